@@ -1,0 +1,46 @@
+# One static library per source folder, named after it. The program entry
+# points (Zelta2004.cpp, ZePermW8.cpp) stay out of the libraries.
+function(zelta_library name folder)
+  file(GLOB _sources CONFIGURE_DEPENDS
+       ${CMAKE_SOURCE_DIR}/${folder}/*.cpp ${CMAKE_SOURCE_DIR}/${folder}/*.h)
+  list(FILTER _sources EXCLUDE REGEX "/(Zelta2004|ZePermW8)\\.cpp$")
+  set(_has_cpp FALSE)
+  foreach(_s IN LISTS _sources)
+    if(_s MATCHES "\\.cpp$")
+      set(_has_cpp TRUE)
+    endif()
+  endforeach()
+  if(_has_cpp)
+    add_library(${name} STATIC ${_sources})
+    target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC ${ARGN})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE ${ARGN})
+  endif()
+endfunction()
+
+# Every tests/<area>/test_*.cpp is one QtTest executable, registered with
+# CTest as <area>_<name>. Files in tests/common are shared test support.
+function(zelta_tests)
+  file(GLOB _support CONFIGURE_DEPENDS
+       ${CMAKE_SOURCE_DIR}/tests/common/*.cpp ${CMAKE_SOURCE_DIR}/tests/common/*.h)
+  add_library(test_support STATIC ${_support})
+  target_include_directories(test_support PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
+  target_link_libraries(test_support PUBLIC ${ZELTA_APP_LIBRARIES} permissions Qt6::Test
+                        ${GLPK_LIBRARY})
+  file(GLOB _tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*/test_*.cpp)
+  foreach(_t IN LISTS _tests)
+    get_filename_component(_name ${_t} NAME_WE)
+    get_filename_component(_dir ${_t} DIRECTORY)
+    get_filename_component(_area ${_dir} NAME)
+    set(_target ${_area}_${_name})
+    add_executable(${_target} ${_t})
+    target_link_libraries(${_target} PRIVATE test_support)
+    add_test(NAME ${_target} COMMAND ${_target})
+    set_tests_properties(${_target} PROPERTIES
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ZELTA_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+        TIMEOUT 900)
+  endforeach()
+endfunction()
