@@ -153,29 +153,33 @@ bool TOrderDpnd::OrderByDeterminants()
 {
     if (HasCycle())
         return false;
-    const int n = Count();
     // The item at position i moves behind the last of its determining items
-    // and position i is examined again; without a cycle this ends.
+    // and position i is examined again; without a cycle this ends. The moves
+    // work on item numbers, the items themselves are put in place at the end.
+    const auto det = determinantPositions(); // by the items' positions now
+    const int n = Count();
+    std::vector<int> ord(static_cast<size_t>(n)), pos(static_cast<size_t>(n));
+    for (int k = 0; k < n; ++k)
+        ord[size_t(k)] = pos[size_t(k)] = k;
     int i = 0;
     while (i < n - 1) {
         int m = 0;
-        for (const TDpndTerm &t : m_items[size_t(i)].item->Terms()) {
-            if (t.CodeValue <= 0)
-                continue;
-            m = std::max(m, IndexOf(t.Code));
-        }
+        for (int d : det[size_t(ord[size_t(i)])])
+            m = std::max(m, pos[size_t(d)]);
         if (m > i) {
-            std::rotate(m_items.begin() + i, m_items.begin() + i + 1, m_items.begin() + m + 1);
-            if (m_index.size() == qsizetype(m_items.size())) {
-                for (int p = i; p <= m; ++p)
-                    m_index[m_items[size_t(p)].code] = p;
-            } else {
-                m_indexValid = false; // repeated codes: first positions are rebuilt
-            }
+            std::rotate(ord.begin() + i, ord.begin() + i + 1, ord.begin() + m + 1);
+            for (int p = i; p <= m; ++p)
+                pos[size_t(ord[size_t(p)])] = p;
         } else {
             ++i;
         }
     }
+    std::vector<Entry> ordered;
+    ordered.reserve(m_items.size());
+    for (int k : ord)
+        ordered.push_back(std::move(m_items[size_t(k)]));
+    m_items = std::move(ordered);
+    m_indexValid = false;
     return true;
 }
 
