@@ -129,6 +129,8 @@ private Q_SLOTS:
         // Rows of the largest programme that ended optimal, of the smallest that
         // reached the pivot cap.
         int largestOptimalRows = 0, smallestCappedRows = 1 << 30;
+        // Per 20 rows of programme size: programmes, and those stopped by the cap.
+        std::map<int, std::pair<int, int>> bySize;
 
         for (int seed = 1; seed <= ProgrammeCount; ++seed) {
             const LpTestProgramme lp = generateRationProgramme(seed);
@@ -138,6 +140,9 @@ private Q_SLOTS:
             const Run run = runSolver(lp);
             QVERIFY(run.status >= 0 && run.status <= 3);
             ++statusCount[run.status];
+            auto &size = bySize[LpRowCount / 20 * 20];
+            ++size.first;
+            size.second += run.status == 1;
             largestRows = std::max(largestRows, LpRowCount);
             largestColumns = std::max(largestColumns, LpColCount);
             const QString fault = archiveFault(run);
@@ -205,6 +210,14 @@ private Q_SLOTS:
         for (const auto &[cause, count] : causes)
             qInfo("  %4d  status %s; e.g. %s", count, cause.c_str(),
                   qPrintable(examples[cause].join(QStringLiteral("; "))));
+        QStringList sizes;
+        for (const auto &[rows, counts] : bySize)
+            sizes << QStringLiteral("%1-%2 rows: %3 of %4")
+                         .arg(rows)
+                         .arg(rows + 19)
+                         .arg(counts.second)
+                         .arg(counts.first);
+        qInfo("stopped by the pivot cap: %s", qPrintable(sizes.join(QStringLiteral(", "))));
         qInfo("largest optimal programme %d rows, smallest one stopped by the pivot cap %d rows",
               largestOptimalRows, smallestCappedRows);
         qInfo("%lld status-0 results outside the tolerance",
