@@ -3,6 +3,7 @@
 #include "balancing/DclSimpl.h"
 #include "core/RealUtil.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -21,6 +22,9 @@ struct Run {
     std::vector<char> basicCols;
     std::vector<char> nonBasicCols;
     std::vector<char> artificialCols;
+    // Artificial columns are appended after all others: columns
+    // firstArtificial..LpColCount.
+    int firstArtificial = 1;
     int basicArtificialCount = 0;
     // Non-zero flags of the pivot row and the entering column, taken from the
     // tableau before a pivot.
@@ -32,7 +36,8 @@ struct Run {
 
 bool isZero(int prec, double x)
 {
-    return RealEqual(prec, x, 0.0);
+    // An exact zero shows as zero at every precision.
+    return x == 0.0 || RealEqual(prec, x, 0.0);
 }
 
 bool isPositive(int prec, double x)
@@ -118,6 +123,7 @@ void BuildStartBasis(Run &run)
         run.nonBasicCols[i] = 1;
 
     const double bigM = artificialCost();
+    run.firstArtificial = LpColCount + 1;
 
     for (int j = 1; j <= m; ++j) {
         basis[j] = 0;
@@ -275,17 +281,18 @@ void PivotMatrix(Run &run, int r, int e)
 {
     const int m = LpRowCount;
     const int n = LpColCount;
+    const int lastOriginal = run.firstArtificial - 1;
     auto &next = run.nextMatrix;
     next.resize(m + 1);
-    for (auto &row : next)
-        row.assign(n + 1, 0.0);
+    next[0].assign(n + 1, 0.0);
 
     const auto &pivotRow = LpMatrix[r];
     const double pivot = pivotRow[e];
     auto &newPivotRow = next[r];
+    newPivotRow.resize(n + 1);
+    newPivotRow[0] = 0.0;
     for (int i = 1; i <= n; ++i)
-        if (i != e && run.pivotRowNonZero[i])
-            newPivotRow[i] = pivotRow[i] / pivot;
+        newPivotRow[i] = run.pivotRowNonZero[i] ? pivotRow[i] / pivot : 0.0;
     newPivotRow[e] = 1.0;
 
     for (int p = 1; p <= m; ++p) {
@@ -293,16 +300,18 @@ void PivotMatrix(Run &run, int r, int e)
             continue;
         const auto &row = LpMatrix[p];
         auto &newRow = next[p];
+        newRow.resize(n + 1);
+        newRow[0] = 0.0;
         const double factor = row[e];
-        const bool factorNonZero = run.enteringColNonZero[p];
-        for (int i = 1; i <= n; ++i) {
-            if (i == e || run.artificialCols[i])
-                continue;
-            if (!factorNonZero || !run.pivotRowNonZero[i])
-                newRow[i] = row[i];
-            else
-                newRow[i] = row[i] - factor * pivotRow[i] / pivot;
+        if (!run.enteringColNonZero[p]) {
+            std::copy(row.begin() + 1, row.begin() + lastOriginal + 1, newRow.begin() + 1);
+        } else {
+            for (int i = 1; i <= lastOriginal; ++i)
+                newRow[i] = run.pivotRowNonZero[i] ? row[i] - factor * pivotRow[i] / pivot : row[i];
         }
+        // Artificial columns are zero outside the pivot row.
+        std::fill(newRow.begin() + lastOriginal + 1, newRow.end(), 0.0);
+        newRow[e] = 0.0;
     }
     std::swap(LpMatrix, next);
 }
