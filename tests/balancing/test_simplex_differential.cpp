@@ -229,6 +229,32 @@ private Q_SLOTS:
         QVERIFY(wrongOptima.size() <= ProgrammeCount / 100);
     }
 
+    void bigMTooSmallForTheCoefficientsScale()
+    {
+        // A feasible programme whose only feed supplies 0.01 units per kg of a
+        // required unit: meeting the row costs 2000 / 0.01 = 200,000 per unit,
+        // more than the artificial cost of 100,000 that the costs give, so the
+        // artificial column stays basic and the run ends with status 3.
+        LpTestProgramme lp;
+        lp.colCount = 1;
+        lp.cost = {2000.0};
+        lp.rows.push_back({{0.01}, 'G', 1.0});
+        lp.rows.push_back({{1.0}, 'L', 500.0});
+        const GlpkOutcome glpk = solveWithGlpk(lp);
+        QVERIFY(glpk.optimal);
+        QCOMPARE(glpk.objective, 200000.0);
+        const Run run = runSolver(lp);
+        QCOMPARE(LpCost[LpColCount], 100000.0);
+        QCOMPARE(run.status, 3);
+        // The artificial cost lies between 10 and 100 times the largest cost,
+        // so the coefficients' scale decides: the same requirement stated in a
+        // unit 100 times smaller is met.
+        lp.rows[0] = {{1.0}, 'G', 100.0};
+        const Run met = runSolver(lp);
+        QCOMPARE(met.status, 0);
+        QCOMPARE(solverColumnValues(met.basis, 1), std::vector<double>{100.0});
+    }
+
     void mpsExamplesAgreeWithGlpk_data()
     {
         QTest::addColumn<QString>("file");
