@@ -483,7 +483,7 @@ void TestRealUtil::fastPathMatchesTextDefinition()
     SeparatorScope scope(sep.at(0));
     std::mt19937_64 rng(20041 + sep.at(0).unicode());
     std::uniform_real_distribution<double> unit(0.0, 1.0);
-    const int precisions[] = {4, 6, 8, 1, 2, 3, 5, 9, 12, 18, 0, -1, -2, -4};
+    const int precisions[] = {4, 6, 8, 1, 2, 3, 5, 9, 12, 18, 25, 35, 0, -1, -2, -4};
 
     auto pick = [&](int prec) -> double {
         const double sign = (rng() & 1) ? -1.0 : 1.0;
