@@ -368,6 +368,7 @@ private:
     void setSrvnImages(QTreeWidgetItem *node, int image);
 
     QColor m_formColor;
+    bool m_moveClash = false; // the last move made a name clash among siblings
     QString m_caption;
     bool m_menuLocked = false;
 };
