@@ -1,6 +1,7 @@
 #include "platform/ui/Dialogs.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QMessageBox>
 
 #include "platform/ui/Hourglass.h"
@@ -70,8 +71,13 @@ Dialogs::Answer Dialogs::show(Kind kind, const QString &text)
     // A message is never shown under the hourglass.
     Hourglass::suspend();
     ScriptState &s = state();
-    if (!s.on)
+    if (!s.on) {
+        // Headless runs have nobody to answer a box: a message that nobody
+        // scripted ends the run instead of waiting for ever.
+        if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+            qFatal("message shown without a scripted answer: %s", qPrintable(text));
         return showBox(kind, text);
+    }
     Answer a;
     if (s.answers.isEmpty()) {
         a = safestAnswer(kind);
