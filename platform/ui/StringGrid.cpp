@@ -120,6 +120,9 @@ StringGrid::StringGrid(QWidget *parent) : QTableView(parent), m_model(new String
     setModel(m_model);
     horizontalHeader()->hide();
     verticalHeader()->hide();
+    // Widths and heights are the program's: no style minimum.
+    horizontalHeader()->setMinimumSectionSize(1);
+    verticalHeader()->setMinimumSectionSize(1);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
@@ -159,7 +162,6 @@ void StringGrid::setFixedCols(int n)
 void StringGrid::setDefaultRowHeight(int height)
 {
     m_defaultRowHeight = height;
-    verticalHeader()->setMinimumSectionSize(qMin(height, verticalHeader()->minimumSectionSize()));
     verticalHeader()->setDefaultSectionSize(height);
     for (int r = 0; r < rowCount(); ++r)
         setRowHeight(r, height);

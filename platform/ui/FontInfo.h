@@ -6,18 +6,7 @@
 
 class QWidget;
 
-// The stored form of a font (the screen and printer fonts of the settings).
-struct TFontRec {
-    QString Name;       // at most 255 characters
-    qint32 Size = 0;    // point size
-    quint32 Color = 0;  // 0x00BBGGRR, or a system colour when the high bit is set
-    quint8 Style = 0;   // FontStyleBold | FontStyleItalic | ...
-    quint8 Charset = 0; // 1 is the default character set
-    quint8 Pitch = 0;   // FontPitchDefault, FontPitchVariable, FontPitchFixed
-
-    bool operator==(const TFontRec &) const = default;
-};
-
+// Style bits and pitch codes of a stored font record.
 enum : quint8 {
     FontStyleBold = 1,
     FontStyleItalic = 2,

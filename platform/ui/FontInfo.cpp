@@ -1,4 +1,4 @@
-#include "platform/ui/FontRec.h"
+#include "platform/ui/FontInfo.h"
 
 #include <QApplication>
 #include <QPalette>
