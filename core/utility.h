@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include "core/DclDjb.h"
+#include "platform/ui/FontInfo.h"
+
+class QWidget;
+
+// ---- Font records and settings ---------------------------------------------
+
+// The record of a font: name (cut to 255 characters), size, colour, style and
+// pitch; the character set is always the default one (1).
+void FontToRecord(const FontInfo &Font, TFontRec &Rec);
+void FontToRecord(const QWidget *Widget, TFontRec &Rec);
+// Gives a font the record's name, size, colour, style and pitch and the
+// default character set, whatever the record's.
+void ApplyFontRecord(const TFontRec &Rec, FontInfo &Font);
+void ApplyFontRecord(const TFontRec &Rec, QWidget *Widget);
+// 0 equal; +10 when the names (letter case included), sizes or styles differ;
+// +1 when the colours or character sets differ.
+quint8 CompareFonts(const FontInfo &A, const FontInfo &B);
+quint8 CompareFonts(const QWidget *A, const QWidget *B);
+quint8 CompareFontToRecord(const FontInfo &Font, const TFontRec &Rec);
+quint8 CompareFontToRecord(const QWidget *Widget, const TFontRec &Rec);
+
+// The patterns of the files that clearing the settings deletes, in order.
+QStringList ClearSettingsPatterns();
+// Deletes the settings files of SettingsFolder (patterns matched without
+// regard to letter case); the document designs and the grid fallback stay.
+void ClearSettings();
