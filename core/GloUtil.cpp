@@ -25,11 +25,20 @@ int bitBtnWidth(const QAbstractButton *button, const QFontMetrics &canvas)
     return w;
 }
 
-int roundHalfUp(double x) { return int(std::lround(x)); }
+int roundHalfUp(double x)
+{
+    return int(std::lround(x));
+}
 } // namespace
 
-int TextHeightAg(const QFontMetrics &canvas) { return canvas.height(); }
-int CharWidthN(const QFontMetrics &canvas) { return canvas.horizontalAdvance(QLatin1Char('n')); }
+int TextHeightAg(const QFontMetrics &canvas)
+{
+    return canvas.height();
+}
+int CharWidthN(const QFontMetrics &canvas)
+{
+    return canvas.horizontalAdvance(QLatin1Char('n'));
+}
 
 int CaptionWidth(const QFontMetrics &canvas, const QString &caption)
 {

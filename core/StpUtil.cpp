@@ -99,7 +99,10 @@ bool loadFont(const char *name, TFontRec &rec)
 
 } // namespace
 
-QString SettingsFilePath(const QString &fileName) { return QDir(SettingsFolder).filePath(fileName); }
+QString SettingsFilePath(const QString &fileName)
+{
+    return QDir(SettingsFolder).filePath(fileName);
+}
 
 QByteArray FontRecToBytes(const TFontRec &rec)
 {
@@ -200,7 +203,10 @@ TDocSectionsRec DefaultDocSections()
     return r;
 }
 
-void InitWorkingDate() { TodayDate = QDate::currentDate(); }
+void InitWorkingDate()
+{
+    TodayDate = QDate::currentDate();
+}
 
 void LoadCurrencyName()
 {
@@ -262,12 +268,27 @@ void SaveMargins()
     writeFile(MarginsFileName, out);
 }
 
-void LoadScreenFont() { loadFont(ScreenFontFileName, ScreenFont); }
-void SaveScreenFont() { writeFile(ScreenFontFileName, FontRecToBytes(ScreenFont)); }
-void LoadPrinterFont() { loadFont(PrinterFontFileName, PrinterFont); }
-void SavePrinterFont() { writeFile(PrinterFontFileName, FontRecToBytes(PrinterFont)); }
+void LoadScreenFont()
+{
+    loadFont(ScreenFontFileName, ScreenFont);
+}
+void SaveScreenFont()
+{
+    writeFile(ScreenFontFileName, FontRecToBytes(ScreenFont));
+}
+void LoadPrinterFont()
+{
+    loadFont(PrinterFontFileName, PrinterFont);
+}
+void SavePrinterFont()
+{
+    writeFile(PrinterFontFileName, FontRecToBytes(PrinterFont));
+}
 
-void ProbePrinter() { PrinterPresent = !QPrinterInfo::availablePrinterNames().isEmpty(); }
+void ProbePrinter()
+{
+    PrinterPresent = !QPrinterInfo::availablePrinterNames().isEmpty();
+}
 
 void LoadEstimParam()
 {

@@ -1,10 +1,16 @@
 #include "core/utility.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPrinter>
 #include <QRegularExpression>
 #include <QWidget>
+#include <cmath>
+
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/StringGrid.h"
 
 // ---- Font records and settings ---------------------------------------------
 
@@ -18,7 +24,10 @@ void FontToRecord(const FontInfo &Font, TFontRec &Rec)
     Rec.Charset = DefaultCharset;
 }
 
-void FontToRecord(const QWidget *Widget, TFontRec &Rec) { FontToRecord(widgetFont(Widget), Rec); }
+void FontToRecord(const QWidget *Widget, TFontRec &Rec)
+{
+    FontToRecord(widgetFont(Widget), Rec);
+}
 
 void ApplyFontRecord(const TFontRec &Rec, FontInfo &Font)
 {
@@ -96,4 +105,79 @@ void ClearSettings()
             if (re.match(fi.fileName()).hasMatch())
                 QFile::remove(fi.absoluteFilePath());
     }
+}
+
+// ---- Grid helpers ------------------------------------------------------------
+
+void RememberSearchText(QComboBox *Combo)
+{
+    if (!Combo)
+        return;
+    const QString text = Combo->currentText();
+    const QString upper = text.toUpper();
+    for (int i = 0; i < Combo->count(); ++i)
+        if (Combo->itemText(i).toUpper() == upper)
+            return;
+    Combo->insertItem(0, text);
+    if (Combo->isEditable())
+        Combo->setEditText(text);
+}
+
+void FindTextInStringGrid(StringGrid *Grid, QComboBox *Combo)
+{
+    if (!Grid || !Combo)
+        return;
+    RememberSearchText(Combo);
+    const QString text = Combo->currentText();
+    const int first = Grid->fixedRows();
+    const int rows = Grid->rowCount();
+    if (rows > first && !text.isEmpty()) {
+        const QString upper = text.toUpper();
+        const int current = qBound(first, Grid->row(), rows - 1);
+        const int n = rows - first;
+        for (int k = 1; k <= n; ++k) {
+            const int r = first + (current - first + k) % n;
+            if (Grid->cell(0, r).toUpper().contains(upper)) {
+                const int col = Grid->col() >= Grid->fixedCols() ? Grid->col() : Grid->fixedCols();
+                Grid->setCurrentCell(qMin(col, Grid->colCount() - 1), r);
+                Grid->setFocus();
+                return;
+            }
+        }
+        Dialogs::warning(QStringLiteral("Текстът ") + text + QStringLiteral(" ") +
+                         QStringLiteral("липсва!"));
+        return;
+    }
+    if (text.isEmpty())
+        Grid->setFocus();
+}
+
+int MmToPixels(double Millimetres)
+{
+    return int(std::lround(Millimetres / 25.4 * ScreenPixelsPerInch));
+}
+
+void SizePreviewBox(QWidget *Box, int ScalePercent)
+{
+    if (!Box)
+        return;
+    const double x = ScalePercent * 0.01;
+    int w, h;
+    if (!PrinterPresent) {
+        w = int(std::lround(x * ScreenPixelsPerInch * 210 / 25.4));
+        h = int(std::lround(x * ScreenPixelsPerInch * 297 / 25.4)) + 20;
+    } else {
+        QPrinter printer(QPrinter::HighResolution);
+        QFont font = Box->font();
+        font.setPointSize(48);
+        const QString probe = QStringLiteral("ABCg");
+        const QFontMetrics onBox(font, Box);
+        const QFontMetrics onPrinter(font, &printer);
+        const double w1 = onBox.horizontalAdvance(probe), h1 = onBox.height();
+        const double w2 = onPrinter.horizontalAdvance(probe), h2 = onPrinter.height();
+        const QRect page = printer.pageLayout().fullRectPixels(printer.resolution());
+        w = w2 > 0 ? int(std::lround(x * page.width() * w1 / w2)) : 0;
+        h = (h2 > 0 ? int(std::lround(x * page.height() * h1 / h2)) : 0) + 20;
+    }
+    Box->setGeometry(20, 20, w, h);
 }

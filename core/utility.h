@@ -30,3 +30,18 @@ QStringList ClearSettingsPatterns();
 // Deletes the settings files of SettingsFolder (patterns matched without
 // regard to letter case); the document designs and the grid fallback stay.
 void ClearSettings();
+
+// ---- Grid helpers ------------------------------------------------------------
+
+class QComboBox;
+class StringGrid;
+
+// Puts the combo's text at the top of its items (the search history) when no
+// item equals it in upper case.
+void RememberSearchText(QComboBox *Combo);
+// Finds the next data row of a string grid whose first column holds the
+// combo's text (in upper case), round to the current row.
+void FindTextInStringGrid(StringGrid *Grid, QComboBox *Combo);
+// Sizes a preview paint box to the printed page at ScalePercent.
+void SizePreviewBox(QWidget *Box, int ScalePercent);
+int MmToPixels(double Millimetres);

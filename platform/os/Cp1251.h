@@ -10,7 +10,10 @@ namespace Cp1251 {
 
 QByteArray encode(const QString &text);
 QString decode(const char *data, int size);
-inline QString decode(const QByteArray &bytes) { return decode(bytes.constData(), int(bytes.size())); }
+inline QString decode(const QByteArray &bytes)
+{
+    return decode(bytes.constData(), int(bytes.size()));
+}
 
 // A length-prefixed text of a fixed-size field: one length byte n, n
 // characters, the rest of the field zero. The text is cut to fieldSize - 1

@@ -7,7 +7,7 @@ namespace {
 const char *const kButtonNames[DBNavigator::ButtonCount] = {
     "First", "Prior", "Next", "Last", "Insert", "Delete", "Edit", "Post", "Cancel", "Refresh"};
 const char *const kButtonTexts[DBNavigator::ButtonCount] = {"|<", "<", ">", ">|", "+",
-                                                           "-",  "▲", "✓", "✗",  "↻"};
+                                                            "-",  "▲", "✓", "✗",  "↻"};
 } // namespace
 
 DBNavigator::DBNavigator(QWidget *parent) : QWidget(parent)
@@ -32,7 +32,10 @@ void DBNavigator::setButtonVisible(Button b, bool visible)
     layoutButtons();
 }
 
-bool DBNavigator::isButtonVisible(Button b) const { return m_visible[b]; }
+bool DBNavigator::isButtonVisible(Button b) const
+{
+    return m_visible[b];
+}
 
 int DBNavigator::visibleButtonCount() const
 {
@@ -77,6 +80,9 @@ void DBNavigator::setTable(Table *table)
     updateButtons();
 }
 
-void DBNavigator::click(Button b) { Q_EMIT clicked(b); }
+void DBNavigator::click(Button b)
+{
+    Q_EMIT clicked(b);
+}
 
 void DBNavigator::updateButtons() {}

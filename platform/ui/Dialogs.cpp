@@ -89,11 +89,26 @@ Dialogs::Answer Dialogs::show(Kind kind, const QString &text)
     return a;
 }
 
-void Dialogs::error(const QString &text) { show(Kind::Error, text); }
-void Dialogs::warning(const QString &text) { show(Kind::Warning, text); }
-void Dialogs::information(const QString &text) { show(Kind::Information, text); }
-bool Dialogs::confirm(const QString &text) { return show(Kind::Confirmation, text) == Answer::Yes; }
-Dialogs::Answer Dialogs::yesNoCancel(const QString &text) { return show(Kind::YesNoCancel, text); }
+void Dialogs::error(const QString &text)
+{
+    show(Kind::Error, text);
+}
+void Dialogs::warning(const QString &text)
+{
+    show(Kind::Warning, text);
+}
+void Dialogs::information(const QString &text)
+{
+    show(Kind::Information, text);
+}
+bool Dialogs::confirm(const QString &text)
+{
+    return show(Kind::Confirmation, text) == Answer::Yes;
+}
+Dialogs::Answer Dialogs::yesNoCancel(const QString &text)
+{
+    return show(Kind::YesNoCancel, text);
+}
 
 void Dialogs::setScripted(bool on)
 {
@@ -102,9 +117,18 @@ void Dialogs::setScripted(bool on)
     s.on = on;
 }
 
-bool Dialogs::scripted() { return state().on; }
-void Dialogs::pushAnswer(Answer answer) { state().answers.append(answer); }
-int Dialogs::pendingAnswers() { return int(state().answers.size()); }
+bool Dialogs::scripted()
+{
+    return state().on;
+}
+void Dialogs::pushAnswer(Answer answer)
+{
+    state().answers.append(answer);
+}
+int Dialogs::pendingAnswers()
+{
+    return int(state().answers.size());
+}
 
 QList<Dialogs::Shown> Dialogs::takeShown()
 {

@@ -137,7 +137,10 @@ StringGrid::StringGrid(QWidget *parent) : QTableView(parent), m_model(new String
     setRowCount(5);
 }
 
-void StringGrid::setColCount(int n) { m_model->resize(n, m_model->rowCount()); }
+void StringGrid::setColCount(int n)
+{
+    m_model->resize(n, m_model->rowCount());
+}
 
 void StringGrid::setRowCount(int n)
 {

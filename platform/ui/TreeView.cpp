@@ -29,8 +29,7 @@ protected:
             option->icon = icon;
             option->features |= QStyleOptionViewItem::HasDecoration;
             const int h = option->decorationSize.height();
-            option->decorationSize =
-                QSize(TreeView::stateIndex(item) >= 0 ? 2 * h + 2 : h, h);
+            option->decorationSize = QSize(TreeView::stateIndex(item) >= 0 ? 2 * h + 2 : h, h);
         }
     }
 
@@ -69,7 +68,10 @@ TreeView::TreeView(QWidget *parent) : QTreeWidget(parent)
 
 TreeView::~TreeView() = default;
 
-QString TreeView::mimeType() { return QStringLiteral("application/x-zelta-tree-node"); }
+QString TreeView::mimeType()
+{
+    return QStringLiteral("application/x-zelta-tree-node");
+}
 
 void TreeView::setImages(const QList<QIcon> &images)
 {
@@ -116,11 +118,11 @@ void TreeView::moveNode(QTreeWidgetItem *item, QTreeWidgetItem *parent, QTreeWid
         takeTopLevelItem(indexOfTopLevelItem(item));
     if (parent) {
         const int at = before && before->parent() == parent ? parent->indexOfChild(before)
-                                                             : parent->childCount();
+                                                            : parent->childCount();
         parent->insertChild(at, item);
     } else {
-        const int at = before && !before->parent() ? indexOfTopLevelItem(before)
-                                                    : topLevelItemCount();
+        const int at =
+            before && !before->parent() ? indexOfTopLevelItem(before) : topLevelItemCount();
         insertTopLevelItem(at, item);
     }
     item->setExpanded(wasExpanded);
@@ -164,7 +166,10 @@ QVariant TreeView::nodeData(const QTreeWidgetItem *item)
 {
     return item ? item->data(0, NodeDataRole) : QVariant();
 }
-bool TreeView::hasNodeData(const QTreeWidgetItem *item) { return nodeData(item).isValid(); }
+bool TreeView::hasNodeData(const QTreeWidgetItem *item)
+{
+    return nodeData(item).isValid();
+}
 void TreeView::setNodeData(QTreeWidgetItem *item, const QVariant &data)
 {
     if (item)
@@ -396,7 +401,10 @@ QTreeWidgetItem *TreeView::dragSourceOf(const QDropEvent *event) const
     return m_dragged;
 }
 
-QTreeWidgetItem *TreeView::itemAtPoint(const QPoint &pos) const { return itemAt(pos); }
+QTreeWidgetItem *TreeView::itemAtPoint(const QPoint &pos) const
+{
+    return itemAt(pos);
+}
 
 void TreeView::dragEnterEvent(QDragEnterEvent *event)
 {

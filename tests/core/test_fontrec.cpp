@@ -22,8 +22,8 @@ class TestFontRec : public QObject {
 private Q_SLOTS:
     void recordTakesTheFontWithTheDefaultCharset()
     {
-        FontInfo f = makeFont(QStringLiteral("DejaVu Sans"), 11,
-                              FontStyleBold | FontStyleUnderline, 0x000000FF, 204);
+        FontInfo f = makeFont(QStringLiteral("DejaVu Sans"), 11, FontStyleBold | FontStyleUnderline,
+                              0x000000FF, 204);
         f.pitch = FontPitchFixed;
         TFontRec rec;
         FontToRecord(f, rec);

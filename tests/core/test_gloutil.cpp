@@ -47,7 +47,8 @@ private Q_SLOTS:
         combo.addItems({QStringLiteral("a"), QStringLiteral("bb")});
         FitComboBox(&combo, fm, 0);
         QCOMPARE(combo.width(), qMin(6 * CtrlHeightUnit, combo.maximumWidth()));
-        QCOMPARE(combo.maximumWidth(), 3 * CtrlHeightUnit + fm.horizontalAdvance(QStringLiteral("bb")));
+        QCOMPARE(combo.maximumWidth(),
+                 3 * CtrlHeightUnit + fm.horizontalAdvance(QStringLiteral("bb")));
         QCOMPARE(combo.height(), qMax(fm.height() + 5, 20));
     }
 

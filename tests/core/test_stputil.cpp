@@ -11,7 +11,10 @@
 #include "core/utility.h"
 
 namespace {
-QByteArray hex(const char *h) { return QByteArray::fromHex(h); }
+QByteArray hex(const char *h)
+{
+    return QByteArray::fromHex(h);
+}
 
 QByteArray doubles(std::initializer_list<double> values)
 {
@@ -182,7 +185,8 @@ private Q_SLOTS:
             << doubles({10, 11, 12, 13, 0.04}) << QList<double>{10, 11, 12, 13, 1.2};
         QTest::newRow("line spacing 0.06 rounds to 0.1")
             << doubles({10, 11, 12, 13, 0.06}) << QList<double>{10, 11, 12, 13, 0.06};
-        QTest::newRow("line spacing 0") << doubles({1, 2, 3, 4, 0}) << QList<double>{1, 2, 3, 4, 1.2};
+        QTest::newRow("line spacing 0")
+            << doubles({1, 2, 3, 4, 0}) << QList<double>{1, 2, 3, 4, 1.2};
         QTest::newRow("three records") << doubles({7, 8, 9}) << QList<double>{7, 8, 9, 0, 1.2};
         QTest::newRow("three and a half records")
             << doubles({7, 8, 9}) + QByteArray(4, '\x01') << QList<double>{7, 8, 9, 0, 1.2};
@@ -247,26 +251,33 @@ private Q_SLOTS:
 
         QCOMPARE(get(QStringLiteral("VLTA.STP")), padded(hex("02ebe2"), 256));
         QCOMPARE(get(QStringLiteral("ESTIM.STP")), hex("04030201"));
-        QCOMPARE(get(QStringLiteral("MARGINS.STP")),
-                 hex("0000000000002440"
-                     "0000000000003440"
-                     "0000000000000440"
-                     "000000000000f0bf"
-                     "333333333333f33f"));
+        QCOMPARE(get(QStringLiteral("MARGINS.STP")), hex("0000000000002440"
+                                                         "0000000000003440"
+                                                         "0000000000000440"
+                                                         "000000000000f0bf"
+                                                         "333333333333f33f"));
         QCOMPARE(get(QStringLiteral("HeaderDoc.DDS")), hex("01010100010101"));
-        QCOMPARE(get(QStringLiteral("CmnDDoc.DDS")),
-                 hex("0100000000000000"
-                     "0101010001000000"
-                     "0100000002000000"
-                     "0100000003000000"
-                     "0100000004000000"
-                     "0100000000010000"
-                     "01000000"));
+        QCOMPARE(get(QStringLiteral("CmnDDoc.DDS")), hex("0100000000000000"
+                                                         "0101010001000000"
+                                                         "0100000002000000"
+                                                         "0100000003000000"
+                                                         "0100000004000000"
+                                                         "0100000000010000"
+                                                         "01000000"));
         // Name field of 256 bytes, size, colour, style, character set 1, pitch.
         QCOMPARE(get(QStringLiteral("SCRFONT.STP")),
-                 padded(hex("05417269616c"), 256) + hex("0a000000" "080000ff" "03" "01" "02" "00"));
-        QCOMPARE(get(QStringLiteral("PRNFONT.STP")),
-                 padded(hex("01d9"), 256) + hex("f5ffffff" "56341200" "00" "01" "00" "00"));
+                 padded(hex("05417269616c"), 256) + hex("0a000000"
+                                                        "080000ff"
+                                                        "03"
+                                                        "01"
+                                                        "02"
+                                                        "00"));
+        QCOMPARE(get(QStringLiteral("PRNFONT.STP")), padded(hex("01d9"), 256) + hex("f5ffffff"
+                                                                                    "56341200"
+                                                                                    "00"
+                                                                                    "01"
+                                                                                    "00"
+                                                                                    "00"));
     }
 
     void savedSettingsLoadBack()
@@ -328,10 +339,9 @@ private Q_SLOTS:
 
     void clearSettingsDeletesItsPatternsInAnyCase()
     {
-        const QStringList gone{"VLTA.STP", "scrfont.stp", "RPkztGrid.GRD", "x.Grd", "a.RLG",
-                               "b.clm",    "c.CAR"};
-        const QStringList kept{"HeaderDoc.DDS", "CmnDDoc.DDS", "TMPGRIDP.TGP", "x.STP.bak",
-                               "STP"};
+        const QStringList gone{"VLTA.STP", "scrfont.stp", "RPkztGrid.GRD", "x.Grd",
+                               "a.RLG",    "b.clm",       "c.CAR"};
+        const QStringList kept{"HeaderDoc.DDS", "CmnDDoc.DDS", "TMPGRIDP.TGP", "x.STP.bak", "STP"};
         for (const QString &n : gone + kept)
             put(n, "x");
         QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("folder.STP")));

@@ -28,8 +28,8 @@ private Q_SLOTS:
         QTest::newRow("yo") << QStringLiteral("Ёё") << QByteArray("\xA8\xB8");
         QTest::newRow("numero, euro") << QStringLiteral("№€") << QByteArray("\xB9\x88");
         QTest::newRow("dashes, quotes") << QStringLiteral("–—„“") << QByteArray("\x96\x97\x84\x93");
-        QTest::newRow("ukrainian") << QStringLiteral("ЇїІіЄєҐґ")
-                                   << QByteArray("\xAF\xBF\xB2\xB3\xAA\xBA\xA5\xB4");
+        QTest::newRow("ukrainian")
+            << QStringLiteral("ЇїІіЄєҐґ") << QByteArray("\xAF\xBF\xB2\xB3\xAA\xBA\xA5\xB4");
         QTest::newRow("word") << QStringLiteral("Суровини")
                               << QByteArray("\xD1\xF3\xF0\xEE\xE2\xE8\xED\xE8");
         QTest::newRow("outside: greek, cjk") << QStringLiteral("αЖ中") << QByteArray("?\xC6?");
@@ -62,7 +62,9 @@ private Q_SLOTS:
         QCOMPARE(Cp1251::unpackShortString(cut.constData(), 256), QString(255, QLatin1Char('x')));
 
         // A damaged length byte cannot read past the field.
-        const QByteArray bad("\xFF" "abc", 4);
+        const QByteArray bad("\xFF"
+                             "abc",
+                             4);
         QCOMPARE(Cp1251::unpackShortString(bad.constData(), 4), QStringLiteral("abc"));
     }
 };

@@ -16,7 +16,10 @@ QList<QIcon> someImages(int n)
     return images;
 }
 
-QLineEdit *editorOf(TreeView &tree) { return tree.viewport()->findChild<QLineEdit *>(); }
+QLineEdit *editorOf(TreeView &tree)
+{
+    return tree.viewport()->findChild<QLineEdit *>();
+}
 } // namespace
 
 // The tree control under the animal and ingredient trees.
