@@ -10,6 +10,10 @@
 #include "ingredients/SrvnCeni.h"
 #include "ingredients/SrvnProp.h"
 #include "platform/db/Table.h"
+#include "platform/db/Transaction.h"
+
+using db::Field;
+using db::Table;
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Modal.h"
 #include "platform/ui/TreeView.h"
@@ -57,11 +61,11 @@ void TDAJBIFORM::NPropertiesClick()
     form.SrvnCode = code;
     t.setFiltered(false);
     if (t.locate(QStringLiteral("SRVN_CODE"), code))
-        form.Each = t.field(QStringLiteral("SRVN_EACH")).asInt();
+        form.Each = t.field(QStringLiteral("SRVN_EACH")).asInteger();
     Modal::run(&form);
     // The dialog may have changed the standard-inclusion mark.
     if (isIngredient(node) && t.locate(QStringLiteral("SRVN_CODE"), code)) {
-        const int image = imageOfEach(t.field(QStringLiteral("SRVN_EACH")).asInt());
+        const int image = imageOfEach(t.field(QStringLiteral("SRVN_EACH")).asInteger());
         TreeView::setImageIndex(node, image);
         TreeView::setSelectedIndex(node, SrvnSelectedImage(image));
         SetSrvnPopupItems();
@@ -120,7 +124,7 @@ void TDAJBIFORM::NPasteHrStClick()
         return;
     }
     Table &pkzt = *DM->PokazTable;
-    const bool wasOpen = pkzt.isOpen();
+    const bool wasOpen = pkzt.active();
     if (!wasOpen)
         pkzt.open();
     const int indicators = pkzt.recordCount();

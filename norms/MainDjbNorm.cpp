@@ -8,6 +8,10 @@
 #include "indicators/Params.h"
 #include "norms/NormNew.h"
 #include "platform/db/Table.h"
+#include "platform/db/Transaction.h"
+
+using db::Field;
+using db::Table;
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Hourglass.h"
 #include "platform/ui/Modal.h"
@@ -18,7 +22,7 @@ namespace {
 
 int countRows(Table &t)
 {
-    const bool wasOpen = t.isOpen();
+    const bool wasOpen = t.active();
     if (!wasOpen)
         t.open();
     const int n = t.recordCount();
@@ -147,19 +151,19 @@ void TDAJBIFORM::NParamsClick()
 {
     Table &dim = *DM->PardimTable;
     Table &par = *DM->ParamTable;
-    const bool dimOpen = dim.isOpen();
-    const bool parOpen = par.isOpen();
-    const int dimCode = dimOpen && !dim.eof() ? dim.field(QStringLiteral("PARDIM_CODE")).asInt() : 0;
-    const int parCode = parOpen && !par.eof() ? par.field(QStringLiteral("PARAM_CODE")).asInt() : 0;
+    const bool dimOpen = dim.active();
+    const bool parOpen = par.active();
+    const int dimCode = dimOpen && !dim.eof() ? dim.field(QStringLiteral("PARDIM_CODE")).asInteger() : 0;
+    const int parCode = parOpen && !par.eof() ? par.field(QStringLiteral("PARAM_CODE")).asInteger() : 0;
     {
         TParamsForm form(this);
         NSaveClick();
         Modal::run(&form);
     }
     auto restore = [](Table &t, bool open, const QString &field, int code) {
-        if (open && !t.isOpen())
+        if (open && !t.active())
             t.open();
-        else if (!open && t.isOpen())
+        else if (!open && t.active())
             t.close();
         if (open && code > 0)
             t.locate(field, code);

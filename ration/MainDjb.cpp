@@ -926,6 +926,18 @@ void TDAJBIFORM::NTablesClick()
 
 bool TDAJBIFORM::eventFilter(QObject *watched, QEvent *event)
 {
+    if ((watched == AnimalTree || watched == SrvnTree) &&
+        (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+        // A popup menu or another window taking the focus is no leaving.
+        const auto reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason) {
+            const bool in = event->type() == QEvent::FocusIn;
+            if (watched == AnimalTree)
+                in ? animalTreeEnter() : animalTreeExit();
+            else
+                in ? srvnTreeEnter() : srvnTreeExit();
+        }
+    }
     if (watched == PDate && (event->type() == QEvent::KeyPress)) {
         auto *k = static_cast<QKeyEvent *>(event);
         if (!k->text().isEmpty())

@@ -28,6 +28,9 @@ class QToolBar;
 class QToolButton;
 class QTreeWidgetItem;
 class DBNavigator;
+namespace db {
+class Table;
+}
 class TreeView;
 
 // The colours that mark the kind of ration (and the catalogue view).
@@ -84,6 +87,9 @@ public:
     void SetQuantityColumnTitles(int kind);
 
     // --- start-up loading ---------------------------------------------------
+    // Opens DAnimals.DB and DSrvn.DB and loads the lists; false (with the
+    // message shown) when a table does not open.
+    bool OpenTreeTablesAndLoad();
     void LoadAllNeed();
     void LoadAnimals();
     void LoadSrvn();
@@ -198,6 +204,8 @@ public:
     int CopyHrStSrvnCode = 0;
 
     int DjbKind = 0;
+    // The ration's ingredients (TDRcsrvn.DB) while a ration is open.
+    db::Table *RcSrvnTable = nullptr;
 
     // --- components (object names as the editor refers to them) ---------------
     QMenuBar *MainMenu = nullptr;

@@ -12,6 +12,10 @@
 #include "core/DMu.h"
 #include "core/DclDjb.h"
 #include "platform/db/Table.h"
+#include "platform/db/Transaction.h"
+
+using db::Field;
+using db::Table;
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/TreeView.h"
 #include "ration/MainDjb.h"
@@ -237,7 +241,7 @@ bool TDAJBIFORM::SaveAnimalNodeName(const QString &name, QTreeWidgetItem *node)
         t.field(QStringLiteral("ANIMAL_OWNER")).setValue(owner);
         t.field(QStringLiteral("ANIMAL_ANML")).setValue(TreeView::imageIndex(node) == 2);
         t.post();
-        const int newCode = t.field(QStringLiteral("ANIMAL_CODE")).asInt();
+        const int newCode = t.field(QStringLiteral("ANIMAL_CODE")).asInteger();
         ReopenAnimalTable();
         TreeView::setNodeData(node, newCode);
     }
@@ -285,7 +289,7 @@ void TDAJBIFORM::animalTreeEdited(QTreeWidgetItem *node, const QString &text)
     if (!AnimalEditing || OtherCatPanel->isVisible())
         return;
     node->setText(0, text);
-    if (DM->AnimalTable->isOpen()) {
+    if (DM->AnimalTable->active()) {
         if (!SaveAnimalNodeName(text, node)) {
             AnimalTree->restartEdit(node);
             return;
@@ -511,7 +515,7 @@ bool TDAJBIFORM::MoveAnimalNode(QTreeWidgetItem *node, QTreeWidgetItem *target)
         return false;
     const int code = animalCode(node);
     bool clash = false;
-    TreeTransaction tx(t);
+    db::Transaction tx(t.session());
     if (newParent != oldParent) {
         int maxOrder = 0;
         for (int i = 0; i < newParent->childCount(); ++i) {

@@ -8,6 +8,10 @@
 #include "core/IZP.h"
 #include "indicators/PkztNew.h"
 #include "platform/db/Table.h"
+#include "platform/db/Transaction.h"
+
+using db::Field;
+using db::Table;
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Modal.h"
 #include "ration/MainDjb.h"
@@ -25,9 +29,9 @@ void TDAJBIFORM::LoadAllNeed()
     } catch (const std::exception &) {
         Dialogs::error(QStringLiteral("Error in LoadAllNeed"));
     }
-    if (DM->ParamTable->isOpen())
+    if (DM->ParamTable->active())
         DM->ParamTable->close();
-    if (DM->PardimTable->isOpen())
+    if (DM->PardimTable->active())
         DM->PardimTable->close();
     TreesLoading = false;
 }

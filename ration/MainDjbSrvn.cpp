@@ -12,6 +12,10 @@
 #include "core/DMu.h"
 #include "core/DclDjb.h"
 #include "platform/db/Table.h"
+#include "platform/db/Transaction.h"
+
+using db::Field;
+using db::Table;
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/TreeView.h"
 #include "ration/MainDjb.h"
@@ -241,8 +245,8 @@ void TDAJBIFORM::LoadSrvn()
 void TDAJBIFORM::ReopenSrvnTable()
 {
     ReopenOnCode(*DM->SrvnTable, QStringLiteral("SRVN_CODE"));
-    if (DM->RcSrvnTable && DM->RcSrvnTable->isOpen())
-        DM->RcSrvnTable->refresh();
+    if (RcSrvnTable && RcSrvnTable->active())
+        RcSrvnTable->refresh();
 }
 
 bool TDAJBIFORM::SaveSrvnNodeName(const QString &name, QTreeWidgetItem *node)
@@ -291,9 +295,9 @@ bool TDAJBIFORM::SaveSrvnNodeName(const QString &name, QTreeWidgetItem *node)
         t.field(QStringLiteral("SRVN_EACH")).setValue(0);
         t.post();
         SrvnNodeRec rec;
-        rec.Code = t.field(QStringLiteral("SRVN_CODE")).asInt();
-        rec.Vid = t.field(QStringLiteral("SRVN_VID")).asInt();
-        rec.IsMe = t.field(QStringLiteral("SRVN_ME")).asBool();
+        rec.Code = t.field(QStringLiteral("SRVN_CODE")).asInteger();
+        rec.Vid = t.field(QStringLiteral("SRVN_VID")).asInteger();
+        rec.IsMe = t.field(QStringLiteral("SRVN_ME")).asBoolean();
         ReopenSrvnTable();
         TreeView::setNodeData(node, QVariant::fromValue(rec));
     }
@@ -337,7 +341,7 @@ void TDAJBIFORM::srvnTreeEdited(QTreeWidgetItem *node, const QString &text)
     if (!SrvnEditing || groupPickingMode())
         return;
     node->setText(0, text);
-    if (DM->SrvnTable->isOpen() && !SaveSrvnNodeName(text, node)) {
+    if (DM->SrvnTable->active() && !SaveSrvnNodeName(text, node)) {
         SrvnTree->restartEdit(node);
         return;
     }
@@ -613,7 +617,7 @@ void TDAJBIFORM::NSDeleteClick()
         return;
     }
     Table &t = *DM->SrvnTable;
-    const int current = t.isOpen() && !t.eof() ? t.field(QStringLiteral("SRVN_CODE")).asInt() : 0;
+    const int current = t.active() && !t.eof() ? t.field(QStringLiteral("SRVN_CODE")).asInteger() : 0;
     const QString upper = node->text(0).toUpper();
     const bool ingredient = isIngredientImage(TreeView::imageIndex(node));
     bool deleted = false;
@@ -700,7 +704,7 @@ bool TDAJBIFORM::MoveSrvnNode(QTreeWidgetItem *node, QTreeWidgetItem *target)
     Table &t = *DM->SrvnTable;
     t.setFiltered(false);
     const int code = srvnRec(node).Code;
-    TreeTransaction tx(t);
+    db::Transaction tx(t.session());
     if (!targetIngredient) {
         int maxOrder = 0;
         for (int i = 0; i < newParent->childCount(); ++i) {

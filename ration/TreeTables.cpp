@@ -5,6 +5,10 @@
 
 #include "core/DMu.h"
 #include "platform/db/Table.h"
+#include "platform/db/Transaction.h"
+
+using db::Field;
+using db::Table;
 #include "platform/ui/TreeView.h"
 #include "ration/MainDjb.h"
 
@@ -14,7 +18,7 @@ QList<TreeRow> ReadTreeRows(Table &t, TreeRow::Kind kind)
     t.setFiltered(false);
     t.setIndexFieldNames(animal ? QStringLiteral("ANIMAL_OWNER;ANIMAL_ORDER")
                                 : QStringLiteral("SRVN_OWNER;SRVN_ORDER"));
-    if (!t.isOpen())
+    if (!t.active())
         t.open();
     const Field &code = t.field(animal ? QStringLiteral("ANIMAL_CODE") : QStringLiteral("SRVN_CODE"));
     const Field &owner = t.field(animal ? QStringLiteral("ANIMAL_OWNER") : QStringLiteral("SRVN_OWNER"));
@@ -24,14 +28,14 @@ QList<TreeRow> ReadTreeRows(Table &t, TreeRow::Kind kind)
     rows.reserve(t.recordCount());
     if (animal) {
         for (t.first(); !t.eof(); t.next())
-            rows.append(TreeRow{code.asInt(), owner.asInt(), name.asString(), leaf.asBool()});
+            rows.append(TreeRow{code.asInteger(), owner.asInteger(), name.asString(), leaf.asBoolean()});
     } else {
         const Field &each = t.field(QStringLiteral("SRVN_EACH"));
         const Field &vid = t.field(QStringLiteral("SRVN_VID"));
         const Field &me = t.field(QStringLiteral("SRVN_ME"));
         for (t.first(); !t.eof(); t.next())
-            rows.append(TreeRow{code.asInt(), owner.asInt(), name.asString(), leaf.asBool(),
-                                each.asInt(), vid.asInt(), me.asBool()});
+            rows.append(TreeRow{code.asInteger(), owner.asInteger(), name.asString(), leaf.asBoolean(),
+                                each.asInteger(), vid.asInteger(), me.asBoolean()});
     }
     t.first();
     return rows;
@@ -66,9 +70,9 @@ void BuildTree(TreeView *tree, QTreeWidgetItem *root, int rootCode, const QList<
 
 void ReopenOnCode(Table &t, const QString &codeField)
 {
-    if (!t.isOpen())
+    if (!t.active())
         return;
-    const int code = t.eof() && t.bof() ? 0 : t.field(codeField).asInt();
+    const int code = t.eof() && t.bof() ? 0 : t.field(codeField).asInteger();
     t.close();
     t.open();
     if (code > 0)
@@ -84,7 +88,7 @@ int MaxChildOrder(Table &t, const QString &ownerField, const QString &orderField
     int order = 0;
     t.last();
     if (!t.eof() && !t.field(orderField).isNull())
-        order = t.field(orderField).asInt();
+        order = t.field(orderField).asInteger();
     t.setFiltered(false);
     t.setFilter(QString());
     t.refresh();
@@ -95,7 +99,7 @@ int RowInt(Table &t, const QString &codeField, int code, const QString &field)
 {
     if (!t.locate(codeField, code))
         return 0;
-    return t.field(field).isNull() ? 0 : t.field(field).asInt();
+    return t.field(field).isNull() ? 0 : t.field(field).asInteger();
 }
 
 bool SwapOrders(Table &t, const QString &codeField, const QString &orderField, int codeA, int codeB)
@@ -107,7 +111,7 @@ bool SwapOrders(Table &t, const QString &codeField, const QString &orderField, i
     if (!t.locate(codeField, codeB))
         return false;
     const QVariant b = t.field(orderField).value();
-    TreeTransaction tx(t);
+    db::Transaction tx(t.session());
     t.edit();
     t.field(orderField).setValue(a);
     t.post();
@@ -134,7 +138,7 @@ void RenumberChildren(Table &t, const QString &codeField, const QString &orderFi
         ++n;
         if (!t.locate(codeField, code(c)))
             continue;
-        if (!t.field(orderField).isNull() && t.field(orderField).asInt() == n)
+        if (!t.field(orderField).isNull() && t.field(orderField).asInteger() == n)
             continue;
         t.edit();
         t.field(orderField).setValue(n);
@@ -146,7 +150,7 @@ void DeleteTreeRows(Table &t, const QString &codeField, QTreeWidgetItem *node,
                     const std::function<int(const QTreeWidgetItem *)> &code)
 {
     t.setFiltered(false);
-    TreeTransaction tx(t);
+    db::Transaction tx(t.session());
     QList<QTreeWidgetItem *> nodes{node};
     for (qsizetype i = 0; i < nodes.size(); ++i)
         for (int c = 0; c < nodes[i]->childCount(); ++c)
@@ -166,7 +170,7 @@ void DeleteSrvnRows(QTreeWidgetItem *node)
     const bool ingredient = node->childCount() == 0 && TreeView::imageIndex(node) != 0;
     if (ingredient) {
         Table &knc = *DM->AllKncTable;
-        const bool wasOpen = knc.isOpen();
+        const bool wasOpen = knc.active();
         knc.setFiltered(false);
         if (!wasOpen)
             knc.open();
@@ -191,8 +195,8 @@ namespace {
 bool usedBy(Table &rows, const QString &scodeField, const QString &rcodeField, Table &headers,
             const QString &headerCode, const QString &headerSrvn, int srvnCode)
 {
-    const bool rowsOpen = rows.isOpen();
-    const bool headersOpen = headers.isOpen();
+    const bool rowsOpen = rows.active();
+    const bool headersOpen = headers.active();
     rows.setFilter(scodeField + QStringLiteral("='") + QString::number(srvnCode) + QStringLiteral("'"));
     rows.setFiltered(true);
     if (!rowsOpen)
@@ -206,14 +210,14 @@ bool usedBy(Table &rows, const QString &scodeField, const QString &rcodeField, T
     bool used = false;
     QList<int> owners;
     for (rows.first(); !rows.eof(); rows.next()) {
-        const int r = rows.field(rcodeField).asInt();
+        const int r = rows.field(rcodeField).asInteger();
         if (r > 0)
             owners << r;
     }
     for (int r : owners) {
         if (!headers.locate(headerCode, r))
             continue;
-        const int s = headers.field(headerSrvn).isNull() ? 0 : headers.field(headerSrvn).asInt();
+        const int s = headers.field(headerSrvn).isNull() ? 0 : headers.field(headerSrvn).asInteger();
         if (s <= 0)
             continue;
         if (srvn.locate(QStringLiteral("SRVN_CODE"), s)) {
@@ -236,7 +240,7 @@ bool IsComponentOfStoredComposite(int srvnCode)
 {
     Table &srvn = *DM->SrvnTable;
     srvn.setFiltered(false);
-    const int current = srvn.eof() && srvn.bof() ? 0 : srvn.field(QStringLiteral("SRVN_CODE")).asInt();
+    const int current = srvn.eof() && srvn.bof() ? 0 : srvn.field(QStringLiteral("SRVN_CODE")).asInteger();
     const bool used =
         usedBy(*DM->OSAllTable, QStringLiteral("OSALL_SCODE"), QStringLiteral("OSALL_RCODE"),
                *DM->AllOsnTable, QStringLiteral("ALLOSN_CODE"), QStringLiteral("ALLOSN_SRVN"), srvnCode) ||
@@ -245,22 +249,4 @@ bool IsComponentOfStoredComposite(int srvnCode)
     if (current > 0)
         srvn.locate(QStringLiteral("SRVN_CODE"), current);
     return used;
-}
-
-TreeTransaction::TreeTransaction(Table &table) : m_table(table)
-{
-    m_open = table.session().beginTransaction();
-}
-
-TreeTransaction::~TreeTransaction()
-{
-    if (m_open)
-        m_table.session().rollback();
-}
-
-void TreeTransaction::commit()
-{
-    if (m_open)
-        m_table.session().commit();
-    m_open = false;
 }
