@@ -1,7 +1,5 @@
 #include "indicators/Params.h"
 
-#include "core/IZP.h"
-
 TParamsForm::TParamsForm(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("ParamsForm"));
@@ -11,8 +9,7 @@ TParamsForm::TParamsForm(QWidget *parent) : QDialog(parent)
 
 void TParamsForm::done(int result)
 {
-    OldFormulaParams = FormulaParams;
-    BuildFormulaParams();
-    OldFormulaParams.clear();
+    // Nothing is edited here yet, so no designation changes.
+    OznChanged = false;
     QDialog::done(result);
 }

@@ -55,7 +55,7 @@ void TDAJBIFORM::NPropertiesClick()
     QTreeWidgetItem *node = SrvnTree->currentItem();
     if (!node || !hasSrvnRec(node) || !node->parent())
         return;
-    Table &t = *DM->SrvnTable;
+    Table &t = DM->SrvnTable;
     const int code = srvnRec(node).Code;
     TSrvnPropForm form(this);
     form.SrvnCode = code;
@@ -119,11 +119,11 @@ void TDAJBIFORM::NPasteHrStClick()
     };
     if (!MarkedSrvnNode || !target || !hasSrvnRec(target))
         return;
-    if (DM->SrvnTable->recordCount() == 0) {
+    if (DM->SrvnTable.recordCount() == 0) {
         endCopy();
         return;
     }
-    Table &pkzt = *DM->PokazTable;
+    Table &pkzt = DM->PokazTable;
     const bool wasOpen = pkzt.active();
     if (!wasOpen)
         pkzt.open();

@@ -34,8 +34,8 @@ int countRows(Table &t)
 // The norm editor needs indicators, ingredients or parameters to work on.
 bool normDataPresent()
 {
-    if (countRows(*DM->PokazTable) > 0 || countRows(*DM->SrvnTable) > 0 ||
-        countRows(*DM->ParamTable) > 0)
+    if (countRows(DM->PokazTable) > 0 || countRows(DM->SrvnTable) > 0 ||
+        countRows(DM->ParamTable) > 0)
         return true;
     Dialogs::warning(QStringLiteral("Липсват показатели за хранителност, суровини и параметри!"));
     return false;
@@ -111,7 +111,7 @@ void TDAJBIFORM::NPasteNormClick()
         EndAnimalPaste();
         AnimalTree->viewport()->update();
     };
-    if (countRows(*DM->AnimalTable) == 0 || !normDataPresent()) {
+    if (countRows(DM->AnimalTable) == 0 || !normDataPresent()) {
         endCopy();
         return;
     }
@@ -149,12 +149,12 @@ void TDAJBIFORM::NPasteNormClick()
 
 void TDAJBIFORM::NParamsClick()
 {
-    Table &dim = *DM->PardimTable;
-    Table &par = *DM->ParamTable;
+    Table &dim = DM->PardimTable;
+    Table &par = DM->ParamTable;
     const bool dimOpen = dim.active();
     const bool parOpen = par.active();
-    const int dimCode = dimOpen && !dim.eof() ? dim.field(QStringLiteral("PARDIM_CODE")).asInteger() : 0;
-    const int parCode = parOpen && !par.eof() ? par.field(QStringLiteral("PARAM_CODE")).asInteger() : 0;
+    const int dimCode = dimOpen && !dim.isEmpty() ? dim.field(QStringLiteral("PARDIM_CODE")).asInteger() : 0;
+    const int parCode = parOpen && !par.isEmpty() ? par.field(QStringLiteral("PARAM_CODE")).asInteger() : 0;
     {
         TParamsForm form(this);
         NSaveClick();

@@ -17,9 +17,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSet>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTableView>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -852,10 +854,23 @@ void TDAJBIFORM::UnlockRationUi()
 
 QList<QObject *> TDAJBIFORM::componentsForSave() const
 {
+    // The window's own controls: named widgets, but not the containers that
+    // only arrange the views (they hold the trees) nor the menu bars (their
+    // items are saved one by one).
+    QSet<const QWidget *> holders;
+    for (const QWidget *tree : {static_cast<const QWidget *>(AnimalTree), static_cast<const QWidget *>(SrvnTree)})
+        for (const QWidget *p = tree->parentWidget(); p && p != this; p = p->parentWidget())
+            holders.insert(p);
+    holders.remove(WhatAnimalPanel);
+    holders.remove(SrvnPanel);
     QList<QObject *> list;
-    for (QWidget *w : findChildren<QWidget *>())
-        if (!qobject_cast<QMenu *>(w))
-            list << w;
+    for (QWidget *w : findChildren<QWidget *>()) {
+        const QString name = w->objectName();
+        if (name.isEmpty() || name.startsWith(QLatin1String("qt_")) || qobject_cast<QMenu *>(w) ||
+            qobject_cast<QMenuBar *>(w) || holders.contains(w) || w == menuWidget())
+            continue;
+        list << w;
+    }
     for (QAction *a : findChildren<QAction *>())
         if (!a->isSeparator() && !a->objectName().isEmpty())
             list << a;
@@ -905,6 +920,28 @@ void TDAJBIFORM::unlockAfterNameEdit()
     } else if (!item(QStringLiteral("NExit"))->isEnabled()) {
         EnableMenusAndTrees();
     }
+}
+
+bool TDAJBIFORM::startTreeEdit(TreeView *tree, QTreeWidgetItem *node)
+{
+    if (!node)
+        return false;
+    m_startingEdit = true;
+    const bool started = tree->startEdit(node);
+    m_startingEdit = false;
+    return started;
+}
+
+void TDAJBIFORM::restartTreeEdit(TreeView *tree, QTreeWidgetItem *node)
+{
+    QTimer::singleShot(0, tree, [this, tree, node] {
+        // The node may be gone by then.
+        for (QTreeWidgetItem *n = tree->topLevelItem(0); n; n = tree->nextInTreeOrder(n))
+            if (n == node) {
+                startTreeEdit(tree, node);
+                return;
+            }
+    });
 }
 
 // ---------------------------------------------------------------------------

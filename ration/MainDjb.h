@@ -223,6 +223,9 @@ public:
     QMenu *AnimalPopup = nullptr;
     QHash<QString, QToolButton *> toolButtons; // ATB* and STB* by name
     QToolButton *toolButton(const QString &name) const { return toolButtons.value(name); }
+    // Shows or hides a tool button (through its place in the tool bar).
+    void setToolButtonVisible(const QString &name, bool visible);
+    bool toolButtonShown(const QString &name) const;
 
     QWidget *SrvnPanel = nullptr;
     TreeView *SrvnTree = nullptr;
@@ -346,6 +349,10 @@ private:
     void saveAndDisableComponents();
     void restoreComponents();
     void unlockAfterNameEdit();
+    // Name edits of the trees start only here (F2, double click, a new
+    // node, a refused name); the tree asks the window before each one.
+    bool startTreeEdit(TreeView *tree, QTreeWidgetItem *node);
+    void restartTreeEdit(TreeView *tree, QTreeWidgetItem *node);
 
     // Animal tree handlers.
     bool animalTreeChanging(QTreeWidgetItem *current, QTreeWidgetItem *next);
@@ -376,7 +383,9 @@ private:
     void setSrvnImages(QTreeWidgetItem *node, int image);
 
     QColor m_formColor;
-    bool m_moveClash = false; // the last move made a name clash among siblings
+    QHash<QString, QAction *> m_toolActions;
+    bool m_moveClash = false;
+    bool m_startingEdit = false; // the last move made a name clash among siblings
     QString m_caption;
     bool m_menuLocked = false;
 };

@@ -33,6 +33,18 @@ bool sameText(const QString &a, const QString &b)
 
 } // namespace
 
+void TDAJBIFORM::setToolButtonVisible(const QString &name, bool visible)
+{
+    if (QAction *a = m_toolActions.value(name))
+        a->setVisible(visible);
+}
+
+bool TDAJBIFORM::toolButtonShown(const QString &name) const
+{
+    const QAction *a = m_toolActions.value(name);
+    return a && a->isVisible();
+}
+
 int TDAJBIFORM::animalCode(const QTreeWidgetItem *node)
 {
     return TreeView::hasNodeData(node) ? TreeView::nodeData(node).toInt() : 0;
@@ -47,7 +59,7 @@ QToolButton *TDAJBIFORM::addToolButton(QToolBar *bar, const QString &name, const
     b->setToolTip(hint);
     b->setFocusPolicy(Qt::NoFocus);
     b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    bar->addWidget(b);
+    m_toolActions.insert(name, bar->addWidget(b));
     toolButtons.insert(name, b);
     if (!itemName.isEmpty())
         connect(b, &QToolButton::clicked, this, [this, itemName] {
@@ -165,7 +177,7 @@ void TDAJBIFORM::connectAnimalTree()
     connect(AnimalTree, &TreeView::keyReleased, this, [this](int key) { animalTreeKey(key, true); });
     connect(AnimalTree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *i) {
         if (i == AnimalTree->currentItem())
-            AnimalTree->startEdit(i);
+            startTreeEdit(AnimalTree, i);
     });
     AnimalTree->installEventFilter(this);
 }
@@ -179,7 +191,7 @@ void TDAJBIFORM::LoadAnimals()
     QTreeWidgetItem *root = AnimalTree->addNode(nullptr, kAnimalRoot, 0, 1, -1);
     TreeView::setNodeData(root, 0);
     try {
-        const QList<TreeRow> rows = ReadTreeRows(*DM->AnimalTable, TreeRow::Animal);
+        const QList<TreeRow> rows = ReadTreeRows(DM->AnimalTable, TreeRow::Animal);
         BuildTree(AnimalTree, root, 0, rows, [](QTreeWidgetItem *node, const TreeRow &r) {
             TreeView::setNodeData(node, r.code);
             TreeView::setImageIndex(node, r.leaf ? 2 : 0);
@@ -194,7 +206,7 @@ void TDAJBIFORM::LoadAnimals()
     AnimalTree->viewport()->update();
 }
 
-void TDAJBIFORM::ReopenAnimalTable() { ReopenOnCode(*DM->AnimalTable, QStringLiteral("ANIMAL_CODE")); }
+void TDAJBIFORM::ReopenAnimalTable() { ReopenOnCode(DM->AnimalTable, QStringLiteral("ANIMAL_CODE")); }
 
 bool TDAJBIFORM::SaveAnimalNodeName(const QString &name, QTreeWidgetItem *node)
 {
@@ -222,7 +234,7 @@ bool TDAJBIFORM::SaveAnimalNodeName(const QString &name, QTreeWidgetItem *node)
     QTreeWidgetItem *parent = node->parent();
     if (!parent)
         return true;
-    Table &t = *DM->AnimalTable;
+    Table &t = DM->AnimalTable;
     if (stored) {
         t.setFiltered(false);
         if (t.locate(QStringLiteral("ANIMAL_CODE"), code)) {
@@ -269,11 +281,13 @@ void TDAJBIFORM::AddAnimalNode(bool isCategory)
     toolButton(QStringLiteral("ATBUp"))->setEnabled(false);
     toolButton(QStringLiteral("ATBDn"))->setEnabled(false);
     toolButton(QStringLiteral("ATBLUp"))->setEnabled(false);
-    AnimalTree->startEdit(node);
+    startTreeEdit(AnimalTree, node);
 }
 
 bool TDAJBIFORM::animalTreeEditing(QTreeWidgetItem *node)
 {
+    if (!m_startingEdit)
+        return false;
     if (!node || !node->parent() || OtherCatPanel->isVisible() || MarkedAnimalNode)
         return false;
     AnimalEditing = true;
@@ -289,9 +303,9 @@ void TDAJBIFORM::animalTreeEdited(QTreeWidgetItem *node, const QString &text)
     if (!AnimalEditing || OtherCatPanel->isVisible())
         return;
     node->setText(0, text);
-    if (DM->AnimalTable->active()) {
+    if (DM->AnimalTable.active()) {
         if (!SaveAnimalNodeName(text, node)) {
-            AnimalTree->restartEdit(node);
+            restartTreeEdit(AnimalTree, node);
             return;
         }
     }
@@ -306,7 +320,7 @@ bool TDAJBIFORM::animalTreeChanging(QTreeWidgetItem *current, QTreeWidgetItem *)
         return true;
     if (!TreeView::hasNodeData(current) || !sameText(current->text(0), AnimalNodeText)) {
         if (!SaveAnimalNodeName(current->text(0), current)) {
-            AnimalTree->restartEdit(current);
+            restartTreeEdit(AnimalTree, current);
             return false;
         }
     }
@@ -351,7 +365,7 @@ void TDAJBIFORM::animalTreeKey(int key, bool released)
 {
     if (released) {
         if (key == Qt::Key_F2 && AnimalTree->currentItem())
-            AnimalTree->startEdit(AnimalTree->currentItem());
+            startTreeEdit(AnimalTree, AnimalTree->currentItem());
         return;
     }
     if (key == Qt::Key_Escape && MarkedAnimalNode && !OtherCatPanel->isVisible()) {
@@ -413,7 +427,7 @@ void TDAJBIFORM::SetAnimalPopupItems()
     auto mirror = [this](const char *button, const char *itemName) {
         QAction *a = item(QString::fromLatin1(itemName));
         QToolButton *b = toolButton(QString::fromLatin1(button));
-        b->setVisible(a->isVisible());
+        setToolButtonVisible(QString::fromLatin1(button), a->isVisible());
         b->setEnabled(a->isVisible() && a->isEnabled());
     };
     mirror("ATBGPlus", "NAAdd");
@@ -434,7 +448,7 @@ void TDAJBIFORM::NADeleteClick()
     QTreeWidgetItem *node = AnimalTree->currentItem();
     if (!node || !node->parent())
         return;
-    Table &t = *DM->AnimalTable;
+    Table &t = DM->AnimalTable;
     const bool stored = TreeView::hasNodeData(node);
     if (stored) {
         const QString q = ShortText(QStringLiteral("С изтриването на\n") + node->text(0).toUpper() +
@@ -456,6 +470,7 @@ void TDAJBIFORM::NADeleteClick()
         });
     }
     QTreeWidgetItem *parent = node->parent();
+    AnimalEditing = false; // an open edit of the node ends with it
     if (MarkedAnimalNode && TreeView::isInSubtree(MarkedAnimalNode, node))
         MarkedAnimalNode = nullptr;
     {
@@ -468,7 +483,6 @@ void TDAJBIFORM::NADeleteClick()
     }
     AnimalNodeText = parent->text(0);
     unlockAfterNameEdit();
-    AnimalEditing = false;
     AnimalTree->setFocus();
     SetAnimalPopupItems();
 }
@@ -494,7 +508,7 @@ bool TDAJBIFORM::animalPasteAllowed(QTreeWidgetItem *target) const
 
 void TDAJBIFORM::renumberAnimalChildren(int, bool, QTreeWidgetItem *parentNode)
 {
-    RenumberChildren(*DM->AnimalTable, QStringLiteral("ANIMAL_CODE"), QStringLiteral("ANIMAL_ORDER"),
+    RenumberChildren(DM->AnimalTable, QStringLiteral("ANIMAL_CODE"), QStringLiteral("ANIMAL_ORDER"),
                      parentNode, [](const QTreeWidgetItem *n) { return animalCode(n); });
 }
 
@@ -507,7 +521,7 @@ bool TDAJBIFORM::MoveAnimalNode(QTreeWidgetItem *node, QTreeWidgetItem *target)
         return false;
     if (TreeView::isInSubtree(target, node))
         return false;
-    Table &t = *DM->AnimalTable;
+    Table &t = DM->AnimalTable;
     t.setFiltered(false);
     QTreeWidgetItem *oldParent = node->parent();
     QTreeWidgetItem *newParent = image == 0 ? target : target->parent();
@@ -564,7 +578,7 @@ void TDAJBIFORM::animalTreeDragDrop(QTreeWidgetItem *dragged, QTreeWidgetItem *t
         return;
     if (MoveAnimalNode(dragged, target) && m_moveClash) {
         AnimalTree->selectNode(dragged);
-        AnimalTree->startEdit(dragged);
+        startTreeEdit(AnimalTree, dragged);
     }
 }
 
@@ -606,7 +620,7 @@ void TDAJBIFORM::NAPasteClick()
     EndAnimalPaste();
     AnimalNodeText = m->text(0);
     if (clash)
-        AnimalTree->startEdit(m);
+        startTreeEdit(AnimalTree, m);
     AnimalTree->viewport()->update();
 }
 
@@ -637,7 +651,7 @@ void TDAJBIFORM::ATBUpClick()
     QTreeWidgetItem *prev = TreeView::previousSibling(node);
     if (!node || !prev || !node->parent())
         return;
-    if (SwapOrders(*DM->AnimalTable, QStringLiteral("ANIMAL_CODE"), QStringLiteral("ANIMAL_ORDER"),
+    if (SwapOrders(DM->AnimalTable, QStringLiteral("ANIMAL_CODE"), QStringLiteral("ANIMAL_ORDER"),
                    animalCode(node), animalCode(prev))) {
         AnimalTree->moveNode(node, node->parent(), prev);
         ReopenAnimalTable();
@@ -650,7 +664,7 @@ void TDAJBIFORM::ATBDnClick()
     QTreeWidgetItem *next = TreeView::nextSibling(node);
     if (!node || !next || !node->parent())
         return;
-    if (SwapOrders(*DM->AnimalTable, QStringLiteral("ANIMAL_CODE"), QStringLiteral("ANIMAL_ORDER"),
+    if (SwapOrders(DM->AnimalTable, QStringLiteral("ANIMAL_CODE"), QStringLiteral("ANIMAL_ORDER"),
                    animalCode(node), animalCode(next))) {
         AnimalTree->moveNode(next, node->parent(), node);
         ReopenAnimalTable();

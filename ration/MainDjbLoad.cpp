@@ -21,22 +21,37 @@ void TDAJBIFORM::LoadAllNeed()
     TreesLoading = true;
     LoadAnimals();
     LoadSrvn();
-    DM->WlagaAndSuho();
-    DM->MassIdentific();
+    Table &param = DM->ParamTable;
+    Table &dim = DM->PardimTable;
     try {
         BuildFormulaFuncs();
-        BuildFormulaParams();
+        // The formula parameters: the upper-cased designation of every
+        // parameter in table order, with its code and the name of its unit.
+        FormulaParams.clear();
+        param.open();
+        dim.open();
+        for (param.first(); !param.eof(); param.next()) {
+            QString dimName;
+            const Field &unit = param.field(QStringLiteral("PARAM_DIM"));
+            if (!unit.isNull() && dim.locate(QStringLiteral("PARDIM_CODE"), unit.asInteger()))
+                dimName = dim.field(QStringLiteral("PARDIM_NAME")).asString();
+            AppendFormulaParam(FormulaParams, param.field(QStringLiteral("PARAM_OZN")).asString(),
+                               param.field(QStringLiteral("PARAM_CODE")).asInteger(), dimName);
+        }
     } catch (const std::exception &) {
         Dialogs::error(QStringLiteral("Error in LoadAllNeed"));
     }
-    if (DM->ParamTable->active())
-        DM->ParamTable->close();
-    if (DM->PardimTable->active())
-        DM->PardimTable->close();
+    param.close();
+    dim.close();
     TreesLoading = false;
 }
 
-void TDAJBIFORM::NSaveClick() { DM->ReopenSrvnAndAnimalTables(); }
+void TDAJBIFORM::NSaveClick()
+{
+    // Closing and reopening the two open tables writes what they hold.
+    ReopenSrvnTable();
+    ReopenAnimalTable();
+}
 
 void TDAJBIFORM::NDBPkztClick()
 {

@@ -205,7 +205,7 @@ void TDAJBIFORM::connectSrvnTree()
     connect(SrvnTree, &TreeView::keyReleased, this, [this](int key) { srvnTreeKey(key, true); });
     connect(SrvnTree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *i) {
         if (!groupPickingMode() && i == SrvnTree->currentItem())
-            SrvnTree->startEdit(i);
+            startTreeEdit(SrvnTree, i);
     });
     // While an ingredient is dragged towards the ration its grid stays still.
     connect(SrvnTree, &TreeView::dragStarted, this, [this] {
@@ -229,7 +229,7 @@ void TDAJBIFORM::LoadSrvn()
     QTreeWidgetItem *root = SrvnTree->addNode(nullptr, kSrvnRoot, 0, 1, -1);
     TreeView::setNodeData(root, QVariant::fromValue(SrvnNodeRec{}));
     try {
-        const QList<TreeRow> rows = ReadTreeRows(*DM->SrvnTable, TreeRow::Srvn);
+        const QList<TreeRow> rows = ReadTreeRows(DM->SrvnTable, TreeRow::Srvn);
         BuildTree(SrvnTree, root, 0, rows, [this](QTreeWidgetItem *node, const TreeRow &r) {
             TreeView::setNodeData(node, QVariant::fromValue(SrvnNodeRec{r.code, r.vid, r.me}));
             setSrvnImages(node, r.leaf ? imageOfEach(r.each) : 0);
@@ -244,7 +244,7 @@ void TDAJBIFORM::LoadSrvn()
 
 void TDAJBIFORM::ReopenSrvnTable()
 {
-    ReopenOnCode(*DM->SrvnTable, QStringLiteral("SRVN_CODE"));
+    ReopenOnCode(DM->SrvnTable, QStringLiteral("SRVN_CODE"));
     if (RcSrvnTable && RcSrvnTable->active())
         RcSrvnTable->refresh();
 }
@@ -272,7 +272,7 @@ bool TDAJBIFORM::SaveSrvnNodeName(const QString &name, QTreeWidgetItem *node)
     QTreeWidgetItem *parent = node->parent();
     if (!parent)
         return true;
-    Table &t = *DM->SrvnTable;
+    Table &t = DM->SrvnTable;
     if (stored) {
         t.setFiltered(false);
         if (t.locate(QStringLiteral("SRVN_CODE"), srvnRec(node).Code)) {
@@ -321,11 +321,13 @@ void TDAJBIFORM::AddSrvnNode(bool isIngredient)
         LockRationUi();
     else
         DisableMenusAndTrees(false, true);
-    SrvnTree->startEdit(node);
+    startTreeEdit(SrvnTree, node);
 }
 
 bool TDAJBIFORM::srvnTreeEditing(QTreeWidgetItem *node)
 {
+    if (!m_startingEdit)
+        return false;
     if (!node || !node->parent() || groupPickingMode() || MarkedSrvnNode)
         return false;
     SrvnEditing = true;
@@ -341,8 +343,8 @@ void TDAJBIFORM::srvnTreeEdited(QTreeWidgetItem *node, const QString &text)
     if (!SrvnEditing || groupPickingMode())
         return;
     node->setText(0, text);
-    if (DM->SrvnTable->active() && !SaveSrvnNodeName(text, node)) {
-        SrvnTree->restartEdit(node);
+    if (DM->SrvnTable.active() && !SaveSrvnNodeName(text, node)) {
+        restartTreeEdit(SrvnTree, node);
         return;
     }
     SrvnNodeText = text;
@@ -356,7 +358,7 @@ bool TDAJBIFORM::srvnTreeChanging(QTreeWidgetItem *current, QTreeWidgetItem *)
         return true;
     if (!hasSrvnRec(current) || !sameText(current->text(0), SrvnNodeText)) {
         if (!SaveSrvnNodeName(current->text(0), current)) {
-            SrvnTree->restartEdit(current);
+            restartTreeEdit(SrvnTree, current);
             return false;
         }
     }
@@ -401,7 +403,7 @@ void TDAJBIFORM::srvnTreeKey(int key, bool released)
 {
     if (released) {
         if (key == Qt::Key_F2 && SrvnTree->currentItem() && !groupPickingMode())
-            SrvnTree->startEdit(SrvnTree->currentItem());
+            startTreeEdit(SrvnTree, SrvnTree->currentItem());
         return;
     }
     if (key == Qt::Key_Escape && MarkedSrvnNode && !groupPickingMode()) {
@@ -539,7 +541,7 @@ void TDAJBIFORM::SetSrvnPopupItems()
     auto mirror = [this](const char *button, const char *itemName) {
         QAction *a = item(QString::fromLatin1(itemName));
         QToolButton *b = toolButton(QString::fromLatin1(button));
-        b->setVisible(a->isVisible());
+        setToolButtonVisible(QString::fromLatin1(button), a->isVisible());
         b->setEnabled(a->isVisible() && a->isEnabled());
     };
     mirror("STBGPlus", "NSAdd");
@@ -564,7 +566,7 @@ void TDAJBIFORM::toggleStandard(int which)
     const int each = eachOfImage(TreeView::imageIndex(node));
     // 3: both bits ("every new ration"), 1: base ration, 2: concentrate.
     const int next = which == 3 ? (each == 3 ? 0 : 3) : (each ^ which);
-    Table &t = *DM->SrvnTable;
+    Table &t = DM->SrvnTable;
     t.setFiltered(false);
     if (!t.locate(QStringLiteral("SRVN_CODE"), srvnRec(node).Code))
         return;
@@ -598,6 +600,7 @@ void TDAJBIFORM::NSDeleteClick()
         return;
     QTreeWidgetItem *parent = node->parent();
     auto dropNode = [&] {
+        SrvnEditing = false; // an open edit of the node ends with it
         if (MarkedSrvnNode && TreeView::isInSubtree(MarkedSrvnNode, node))
             MarkedSrvnNode = nullptr;
         const bool loading = TreesLoading;
@@ -616,8 +619,8 @@ void TDAJBIFORM::NSDeleteClick()
         SetSrvnPopupItems();
         return;
     }
-    Table &t = *DM->SrvnTable;
-    const int current = t.active() && !t.eof() ? t.field(QStringLiteral("SRVN_CODE")).asInteger() : 0;
+    Table &t = DM->SrvnTable;
+    const int current = t.active() && !t.isEmpty() ? t.field(QStringLiteral("SRVN_CODE")).asInteger() : 0;
     const QString upper = node->text(0).toUpper();
     const bool ingredient = isIngredientImage(TreeView::imageIndex(node));
     bool deleted = false;
@@ -685,7 +688,7 @@ bool TDAJBIFORM::srvnPasteAllowed(QTreeWidgetItem *target) const
 
 void TDAJBIFORM::renumberSrvnChildren(QTreeWidgetItem *parentNode, bool, int)
 {
-    RenumberChildren(*DM->SrvnTable, QStringLiteral("SRVN_CODE"), QStringLiteral("SRVN_ORDER"),
+    RenumberChildren(DM->SrvnTable, QStringLiteral("SRVN_CODE"), QStringLiteral("SRVN_ORDER"),
                      parentNode, [](const QTreeWidgetItem *n) { return srvnRec(n).Code; });
 }
 
@@ -701,7 +704,7 @@ bool TDAJBIFORM::MoveSrvnNode(QTreeWidgetItem *node, QTreeWidgetItem *target)
     QTreeWidgetItem *newParent = targetIngredient ? target->parent() : target;
     if (!newParent || !oldParent)
         return false;
-    Table &t = *DM->SrvnTable;
+    Table &t = DM->SrvnTable;
     t.setFiltered(false);
     const int code = srvnRec(node).Code;
     db::Transaction tx(t.session());
@@ -758,11 +761,11 @@ void TDAJBIFORM::srvnTreeDragDrop(QTreeWidgetItem *dragged, QTreeWidgetItem *tar
     if (!srvnTreeDragOver(dragged, target))
         return;
     const bool moved = MoveSrvnNode(dragged, target);
-    DM->SrvnTable->setFiltered(false);
+    DM->SrvnTable.setFiltered(false);
     ReopenSrvnTable();
     if (moved && m_moveClash) {
         SrvnTree->selectNode(dragged);
-        SrvnTree->startEdit(dragged);
+        startTreeEdit(SrvnTree, dragged);
     }
 }
 
@@ -780,7 +783,7 @@ void TDAJBIFORM::NSCutClick()
 
 void TDAJBIFORM::NSPasteClick()
 {
-    DM->SrvnTable->setFiltered(false);
+    DM->SrvnTable.setFiltered(false);
     if (!MarkedSrvnNode) {
         EndSrvnPaste();
         return;
@@ -803,7 +806,7 @@ void TDAJBIFORM::NSPasteClick()
     MarkedSrvnNode = nullptr;
     EndSrvnPaste();
     if (clash)
-        SrvnTree->startEdit(m);
+        startTreeEdit(SrvnTree, m);
     ReopenSrvnTable();
     SrvnTree->viewport()->update();
 }
@@ -837,7 +840,7 @@ void TDAJBIFORM::STBUpClick()
     QTreeWidgetItem *prev = TreeView::previousSibling(node);
     if (!node || !prev || !node->parent() || !hasSrvnRec(node) || !hasSrvnRec(prev))
         return;
-    if (SwapOrders(*DM->SrvnTable, QStringLiteral("SRVN_CODE"), QStringLiteral("SRVN_ORDER"),
+    if (SwapOrders(DM->SrvnTable, QStringLiteral("SRVN_CODE"), QStringLiteral("SRVN_ORDER"),
                    srvnRec(node).Code, srvnRec(prev).Code)) {
         SrvnTree->moveNode(node, node->parent(), prev);
         ReopenSrvnTable();
@@ -850,7 +853,7 @@ void TDAJBIFORM::STBDnClick()
     QTreeWidgetItem *next = TreeView::nextSibling(node);
     if (!node || !next || !node->parent() || !hasSrvnRec(node) || !hasSrvnRec(next))
         return;
-    if (SwapOrders(*DM->SrvnTable, QStringLiteral("SRVN_CODE"), QStringLiteral("SRVN_ORDER"),
+    if (SwapOrders(DM->SrvnTable, QStringLiteral("SRVN_CODE"), QStringLiteral("SRVN_ORDER"),
                    srvnRec(node).Code, srvnRec(next).Code)) {
         SrvnTree->moveNode(next, node->parent(), node);
         ReopenSrvnTable();

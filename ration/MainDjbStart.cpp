@@ -16,16 +16,16 @@ using db::Table;
 bool TDAJBIFORM::OpenTreeTablesAndLoad()
 {
     try {
-        DM->AnimalTable->open();
+        DM->AnimalTable.open();
     } catch (const std::exception &) {
         Dialogs::error(QStringLiteral("Bad AnimalTable"));
         return false;
     }
     try {
-        DM->SrvnTable->open();
+        DM->SrvnTable.open();
     } catch (const std::exception &) {
         Dialogs::error(QStringLiteral("Bad SrvnTable"));
-        DM->AnimalTable->close();
+        DM->AnimalTable.close();
         return false;
     }
     LoadAllNeed();

@@ -72,7 +72,7 @@ void ReopenOnCode(Table &t, const QString &codeField)
 {
     if (!t.active())
         return;
-    const int code = t.eof() && t.bof() ? 0 : t.field(codeField).asInteger();
+    const int code = t.isEmpty() ? 0 : t.field(codeField).asInteger();
     t.close();
     t.open();
     if (code > 0)
@@ -87,7 +87,7 @@ int MaxChildOrder(Table &t, const QString &ownerField, const QString &orderField
     t.refresh();
     int order = 0;
     t.last();
-    if (!t.eof() && !t.field(orderField).isNull())
+    if (!t.isEmpty() && !t.field(orderField).isNull())
         order = t.field(orderField).asInteger();
     t.setFiltered(false);
     t.setFilter(QString());
@@ -165,11 +165,11 @@ void DeleteTreeRows(Table &t, const QString &codeField, QTreeWidgetItem *node,
 
 void DeleteSrvnRows(QTreeWidgetItem *node)
 {
-    Table &t = *DM->SrvnTable;
+    Table &t = DM->SrvnTable;
     const SrvnNodeRec rec = TDAJBIFORM::srvnRec(node);
     const bool ingredient = node->childCount() == 0 && TreeView::imageIndex(node) != 0;
     if (ingredient) {
-        Table &knc = *DM->AllKncTable;
+        Table &knc = DM->AllKncTable;
         const bool wasOpen = knc.active();
         knc.setFiltered(false);
         if (!wasOpen)
@@ -206,7 +206,7 @@ bool usedBy(Table &rows, const QString &scodeField, const QString &rcodeField, T
     headers.setFiltered(false);
     if (!headersOpen)
         headers.open();
-    Table &srvn = *DM->SrvnTable;
+    Table &srvn = DM->SrvnTable;
     bool used = false;
     QList<int> owners;
     for (rows.first(); !rows.eof(); rows.next()) {
@@ -238,14 +238,14 @@ bool usedBy(Table &rows, const QString &scodeField, const QString &rcodeField, T
 
 bool IsComponentOfStoredComposite(int srvnCode)
 {
-    Table &srvn = *DM->SrvnTable;
+    Table &srvn = DM->SrvnTable;
     srvn.setFiltered(false);
-    const int current = srvn.eof() && srvn.bof() ? 0 : srvn.field(QStringLiteral("SRVN_CODE")).asInteger();
+    const int current = srvn.isEmpty() ? 0 : srvn.field(QStringLiteral("SRVN_CODE")).asInteger();
     const bool used =
-        usedBy(*DM->OSAllTable, QStringLiteral("OSALL_SCODE"), QStringLiteral("OSALL_RCODE"),
-               *DM->AllOsnTable, QStringLiteral("ALLOSN_CODE"), QStringLiteral("ALLOSN_SRVN"), srvnCode) ||
-        usedBy(*DM->KSAllTable, QStringLiteral("KSALL_SCODE"), QStringLiteral("KSALL_RCODE"),
-               *DM->AllKncTable, QStringLiteral("ALLKNC_CODE"), QStringLiteral("ALLKNC_SRVN"), srvnCode);
+        usedBy(DM->OSAllTable, QStringLiteral("OSALL_SCODE"), QStringLiteral("OSALL_RCODE"),
+               DM->AllOsnTable, QStringLiteral("ALLOSN_CODE"), QStringLiteral("ALLOSN_SRVN"), srvnCode) ||
+        usedBy(DM->KSAllTable, QStringLiteral("KSALL_SCODE"), QStringLiteral("KSALL_RCODE"),
+               DM->AllKncTable, QStringLiteral("ALLKNC_CODE"), QStringLiteral("ALLKNC_SRVN"), srvnCode);
     if (current > 0)
         srvn.locate(QStringLiteral("SRVN_CODE"), current);
     return used;

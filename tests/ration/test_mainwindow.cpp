@@ -3,6 +3,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QMenuBar>
@@ -13,6 +17,7 @@
 
 #include "common/DialogScript.h"
 #include "common/MainWindowFixture.h"
+#include "platform/ui/DBNavigator.h"
 #include "platform/ui/Modal.h"
 #include "platform/ui/TreeView.h"
 #include "ration/MainDjb.h"
@@ -244,7 +249,7 @@ private Q_SLOTS:
         if (!node.isEmpty())
             n = node == "Говеда" ? child(animalRoot(), node) : child(child(animalRoot(), "Говеда"), node);
         select(w->AnimalTree, n);
-        w->AnimalPopupPopup();
+        w->SetAnimalPopupItems(); // runs the popup's rule and mirrors it on the tool bar
         for (const QString &name : visibleEnabled) {
             QVERIFY2(w->item(name)->isVisible() && w->item(name)->isEnabled(), qPrintable(name));
         }
@@ -253,8 +258,8 @@ private Q_SLOTS:
         QVERIFY(!w->item("NAPaste")->isEnabled());
         QVERIFY(!w->item("NPasteNorm")->isEnabled());
         // The tool buttons mirror the popup.
-        QCOMPARE(w->toolButton("ATBGPlus")->isVisibleTo(w), w->item("NAAdd")->isVisible());
-        QCOMPARE(w->toolButton("ATBNorm")->isVisibleTo(w), w->item("NNorm")->isVisible());
+        QCOMPARE(w->toolButtonShown("ATBGPlus"), w->item("NAAdd")->isVisible());
+        QCOMPARE(w->toolButtonShown("ATBNorm"), w->item("NNorm")->isVisible());
     }
 
     void addedCategoryIsStoredAfterTheLastSibling()
@@ -296,7 +301,8 @@ private Q_SLOTS:
         QTreeWidgetItem *group = child(animalRoot(), "Говеда");
         QTreeWidgetItem *cows = child(group, "Крави");
         select(w->AnimalTree, cows);
-        QVERIFY(w->AnimalTree->startEdit(cows));
+        QTest::keyClick(w->AnimalTree, Qt::Key_F2);
+        QVERIFY(w->AnimalEditing);
         script.ok();
         finishEdit(w->AnimalTree, cows, QStringLiteral("юници"));
         QCOMPARE(script.texts(), QStringList{"Повтярящо се име!"});
@@ -310,7 +316,8 @@ private Q_SLOTS:
         // The same name under another group is accepted.
         QTreeWidgetItem *ewes = child(child(animalRoot(), "Овце"), "Овце майки");
         select(w->AnimalTree, ewes);
-        QVERIFY(w->AnimalTree->startEdit(ewes));
+        QTest::keyClick(w->AnimalTree, Qt::Key_F2);
+        QVERIFY(w->AnimalEditing);
         finishEdit(w->AnimalTree, ewes, QStringLiteral("Юници"));
         QCOMPARE(f->animal(5).name, QStringLiteral("Юници"));
     }
