@@ -1,0 +1,165 @@
+// Median time of SolveSimplex on generated ration-like programmes of 40 and 80
+// ingredient columns, beside GLPK's primal simplex on the same programmes.
+//   build/benchmarks/bench_simplex
+// Each benchmark iteration solves every programme of its size once; the
+// counters give the median over the programmes of one solve, how many ended
+// optimal, and (on the GLPK line) the ratio of SolveSimplex's median to GLPK's.
+
+#include <benchmark/benchmark.h>
+
+#include "balancing/DclSimpl.h"
+#include "balancing/Simplex.h"
+#include "common/LpTestPrograms.h"
+
+#include <glpk.h>
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <vector>
+
+namespace {
+
+constexpr int ProgrammesPerSize = 25;
+
+struct SolverInput {
+    int rows = 0, columns = 0, ingredientColumns = 0;
+    realmatrix matrix;
+    RealArrayParam rhs, cost;
+};
+
+const std::vector<LpTestProgramme> &programmes(int columns)
+{
+    static std::map<int, std::vector<LpTestProgramme>> cache;
+    auto &list = cache[columns];
+    if (list.empty())
+        for (int seed = 1; seed <= ProgrammesPerSize; ++seed)
+            list.push_back(generateRationProgramme(1000 * columns + seed, columns));
+    return list;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
+}
+
+std::map<int, double> simplexMedian;
+
+void BM_SolveSimplex(benchmark::State &state)
+{
+    const int columns = static_cast<int>(state.range(0));
+    std::vector<SolverInput> inputs;
+    for (const auto &lp : programmes(columns)) {
+        loadIntoSolver(lp);
+        inputs.push_back({LpRowCount, LpColCount, LpSrvnColCount, LpMatrix, LpRhs, LpCost});
+    }
+    std::vector<double> total(inputs.size(), 0.0);
+    int optimal = 0;
+    std::vector<int> basis;
+    for (auto _ : state) {
+        double iteration = 0.0;
+        optimal = 0;
+        for (size_t p = 0; p < inputs.size(); ++p) {
+            const SolverInput &in = inputs[p];
+            LpRowCount = in.rows;
+            LpColCount = in.columns;
+            LpSrvnColCount = in.ingredientColumns;
+            LpMatrix = in.matrix;
+            LpRhs = in.rhs;
+            LpCost = in.cost;
+            basis.assign(in.rows + 1, 0);
+            int status = -1;
+            const auto start = std::chrono::steady_clock::now();
+            SolveSimplex(1, 8, 4, status, basis);
+            const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+            benchmark::DoNotOptimize(basis.data());
+            total[p] += took.count();
+            iteration += took.count();
+            optimal += status == 0;
+        }
+        state.SetIterationTime(iteration);
+    }
+    std::vector<double> perSolve;
+    for (double t : total)
+        perSolve.push_back(t / static_cast<double>(state.iterations()));
+    simplexMedian[columns] = median(perSolve);
+    state.counters["median_ms"] = 1e3 * simplexMedian[columns];
+    state.counters["optimal"] = optimal;
+    state.counters["programmes"] = static_cast<double>(inputs.size());
+}
+
+glp_prob *glpkProblem(const LpTestProgramme &lp)
+{
+    glp_prob *prob = glp_create_prob();
+    glp_set_obj_dir(prob, GLP_MIN);
+    const int m = static_cast<int>(lp.rows.size());
+    glp_add_rows(prob, m);
+    glp_add_cols(prob, lp.colCount);
+    for (int c = 1; c <= lp.colCount; ++c) {
+        glp_set_col_bnds(prob, c, GLP_LO, 0.0, 0.0);
+        glp_set_obj_coef(prob, c, lp.cost[c - 1]);
+    }
+    std::vector<int> ia{0}, ja{0};
+    std::vector<double> ar{0.0};
+    for (int j = 1; j <= m; ++j) {
+        const auto &row = lp.rows[j - 1];
+        const int type = row.sense == 'L' ? GLP_UP : row.sense == 'G' ? GLP_LO : GLP_FX;
+        glp_set_row_bnds(prob, j, type, row.rhs, row.rhs);
+        for (int c = 1; c <= lp.colCount; ++c)
+            if (row.coef[c - 1] != 0.0) {
+                ia.push_back(j);
+                ja.push_back(c);
+                ar.push_back(row.coef[c - 1]);
+            }
+    }
+    glp_load_matrix(prob, static_cast<int>(ia.size()) - 1, ia.data(), ja.data(), ar.data());
+    return prob;
+}
+
+void BM_GlpkSimplex(benchmark::State &state)
+{
+    const int columns = static_cast<int>(state.range(0));
+    std::vector<glp_prob *> problems;
+    for (const auto &lp : programmes(columns))
+        problems.push_back(glpkProblem(lp));
+    glp_smcp parm;
+    glp_init_smcp(&parm);
+    parm.msg_lev = GLP_MSG_OFF;
+    parm.presolve = GLP_OFF;
+    std::vector<double> total(problems.size(), 0.0);
+    int optimal = 0;
+    for (auto _ : state) {
+        double iteration = 0.0;
+        optimal = 0;
+        for (size_t p = 0; p < problems.size(); ++p) {
+            glp_std_basis(problems[p]);
+            const auto start = std::chrono::steady_clock::now();
+            glp_simplex(problems[p], &parm);
+            const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+            total[p] += took.count();
+            iteration += took.count();
+            optimal += glp_get_status(problems[p]) == GLP_OPT;
+        }
+        state.SetIterationTime(iteration);
+    }
+    for (glp_prob *prob : problems)
+        glp_delete_prob(prob);
+    std::vector<double> perSolve;
+    for (double t : total)
+        perSolve.push_back(t / static_cast<double>(state.iterations()));
+    const double glpkMedian = median(perSolve);
+    state.counters["median_ms"] = 1e3 * glpkMedian;
+    state.counters["optimal"] = optimal;
+    state.counters["programmes"] = static_cast<double>(problems.size());
+    if (simplexMedian.count(columns) && glpkMedian > 0.0)
+        state.counters["SolveSimplex_over_GLPK"] = simplexMedian[columns] / glpkMedian;
+}
+
+} // namespace
+
+BENCHMARK(BM_SolveSimplex)->Arg(40)->Arg(80)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GlpkSimplex)->Arg(40)->Arg(80)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

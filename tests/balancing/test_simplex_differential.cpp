@@ -1,0 +1,306 @@
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTest>
+
+#include "balancing/DclSimpl.h"
+#include "balancing/Simplex.h"
+#include "common/LpTestPrograms.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <string>
+
+// The solver against GLPK on generated ration-like programmes and on GLPK's own
+// example programmes.
+
+namespace {
+
+constexpr int ProgrammeCount = 1000;
+constexpr double Tolerance = 1e-6;
+
+const char *const ExamplesFolder = "/usr/share/doc/glpk-utils/examples";
+
+struct Run {
+    int status = -1;
+    std::vector<int> basis;
+    int columns = 0;     // columns before the run: structural, slack and surplus
+    int artificials = 0; // columns the run appended
+};
+
+Run runSolver(const LpTestProgramme &lp, int zeroPrec = 8)
+{
+    loadIntoSolver(lp);
+    Run run;
+    run.columns = LpColCount;
+    run.basis.assign(LpRowCount + 1, 0);
+    SolveSimplex(1, zeroPrec, 4, run.status, run.basis);
+    run.artificials = LpColCount - run.columns;
+    return run;
+}
+
+// Rows of the solver's form that have no unit column and so start on an
+// artificial column.
+std::vector<int> rowsWithoutUnitColumn(const LpTestProgramme &lp)
+{
+    loadIntoSolver(lp);
+    std::vector<int> rows;
+    for (int j = 1; j <= LpRowCount; ++j) {
+        bool found = false;
+        for (int k = 1; k <= LpColCount && !found; ++k) {
+            if (!(LpMatrix[j][k] > 0.0))
+                continue;
+            bool unit = true;
+            for (int l = 1; l <= LpRowCount && unit; ++l)
+                unit = l == j || LpMatrix[l][k] == 0.0;
+            found = unit;
+        }
+        if (!found)
+            rows.push_back(j);
+    }
+    return rows;
+}
+
+// The programme the solver really solves: one artificial column of cost bigM
+// in each row without a unit column.
+LpTestProgramme withArtificialColumns(const LpTestProgramme &lp, const std::vector<int> &rows,
+                                      double bigM)
+{
+    LpTestProgramme big = lp;
+    for (int j : rows) {
+        ++big.colCount;
+        big.cost.push_back(bigM);
+        for (int i = 0; i < static_cast<int>(big.rows.size()); ++i)
+            big.rows[i].coef.push_back(i + 1 == j ? 1.0 : 0.0);
+    }
+    return big;
+}
+
+// The archive holds at most 250 entries, none but the last with an artificial
+// column, and the last is the final basis.
+QString archiveFault(const Run &run)
+{
+    if (LpSolCount < 1 || LpSolCount > 250)
+        return QStringLiteral("archive of %1 entries").arg(LpSolCount);
+    for (int s = 1; s < LpSolCount; ++s)
+        for (int j = 1; j <= LpRowCount; ++j)
+            if (LpBasisArchive[s][j] > run.columns)
+                return QStringLiteral("artificial column in archive entry %1").arg(s);
+    if (LpBasisArchive[LpSolCount] != run.basis)
+        return QStringLiteral("last archive entry is not the final basis");
+    if (!std::equal(LpRhs.begin(), LpRhs.end(), LpSolArchive[LpSolCount].begin(),
+                    LpSolArchive[LpSolCount].end()))
+        return QStringLiteral("last archived solution is not the final one");
+    return QString();
+}
+
+double relativeGap(double a, double b)
+{
+    return std::fabs(a - b) / std::max(1.0, std::fabs(b));
+}
+
+// Whether a run at the zero precision ends optimal and agrees with GLPK.
+bool agreesAt(const LpTestProgramme &lp, const GlpkOutcome &glpk, int zeroPrec)
+{
+    const Run run = runSolver(lp, zeroPrec);
+    if (run.status != 0)
+        return false;
+    const auto x = solverColumnValues(run.basis, lp.colCount);
+    return relativeGap(objectiveOf(lp, x), glpk.objective) <= Tolerance &&
+           largestRowViolation(lp, x) <= Tolerance;
+}
+
+} // namespace
+
+class TestSimplexDifferential : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void generatedProgrammesAgreeWithGlpk()
+    {
+        QElapsedTimer timer;
+        timer.start();
+        std::map<std::string, int> causes;
+        std::map<std::string, QStringList> examples;
+        QStringList wrongOptima;
+        int unexplainedWrongOptima = 0;
+        int statusCount[4] = {0, 0, 0, 0};
+        int largestRows = 0, largestColumns = 0;
+        // Rows of the largest programme that ended optimal, of the smallest that
+        // reached the pivot cap.
+        int largestOptimalRows = 0, smallestCappedRows = 1 << 30;
+        // Per 20 rows of programme size: programmes, and those stopped by the cap.
+        std::map<int, std::pair<int, int>> bySize;
+
+        for (int seed = 1; seed <= ProgrammeCount; ++seed) {
+            const LpTestProgramme lp = generateRationProgramme(seed);
+            const GlpkOutcome glpk = solveWithGlpk(lp);
+            QVERIFY2(glpk.optimal, qPrintable(QStringLiteral("GLPK, seed %1").arg(seed)));
+
+            const Run run = runSolver(lp);
+            QVERIFY(run.status >= 0 && run.status <= 3);
+            ++statusCount[run.status];
+            auto &size = bySize[LpRowCount / 20 * 20];
+            ++size.first;
+            size.second += run.status == 1;
+            largestRows = std::max(largestRows, LpRowCount);
+            largestColumns = std::max(largestColumns, LpColCount);
+            const QString fault = archiveFault(run);
+            QVERIFY2(fault.isEmpty(),
+                     qPrintable(QStringLiteral("seed %1: %2").arg(seed).arg(fault)));
+
+            const QString shape = QStringLiteral("seed %1 (%2 rows, %3 columns, %4 artificial)")
+                                      .arg(seed)
+                                      .arg(LpRowCount)
+                                      .arg(run.columns)
+                                      .arg(run.artificials);
+            if (run.status == 0) {
+                largestOptimalRows = std::max(largestOptimalRows, LpRowCount);
+                const auto x = solverColumnValues(run.basis, lp.colCount);
+                const double objective = objectiveOf(lp, x);
+                const double gap = relativeGap(objective, glpk.objective);
+                const double violation = largestRowViolation(lp, x);
+                if (gap > Tolerance || violation > Tolerance) {
+                    // Zero tests at 8 decimals are absolute: entries below half a
+                    // unit of the 8th decimal are left out of the elimination.
+                    // Such a result must agree once the zero precision is finer.
+                    const bool explained = agreesAt(lp, glpk, 10);
+                    if (!explained)
+                        ++unexplainedWrongOptima;
+                    wrongOptima << QStringLiteral("%1: objective %2 against %3 (relative %4), "
+                                                  "row violation %5; %6 at zero precision 10")
+                                       .arg(shape)
+                                       .arg(objective, 0, 'g', 12)
+                                       .arg(glpk.objective, 0, 'g', 12)
+                                       .arg(gap, 0, 'g', 3)
+                                       .arg(violation, 0, 'g', 3)
+                                       .arg(explained ? QStringLiteral("agrees")
+                                                      : QStringLiteral("still disagrees"));
+                }
+                continue;
+            }
+
+            std::string cause;
+            if (run.status == 1) {
+                smallestCappedRows = std::min(smallestCappedRows, LpRowCount);
+                cause = "1: 250 pivots made, a column could still enter";
+            } else if (run.status == 2) {
+                cause = "2: no leaving row for the entering column";
+            } else {
+                const double bigM = LpCost[LpColCount];
+                const std::vector<int> rows = rowsWithoutUnitColumn(lp);
+                const GlpkOutcome big = solveWithGlpk(withArtificialColumns(lp, rows, bigM));
+                double artificialLevel = 0.0;
+                for (int c = lp.colCount; c < static_cast<int>(big.x.size()); ++c)
+                    artificialLevel += big.x[c];
+                cause =
+                    big.optimal && artificialLevel > 1e-9
+                        ? "3: Big-M too small, the Big-M programme's optimum keeps an artificial"
+                        : "3: artificial left basic though the Big-M optimum has none";
+            }
+            ++causes[cause];
+            if (examples[cause].size() < 5)
+                examples[cause] << shape;
+        }
+
+        qInfo("%d programmes, largest %d rows and %d columns, %lld ms", ProgrammeCount, largestRows,
+              largestColumns, static_cast<long long>(timer.elapsed()));
+        qInfo("status 0: %d, 1: %d, 2: %d, 3: %d", statusCount[0], statusCount[1], statusCount[2],
+              statusCount[3]);
+        for (const auto &[cause, count] : causes)
+            qInfo("  %4d  status %s; e.g. %s", count, cause.c_str(),
+                  qPrintable(examples[cause].join(QStringLiteral("; "))));
+        QStringList sizes;
+        for (const auto &[rows, counts] : bySize)
+            sizes << QStringLiteral("%1-%2 rows: %3 of %4")
+                         .arg(rows)
+                         .arg(rows + 19)
+                         .arg(counts.second)
+                         .arg(counts.first);
+        qInfo("stopped by the pivot cap: %s", qPrintable(sizes.join(QStringLiteral(", "))));
+        qInfo("largest optimal programme %d rows, smallest one stopped by the pivot cap %d rows",
+              largestOptimalRows, smallestCappedRows);
+        qInfo("%lld status-0 results outside the tolerance",
+              static_cast<long long>(wrongOptima.size()));
+        for (const QString &wrong : wrongOptima)
+            qInfo("  %s", qPrintable(wrong));
+        QCOMPARE(unexplainedWrongOptima, 0);
+        // The zero-precision effect stays rare on these programmes.
+        QVERIFY(wrongOptima.size() <= ProgrammeCount / 100);
+    }
+
+    void bigMTooSmallForTheCoefficientsScale()
+    {
+        // A feasible programme whose only feed supplies 0.01 units per kg of a
+        // required unit: meeting the row costs 2000 / 0.01 = 200,000 per unit,
+        // more than the artificial cost of 100,000 that the costs give, so the
+        // artificial column stays basic and the run ends with status 3.
+        LpTestProgramme lp;
+        lp.colCount = 1;
+        lp.cost = {2000.0};
+        lp.rows.push_back({{0.01}, 'G', 1.0});
+        lp.rows.push_back({{1.0}, 'L', 500.0});
+        const GlpkOutcome glpk = solveWithGlpk(lp);
+        QVERIFY(glpk.optimal);
+        QCOMPARE(glpk.objective, 200000.0);
+        const Run run = runSolver(lp);
+        QCOMPARE(LpCost[LpColCount], 100000.0);
+        QCOMPARE(run.status, 3);
+        // The artificial cost lies between 10 and 100 times the largest cost,
+        // so the coefficients' scale decides: the same requirement stated in a
+        // unit 100 times smaller is met.
+        lp.rows[0] = {{1.0}, 'G', 100.0};
+        const Run met = runSolver(lp);
+        QCOMPARE(met.status, 0);
+        QCOMPARE(solverColumnValues(met.basis, 1), std::vector<double>{100.0});
+    }
+
+    void mpsExamplesAgreeWithGlpk_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("maximise");
+        QTest::newRow("plan") << QStringLiteral("plan.mps") << false;
+        QTest::newRow("samp1") << QStringLiteral("samp1.mps") << false;
+        QTest::newRow("samp2") << QStringLiteral("samp2.mps") << false;
+        QTest::newRow("alloy") << QStringLiteral("alloy.mps") << false;
+        QTest::newRow("furnace") << QStringLiteral("furnace.mps") << false;
+        QTest::newRow("icecream") << QStringLiteral("icecream.mps") << false;
+        QTest::newRow("murtagh, maximised") << QStringLiteral("murtagh.mps") << true;
+        QTest::newRow("murtagh, minimised: unbounded") << QStringLiteral("murtagh.mps") << false;
+    }
+    void mpsExamplesAgreeWithGlpk()
+    {
+        QFETCH(QString, file);
+        QFETCH(bool, maximise);
+        const QString path = QDir(QString::fromLatin1(ExamplesFolder)).filePath(file);
+        if (!QFileInfo::exists(path))
+            QSKIP("GLPK's example programmes (package glpk-utils) are not installed");
+        LpTestProgramme lp;
+        GlpkOutcome onFile;
+        QVERIFY(readMpsProgramme(path, maximise, lp, onFile));
+        // The conversion keeps the programme: GLPK finds the same on both forms.
+        const GlpkOutcome converted = solveWithGlpk(lp);
+        QCOMPARE(converted.optimal, onFile.optimal);
+        QCOMPARE(converted.unbounded, onFile.unbounded);
+
+        const Run run = runSolver(lp);
+        qInfo("%s: %d rows, %d columns, %d artificial, status %d, %d archived", qPrintable(file),
+              LpRowCount, run.columns, run.artificials, run.status, LpSolCount);
+        QVERIFY(archiveFault(run).isEmpty());
+        if (onFile.unbounded) {
+            QCOMPARE(run.status, 2);
+            return;
+        }
+        QVERIFY(onFile.optimal);
+        QCOMPARE(run.status, 0);
+        const auto x = solverColumnValues(run.basis, lp.colCount);
+        QVERIFY2(relativeGap(objectiveOf(lp, x), onFile.objective) <= Tolerance,
+                 qPrintable(QStringLiteral("%1 against %2")
+                                .arg(objectiveOf(lp, x), 0, 'g', 12)
+                                .arg(onFile.objective, 0, 'g', 12)));
+        QVERIFY(largestRowViolation(lp, x) <= Tolerance);
+    }
+};
+
+QTEST_MAIN(TestSimplexDifferential)
+#include "test_simplex_differential.moc"
