@@ -773,6 +773,7 @@ private Q_SLOTS:
     {
         const QString alphabet = QStringLiteral(
             "0123456789012345,.,.+-*/^|()()  aAbBlLwWxXnNgGeEoOsSuUqQ_жмЖМЁё#$&\t\n\x01\x7f;=");
+        const QString controls = QString(QChar(0)) + QChar(0xD800) + QChar(0xFEFF) + QChar(0x00A0);
         const QStringList pieces{"LW", "MJ", "жм", "A_1", "EXP(", "LN(", "LG(", "LOG(", "UN(",
                                  "EQ(", "GR(", "LS(", "EG(", "EL(", "ABS(", "12345678901", "0,5",
                                  ")", "|", "(", "-"};
@@ -790,6 +791,8 @@ private Q_SLOTS:
                     text += pieces.at(int(rng.bounded(qsizetype(pieces.size()))));
                 else if (rng.bounded(50) == 0)
                     text += QChar(char16_t(rng.bounded(1, 0xD7FF)));
+                else if (rng.bounded(50) == 0)
+                    text += controls.at(int(rng.bounded(qsizetype(controls.size()))));
                 else
                     text += alphabet.at(int(rng.bounded(qsizetype(alphabet.size()))));
             }
