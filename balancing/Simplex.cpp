@@ -30,8 +30,10 @@ struct Run {
     // tableau before a pivot.
     std::vector<char> pivotRowNonZero;
     std::vector<char> enteringColNonZero;
-    // The tableau being built by a pivot; swapped with LpMatrix.
-    realmatrix nextMatrix;
+    // Columns of the pivot row that change the other rows in a pivot.
+    std::vector<int> changingCols;
+    // The pivot row of the tableau after a pivot.
+    RealArrayParam newPivotRow;
 };
 
 bool isZero(int prec, double x)
@@ -277,43 +279,47 @@ void UpdateRhs(const Run &run, int r, int e)
     }
 }
 
+// Builds the tableau after the pivot in place: each row other than the pivot
+// row depends only on itself and on the new pivot row.
 void PivotMatrix(Run &run, int r, int e)
 {
     const int m = LpRowCount;
     const int n = LpColCount;
     const int lastOriginal = run.firstArtificial - 1;
-    auto &next = run.nextMatrix;
-    next.resize(m + 1);
-    next[0].assign(n + 1, 0.0);
 
+    // The pivot row divided by the pivot entry; only its entries that are not
+    // zero at the zero precision change the other rows.
     const auto &pivotRow = LpMatrix[r];
     const double pivot = pivotRow[e];
-    auto &newPivotRow = next[r];
-    newPivotRow.resize(n + 1);
-    newPivotRow[0] = 0.0;
-    for (int i = 1; i <= n; ++i)
-        newPivotRow[i] = run.pivotRowNonZero[i] ? pivotRow[i] / pivot : 0.0;
+    auto &newPivotRow = run.newPivotRow;
+    newPivotRow.assign(n + 1, 0.0);
+    auto &changing = run.changingCols;
+    changing.clear();
+    for (int i = 1; i <= n; ++i) {
+        if (!run.pivotRowNonZero[i])
+            continue;
+        newPivotRow[i] = pivotRow[i] / pivot;
+        if (i <= lastOriginal && i != e)
+            changing.push_back(i);
+    }
     newPivotRow[e] = 1.0;
 
+    std::fill(LpMatrix[0].begin(), LpMatrix[0].end(), 0.0);
     for (int p = 1; p <= m; ++p) {
         if (p == r)
             continue;
-        const auto &row = LpMatrix[p];
-        auto &newRow = next[p];
-        newRow.resize(n + 1);
-        newRow[0] = 0.0;
-        const double factor = row[e];
-        if (!run.enteringColNonZero[p]) {
-            std::copy(row.begin() + 1, row.begin() + lastOriginal + 1, newRow.begin() + 1);
-        } else {
-            for (int i = 1; i <= lastOriginal; ++i)
-                newRow[i] = run.pivotRowNonZero[i] ? row[i] - factor * pivotRow[i] / pivot : row[i];
+        auto &row = LpMatrix[p];
+        row[0] = 0.0;
+        if (run.enteringColNonZero[p]) {
+            const double factor = row[e];
+            for (int i : changing)
+                row[i] = row[i] - factor * newPivotRow[i];
         }
         // Artificial columns are zero outside the pivot row.
-        std::fill(newRow.begin() + lastOriginal + 1, newRow.end(), 0.0);
-        newRow[e] = 0.0;
+        std::fill(row.begin() + lastOriginal + 1, row.end(), 0.0);
+        row[e] = 0.0;
     }
-    std::swap(LpMatrix, next);
+    std::swap(LpMatrix[r], newPivotRow);
 }
 
 } // namespace

@@ -3,7 +3,9 @@
 //   build/benchmarks/bench_simplex
 // Each benchmark iteration solves every programme of its size once; the
 // counters give the median over the programmes of one solve, how many ended
-// optimal, and (on the GLPK line) the ratio of SolveSimplex's median to GLPK's.
+// optimal, and (on the GLPK line) the ratio of SolveSimplex's median to GLPK's;
+// the *_optimal counters the same over the programmes SolveSimplex ended
+// optimal on (the others stop at its 250-pivot cap).
 
 #include <benchmark/benchmark.h>
 
@@ -45,7 +47,19 @@ double median(std::vector<double> values)
     return n % 2 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
 }
 
+double medianOver(const std::vector<double> &values, const std::vector<char> &chosen)
+{
+    std::vector<double> picked;
+    for (size_t i = 0; i < values.size(); ++i)
+        if (chosen[i])
+            picked.push_back(values[i]);
+    return picked.empty() ? 0.0 : median(picked);
+}
+
+// SolveSimplex's median per size, and which programmes it ended optimal on.
 std::map<int, double> simplexMedian;
+std::map<int, double> simplexOptimalMedian;
+std::map<int, std::vector<char>> simplexOptimal;
 
 void BM_SolveSimplex(benchmark::State &state)
 {
@@ -56,6 +70,7 @@ void BM_SolveSimplex(benchmark::State &state)
         inputs.push_back({LpRowCount, LpColCount, LpSrvnColCount, LpMatrix, LpRhs, LpCost});
     }
     std::vector<double> total(inputs.size(), 0.0);
+    std::vector<char> endedOptimal(inputs.size(), 0);
     int optimal = 0;
     std::vector<int> basis;
     for (auto _ : state) {
@@ -78,6 +93,7 @@ void BM_SolveSimplex(benchmark::State &state)
             total[p] += took.count();
             iteration += took.count();
             optimal += status == 0;
+            endedOptimal[p] = status == 0;
         }
         state.SetIterationTime(iteration);
     }
@@ -85,7 +101,10 @@ void BM_SolveSimplex(benchmark::State &state)
     for (double t : total)
         perSolve.push_back(t / static_cast<double>(state.iterations()));
     simplexMedian[columns] = median(perSolve);
+    simplexOptimal[columns] = endedOptimal;
+    simplexOptimalMedian[columns] = medianOver(perSolve, endedOptimal);
     state.counters["median_ms"] = 1e3 * simplexMedian[columns];
+    state.counters["median_optimal_ms"] = 1e3 * simplexOptimalMedian[columns];
     state.counters["optimal"] = optimal;
     state.counters["programmes"] = static_cast<double>(inputs.size());
 }
@@ -153,8 +172,15 @@ void BM_GlpkSimplex(benchmark::State &state)
     state.counters["median_ms"] = 1e3 * glpkMedian;
     state.counters["optimal"] = optimal;
     state.counters["programmes"] = static_cast<double>(problems.size());
-    if (simplexMedian.count(columns) && glpkMedian > 0.0)
+    if (simplexMedian.count(columns) && glpkMedian > 0.0) {
         state.counters["SolveSimplex_over_GLPK"] = simplexMedian[columns] / glpkMedian;
+        // The same on the programmes that SolveSimplex ended optimal on.
+        const double glpkOptimalMedian = medianOver(perSolve, simplexOptimal[columns]);
+        state.counters["median_optimal_ms"] = 1e3 * glpkOptimalMedian;
+        if (glpkOptimalMedian > 0.0)
+            state.counters["optimal_SolveSimplex_over_GLPK"] =
+                simplexOptimalMedian[columns] / glpkOptimalMedian;
+    }
 }
 
 } // namespace

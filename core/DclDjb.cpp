@@ -27,10 +27,6 @@ TFontRec ScreenFont;
 TFontRec PrinterFont;
 bool PrinterPresent = false;
 
-TStringList *FormulaFuncs = nullptr;
-TStringList *FormulaParams = nullptr;
-TStringList *OldFormulaParams = nullptr;
-
 QList<qint8> DMRestrGroups;
 ShortString SuhoOzn;
 

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/IZP.h"
+
 // A text of fixed capacity: storing a longer text keeps its first 255
 // characters. Converts implicitly to and from QString.
 class ShortString {
@@ -103,13 +105,6 @@ public:
     qint32 Code = 0;
     ShortString Ozn;
     quint8 Dim = 0;
-};
-
-// The object of each entry of FormulaParams: the parameter code and its unit name.
-class TCodeName : public TObject {
-public:
-    qint32 Code = 0;
-    ShortString DimName;
 };
 
 // One column of a document-designer grid. Align: 1 left, 2 right, 3 centre,
@@ -300,11 +295,10 @@ extern TFontRec ScreenFont;
 extern TFontRec PrinterFont;
 extern bool PrinterPresent;
 
-// Formula function names; parameter designations with TCodeName objects;
-// the copy kept while the parameter editor renames designations (or null).
-extern TStringList *FormulaFuncs;
-extern TStringList *FormulaParams;
-extern TStringList *OldFormulaParams;
+// Formula function names (FormulaFuncs), the parameter designations with
+// their TCodeName entries (FormulaParams) and the copy kept while the
+// parameter editor renames designations (OldFormulaParams) belong to the
+// formula language: core/IZP.h.
 
 // Ingredient kinds that have a dry-matter restriction row.
 extern QList<qint8> DMRestrGroups;

@@ -69,6 +69,20 @@ const bool measuresInitialised = [] {
     return true;
 }();
 
+// The measure of a code; a code outside the table reads as an empty measure
+// (no kind, no range) instead of reaching outside the arrays.
+const TMeasureRec &measureOf(int code)
+{
+    static const TMeasureRec none;
+    return code >= 1 && code <= MaxMeasures ? Measures[code] : none;
+}
+
+const QString &kindName(int kind)
+{
+    static const QString none;
+    return kind >= 1 && kind <= 10 ? MeasureKindNames[kind] : none;
+}
+
 bool rangeInForce(const TMeasureRec &m)
 {
     return std::fabs(m.RangeMax) > 2.0 * std::fabs(m.RangeMin);
@@ -158,7 +172,7 @@ bool CheckMeasureValue(const QString &s, int measure, int prec, bool allowNegati
 {
     if (s.isEmpty())
         return true;
-    const TMeasureRec &m = Measures[measure];
+    const TMeasureRec &m = measureOf(measure);
     double lo = m.RangeMin;
     const double hi = m.RangeMax;
     if (allowNegative && std::fabs(hi) > 2.0 * std::fabs(lo))
@@ -189,7 +203,9 @@ void WarnMeasureKindMismatch(int measure1, int measure2, const QString &indicato
                              const std::function<QString(int)> &indicatorNameOf,
                              const QString &text1, const QString &text2, bool &mismatch)
 {
-    mismatch = measure1 != measure2 && Measures[measure1].Kind != Measures[measure2].Kind;
+    const TMeasureRec &first = measureOf(measure1);
+    const TMeasureRec &second = measureOf(measure2);
+    mismatch = measure1 != measure2 && first.Kind != second.Kind;
     if (!mismatch)
         return;
     QString name = indicatorName;
@@ -198,9 +214,8 @@ void WarnMeasureKindMismatch(int measure1, int measure2, const QString &indicato
     const QString nl = QStringLiteral("\n");
     const QString text = MsgAttention + nl + nl + MsgKindMismatch + nl + name.toUpper() + nl + nl +
                          QStringLiteral("  ") + text1 + QStringLiteral(" => ") +
-                         MeasureKindNames[Measures[measure1].Kind] + nl + nl +
-                         QStringLiteral("  ") + text2 + QStringLiteral(" => ") +
-                         MeasureKindNames[Measures[measure2].Kind] + nl + nl +
+                         kindName(first.Kind) + nl + nl + QStringLiteral("  ") + text2 +
+                         QStringLiteral(" => ") + kindName(second.Kind) + nl + nl +
                          MsgCatalogueMeasureKept + nl + MsgNoValuesChanged + nl;
     Dialogs::warning(ShortText(text));
 }

@@ -173,9 +173,13 @@ Decimal exactDecimal(double ax)
         big.pop_back();
     d.digits = std::to_string(big.back());
     for (size_t i = big.size() - 1; i-- > 0;) {
-        char buf[10];
-        std::snprintf(buf, sizeof buf, "%09u", unsigned(big[i]));
-        d.digits += buf;
+        char buf[9];
+        uint32_t limb = big[i];
+        for (int j = 8; j >= 0; --j) {
+            buf[j] = char('0' + limb % 10);
+            limb /= 10;
+        }
+        d.digits.append(buf, 9);
     }
     d.pointPos = int(d.digits.size()) - scale;
     // Drop leading zeros (none expected) and trailing zeros.
@@ -324,7 +328,8 @@ bool scaledDigits(int p, double ax, u128 &n)
         return true;
     }
     const u128 gap = twoS - twoR; // 2^s (1 - 2 frac)
-    if (gap > twoS / 10) {        // the fraction is below 0.45: no 18-digit carry
+    // The fraction is below 0.45: no 18-digit carry. (gap < 2^123 keeps 10 gap exact.)
+    if (bitLength(twoS) <= 124 ? gap * 10 > twoS : gap > twoS / 10) {
         n = q;
         return true;
     }

@@ -2,9 +2,16 @@
 
 // Shared services of the editors, the delete cascades and the print routines:
 // the unit's messages, the printer test, date texts, record file names, memo
-// test and the displayed text of a dependency formula.
+// test and the displayed text of a dependency formula; the font records and
+// clearing the settings; the grid helpers shared by the forms.
 
 #include <QString>
+#include <QStringList>
+
+#include "core/DclDjb.h"
+#include "platform/ui/FontInfo.h"
+
+class QWidget;
 
 // The unit's message table, filled for LanguageIndex by SetUtilityMessages.
 extern QString MsgOutOfMeasureRange;
@@ -42,3 +49,42 @@ bool MemoHasText(const QString &memo);
 // when the joined text "Formula ; FreeTerms" no longer stays below Limit.
 void AppendDependencyTerm(const QString &coef, const QString &designation, QString &formula,
                           QString &freeTerms, int limit, bool &ok);
+
+
+// ---- Font records and settings ---------------------------------------------
+
+// The record of a font: name (cut to 255 characters), size, colour, style and
+// pitch; the character set is always the default one (1).
+void FontToRecord(const FontInfo &Font, TFontRec &Rec);
+void FontToRecord(const QWidget *Widget, TFontRec &Rec);
+// Gives a font the record's name, size, colour, style and pitch and the
+// default character set, whatever the record's.
+void ApplyFontRecord(const TFontRec &Rec, FontInfo &Font);
+void ApplyFontRecord(const TFontRec &Rec, QWidget *Widget);
+// 0 equal; +10 when the names (letter case included), sizes or styles differ;
+// +1 when the colours or character sets differ.
+quint8 CompareFonts(const FontInfo &A, const FontInfo &B);
+quint8 CompareFonts(const QWidget *A, const QWidget *B);
+quint8 CompareFontToRecord(const FontInfo &Font, const TFontRec &Rec);
+quint8 CompareFontToRecord(const QWidget *Widget, const TFontRec &Rec);
+
+// The patterns of the files that clearing the settings deletes, in order.
+QStringList ClearSettingsPatterns();
+// Deletes the settings files of SettingsFolder (patterns matched without
+// regard to letter case); the document designs and the grid fallback stay.
+void ClearSettings();
+
+// ---- Grid helpers ------------------------------------------------------------
+
+class QComboBox;
+class StringGrid;
+
+// Puts the combo's text at the top of its items (the search history) when no
+// item equals it in upper case.
+void RememberSearchText(QComboBox *Combo);
+// Finds the next data row of a string grid whose first column holds the
+// combo's text (in upper case), round to the current row.
+void FindTextInStringGrid(StringGrid *Grid, QComboBox *Combo);
+// Sizes a preview paint box to the printed page at ScalePercent.
+void SizePreviewBox(QWidget *Box, int ScalePercent);
+int MmToPixels(double Millimetres);

@@ -17,7 +17,7 @@ private Q_SLOTS:
         QCOMPARE(StartStep, 0);
         QVERIFY(DataFolder.isEmpty() && SettingsFolder.isEmpty() && ProgramFolder.isEmpty());
         QVERIFY(FolderErrorText.isEmpty());
-        QVERIFY(FormulaParams == nullptr && OldFormulaParams == nullptr);
+        QVERIFY(FormulaParams.isEmpty() && OldFormulaParams.isEmpty());
         QVERIFY(!PrinterPresent);
         QCOMPARE(PageMargins.LineSpacing, 0.0);
     }
@@ -96,13 +96,12 @@ private Q_SLOTS:
     void stringListsCarryObjects()
     {
         TStringList list;
-        auto *code = new TCodeName;
-        code->Code = 17;
+        auto *code = new TLongint(17);
         list.add(QStringLiteral("MASA"), code);
         list.add(QStringLiteral("VOZR"));
         QCOMPARE(list.indexOf(QStringLiteral("masa")), 0);
         QCOMPARE(list.indexOf(QStringLiteral("none")), -1);
-        QCOMPARE(static_cast<TCodeName *>(list.object(0))->Code, 17);
+        QCOMPARE(static_cast<TLongint *>(list.object(0))->Value, 17);
         QVERIFY(list.object(1) == nullptr);
         TStringList exact(true);
         exact.add(QStringLiteral("MASA"));

@@ -65,6 +65,23 @@ private Q_SLOTS:
                             << NotANumber;
             *row("exponent") << s << QStringLiteral("1E2") << 2 << 1.0 << -1.0 << true << 100.0
                              << QString();
+            *row("separator at the end") << s << QString(QStringLiteral("5") + s) << 2 << 1.0
+                                         << -1.0 << true << 5.0 << QString();
+            *row("separator at the start") << s << QString(s + QStringLiteral("5")) << 2 << 1.0
+                                           << -1.0 << true << 0.5 << QString();
+            *row("signed separator at the start")
+                << s << QString(QStringLiteral("-") + s + QStringLiteral("5")) << 2 << 1.0 << -1.0
+                << true << -0.5 << QString();
+            *row("plus sign") << s << QStringLiteral("+5") << 2 << 1.0 << -1.0 << true << 5.0
+                              << QString();
+            *row("signed exponents")
+                << s << QStringLiteral("1e+2") << 2 << 1.0 << -1.0 << true << 100.0 << QString();
+            *row("negative exponent")
+                << s << QStringLiteral("25E-2") << 2 << 1.0 << -1.0 << true << 0.25 << QString();
+            *row("separator alone")
+                << s << QString(s) << 2 << 1.0 << -1.0 << false << 99.0 << NotANumber;
+            *row("two signs") << s << QStringLiteral("--5") << 2 << 1.0 << -1.0 << false << 99.0
+                              << NotANumber;
             *row("bare exponent") << s << QStringLiteral("1E") << 2 << 1.0 << -1.0 << false << 99.0
                                   << NotANumber;
             *row("two separators") << s << QString(QStringLiteral("1") + s + "2" + s + "3") << 2

@@ -151,6 +151,7 @@ private Q_SLOTS:
     void roundReal();
     void shortTexts_data();
     void shortTexts();
+    void shortTextCapacity();
     void normalizeAndRead_data();
     void normalizeAndRead();
     void textToRealRefusesNonNumbers_data();
@@ -340,6 +341,19 @@ void TestRealUtil::shortTexts()
     QCOMPARE(cut, text);
 }
 
+void TestRealUtil::shortTextCapacity()
+{
+    SeparatorScope scope(u',');
+    QString text;
+    QCOMPARE(RoundToShortText(3.14159, 3, text), 3.142);
+    QCOMPARE(text, QStringLiteral("3,1"));
+    // The cut comes before the zeros go: "10,05" cut to "10,0", then "10".
+    QCOMPARE(RoundToShortText(10.05, 4, text), 10.05);
+    QCOMPARE(text, QStringLiteral("10"));
+    QCOMPARE(RoundToShortText(1e-12, 10, text), 0.0);
+    QVERIFY(text.isEmpty());
+}
+
 void TestRealUtil::normalizeAndRead_data()
 {
     QTest::addColumn<QString>("sep");
@@ -483,7 +497,7 @@ void TestRealUtil::fastPathMatchesTextDefinition()
     SeparatorScope scope(sep.at(0));
     std::mt19937_64 rng(20041 + sep.at(0).unicode());
     std::uniform_real_distribution<double> unit(0.0, 1.0);
-    const int precisions[] = {4, 6, 8, 1, 2, 3, 5, 9, 12, 18, 0, -1, -2, -4};
+    const int precisions[] = {4, 6, 8, 1, 2, 3, 5, 9, 12, 18, 25, 35, 0, -1, -2, -4};
 
     auto pick = [&](int prec) -> double {
         const double sign = (rng() & 1) ? -1.0 : 1.0;
