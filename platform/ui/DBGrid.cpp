@@ -212,9 +212,7 @@ void DBGrid::setDataLink(DataLink *link)
             }
             viewport()->update();
         });
-        m_connections << connect(link, &QObject::destroyed, this, [this] {
-            m_model->reset();
-        });
+        m_connections << connect(link, &QObject::destroyed, this, [this] { m_model->reset(); });
     }
     m_wasEditing = link && link->isEditing();
     m_model->reset();
@@ -329,7 +327,10 @@ void DBGrid::setReadOnly(bool on)
         closeEditor(m_editor, QAbstractItemDelegate::RevertModelCache);
 }
 
-void DBGrid::showError(const QString &text) { Dialogs::error(text); }
+void DBGrid::showError(const QString &text)
+{
+    Dialogs::error(text);
+}
 
 bool DBGrid::startRowEdit()
 {
@@ -469,8 +470,7 @@ void DBGrid::mousePressEvent(QMouseEvent *event)
 QModelIndex DBGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
 {
     const QModelIndex next = QTableView::moveCursor(cursorAction, modifiers);
-    if (m_link && next.isValid() && next.row() != currentIndex().row() &&
-        !mayLeaveRow(next.row()))
+    if (m_link && next.isValid() && next.row() != currentIndex().row() && !mayLeaveRow(next.row()))
         return currentIndex();
     return next;
 }
@@ -513,8 +513,8 @@ void DBGrid::refuseCellText(const QModelIndex &index, const QString &text)
 
 void DBGrid::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Escape && state() != QAbstractItemView::EditingState &&
-        m_link && m_link->isEditing()) {
+    if (event->key() == Qt::Key_Escape && state() != QAbstractItemView::EditingState && m_link &&
+        m_link->isEditing()) {
         cancelEdit();
         event->accept();
         return;
@@ -534,4 +534,7 @@ void DBGrid::keyPressEvent(QKeyEvent *event)
     QTableView::keyPressEvent(event);
 }
 
-void DBGrid::focusOutEvent(QFocusEvent *event) { QTableView::focusOutEvent(event); }
+void DBGrid::focusOutEvent(QFocusEvent *event)
+{
+    QTableView::focusOutEvent(event);
+}

@@ -88,6 +88,8 @@ public:
     bool postEdit();
     // Cancels the edit of the row.
     void cancelEdit();
+    // A cell editor is open.
+    bool isCellEditing() const { return state() == QAbstractItemView::EditingState; }
 
 Q_SIGNALS:
     void titleClicked(int column);
