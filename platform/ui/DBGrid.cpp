@@ -147,7 +147,8 @@ bool DBGridModel::setData(const QModelIndex &index, const QVariant &value, int r
     QString error;
     if (!link->setFieldText(col.fieldName, text, &error)) {
         m_grid->refuseCellText(index, text);
-        m_grid->showError(error);
+        if (!error.isEmpty())
+            m_grid->showError(error);
         return false;
     }
     Q_EMIT dataChanged(this->index(index.row(), 0), this->index(index.row(), columnCount() - 1));
@@ -212,6 +213,8 @@ void DBGrid::setDataLink(DataLink *link)
             }
             viewport()->update();
         });
+        m_connections << connect(link, &DataLink::currentValuesChanged, this,
+                                 [this] { viewport()->update(); });
         m_connections << connect(link, &QObject::destroyed, this, [this] { m_model->reset(); });
     }
     m_wasEditing = link && link->isEditing();
@@ -360,15 +363,10 @@ bool DBGrid::postEdit()
             return false; // the typed text was refused: its editor stays open
         closeEditor(editor, QAbstractItemDelegate::NoHint);
     }
-    if (!m_link->isEditing())
-        return true;
-    if (!m_link->isModified()) {
-        m_link->cancel();
-        return true;
-    }
     QString error;
-    if (!m_link->post(&error)) {
-        showError(error);
+    if (!m_link->checkBrowseMode(&error)) {
+        if (!error.isEmpty())
+            showError(error);
         return false;
     }
     return true;
