@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QScopedValueRollback>
 #include <QStyledItemDelegate>
 #include <QTimer>
 
@@ -177,6 +178,20 @@ DBGrid::DBGrid(QWidget *parent) : QTableView(parent), m_model(new DBGridModel(th
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this](int section) { Q_EMIT titleClicked(section); });
+    // The columns follow what the user does with the titles: a width dragged,
+    // a column moved.
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this,
+            [this](int logical, int, int newSize) {
+                if (!m_applyingGeometry && newSize > 0 && logical >= 0 &&
+                    logical < m_columns.size() && !isColumnHidden(logical))
+                    m_columns[logical].width = newSize;
+            });
+    connect(horizontalHeader(), &QHeaderView::sectionMoved, this, [this] {
+        QTimer::singleShot(0, this, [this] {
+            m_columns = currentColumns();
+            columnsChanged();
+        });
+    });
 }
 
 DBGrid::~DBGrid() = default;
@@ -192,8 +207,7 @@ void DBGrid::setDataLink(DataLink *link)
             if (m_link && m_link->controlsDisabled())
                 return;
             const int col = qMax(0, currentIndex().column());
-            m_model->reset();
-            applyColumnGeometry();
+            resetModel();
             if (m_link && m_link->currentRow() >= 0) {
                 m_following = true;
                 setCurrentIndex(m_model->index(m_link->currentRow(), col));
@@ -215,11 +229,15 @@ void DBGrid::setDataLink(DataLink *link)
         });
         m_connections << connect(link, &DataLink::currentValuesChanged, this,
                                  [this] { viewport()->update(); });
-        m_connections << connect(link, &QObject::destroyed, this, [this] { m_model->reset(); });
+        m_connections << connect(link, &QObject::destroyed, this, [this] {
+            // The link is half destroyed: never call it again.
+            m_link = nullptr;
+            m_connections.clear();
+            resetModel();
+        });
     }
     m_wasEditing = link && link->isEditing();
-    m_model->reset();
-    applyColumnGeometry();
+    resetModel();
     followTable();
 }
 
@@ -236,7 +254,7 @@ void DBGrid::columnsChanged()
     // Columns come back in their logical order.
     {
         const QSignalBlocker block(horizontalHeader());
-        m_model->reset();
+        resetModel();
         for (int i = 0; i < m_columns.size(); ++i)
             horizontalHeader()->moveSection(horizontalHeader()->visualIndex(i), i);
     }
@@ -274,8 +292,19 @@ int DBGrid::columnIndex(const QString &fieldName) const
     return -1;
 }
 
+void DBGrid::resetModel()
+{
+    {
+        // A reset gives the titles their default sizes: not the user's.
+        const QScopedValueRollback<bool> guard(m_applyingGeometry, true);
+        m_model->reset();
+    }
+    applyColumnGeometry();
+}
+
 void DBGrid::applyColumnGeometry()
 {
+    const QScopedValueRollback<bool> guard(m_applyingGeometry, true);
     for (int i = 0; i < m_columns.size(); ++i) {
         setColumnHidden(i, !m_columns[i].visible);
         if (m_columns[i].visible)
@@ -426,7 +455,7 @@ void DBGrid::followTable()
         return;
     const int row = m_link->currentRow();
     if (m_model->rowCount() != m_link->rowCount())
-        m_model->reset();
+        resetModel();
     int col = currentIndex().column();
     if (col < 0) {
         col = 0;

@@ -113,6 +113,7 @@ private:
     void showError(const QString &text);
     void followTable();
     void applyColumnGeometry();
+    void resetModel();
     QFont columnFont(int col) const;
     QFont titleFont(int col) const;
     void refuseCellText(const QModelIndex &index, const QString &text);
@@ -127,5 +128,6 @@ private:
     bool m_following = false;
     bool m_wasEditing = false;
     bool m_cellRefused = false;
+    bool m_applyingGeometry = false;
     QList<QMetaObject::Connection> m_connections;
 };
