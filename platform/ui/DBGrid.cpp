@@ -20,6 +20,8 @@ public:
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
                           const QModelIndex &index) const override
     {
+        if (!m_grid->beginCellEdit(index))
+            return nullptr;
         QWidget *w = QStyledItemDelegate::createEditor(parent, option, index);
         m_grid->m_editor = w;
         return w;
@@ -506,19 +508,17 @@ bool DBGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
 {
     if (!index.isValid() || !m_link || !m_link->isOpen() || m_readOnly)
         return false;
-    if (!(m_model->flags(index) & Qt::ItemIsEditable))
-        return QTableView::edit(index, trigger, event);
-    // Only a trigger that really opens an editor starts the row's edit.
-    if (trigger != AllEditTriggers && !(editTriggers() & trigger))
-        return QTableView::edit(index, trigger, event);
-    if (trigger == SelectedClicked || trigger == AnyKeyPressed || trigger == DoubleClicked ||
-        trigger == EditKeyPressed || trigger == AllEditTriggers) {
-        if (index.row() != m_link->currentRow() && !goToRow(index.row()))
-            return false;
-        if (!startRowEdit())
-            return false;
-    }
     return QTableView::edit(index, trigger, event);
+}
+
+bool DBGrid::beginCellEdit(const QModelIndex &index)
+{
+    // The row's edit starts only when an editor really opens on it.
+    if (!m_link || !m_link->isOpen() || m_readOnly)
+        return false;
+    if (index.row() != m_link->currentRow() && !goToRow(index.row()))
+        return false;
+    return startRowEdit();
 }
 
 void DBGrid::refuseCellText(const QModelIndex &index, const QString &text)

@@ -110,6 +110,7 @@ private:
     friend class DBGridDelegate;
     bool mayLeaveRow(int newRow);
     bool startRowEdit();
+    bool beginCellEdit(const QModelIndex &index);
     void showError(const QString &text);
     void followTable();
     void applyColumnGeometry();
