@@ -151,6 +151,7 @@ private Q_SLOTS:
     void roundReal();
     void shortTexts_data();
     void shortTexts();
+    void shortTextCapacity();
     void normalizeAndRead_data();
     void normalizeAndRead();
     void textToRealRefusesNonNumbers_data();
@@ -338,6 +339,19 @@ void TestRealUtil::shortTexts()
     QString cut;
     QCOMPARE(RoundToShortText(x, 255, cut), rounded);
     QCOMPARE(cut, text);
+}
+
+void TestRealUtil::shortTextCapacity()
+{
+    SeparatorScope scope(u',');
+    QString text;
+    QCOMPARE(RoundToShortText(3.14159, 3, text), 3.142);
+    QCOMPARE(text, QStringLiteral("3,1"));
+    // The cut comes before the zeros go: "10,05" cut to "10,0", then "10".
+    QCOMPARE(RoundToShortText(10.05, 4, text), 10.05);
+    QCOMPARE(text, QStringLiteral("10"));
+    QCOMPARE(RoundToShortText(1e-12, 10, text), 0.0);
+    QVERIFY(text.isEmpty());
 }
 
 void TestRealUtil::normalizeAndRead_data()
