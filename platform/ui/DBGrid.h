@@ -76,6 +76,11 @@ public:
     // Whether the user may insert rows at all (Insert key, Down past the last row).
     void setUserInsertAllowed(bool on) { m_userInsert = on; }
 
+    // Drops from elsewhere (an ingredient dragged from a tree): when set, the
+    // grid accepts drops and asks these; the row under the point or -1.
+    std::function<bool(QDropEvent *event, int row)> onDragOver;
+    std::function<void(QDropEvent *event, int row)> onDragDrop;
+
     // Called for every cell before it is drawn.
     std::function<void(int row, int column, DBGridCellStyle &style)> onDrawCell;
 
@@ -88,6 +93,8 @@ public:
     bool postEdit();
     // Cancels the edit of the row.
     void cancelEdit();
+    // A cell editor is open.
+    bool isCellEditing() const { return state() == QAbstractItemView::EditingState; }
 
 Q_SIGNALS:
     void titleClicked(int column);
@@ -102,15 +109,20 @@ protected:
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     void focusOutEvent(QFocusEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     friend class DBGridModel;
     friend class DBGridDelegate;
     bool mayLeaveRow(int newRow);
     bool startRowEdit();
+    bool beginCellEdit(const QModelIndex &index);
     void showError(const QString &text);
     void followTable();
     void applyColumnGeometry();
+    void resetModel();
     QFont columnFont(int col) const;
     QFont titleFont(int col) const;
     void refuseCellText(const QModelIndex &index, const QString &text);
@@ -125,5 +137,6 @@ private:
     bool m_following = false;
     bool m_wasEditing = false;
     bool m_cellRefused = false;
+    bool m_applyingGeometry = false;
     QList<QMetaObject::Connection> m_connections;
 };
