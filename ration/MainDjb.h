@@ -90,6 +90,9 @@ public:
     // Opens DAnimals.DB and DSrvn.DB and loads the lists; false (with the
     // message shown) when a table does not open.
     bool OpenTreeTablesAndLoad();
+    // Opens the database of the alias "Deved" and then the trees; false
+    // when the start cannot go on.
+    bool FormCreate();
     void LoadAllNeed();
     void LoadAnimals();
     void LoadSrvn();

@@ -1,17 +1,41 @@
 // The start and the end of the main window's life: the least that lets the
-// window come up on the database and refuse to close while work is pending.
+// window come up on the database of the alias "Deved" and refuse to close
+// while work is pending.
 
 #include <QCloseEvent>
+#include <QDir>
 #include <QShowEvent>
+#include <QStatusBar>
 
 #include "core/DMu.h"
+#include "core/DclDjb.h"
+#include "platform/db/Aliases.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Session.h"
 #include "platform/db/Table.h"
-#include "platform/db/Transaction.h"
-
-using db::Field;
-using db::Table;
 #include "platform/ui/Dialogs.h"
 #include "ration/MainDjb.h"
+
+bool TDAJBIFORM::FormCreate()
+{
+    DataFolder = QDir::cleanPath(db::Aliases().path(QStringLiteral("Deved")));
+    if (DataFolder.isEmpty()) {
+        Dialogs::error(QStringLiteral("Error 5 in SetFolders;"));
+        return false;
+    }
+    try {
+        auto session = db::Session::open(QDir(DataFolder).filePath(QStringLiteral("deved.sqlite")));
+        db::Session::setCurrent(session);
+        if (!DM)
+            DM = new TDM;
+        DM->setDatabase(session);
+    } catch (const db::DbError &e) {
+        Dialogs::error(e.message());
+        return false;
+    }
+    statusBar()->showMessage(MsgDBFolderLabel + QStringLiteral(": ") + DataFolder);
+    return OpenTreeTablesAndLoad();
+}
 
 bool TDAJBIFORM::OpenTreeTablesAndLoad()
 {
@@ -29,6 +53,8 @@ bool TDAJBIFORM::OpenTreeTablesAndLoad()
         return false;
     }
     LoadAllNeed();
+    SetAnimalPopupItems();
+    SetSrvnPopupItems();
     return true;
 }
 
