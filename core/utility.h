@@ -50,7 +50,6 @@ bool MemoHasText(const QString &memo);
 void AppendDependencyTerm(const QString &coef, const QString &designation, QString &formula,
                           QString &freeTerms, int limit, bool &ok);
 
-
 // ---- Font records and settings ---------------------------------------------
 
 // The record of a font: name (cut to 255 characters), size, colour, style and
@@ -88,3 +87,30 @@ void FindTextInStringGrid(StringGrid *Grid, QComboBox *Combo);
 // Sizes a preview paint box to the printed page at ScalePercent.
 void SizePreviewBox(QWidget *Box, int ScalePercent);
 int MmToPixels(double Millimetres);
+
+class DBGrid;
+
+// The name of TMPGRIDP.TGP, the grid layout fallback of SettingsFolder.
+inline constexpr const char *GridFallbackFileName = "TMPGRIDP.TGP";
+// SettingsFolder + "/" + Name + ".GRD".
+QString GridLayoutPath(const QString &Name);
+// Loads a saved column layout into a data grid; keeps the current one when
+// the saved layout no longer fits the table's fields or cannot be read.
+// Column widths are cut to 0.4 of the screen width.
+void LoadGridLayout(DBGrid *Grid, const QString &FileName);
+// The same with the screen width given.
+void LoadGridLayout(DBGrid *Grid, const QString &FileName, int ScreenWidth);
+// Sets a font on all columns and titles; the column of BoldFieldName (any
+// letter case) is bold, text and title; an empty name makes none bold.
+void ApplyGridFont(DBGrid *Grid, const QFont &Font, const QString &BoldFieldName);
+// Copies the titles and the rows of a data grid's table into a string grid
+// for printing: every row, the rows whose Boolean FilterField is true, or
+// those whose FilterField is not empty. ColAlign gets 1 left, 2 right (and
+// integers), 3 centre, 4 reals; ColPrint 1 for every column. False when no
+// row was copied (the string grid is then empty).
+bool DBGridToStringGrid(DBGrid *Grid, StringGrid *Strings, const QString &FilterField,
+                        ArManyYesCols &ColAlign, ArManyYesCols &ColPrint);
+// Finds the next row of a data grid's table (round to the current row) one
+// of whose FieldNames contains the combo's text, in upper case.
+void FindTextInGrid(QComboBox *Combo, DBGrid *Grid, const QStringList &FieldNames,
+                    const QString &KeyField);

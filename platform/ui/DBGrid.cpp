@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QScopedValueRollback>
 #include <QStyledItemDelegate>
 #include <QTimer>
 
@@ -19,6 +20,8 @@ public:
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
                           const QModelIndex &index) const override
     {
+        if (!m_grid->beginCellEdit(index))
+            return nullptr;
         QWidget *w = QStyledItemDelegate::createEditor(parent, option, index);
         m_grid->m_editor = w;
         return w;
@@ -147,7 +150,8 @@ bool DBGridModel::setData(const QModelIndex &index, const QVariant &value, int r
     QString error;
     if (!link->setFieldText(col.fieldName, text, &error)) {
         m_grid->refuseCellText(index, text);
-        m_grid->showError(error);
+        if (!error.isEmpty())
+            m_grid->showError(error);
         return false;
     }
     Q_EMIT dataChanged(this->index(index.row(), 0), this->index(index.row(), columnCount() - 1));
@@ -176,6 +180,20 @@ DBGrid::DBGrid(QWidget *parent) : QTableView(parent), m_model(new DBGridModel(th
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this](int section) { Q_EMIT titleClicked(section); });
+    // The columns follow what the user does with the titles: a width dragged,
+    // a column moved.
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this,
+            [this](int logical, int, int newSize) {
+                if (!m_applyingGeometry && newSize > 0 && logical >= 0 &&
+                    logical < m_columns.size() && !isColumnHidden(logical))
+                    m_columns[logical].width = newSize;
+            });
+    connect(horizontalHeader(), &QHeaderView::sectionMoved, this, [this] {
+        QTimer::singleShot(0, this, [this] {
+            m_columns = currentColumns();
+            columnsChanged();
+        });
+    });
 }
 
 DBGrid::~DBGrid() = default;
@@ -191,8 +209,7 @@ void DBGrid::setDataLink(DataLink *link)
             if (m_link && m_link->controlsDisabled())
                 return;
             const int col = qMax(0, currentIndex().column());
-            m_model->reset();
-            applyColumnGeometry();
+            resetModel();
             if (m_link && m_link->currentRow() >= 0) {
                 m_following = true;
                 setCurrentIndex(m_model->index(m_link->currentRow(), col));
@@ -212,13 +229,17 @@ void DBGrid::setDataLink(DataLink *link)
             }
             viewport()->update();
         });
+        m_connections << connect(link, &DataLink::currentValuesChanged, this,
+                                 [this] { viewport()->update(); });
         m_connections << connect(link, &QObject::destroyed, this, [this] {
-            m_model->reset();
+            // The link is half destroyed: never call it again.
+            m_link = nullptr;
+            m_connections.clear();
+            resetModel();
         });
     }
     m_wasEditing = link && link->isEditing();
-    m_model->reset();
-    applyColumnGeometry();
+    resetModel();
     followTable();
 }
 
@@ -235,7 +256,7 @@ void DBGrid::columnsChanged()
     // Columns come back in their logical order.
     {
         const QSignalBlocker block(horizontalHeader());
-        m_model->reset();
+        resetModel();
         for (int i = 0; i < m_columns.size(); ++i)
             horizontalHeader()->moveSection(horizontalHeader()->visualIndex(i), i);
     }
@@ -273,8 +294,19 @@ int DBGrid::columnIndex(const QString &fieldName) const
     return -1;
 }
 
+void DBGrid::resetModel()
+{
+    {
+        // A reset gives the titles their default sizes: not the user's.
+        const QScopedValueRollback<bool> guard(m_applyingGeometry, true);
+        m_model->reset();
+    }
+    applyColumnGeometry();
+}
+
 void DBGrid::applyColumnGeometry()
 {
+    const QScopedValueRollback<bool> guard(m_applyingGeometry, true);
     for (int i = 0; i < m_columns.size(); ++i) {
         setColumnHidden(i, !m_columns[i].visible);
         if (m_columns[i].visible)
@@ -329,7 +361,10 @@ void DBGrid::setReadOnly(bool on)
         closeEditor(m_editor, QAbstractItemDelegate::RevertModelCache);
 }
 
-void DBGrid::showError(const QString &text) { Dialogs::error(text); }
+void DBGrid::showError(const QString &text)
+{
+    Dialogs::error(text);
+}
 
 bool DBGrid::startRowEdit()
 {
@@ -359,15 +394,10 @@ bool DBGrid::postEdit()
             return false; // the typed text was refused: its editor stays open
         closeEditor(editor, QAbstractItemDelegate::NoHint);
     }
-    if (!m_link->isEditing())
-        return true;
-    if (!m_link->isModified()) {
-        m_link->cancel();
-        return true;
-    }
     QString error;
-    if (!m_link->post(&error)) {
-        showError(error);
+    if (!m_link->checkBrowseMode(&error)) {
+        if (!error.isEmpty())
+            showError(error);
         return false;
     }
     return true;
@@ -427,7 +457,7 @@ void DBGrid::followTable()
         return;
     const int row = m_link->currentRow();
     if (m_model->rowCount() != m_link->rowCount())
-        m_model->reset();
+        resetModel();
     int col = currentIndex().column();
     if (col < 0) {
         col = 0;
@@ -469,8 +499,7 @@ void DBGrid::mousePressEvent(QMouseEvent *event)
 QModelIndex DBGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
 {
     const QModelIndex next = QTableView::moveCursor(cursorAction, modifiers);
-    if (m_link && next.isValid() && next.row() != currentIndex().row() &&
-        !mayLeaveRow(next.row()))
+    if (m_link && next.isValid() && next.row() != currentIndex().row() && !mayLeaveRow(next.row()))
         return currentIndex();
     return next;
 }
@@ -479,19 +508,17 @@ bool DBGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
 {
     if (!index.isValid() || !m_link || !m_link->isOpen() || m_readOnly)
         return false;
-    if (!(m_model->flags(index) & Qt::ItemIsEditable))
-        return QTableView::edit(index, trigger, event);
-    // Only a trigger that really opens an editor starts the row's edit.
-    if (trigger != AllEditTriggers && !(editTriggers() & trigger))
-        return QTableView::edit(index, trigger, event);
-    if (trigger == SelectedClicked || trigger == AnyKeyPressed || trigger == DoubleClicked ||
-        trigger == EditKeyPressed || trigger == AllEditTriggers) {
-        if (index.row() != m_link->currentRow() && !goToRow(index.row()))
-            return false;
-        if (!startRowEdit())
-            return false;
-    }
     return QTableView::edit(index, trigger, event);
+}
+
+bool DBGrid::beginCellEdit(const QModelIndex &index)
+{
+    // The row's edit starts only when an editor really opens on it.
+    if (!m_link || !m_link->isOpen() || m_readOnly)
+        return false;
+    if (index.row() != m_link->currentRow() && !goToRow(index.row()))
+        return false;
+    return startRowEdit();
 }
 
 void DBGrid::refuseCellText(const QModelIndex &index, const QString &text)
@@ -513,8 +540,8 @@ void DBGrid::refuseCellText(const QModelIndex &index, const QString &text)
 
 void DBGrid::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Escape && state() != QAbstractItemView::EditingState &&
-        m_link && m_link->isEditing()) {
+    if (event->key() == Qt::Key_Escape && state() != QAbstractItemView::EditingState && m_link &&
+        m_link->isEditing()) {
         cancelEdit();
         event->accept();
         return;
@@ -534,4 +561,7 @@ void DBGrid::keyPressEvent(QKeyEvent *event)
     QTableView::keyPressEvent(event);
 }
 
-void DBGrid::focusOutEvent(QFocusEvent *event) { QTableView::focusOutEvent(event); }
+void DBGrid::focusOutEvent(QFocusEvent *event)
+{
+    QTableView::focusOutEvent(event);
+}

@@ -88,6 +88,8 @@ public:
     bool postEdit();
     // Cancels the edit of the row.
     void cancelEdit();
+    // A cell editor is open.
+    bool isCellEditing() const { return state() == QAbstractItemView::EditingState; }
 
 Q_SIGNALS:
     void titleClicked(int column);
@@ -108,9 +110,11 @@ private:
     friend class DBGridDelegate;
     bool mayLeaveRow(int newRow);
     bool startRowEdit();
+    bool beginCellEdit(const QModelIndex &index);
     void showError(const QString &text);
     void followTable();
     void applyColumnGeometry();
+    void resetModel();
     QFont columnFont(int col) const;
     QFont titleFont(int col) const;
     void refuseCellText(const QModelIndex &index, const QString &text);
@@ -125,5 +129,6 @@ private:
     bool m_following = false;
     bool m_wasEditing = false;
     bool m_cellRefused = false;
+    bool m_applyingGeometry = false;
     QList<QMetaObject::Connection> m_connections;
 };

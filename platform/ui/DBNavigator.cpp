@@ -1,7 +1,8 @@
 #include "platform/ui/DBNavigator.h"
 
-#include <QStyle>
 #include <QToolButton>
+
+#include "platform/ui/Dialogs.h"
 
 namespace {
 const char *const kButtonNames[DBNavigator::ButtonCount] = {
@@ -74,15 +75,91 @@ void DBNavigator::layoutButtons()
     }
 }
 
-void DBNavigator::setTable(Table *table)
+void DBNavigator::setDataLink(DataLink *link)
 {
-    m_table = table;
+    for (const auto &c : m_connections)
+        disconnect(c);
+    m_connections.clear();
+    m_link = link;
+    if (link) {
+        m_connections << connect(link, &DataLink::dataChanged, this, &DBNavigator::updateButtons);
+        m_connections << connect(link, &DataLink::currentRowChanged, this,
+                                 &DBNavigator::updateButtons);
+        m_connections << connect(link, &DataLink::stateChanged, this, &DBNavigator::updateButtons);
+    }
     updateButtons();
 }
 
 void DBNavigator::click(Button b)
 {
+    DataLink *link = m_link;
+    if (!link || !link->isOpen() || !m_buttons[b]->isEnabled())
+        return;
+    if (beforeAction && !beforeAction(b))
+        return;
+    QString error;
+    bool ok = true;
+    const int rows = link->rowCount();
+    const int row = link->currentRow();
+    auto moveTo = [&](int target) { ok = link->checkBrowseMode(&error) && link->moveTo(target); };
+    switch (b) {
+    case First:
+        moveTo(0);
+        break;
+    case Prior:
+        moveTo(qMax(0, row - 1));
+        break;
+    case Next:
+        moveTo(qMin(rows - 1, row + 1));
+        break;
+    case Last:
+        moveTo(rows - 1);
+        break;
+    case Insert:
+        ok = link->checkBrowseMode(&error) && link->insert(false, &error);
+        break;
+    case Delete:
+        if (link->state() == DataLink::State::Insert)
+            link->cancel();
+        else
+            ok = link->remove(&error);
+        break;
+    case Edit:
+        ok = link->edit(&error);
+        break;
+    case Post:
+        ok = link->post(&error);
+        break;
+    case Cancel:
+        link->cancel();
+        break;
+    case Refresh:
+        ok = link->checkBrowseMode(&error);
+        if (ok)
+            link->refresh();
+        break;
+    }
+    if (!ok && !error.isEmpty())
+        Dialogs::error(error);
+    updateButtons();
     Q_EMIT clicked(b);
 }
 
-void DBNavigator::updateButtons() {}
+void DBNavigator::updateButtons()
+{
+    const DataLink *link = m_link;
+    const bool open = link && link->isOpen();
+    const int rows = open ? link->rowCount() : 0;
+    const int row = open ? link->currentRow() : -1;
+    const bool editing = open && link->isEditing();
+    m_buttons[First]->setEnabled(open && row > 0);
+    m_buttons[Prior]->setEnabled(open && row > 0);
+    m_buttons[Next]->setEnabled(open && row >= 0 && row < rows - 1);
+    m_buttons[Last]->setEnabled(open && row >= 0 && row < rows - 1);
+    m_buttons[Insert]->setEnabled(open);
+    m_buttons[Delete]->setEnabled(open && rows > 0);
+    m_buttons[Edit]->setEnabled(open && rows > 0 && !editing);
+    m_buttons[Post]->setEnabled(editing);
+    m_buttons[Cancel]->setEnabled(editing);
+    m_buttons[Refresh]->setEnabled(open);
+}

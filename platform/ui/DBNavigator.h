@@ -1,10 +1,13 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 #include <array>
+#include <functional>
+
+#include "platform/ui/DataLink.h"
 
 class QToolButton;
-class Table;
 
 // The record navigator: ten buttons that move through a table and edit it.
 class DBNavigator : public QWidget {
@@ -15,8 +18,10 @@ public:
 
     explicit DBNavigator(QWidget *parent = nullptr);
 
-    void setTable(Table *table);
-    Table *table() const { return m_table; }
+    void setDataLink(DataLink *link);
+    DataLink *dataLink() const { return m_link; }
+    // Asked before a button's action; false skips it (a delete confirmation).
+    std::function<bool(Button)> beforeAction;
 
     QToolButton *button(Button b) const { return m_buttons[b]; }
     void setButtonVisible(Button b, bool visible);
@@ -40,5 +45,6 @@ private:
 
     std::array<QToolButton *, ButtonCount> m_buttons{};
     std::array<bool, ButtonCount> m_visible{};
-    Table *m_table = nullptr;
+    QPointer<DataLink> m_link;
+    QList<QMetaObject::Connection> m_connections;
 };

@@ -61,10 +61,25 @@ public:
     virtual bool remove(QString *error) = 0;
     virtual void refresh() = 0;
 
+    // Ends the edit of a row before the table moves: a changed row is
+    // posted, an unchanged one cancelled. False with the refusal of the post.
+    bool checkBrowseMode(QString *error)
+    {
+        if (!isEditing())
+            return true;
+        if (!isModified()) {
+            cancel();
+            return true;
+        }
+        return post(error);
+    }
+
 Q_SIGNALS:
     // Rows or values changed: bound controls show the table again.
     void dataChanged();
     // The current row moved.
     void currentRowChanged(int row);
     void stateChanged();
+    // A value of the row being edited changed: only that row is drawn again.
+    void currentValuesChanged();
 };
