@@ -419,11 +419,12 @@ void RestoreSwap::cleanUp()
 
 bool RestoreSwap::stage(const QString &archiveFolder, int &code, QString &fileName)
 {
-    completeInterruptedRestore(m_dataFolder);
-    removeTree(m_staging);
     m_names.clear();
     m_committed = false;
-    if (!QDir().mkpath(m_staging)) {
+    // A swap left unfinished is settled first; one that must wait for the next
+    // start is not overwritten.
+    completeInterruptedRestore(m_dataFolder, true);
+    if (exists(m_staging) || exists(m_aside) || !QDir().mkpath(m_staging)) {
         code = 3;
         fileName = m_staging;
         return false;
@@ -576,7 +577,7 @@ void RestoreSwap::finish()
     m_names.clear();
 }
 
-RestoreRecovery completeInterruptedRestore(const QString &dataFolder)
+RestoreRecovery completeInterruptedRestore(const QString &dataFolder, bool databaseInUse)
 {
     const QString staging = join(dataFolder, RestoreSwap::stagingFolderName());
     const QString aside = join(dataFolder, RestoreSwap::asideFolderName());
@@ -598,6 +599,10 @@ RestoreRecovery completeInterruptedRestore(const QString &dataFolder)
         syncPath(dataFolder);
         return RestoreRecovery::Completed;
     }
+    // The database file is replaced only after the other files; when it has
+    // been, putting the old one back is a change of the open database.
+    if (databaseInUse && !exists(join(staging, names.last())))
+        return RestoreRecovery::None;
     int counter = 0;
     QString error;
     undoSwap(dataFolder, staging, aside, names, counter, error);

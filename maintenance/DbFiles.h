@@ -104,8 +104,9 @@ enum class RestoreRecovery { None, RolledBack, Completed };
 // Finishes a restore that a killed process left in the database folder: a
 // swap whose database file had not yet been replaced is undone, one whose
 // database file had been is completed. Meant to run before the database is
-// opened; it is also safe afterwards unless the process was killed while it
-// was putting an old database back after a failed reopen.
-RestoreRecovery completeInterruptedRestore(const QString &dataFolder);
+// opened. With databaseInUse set (the program works on the database) a swap
+// that would have to put an old database file back is left for the next
+// start; nothing else of the database file is ever touched.
+RestoreRecovery completeInterruptedRestore(const QString &dataFolder, bool databaseInUse = false);
 
 } // namespace dbfiles
