@@ -991,8 +991,8 @@ bool TDAJBIFORM::eventFilter(QObject *watched, QEvent *event)
                 in ? srvnTreeEnter() : srvnTreeExit();
         }
     }
-    if ((watched == CPFind->lineEdit() || watched == COFind->lineEdit()) &&
-        event->type() == QEvent::KeyPress) {
+    if (event->type() == QEvent::KeyPress && CPFind && COFind &&
+        (watched == CPFind->lineEdit() || watched == COFind->lineEdit())) {
         auto *k = static_cast<QKeyEvent *>(event);
         if (k->key() == Qt::Key_F && (k->modifiers() & Qt::ControlModifier)) {
             watched == CPFind->lineEdit() ? BPFindClick() : BOFindClick();
