@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "core/RealUtil.h"
+#include "platform/ui/StringGrid.h"
 
 namespace {
 
@@ -330,6 +331,37 @@ QVector<TDpndUpdateRow> TOrderDpnd::UpdateRows(const QString &code, bool all) co
         rows.append(row);
     }
     return rows;
+}
+
+void TOrderDpnd::FillUpdateGrid(const QString &code, bool all, StringGrid &grid,
+                                const TIndicatorNames &names) const
+{
+    const QVector<TDpndUpdateRow> rows = UpdateRows(code, all);
+    if (grid.colCount() < 5)
+        grid.setColCount(5);
+    // One data row stays even when nothing is listed; it is then empty.
+    grid.setRowCount(int(std::max<qsizetype>(rows.size(), 1)) + 1);
+    for (int c = 0; c < grid.colCount(); ++c) {
+        grid.setCell(c, 1, QString());
+        grid.setObject(c, 1, QVariant());
+    }
+    for (int r = 0; r < rows.size(); ++r) {
+        const TDpndUpdateRow &row = rows.at(r);
+        const int codeValue = row.Code.toInt();
+        QString name, ozn;
+        if (names)
+            names(codeValue, name, ozn);
+        grid.setCell(0, r + 1, name);
+        grid.setCell(1, r + 1, ozn);
+        grid.setCell(2, r + 1, row.Stored);
+        grid.setCell(3, r + 1, row.Calc);
+        grid.setCell(4, r + 1, row.Shown);
+        grid.setObject(0, r + 1, codeValue);
+    }
+    // The changed indicator's own row, when it leads the list, stays above
+    // the rows to confirm.
+    const bool ownRowFirst = !all && !rows.isEmpty() && rows.constFirst().Code == code;
+    grid.setFixedRows(ownRowFirst && grid.rowCount() >= 3 ? 2 : 1);
 }
 
 bool TOrderDpnd::SetStoredValue(const QString &code, const QString &value)

@@ -4,9 +4,12 @@
 #include <QString>
 #include <QVector>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
+
+class StringGrid;
 
 // Dependent indicators: an indicator's value is the sum of coefficient x value
 // of each of its determining indicators plus a free term. When one value
@@ -64,6 +67,10 @@ struct TDpndUpdateRow {
     QString Shown;  // column "new": New, else Calc, else Stored
 };
 
+// Finds an indicator's name and designation by its code (in the indicator
+// catalogue); false when there is no such indicator.
+using TIndicatorNames = std::function<bool(int code, QString &name, QString &ozn)>;
+
 // A dependency graph: indicator codes as decimal text, each with its item,
 // which the graph owns.
 class TOrderDpnd {
@@ -106,6 +113,12 @@ public:
     // that has a typed value. Without all, the changed indicator's own row,
     // when listed, has no computed value.
     QVector<TDpndUpdateRow> UpdateRows(const QString &code, bool all) const;
+    // Lists UpdateRows in a text grid from row 1 on for the user to confirm:
+    // name, designation, stored, computed and new value, the code attached to
+    // column 0. Without all, the changed indicator's row is made a fixed row.
+    // Rows of an earlier listing are removed.
+    void FillUpdateGrid(const QString &code, bool all, StringGrid &grid,
+                        const TIndicatorNames &names) const;
     // Sets an indicator's Stored text (at most 255 characters); false when the
     // code is no item of the graph.
     bool SetStoredValue(const QString &code, const QString &value);

@@ -1,7 +1,20 @@
 #include "core/utility.h"
 
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QPrinter>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QWidget>
+#include <cmath>
+
 #include "core/DclDjb.h"
+#include "platform/ui/DBGrid.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/StringGrid.h"
 
 QString MsgOutOfMeasureRange;
 QString MsgAttention;
@@ -121,4 +134,365 @@ void AppendDependencyTerm(const QString &coef, const QString &designation, QStri
                                  freeTerms.size();
         ok = joined < limit;
     }
+}
+
+// ---- Font records and settings ---------------------------------------------
+
+void FontToRecord(const FontInfo &Font, TFontRec &Rec)
+{
+    Rec.Name = Font.font.family();
+    Rec.Size = fontPointSize(Font.font);
+    Rec.Color = Font.color;
+    Rec.Style = fontStyleBits(Font.font);
+    Rec.Pitch = Font.pitch;
+    Rec.Charset = DefaultCharset;
+}
+
+void FontToRecord(const QWidget *Widget, TFontRec &Rec)
+{
+    FontToRecord(widgetFont(Widget), Rec);
+}
+
+void ApplyFontRecord(const TFontRec &Rec, FontInfo &Font)
+{
+    Font.font.setFamily(Rec.Name);
+    if (Rec.Size > 0)
+        Font.font.setPointSize(Rec.Size);
+    Font.color = Rec.Color;
+    setFontStyleBits(Font.font, Rec.Style);
+    Font.pitch = Rec.Pitch;
+    if (Rec.Pitch == FontPitchFixed)
+        Font.font.setFixedPitch(true);
+    else if (Rec.Pitch == FontPitchVariable)
+        Font.font.setFixedPitch(false);
+    Font.charset = DefaultCharset;
+}
+
+void ApplyFontRecord(const TFontRec &Rec, QWidget *Widget)
+{
+    if (!Widget)
+        return;
+    FontInfo f = widgetFont(Widget);
+    ApplyFontRecord(Rec, f);
+    applyWidgetFont(Widget, f);
+}
+
+quint8 CompareFonts(const FontInfo &A, const FontInfo &B)
+{
+    quint8 r = 0;
+    if (A.font.family() != B.font.family() || fontPointSize(A.font) != fontPointSize(B.font) ||
+        fontStyleBits(A.font) != fontStyleBits(B.font))
+        r += 10;
+    if (A.color != B.color || A.charset != B.charset)
+        r += 1;
+    return r;
+}
+
+quint8 CompareFonts(const QWidget *A, const QWidget *B)
+{
+    return CompareFonts(widgetFont(A), widgetFont(B));
+}
+
+quint8 CompareFontToRecord(const FontInfo &Font, const TFontRec &Rec)
+{
+    quint8 r = 0;
+    if (Font.font.family() != Rec.Name.text() || fontPointSize(Font.font) != Rec.Size ||
+        fontStyleBits(Font.font) != Rec.Style)
+        r += 10;
+    if (Font.color != Rec.Color || Font.charset != Rec.Charset)
+        r += 1;
+    return r;
+}
+
+quint8 CompareFontToRecord(const QWidget *Widget, const TFontRec &Rec)
+{
+    return CompareFontToRecord(widgetFont(Widget), Rec);
+}
+
+QStringList ClearSettingsPatterns()
+{
+    return {QStringLiteral("*.STP"), QStringLiteral("*.GRD"), QStringLiteral("*.RLG"),
+            QStringLiteral("*.CLM"), QStringLiteral("*.CAR")};
+}
+
+void ClearSettings()
+{
+    if (SettingsFolder.isEmpty())
+        return;
+    const QDir dir(SettingsFolder);
+    const QFileInfoList files =
+        dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QString &pattern : ClearSettingsPatterns()) {
+        const QRegularExpression re(QRegularExpression::wildcardToRegularExpression(pattern),
+                                    QRegularExpression::CaseInsensitiveOption);
+        for (const QFileInfo &fi : files)
+            if (re.match(fi.fileName()).hasMatch())
+                QFile::remove(fi.absoluteFilePath());
+    }
+}
+
+// ---- Grid helpers ------------------------------------------------------------
+
+void RememberSearchText(QComboBox *Combo)
+{
+    if (!Combo)
+        return;
+    const QString text = Combo->currentText();
+    const QString upper = text.toUpper();
+    for (int i = 0; i < Combo->count(); ++i)
+        if (Combo->itemText(i).toUpper() == upper)
+            return;
+    Combo->insertItem(0, text);
+    if (Combo->isEditable())
+        Combo->setEditText(text);
+}
+
+void FindTextInStringGrid(StringGrid *Grid, QComboBox *Combo)
+{
+    if (!Grid || !Combo)
+        return;
+    RememberSearchText(Combo);
+    const QString text = Combo->currentText();
+    const int first = Grid->fixedRows();
+    const int rows = Grid->rowCount();
+    if (rows > first && !text.isEmpty()) {
+        const QString upper = text.toUpper();
+        const int current = qBound(first, Grid->row(), rows - 1);
+        const int n = rows - first;
+        for (int k = 1; k <= n; ++k) {
+            const int r = first + (current - first + k) % n;
+            if (Grid->cell(0, r).toUpper().contains(upper)) {
+                const int col = Grid->col() >= Grid->fixedCols() ? Grid->col() : Grid->fixedCols();
+                Grid->setCurrentCell(qMin(col, Grid->colCount() - 1), r);
+                Grid->setFocus();
+                return;
+            }
+        }
+        Dialogs::warning(QStringLiteral("Текстът ") + text + QStringLiteral(" ") +
+                         QStringLiteral("липсва!"));
+        return;
+    }
+    if (text.isEmpty())
+        Grid->setFocus();
+}
+
+int MmToPixels(double Millimetres)
+{
+    return int(std::lround(Millimetres / 25.4 * ScreenPixelsPerInch));
+}
+
+void SizePreviewBox(QWidget *Box, int ScalePercent)
+{
+    if (!Box)
+        return;
+    const double x = ScalePercent * 0.01;
+    int w, h;
+    if (!PrinterPresent) {
+        w = int(std::lround(x * ScreenPixelsPerInch * 210 / 25.4));
+        h = int(std::lround(x * ScreenPixelsPerInch * 297 / 25.4)) + 20;
+    } else {
+        QPrinter printer(QPrinter::HighResolution);
+        QFont font = Box->font();
+        font.setPointSize(48);
+        const QString probe = QStringLiteral("ABCg");
+        const QFontMetrics onBox(font, Box);
+        const QFontMetrics onPrinter(font, &printer);
+        const double w1 = onBox.horizontalAdvance(probe), h1 = onBox.height();
+        const double w2 = onPrinter.horizontalAdvance(probe), h2 = onPrinter.height();
+        const QRect page = printer.pageLayout().fullRectPixels(printer.resolution());
+        w = w2 > 0 ? int(std::lround(x * page.width() * w1 / w2)) : 0;
+        h = (h2 > 0 ? int(std::lround(x * page.height() * h1 / h2)) : 0) + 20;
+    }
+    Box->setGeometry(20, 20, w, h);
+}
+
+QString GridLayoutPath(const QString &Name)
+{
+    return QDir(SettingsFolder).filePath(Name + QStringLiteral(".GRD"));
+}
+
+void LoadGridLayout(DBGrid *Grid, const QString &FileName)
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    LoadGridLayout(Grid, FileName, screen ? screen->geometry().width() : 1024);
+}
+
+void LoadGridLayout(DBGrid *Grid, const QString &FileName, int ScreenWidth)
+{
+    if (!Grid)
+        return;
+    // The layout to fall back on is held in memory (a fallback file could
+    // fail to be written and then restore nothing).
+    const QList<DBGridColumn> before = Grid->currentColumns();
+    const DataLink *link = Grid->dataLink();
+    struct Check {
+        QString field;
+        int dataType;
+        bool calculated;
+    };
+    QList<Check> checks;
+    for (const DBGridColumn &c : before) {
+        const DataLink::FieldInfo f = link ? link->fieldInfo(c.fieldName) : DataLink::FieldInfo{};
+        checks.append({c.fieldName, f.dataType, f.calculated});
+    }
+    bool fits = false;
+    if (!FileName.isEmpty() && QFileInfo::exists(FileName) && Grid->loadLayout(FileName)) {
+        const QList<DBGridColumn> &loaded = Grid->columns();
+        fits = loaded.size() == checks.size();
+        for (int i = 0; fits && i < checks.size(); ++i) {
+            bool found = false;
+            for (const DBGridColumn &c : loaded) {
+                if (c.fieldName.compare(checks[i].field, Qt::CaseInsensitive) != 0)
+                    continue;
+                const DataLink::FieldInfo f =
+                    link ? link->fieldInfo(c.fieldName) : DataLink::FieldInfo{};
+                if (f.exists && f.dataType == checks[i].dataType &&
+                    f.calculated == checks[i].calculated) {
+                    found = true;
+                    break;
+                }
+            }
+            fits = found;
+        }
+    }
+    QList<DBGridColumn> columns = fits ? Grid->columns() : before;
+    const int maxWidth = int(std::lround(0.4 * ScreenWidth));
+    for (DBGridColumn &c : columns)
+        c.width = qMin(c.width, maxWidth);
+    Grid->setColumns(columns);
+    if (!SettingsFolder.isEmpty())
+        QFile::remove(QDir(SettingsFolder).filePath(QString::fromLatin1(GridFallbackFileName)));
+}
+
+void ApplyGridFont(DBGrid *Grid, const QFont &Font, const QString &BoldFieldName)
+{
+    if (!Grid)
+        return;
+    QFont bold = Font;
+    bold.setBold(true);
+    for (int i = 0; i < Grid->columns().size(); ++i) {
+        DBGridColumn &c = Grid->column(i);
+        const bool isBold = !BoldFieldName.isEmpty() &&
+                            c.fieldName.compare(BoldFieldName, Qt::CaseInsensitive) == 0;
+        c.font = isBold ? bold : Font;
+        c.titleFont = isBold ? bold : Font;
+    }
+    Grid->setFont(Font);
+    Grid->columnsChanged();
+}
+
+namespace {
+// The text of a Boolean's display texts "true;false" for a value.
+QString booleanText(const QString &displayValues, bool value)
+{
+    const qsizetype semi = displayValues.indexOf(QLatin1Char(';'));
+    if (semi < 0)
+        return QString();
+    return value ? displayValues.left(semi) : displayValues.mid(semi + 1);
+}
+
+bool isEmptyValue(const QVariant &v)
+{
+    return v.isNull() || !v.isValid() ||
+           (v.typeId() == QMetaType::QString && v.toString().isEmpty());
+}
+} // namespace
+
+bool DBGridToStringGrid(DBGrid *Grid, StringGrid *Strings, const QString &FilterField,
+                        ArManyYesCols &ColAlign, ArManyYesCols &ColPrint)
+{
+    if (!Strings)
+        return false;
+    Strings->clearCells();
+    DataLink *link = Grid ? Grid->dataLink() : nullptr;
+    if (!link || !link->isOpen() || Grid->columns().isEmpty())
+        return false;
+    const QList<DBGridColumn> columns = Grid->columns();
+    const int n = int(columns.size());
+    Strings->setRowCount(1);
+    Strings->setColCount(n);
+    ColAlign = ArManyYesCols(n, 0);
+    ColPrint = ArManyYesCols(n, 1);
+    QList<DataLink::FieldInfo> fields;
+    for (int c = 0; c < n; ++c) {
+        const DBGridColumn &col = columns[c];
+        const DataLink::FieldInfo f = link->fieldInfo(col.fieldName);
+        fields.append(f);
+        Strings->setCell(c, 0, col.title.isEmpty() ? QStringLiteral(" ") : col.title);
+        if (f.exists && f.isReal)
+            ColAlign[c] = 4;
+        else if (f.exists && f.isInteger)
+            ColAlign[c] = 2;
+        else if (col.alignment & Qt::AlignRight)
+            ColAlign[c] = 2;
+        else if (col.alignment & Qt::AlignHCenter)
+            ColAlign[c] = 3;
+        else
+            ColAlign[c] = 1;
+    }
+    const DataLink::FieldInfo filter =
+        FilterField.isEmpty() ? DataLink::FieldInfo{} : link->fieldInfo(FilterField);
+    // Rows are read by position: the table's current row never moves.
+    QList<int> taken;
+    const int rows = link->rowCount();
+    for (int r = 0; r < rows; ++r) {
+        if (!FilterField.isEmpty()) {
+            const QVariant v = filter.exists ? link->value(r, FilterField) : QVariant();
+            if (filter.isBoolean ? !v.toBool() : isEmptyValue(v))
+                continue;
+        }
+        taken.append(r);
+    }
+    if (taken.isEmpty()) {
+        Strings->clearCells();
+        return false;
+    }
+    Strings->setRowCount(1 + int(taken.size()));
+    for (int i = 0; i < taken.size(); ++i) {
+        const int r = taken[i];
+        for (int c = 0; c < n; ++c) {
+            const DataLink::FieldInfo &f = fields[c];
+            if (!f.exists)
+                continue;
+            const QString &name = columns[c].fieldName;
+            const QString text = f.isBoolean
+                                     ? booleanText(f.displayValues, link->value(r, name).toBool())
+                                     : link->displayText(r, name);
+            Strings->setCell(c, 1 + i, text);
+        }
+    }
+    return true;
+}
+
+void FindTextInGrid(QComboBox *Combo, DBGrid *Grid, const QStringList &FieldNames,
+                    const QString &KeyField)
+{
+    Q_UNUSED(KeyField) // rows are searched by position; the current row stays until found
+    DataLink *link = Grid ? Grid->dataLink() : nullptr;
+    if (!Combo || !link || link->isEditing())
+        return;
+    RememberSearchText(Combo);
+    const int rows = link->isOpen() ? link->rowCount() : 0;
+    if (rows < 2 || link->state() != DataLink::State::Browse)
+        return;
+    const QString text = Combo->currentText();
+    const QString upper = text.toUpper();
+    const int start = qMax(0, link->currentRow());
+    QList<DataLink::FieldInfo> fields;
+    for (const QString &f : FieldNames)
+        fields.append(link->fieldInfo(f));
+    for (int k = 1; k <= rows; ++k) {
+        const int r = (start + k) % rows;
+        for (int i = 0; i < FieldNames.size(); ++i) {
+            if (!fields[i].exists)
+                continue;
+            if (link->displayText(r, FieldNames[i]).toUpper().contains(upper)) {
+                if (r != link->currentRow())
+                    link->moveTo(r);
+                Grid->setFocus();
+                return;
+            }
+        }
+    }
+    Dialogs::information(QStringLiteral("Текстът ") + text + QStringLiteral(" липсва."));
 }

@@ -1,6 +1,7 @@
 #include "platform/ui/Dialogs.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QMessageBox>
 
 #include "platform/ui/Hourglass.h"
@@ -70,8 +71,13 @@ Dialogs::Answer Dialogs::show(Kind kind, const QString &text)
     // A message is never shown under the hourglass.
     Hourglass::suspend();
     ScriptState &s = state();
-    if (!s.on)
+    if (!s.on) {
+        // Headless runs have nobody to answer a box: a message that nobody
+        // scripted ends the run instead of waiting for ever.
+        if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+            qFatal("message shown without a scripted answer: %s", qPrintable(text));
         return showBox(kind, text);
+    }
     Answer a;
     if (s.answers.isEmpty()) {
         a = safestAnswer(kind);
@@ -83,11 +89,26 @@ Dialogs::Answer Dialogs::show(Kind kind, const QString &text)
     return a;
 }
 
-void Dialogs::error(const QString &text) { show(Kind::Error, text); }
-void Dialogs::warning(const QString &text) { show(Kind::Warning, text); }
-void Dialogs::information(const QString &text) { show(Kind::Information, text); }
-bool Dialogs::confirm(const QString &text) { return show(Kind::Confirmation, text) == Answer::Yes; }
-Dialogs::Answer Dialogs::yesNoCancel(const QString &text) { return show(Kind::YesNoCancel, text); }
+void Dialogs::error(const QString &text)
+{
+    show(Kind::Error, text);
+}
+void Dialogs::warning(const QString &text)
+{
+    show(Kind::Warning, text);
+}
+void Dialogs::information(const QString &text)
+{
+    show(Kind::Information, text);
+}
+bool Dialogs::confirm(const QString &text)
+{
+    return show(Kind::Confirmation, text) == Answer::Yes;
+}
+Dialogs::Answer Dialogs::yesNoCancel(const QString &text)
+{
+    return show(Kind::YesNoCancel, text);
+}
 
 void Dialogs::setScripted(bool on)
 {
@@ -96,9 +117,18 @@ void Dialogs::setScripted(bool on)
     s.on = on;
 }
 
-bool Dialogs::scripted() { return state().on; }
-void Dialogs::pushAnswer(Answer answer) { state().answers.append(answer); }
-int Dialogs::pendingAnswers() { return int(state().answers.size()); }
+bool Dialogs::scripted()
+{
+    return state().on;
+}
+void Dialogs::pushAnswer(Answer answer)
+{
+    state().answers.append(answer);
+}
+int Dialogs::pendingAnswers()
+{
+    return int(state().answers.size());
+}
 
 QList<Dialogs::Shown> Dialogs::takeShown()
 {

@@ -29,4 +29,7 @@ void Hourglass::suspend()
     }
 }
 
-bool Hourglass::active() { return s_shown; }
+bool Hourglass::active()
+{
+    return s_shown;
+}

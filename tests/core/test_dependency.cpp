@@ -5,6 +5,7 @@
 
 #include "core/RclcHrSt.h"
 #include "core/RealUtil.h"
+#include "platform/ui/StringGrid.h"
 
 Q_DECLARE_METATYPE(std::optional<double>)
 
@@ -214,6 +215,61 @@ private Q_SLOTS:
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows[0].Code, QStringLiteral("9"));
         QCOMPARE(rows[0].Calc, QStringLiteral("6,00"));
+    }
+
+    // The confirmation grid: the changed indicator above as a fixed row, then
+    // each changed dependent; a later, shorter listing leaves no old rows.
+    void updateGrid()
+    {
+        TOrderDpnd g;
+        TDpnd *a = g.Add(QStringLiteral("1"));
+        TDpnd *b = g.Add(QStringLiteral("2"));
+        TDpnd *c = g.Add(QStringLiteral("3"));
+        b->Add(QStringLiteral("1"), 2.0);
+        c->Add(QStringLiteral("1"), 3.0);
+        a->Prec = b->Prec = c->Prec = 0;
+        b->Stored = QStringLiteral("20");
+        c->Stored = QStringLiteral("30");
+        const TIndicatorNames names = [](int code, QString &name, QString &ozn) {
+            name = QStringLiteral("Показател %1").arg(code);
+            ozn = QStringLiteral("P%1").arg(code);
+            return true;
+        };
+        StringGrid grid;
+        grid.setColCount(5);
+        grid.setRowCount(9);
+        grid.setCell(2, 8, QStringLiteral("old"));
+
+        QVERIFY(g.RecalcDependents(QStringLiteral("1"), QStringLiteral("10"),
+                                   QStringLiteral("11"), false));
+        g.FillUpdateGrid(QStringLiteral("1"), false, grid, names);
+        QCOMPARE(grid.rowCount(), 4);
+        QCOMPARE(grid.fixedRows(), 2);
+        const QStringList own{grid.cell(0, 1), grid.cell(1, 1), grid.cell(2, 1), grid.cell(3, 1),
+                              grid.cell(4, 1)};
+        QCOMPARE(own, (QStringList{"Показател 1", "P1", "10", "", "11"}));
+        const QStringList dependent{grid.cell(0, 3), grid.cell(1, 3), grid.cell(2, 3),
+                                    grid.cell(3, 3), grid.cell(4, 3)};
+        QCOMPARE(dependent, (QStringList{"Показател 3", "P3", "30", "33", "33"}));
+        QCOMPARE(grid.object(0, 2).toInt(), 2);
+
+        // B's new value stored: only C and A's typed value remain.
+        b->Stored = b->Calc;
+        c->Stored = c->Calc;
+        a->New.clear();
+        g.FillUpdateGrid(QStringLiteral("1"), false, grid, names);
+        QCOMPARE(grid.rowCount(), 2);
+        QCOMPARE(grid.fixedRows(), 1);
+        for (int col = 0; col < 5; ++col)
+            QCOMPARE(grid.cell(col, 1), QString());
+        QVERIFY(!grid.object(0, 1).isValid());
+
+        c->New = QStringLiteral("40");
+        g.FillUpdateGrid(QStringLiteral("1"), true, grid, names);
+        QCOMPARE(grid.rowCount(), 2);
+        QCOMPARE(grid.fixedRows(), 1);
+        QCOMPARE(grid.cell(4, 1), QStringLiteral("40"));
+        QCOMPARE(grid.cell(3, 1), QStringLiteral("33"));
     }
 
     void unknownIndicatorChangesNothing()

@@ -75,6 +75,219 @@ QString kinds(const TItemArray &items)
     return r.join(u' ');
 }
 
+// A random formula written out from an expression tree, with the value and
+// status that the tree gives by the language's rules: the evaluation must
+// agree with the tree, so ranks, left-to-right order, brackets, signs, blanks,
+// letter case and both decimal signs are read as written.
+class FormulaTree {
+public:
+    explicit FormulaTree(QRandomGenerator &rng) : m_rng(rng) {}
+
+    struct Expr {
+        QString text;
+        int level = 0; // 0 operand or bracketed, 1 ^, 2 * /, 3 + -
+        int status = 0;
+        double value = 0.0;
+    };
+
+    Expr make(int depth)
+    {
+        const int pick = int(m_rng.bounded(depth <= 0 ? 2 : 10));
+        if (pick == 0)
+            return number();
+        if (pick == 1)
+            return parameter();
+        if (pick <= 5)
+            return binary(depth - 1);
+        if (pick <= 8)
+            return function(depth - 1);
+        Expr x = make(depth - 1);
+        Expr r;
+        r.text = QStringLiteral("(-") + wrap(x, 2) + u')';
+        r.level = 0;
+        r.status = x.status;
+        r.value = x.status ? 0.0 : check(0.0 - x.value, r.status);
+        return r;
+    }
+
+    // With a leading minus sign on the whole formula now and then.
+    Expr formula()
+    {
+        Expr e = make(int(m_rng.bounded(1, 6)));
+        if (m_rng.bounded(5) == 0) {
+            Expr r;
+            r.text = blanks() + u'-' + wrap(e, 2);
+            r.level = 3;
+            r.status = e.status;
+            r.value = e.status ? 0.0 : check(0.0 - e.value, r.status);
+            return r;
+        }
+        e.text = blanks() + e.text + blanks();
+        return e;
+    }
+
+private:
+    QString blanks() { return m_rng.bounded(4) == 0 ? QStringLiteral(" ") : QString(); }
+
+    QString randomCase(const QString &name)
+    {
+        QString r;
+        for (QChar c : name)
+            r += m_rng.bounded(2) ? c.toUpper() : c.toLower();
+        return r;
+    }
+
+    static QString wrap(const Expr &e, int maxLevel)
+    {
+        return e.level > maxLevel ? u'(' + e.text + u')' : e.text;
+    }
+
+    static double check(double v, int &status)
+    {
+        if (!std::isfinite(v))
+            status = 252;
+        return v;
+    }
+
+    Expr number()
+    {
+        static const QStringList numbers{"0", "1", "2", "3", "10", "0.5", "2.25", "0.1", "7.125",
+                                         "1234567890", "100", "0.001"};
+        const QString n = numbers.at(int(m_rng.bounded(qsizetype(numbers.size()))));
+        Expr e;
+        e.value = n.toDouble();
+        e.text = n;
+        if (m_rng.bounded(2))
+            e.text.replace(u'.', u',');
+        return e;
+    }
+
+    Expr parameter()
+    {
+        static const QStringList names{"LW", "MJ", "жм", "A_1"};
+        static const double values[] = {10.0, 4.0, 2.0, 0.5};
+        const int k = int(m_rng.bounded(4));
+        Expr e;
+        e.text = randomCase(names.at(k));
+        e.value = values[k];
+        return e;
+    }
+
+    Expr binary(int depth)
+    {
+        static const QString ops = QStringLiteral("+-*/^");
+        const QChar op = ops.at(int(m_rng.bounded(5)));
+        const int level = op == u'^' ? 1 : (op == u'*' || op == u'/') ? 2 : 3;
+        const Expr a = make(depth), b = make(depth);
+        Expr r;
+        r.level = level;
+        r.text = wrap(a, level) + blanks() + op + blanks() + wrap(b, level - 1);
+        r.status = a.status ? a.status : b.status;
+        if (r.status)
+            return r;
+        const double x = a.value, y = b.value;
+        switch (op.unicode()) {
+        case '+':
+            r.value = x + y;
+            break;
+        case '-':
+            r.value = x - y;
+            break;
+        case '*':
+            r.value = x * y;
+            break;
+        case '/':
+            if (y == 0.0)
+                r.status = 253;
+            else
+                r.value = x / y;
+            break;
+        default:
+            if (x > 0.0)
+                r.value = std::pow(x, y);
+            else if (x == 0.0)
+                r.value = 0.0;
+            else if (std::floor(y) == y)
+                r.value = std::pow(x, y);
+            else
+                r.status = 252;
+        }
+        if (!r.status)
+            r.value = check(r.value, r.status);
+        return r;
+    }
+
+    static double logarithm(double base, double x)
+    {
+        for (int k = -64; k <= 64; ++k)
+            if (std::pow(base, k) == x)
+                return k;
+        return std::log(x) / std::log(base);
+    }
+
+    Expr function(int depth)
+    {
+        static const QStringList names{"EXP", "ABS", "LN", "LG", "UN", "LOG",
+                                       "EQ",  "GR",  "LS", "EG", "EL"};
+        const int k = int(m_rng.bounded(qsizetype(names.size())));
+        const bool two = k >= 5;
+        const Expr a = make(depth);
+        Expr b;
+        if (two)
+            b = make(depth);
+        Expr r;
+        r.text = randomCase(names.at(k)) + blanks() + u'(' + blanks() + a.text + blanks() +
+                 (two ? u'|' + blanks() + b.text : QString()) + u')';
+        r.status = a.status ? a.status : b.status;
+        if (r.status)
+            return r;
+        const double x = a.value, y = b.value;
+        switch (k) {
+        case 0:
+            r.value = std::exp(x);
+            break;
+        case 1:
+            r.value = std::fabs(x);
+            break;
+        case 2:
+        case 3:
+            if (x <= 0.0)
+                r.status = 252;
+            else
+                r.value = k == 2 ? std::log(x) : std::log10(x);
+            break;
+        case 4:
+            r.value = x > 0.0 ? 1.0 : 0.0;
+            break;
+        case 5:
+            if (x <= 0.0 || x == 1.0 || y <= 0.0)
+                r.status = 252;
+            else
+                r.value = logarithm(x, y);
+            break;
+        case 6:
+            r.value = x == y;
+            break;
+        case 7:
+            r.value = x > y;
+            break;
+        case 8:
+            r.value = x < y;
+            break;
+        case 9:
+            r.value = x >= y;
+            break;
+        default:
+            r.value = x <= y;
+        }
+        if (!r.status)
+            r.value = check(r.value, r.status);
+        return r;
+    }
+
+    QRandomGenerator &m_rng;
+};
+
 } // namespace
 
 class TestFormula : public QObject {
@@ -520,6 +733,39 @@ private Q_SLOTS:
         QCOMPARE(evaluate(display).status, 0);
     }
 
+    void randomFormulasEvaluateAsWritten()
+    {
+        QRandomGenerator rng(1126);
+        FormulaTree tree(rng);
+        QElapsedTimer timer;
+        timer.start();
+        int checked = 0;
+        while (timer.elapsed() < 2000) {
+            const FormulaTree::Expr e = tree.formula();
+            if (e.text.size() > 255)
+                continue;
+            ++checked;
+            LocaleDecimalSeparator = rng.bounded(2) ? u',' : u'.';
+            const Evaluation got = evaluate(e.text);
+            QVERIFY2(got.error.isEmpty(), qPrintable(e.text + " : " + got.error));
+            QVERIFY2(!got.ipzFail && !got.checkFail, qPrintable(e.text));
+            QVERIFY2(got.status == e.status, qPrintable(QStringLiteral("%1 : status %2, expected %3")
+                                                            .arg(e.text)
+                                                            .arg(got.status)
+                                                            .arg(e.status)));
+            if (e.status == 0) {
+                const double tolerance =
+                    1e-12 * std::max({1.0, std::fabs(e.value), std::fabs(got.result)});
+                QVERIFY2(std::fabs(got.result - e.value) <= tolerance,
+                         qPrintable(QStringLiteral("%1 = %2, expected %3")
+                                        .arg(e.text)
+                                        .arg(got.result, 0, 'g', 17)
+                                        .arg(e.value, 0, 'g', 17)));
+            }
+        }
+        qInfo("%d random formulas", checked);
+    }
+
     // Random texts of up to 255 characters, for a bounded time: every stage
     // ends without a crash, errors come as texts, a stored form that is handed
     // out reads back, and a valid formula reads back to the same tokens.
@@ -527,6 +773,7 @@ private Q_SLOTS:
     {
         const QString alphabet = QStringLiteral(
             "0123456789012345,.,.+-*/^|()()  aAbBlLwWxXnNgGeEoOsSuUqQ_жмЖМЁё#$&\t\n\x01\x7f;=");
+        const QString controls = QString(QChar(0)) + QChar(0xD800) + QChar(0xFEFF) + QChar(0x00A0);
         const QStringList pieces{"LW", "MJ", "жм", "A_1", "EXP(", "LN(", "LG(", "LOG(", "UN(",
                                  "EQ(", "GR(", "LS(", "EG(", "EL(", "ABS(", "12345678901", "0,5",
                                  ")", "|", "(", "-"};
@@ -544,6 +791,8 @@ private Q_SLOTS:
                     text += pieces.at(int(rng.bounded(qsizetype(pieces.size()))));
                 else if (rng.bounded(50) == 0)
                     text += QChar(char16_t(rng.bounded(1, 0xD7FF)));
+                else if (rng.bounded(50) == 0)
+                    text += controls.at(int(rng.bounded(qsizetype(controls.size()))));
                 else
                     text += alphabet.at(int(rng.bounded(qsizetype(alphabet.size()))));
             }

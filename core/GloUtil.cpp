@@ -1,0 +1,144 @@
+#include "core/GloUtil.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QLineEdit>
+#include <cmath>
+
+#include "core/DclDjb.h"
+#include "platform/ui/DBNavigator.h"
+
+namespace {
+int glyphHeight(const QAbstractButton *button)
+{
+    return button->icon().isNull() ? 0 : button->iconSize().height();
+}
+
+int bitBtnWidth(const QAbstractButton *button, const QFontMetrics &canvas)
+{
+    const QString caption = button->text();
+    int w = CaptionWidth(canvas, caption) + glyphHeight(button) + 10;
+    if (!caption.isEmpty())
+        w += 5;
+    return w;
+}
+
+int roundHalfUp(double x)
+{
+    return int(std::lround(x));
+}
+} // namespace
+
+int TextHeightAg(const QFontMetrics &canvas)
+{
+    return canvas.height();
+}
+int CharWidthN(const QFontMetrics &canvas)
+{
+    return canvas.horizontalAdvance(QLatin1Char('n'));
+}
+
+int CaptionWidth(const QFontMetrics &canvas, const QString &caption)
+{
+    QString shown;
+    shown.reserve(caption.size());
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption[i] == QLatin1Char('&') && i + 1 < caption.size()) {
+            ++i; // "&&" shows one "&"; "&x" shows "x"
+        }
+        shown += caption[i];
+    }
+    return canvas.horizontalAdvance(shown);
+}
+
+void FitNavigator(DBNavigator *navigator)
+{
+    if (!navigator)
+        return;
+    const int n = navigator->visibleButtonCount();
+    if (n == 0)
+        return;
+    navigator->setFixedWidth(n * (navigator->height() + 1) + 1);
+}
+
+void FitBitBtn(QAbstractButton *button, const QFontMetrics &canvas)
+{
+    if (!button)
+        return;
+    const int h = qMax(TextHeightAg(canvas), glyphHeight(button)) + 7;
+    button->setFixedSize(bitBtnWidth(button, canvas), h);
+}
+
+void FitSpeedButton(QAbstractButton *button, const QFontMetrics &canvas)
+{
+    FitBitBtn(button, canvas);
+}
+
+void FitButton(QAbstractButton *button, const QFontMetrics &canvas)
+{
+    if (!button)
+        return;
+    button->setFixedSize(CaptionWidth(canvas, button->text()) + 10, TextHeightAg(canvas) + 12);
+}
+
+void MeasureBitBtn(const QAbstractButton *button, const QFontMetrics &canvas, int &W, int &H)
+{
+    if (!button)
+        return;
+    W = bitBtnWidth(button, canvas);
+    H = qMax(TextHeightAg(canvas), glyphHeight(button)) + 5;
+}
+
+void FitEdit(QLineEdit *edit, const QFontMetrics &canvas, int MinChars, int MaxChars)
+{
+    if (!edit)
+        return;
+    const int n = CharWidthN(canvas);
+    if (MinChars > 0 && (MaxChars == 0 || MinChars < MaxChars))
+        edit->setMinimumWidth(MinChars * n);
+    if (MaxChars > 0 && MinChars < MaxChars)
+        edit->setMaximumWidth(MaxChars * n);
+    edit->setFixedHeight(TextHeightAg(canvas) + 8);
+}
+
+void FitComboBox(QComboBox *combo, const QFontMetrics &canvas, int MinChars)
+{
+    if (!combo)
+        return;
+    int widest = 0;
+    for (int i = 0; i < combo->count(); ++i)
+        widest = qMax(widest, canvas.horizontalAdvance(combo->itemText(i)));
+    const bool hasItems = combo->count() > 0;
+    int minW = 0;
+    int maxW = 0;
+    if (MinChars > 0 && (!hasItems || MinChars < widest)) {
+        minW = roundHalfUp(1.5 * CtrlHeightUnit) + MinChars * CharWidthN(canvas);
+        combo->setMinimumWidth(minW);
+    }
+    if (hasItems && MinChars < widest) {
+        maxW = 3 * CtrlHeightUnit + widest;
+        combo->setMaximumWidth(maxW);
+    }
+    const int w = qMax(qMax(maxW, minW), 6 * CtrlHeightUnit);
+    const int h = qMax(TextHeightAg(canvas) + 5, int(CtrlHeightUnit));
+    combo->setFixedHeight(h);
+    combo->resize(qBound(combo->minimumWidth(), w, combo->maximumWidth()), h);
+}
+
+void FitCheckBox(QCheckBox *box, const QFontMetrics &canvas)
+{
+    if (!box)
+        return;
+    box->setFixedSize(CaptionWidth(canvas, box->text()) + roundHalfUp(1.5 * CtrlHeightUnit),
+                      qMax(TextHeightAg(canvas) + 5, int(CtrlHeightUnit)));
+}
+
+void FitDatePicker(QDateTimeEdit *picker, const QFontMetrics &canvas)
+{
+    if (!picker)
+        return;
+    picker->setFixedSize(12 * CharWidthN(canvas) + roundHalfUp(1.5 * CtrlHeightUnit),
+                         qMax(TextHeightAg(canvas) + 5, int(CtrlHeightUnit)) + 5);
+}

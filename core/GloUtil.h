@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QFontMetrics>
+
+class DBNavigator;
+class QAbstractButton;
+class QComboBox;
+class QCheckBox;
+class QDateTimeEdit;
+class QLineEdit;
+
+// Sizing of controls from the font they are drawn with rather than from fixed
+// pixel sizes. The metrics stand for the canvas that carries that font; a
+// height is that of "Ag", a character width that of "n".
+
+void FitNavigator(DBNavigator *navigator);
+void FitBitBtn(QAbstractButton *button, const QFontMetrics &canvas);
+void FitSpeedButton(QAbstractButton *button, const QFontMetrics &canvas);
+void FitButton(QAbstractButton *button, const QFontMetrics &canvas);
+// The size FitBitBtn would give (height 2 pixels less); the button stays.
+void MeasureBitBtn(const QAbstractButton *button, const QFontMetrics &canvas, int &W, int &H);
+void FitEdit(QLineEdit *edit, const QFontMetrics &canvas, int MinChars, int MaxChars);
+void FitComboBox(QComboBox *combo, const QFontMetrics &canvas, int MinChars);
+void FitCheckBox(QCheckBox *box, const QFontMetrics &canvas);
+void FitDatePicker(QDateTimeEdit *picker, const QFontMetrics &canvas);
+
+// The text metrics the sizing uses.
+int TextHeightAg(const QFontMetrics &canvas);
+int CharWidthN(const QFontMetrics &canvas);
+// Width of a control's caption as it is shown (a mnemonic "&" takes no room).
+int CaptionWidth(const QFontMetrics &canvas, const QString &caption);

@@ -1,0 +1,567 @@
+#include "platform/ui/DBGrid.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QScopedValueRollback>
+#include <QStyledItemDelegate>
+#include <QTimer>
+
+#include "platform/ui/Dialogs.h"
+
+bool ProgramInserting = false;
+
+// Draws a cell in its column's font and the owner's colours; writes a typed
+// text into the row being edited, keeping the editor open when it is refused.
+class DBGridDelegate : public QStyledItemDelegate {
+public:
+    explicit DBGridDelegate(DBGrid *grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                          const QModelIndex &index) const override
+    {
+        if (!m_grid->beginCellEdit(index))
+            return nullptr;
+        QWidget *w = QStyledItemDelegate::createEditor(parent, option, index);
+        m_grid->m_editor = w;
+        return w;
+    }
+
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override
+    {
+        if (auto *line = qobject_cast<QLineEdit *>(editor)) {
+            line->setText(index.data(Qt::EditRole).toString());
+            return;
+        }
+        QStyledItemDelegate::setEditorData(editor, index);
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        DBGridCellStyle style;
+        style.font = m_grid->columnFont(index.column());
+        if (m_grid->onDrawCell)
+            m_grid->onDrawCell(index.row(), index.column(), style);
+        option->font = style.font;
+        option->fontMetrics = QFontMetrics(style.font);
+        if (style.background.isValid())
+            option->backgroundBrush = style.background;
+        if (style.foreground.isValid()) {
+            option->palette.setColor(QPalette::Text, style.foreground);
+            option->palette.setColor(QPalette::HighlightedText, style.foreground);
+        }
+    }
+
+private:
+    DBGrid *m_grid;
+};
+
+// ---- model -------------------------------------------------------------------
+
+DBGridModel::DBGridModel(DBGrid *grid) : QAbstractTableModel(grid), m_grid(grid) {}
+
+int DBGridModel::rowCount(const QModelIndex &parent) const
+{
+    if (parent.isValid())
+        return 0;
+    const DataLink *link = m_grid->m_link;
+    return link && link->isOpen() ? link->rowCount() : 0;
+}
+
+int DBGridModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_grid->m_columns.size());
+}
+
+QVariant DBGridModel::data(const QModelIndex &index, int role) const
+{
+    const DataLink *link = m_grid->m_link;
+    if (!index.isValid() || !link || !link->isOpen())
+        return QVariant();
+    const DBGridColumn &col = m_grid->m_columns[index.column()];
+    switch (role) {
+    case Qt::DisplayRole:
+        if (col.displayFormat)
+            return col.displayFormat(link->value(index.row(), col.fieldName));
+        return link->displayText(index.row(), col.fieldName);
+    case Qt::EditRole:
+        if (index.row() == link->currentRow())
+            return link->editText(col.fieldName);
+        return link->displayText(index.row(), col.fieldName);
+    case Qt::TextAlignmentRole: {
+        if (col.alignment)
+            return QVariant::fromValue(col.alignment | Qt::AlignVCenter);
+        const DataLink::FieldInfo f = link->fieldInfo(col.fieldName);
+        return QVariant::fromValue(Qt::Alignment(f.isNumber ? Qt::AlignRight : Qt::AlignLeft) |
+                                   Qt::AlignVCenter);
+    }
+    default:
+        return QVariant();
+    }
+}
+
+QVariant DBGridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= m_grid->m_columns.size())
+        return QVariant();
+    const DBGridColumn &col = m_grid->m_columns[section];
+    switch (role) {
+    case Qt::DisplayRole:
+        return col.title;
+    case Qt::FontRole:
+        return m_grid->titleFont(section);
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue(col.titleAlignment);
+    default:
+        return QVariant();
+    }
+}
+
+Qt::ItemFlags DBGridModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    const DataLink *link = m_grid->m_link;
+    const DBGridColumn &col = m_grid->m_columns[index.column()];
+    if (!link || m_grid->m_readOnly || col.readOnly)
+        return f;
+    const DataLink::FieldInfo info = link->fieldInfo(col.fieldName);
+    if (info.exists && !info.calculated && !info.readOnly)
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+bool DBGridModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    DataLink *link = m_grid->m_link;
+    if (!index.isValid() || role != Qt::EditRole || !link || !link->isOpen())
+        return false;
+    if (index.row() != link->currentRow() && !m_grid->goToRow(index.row()))
+        return false;
+    if (!link->isEditing() && !m_grid->startRowEdit())
+        return false;
+    const DBGridColumn &col = m_grid->m_columns[index.column()];
+    const QString text = value.toString();
+    if (link->editText(col.fieldName) == text && !link->isModified())
+        return true;
+    QString error;
+    if (!link->setFieldText(col.fieldName, text, &error)) {
+        m_grid->refuseCellText(index, text);
+        if (!error.isEmpty())
+            m_grid->showError(error);
+        return false;
+    }
+    Q_EMIT dataChanged(this->index(index.row(), 0), this->index(index.row(), columnCount() - 1));
+    return true;
+}
+
+void DBGridModel::reset()
+{
+    beginResetModel();
+    endResetModel();
+}
+
+// ---- view --------------------------------------------------------------------
+
+DBGrid::DBGrid(QWidget *parent) : QTableView(parent), m_model(new DBGridModel(this))
+{
+    setModel(m_model);
+    setItemDelegate(new DBGridDelegate(this));
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                    QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
+    horizontalHeader()->setSectionsClickable(true);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setMinimumSectionSize(1);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    connect(horizontalHeader(), &QHeaderView::sectionClicked, this,
+            [this](int section) { Q_EMIT titleClicked(section); });
+    // The columns follow what the user does with the titles: a width dragged,
+    // a column moved.
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this,
+            [this](int logical, int, int newSize) {
+                if (!m_applyingGeometry && newSize > 0 && logical >= 0 &&
+                    logical < m_columns.size() && !isColumnHidden(logical))
+                    m_columns[logical].width = newSize;
+            });
+    connect(horizontalHeader(), &QHeaderView::sectionMoved, this, [this] {
+        QTimer::singleShot(0, this, [this] {
+            m_columns = currentColumns();
+            columnsChanged();
+        });
+    });
+}
+
+DBGrid::~DBGrid() = default;
+
+void DBGrid::setDataLink(DataLink *link)
+{
+    for (const auto &c : m_connections)
+        disconnect(c);
+    m_connections.clear();
+    m_link = link;
+    if (link) {
+        m_connections << connect(link, &DataLink::dataChanged, this, [this] {
+            if (m_link && m_link->controlsDisabled())
+                return;
+            const int col = qMax(0, currentIndex().column());
+            resetModel();
+            if (m_link && m_link->currentRow() >= 0) {
+                m_following = true;
+                setCurrentIndex(m_model->index(m_link->currentRow(), col));
+                m_following = false;
+            }
+        });
+        m_connections << connect(link, &DataLink::currentRowChanged, this,
+                                 [this](int) { followTable(); });
+        m_connections << connect(link, &DataLink::stateChanged, this, [this] {
+            const bool editing = m_link && m_link->isEditing();
+            if (editing != m_wasEditing) {
+                m_wasEditing = editing;
+                if (editing)
+                    Q_EMIT editStarted();
+                else
+                    Q_EMIT editEnded();
+            }
+            viewport()->update();
+        });
+        m_connections << connect(link, &DataLink::currentValuesChanged, this,
+                                 [this] { viewport()->update(); });
+        m_connections << connect(link, &QObject::destroyed, this, [this] {
+            // The link is half destroyed: never call it again.
+            m_link = nullptr;
+            m_connections.clear();
+            resetModel();
+        });
+    }
+    m_wasEditing = link && link->isEditing();
+    resetModel();
+    followTable();
+}
+
+void DBGrid::setColumns(const QList<DBGridColumn> &columns)
+{
+    m_columns = columns;
+    columnsChanged();
+}
+
+void DBGrid::columnsChanged()
+{
+    const int row = currentIndex().row();
+    const int col = currentIndex().column();
+    // Columns come back in their logical order.
+    {
+        const QSignalBlocker block(horizontalHeader());
+        resetModel();
+        for (int i = 0; i < m_columns.size(); ++i)
+            horizontalHeader()->moveSection(horizontalHeader()->visualIndex(i), i);
+    }
+    applyColumnGeometry();
+    if (row >= 0 && col >= 0 && col < m_columns.size()) {
+        m_following = true;
+        setCurrentIndex(m_model->index(row, col));
+        m_following = false;
+    } else {
+        followTable();
+    }
+}
+
+QList<DBGridColumn> DBGrid::currentColumns() const
+{
+    QList<DBGridColumn> out;
+    const QHeaderView *h = horizontalHeader();
+    for (int v = 0; v < m_columns.size(); ++v) {
+        const int logical = h->logicalIndex(v);
+        if (logical < 0 || logical >= m_columns.size())
+            continue;
+        DBGridColumn c = m_columns[logical];
+        if (!isColumnHidden(logical))
+            c.width = columnWidth(logical);
+        out.append(c);
+    }
+    return out;
+}
+
+int DBGrid::columnIndex(const QString &fieldName) const
+{
+    for (int i = 0; i < m_columns.size(); ++i)
+        if (m_columns[i].fieldName.compare(fieldName, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+void DBGrid::resetModel()
+{
+    {
+        // A reset gives the titles their default sizes: not the user's.
+        const QScopedValueRollback<bool> guard(m_applyingGeometry, true);
+        m_model->reset();
+    }
+    applyColumnGeometry();
+}
+
+void DBGrid::applyColumnGeometry()
+{
+    const QScopedValueRollback<bool> guard(m_applyingGeometry, true);
+    for (int i = 0; i < m_columns.size(); ++i) {
+        setColumnHidden(i, !m_columns[i].visible);
+        if (m_columns[i].visible)
+            setColumnWidth(i, m_columns[i].width);
+    }
+}
+
+bool DBGrid::saveLayout(const QString &path) const
+{
+    return GridLayoutFile::save(path, currentColumns());
+}
+
+bool DBGrid::loadLayout(const QString &path)
+{
+    const auto loaded = GridLayoutFile::load(path);
+    if (!loaded)
+        return false;
+    QList<DBGridColumn> merged;
+    for (const DBGridColumn &saved : *loaded) {
+        const int i = columnIndex(saved.fieldName);
+        DBGridColumn c = i >= 0 ? m_columns[i] : DBGridColumn{};
+        c.fieldName = saved.fieldName;
+        c.title = saved.title;
+        c.width = saved.width;
+        c.visible = saved.visible;
+        c.alignment = saved.alignment;
+        c.titleAlignment = saved.titleAlignment;
+        merged.append(c);
+    }
+    setColumns(merged);
+    return true;
+}
+
+QFont DBGrid::columnFont(int col) const
+{
+    if (col >= 0 && col < m_columns.size() && m_columns[col].font)
+        return *m_columns[col].font;
+    return font();
+}
+
+QFont DBGrid::titleFont(int col) const
+{
+    if (col >= 0 && col < m_columns.size() && m_columns[col].titleFont)
+        return *m_columns[col].titleFont;
+    return horizontalHeader()->font();
+}
+
+void DBGrid::setReadOnly(bool on)
+{
+    m_readOnly = on;
+    if (on && state() == QAbstractItemView::EditingState && m_editor)
+        closeEditor(m_editor, QAbstractItemDelegate::RevertModelCache);
+}
+
+void DBGrid::showError(const QString &text)
+{
+    Dialogs::error(text);
+}
+
+bool DBGrid::startRowEdit()
+{
+    if (!m_link || !m_link->isOpen() || m_readOnly)
+        return false;
+    if (m_link->isEditing())
+        return true;
+    QString error;
+    if (!m_link->edit(&error)) {
+        if (!error.isEmpty())
+            showError(error);
+        return false;
+    }
+    return true;
+}
+
+bool DBGrid::postEdit()
+{
+    if (!m_link || !m_link->isEditing())
+        return true;
+    // A cell still being typed in goes into the row first.
+    if (state() == QAbstractItemView::EditingState && m_editor) {
+        QWidget *editor = m_editor;
+        m_cellRefused = false;
+        commitData(editor);
+        if (m_cellRefused)
+            return false; // the typed text was refused: its editor stays open
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+    QString error;
+    if (!m_link->checkBrowseMode(&error)) {
+        if (!error.isEmpty())
+            showError(error);
+        return false;
+    }
+    return true;
+}
+
+void DBGrid::cancelEdit()
+{
+    if (state() == QAbstractItemView::EditingState && m_editor)
+        closeEditor(m_editor, QAbstractItemDelegate::RevertModelCache);
+    if (m_link && m_link->isEditing())
+        m_link->cancel();
+}
+
+bool DBGrid::mayLeaveRow(int newRow)
+{
+    if (!m_link || !m_link->isOpen() || newRow == m_link->currentRow())
+        return true;
+    return postEdit();
+}
+
+bool DBGrid::goToRow(int row)
+{
+    if (!m_link || !m_link->isOpen() || row < 0 || row >= m_link->rowCount())
+        return false;
+    if (!mayLeaveRow(row))
+        return false;
+    // The post may have moved the rows: go to the row asked for as it is now.
+    if (row >= m_link->rowCount())
+        row = m_link->rowCount() - 1;
+    if (row != m_link->currentRow() && !m_link->moveTo(row))
+        return false;
+    followTable();
+    return true;
+}
+
+bool DBGrid::userInsert(bool append)
+{
+    if (!m_link || !m_link->isOpen() || m_readOnly || !m_userInsert)
+        return false;
+    if (m_insertGuarded && !ProgramInserting)
+        return false;
+    if (!postEdit())
+        return false;
+    QString error;
+    if (!m_link->insert(append, &error)) {
+        if (!error.isEmpty())
+            showError(error);
+        return false;
+    }
+    followTable();
+    return true;
+}
+
+void DBGrid::followTable()
+{
+    if (!m_link || !m_link->isOpen() || m_link->controlsDisabled())
+        return;
+    const int row = m_link->currentRow();
+    if (m_model->rowCount() != m_link->rowCount())
+        resetModel();
+    int col = currentIndex().column();
+    if (col < 0) {
+        col = 0;
+        while (col < m_columns.size() && isColumnHidden(col))
+            ++col;
+    }
+    m_following = true;
+    if (row < 0 || col >= m_columns.size())
+        setCurrentIndex(QModelIndex());
+    else if (currentIndex().row() != row || currentIndex().column() != col)
+        setCurrentIndex(m_model->index(row, col));
+    m_following = false;
+    viewport()->update();
+}
+
+void DBGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    QTableView::currentChanged(current, previous);
+    if (m_following || !m_link || !current.isValid() || current.row() == previous.row())
+        return;
+    if (current.row() == m_link->currentRow())
+        return;
+    // A move that did not come through the checks below (a click on a
+    // row header, a programmatic change): post first, or go back.
+    if (!mayLeaveRow(current.row()) || !m_link->moveTo(current.row()))
+        QTimer::singleShot(0, this, [this] { followTable(); });
+}
+
+void DBGrid::mousePressEvent(QMouseEvent *event)
+{
+    const QModelIndex target = indexAt(event->position().toPoint());
+    if (target.isValid() && m_link && target.row() != m_link->currentRow()) {
+        if (!mayLeaveRow(target.row()))
+            return;
+    }
+    QTableView::mousePressEvent(event);
+}
+
+QModelIndex DBGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
+{
+    const QModelIndex next = QTableView::moveCursor(cursorAction, modifiers);
+    if (m_link && next.isValid() && next.row() != currentIndex().row() && !mayLeaveRow(next.row()))
+        return currentIndex();
+    return next;
+}
+
+bool DBGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
+{
+    if (!index.isValid() || !m_link || !m_link->isOpen() || m_readOnly)
+        return false;
+    return QTableView::edit(index, trigger, event);
+}
+
+bool DBGrid::beginCellEdit(const QModelIndex &index)
+{
+    // The row's edit starts only when an editor really opens on it.
+    if (!m_link || !m_link->isOpen() || m_readOnly)
+        return false;
+    if (index.row() != m_link->currentRow() && !goToRow(index.row()))
+        return false;
+    return startRowEdit();
+}
+
+void DBGrid::refuseCellText(const QModelIndex &index, const QString &text)
+{
+    // Open the editor again on the cell with the text the user typed, once
+    // the refused editor has closed.
+    m_cellRefused = true;
+    const QPersistentModelIndex at(index);
+    QTimer::singleShot(0, this, [this, at, text] {
+        if (!at.isValid() || state() == QAbstractItemView::EditingState)
+            return;
+        setCurrentIndex(at);
+        if (QTableView::edit(at, AllEditTriggers, nullptr) && m_editor) {
+            if (auto *line = qobject_cast<QLineEdit *>(m_editor.data()))
+                line->setText(text);
+        }
+    });
+}
+
+void DBGrid::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && state() != QAbstractItemView::EditingState && m_link &&
+        m_link->isEditing()) {
+        cancelEdit();
+        event->accept();
+        return;
+    }
+    if (event->key() == Qt::Key_Insert && event->modifiers() == Qt::NoModifier) {
+        userInsert(false);
+        event->accept();
+        return;
+    }
+    if (event->key() == Qt::Key_Down && event->modifiers() == Qt::NoModifier && m_link &&
+        m_link->isOpen() && m_link->currentRow() == m_link->rowCount() - 1 &&
+        !(m_link->state() == DataLink::State::Insert && !m_link->isModified())) {
+        userInsert(true);
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void DBGrid::focusOutEvent(QFocusEvent *event)
+{
+    QTableView::focusOutEvent(event);
+}

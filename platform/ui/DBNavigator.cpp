@@ -1,0 +1,165 @@
+#include "platform/ui/DBNavigator.h"
+
+#include <QToolButton>
+
+#include "platform/ui/Dialogs.h"
+
+namespace {
+const char *const kButtonNames[DBNavigator::ButtonCount] = {
+    "First", "Prior", "Next", "Last", "Insert", "Delete", "Edit", "Post", "Cancel", "Refresh"};
+const char *const kButtonTexts[DBNavigator::ButtonCount] = {"|<", "<", ">", ">|", "+",
+                                                            "-",  "▲", "✓", "✗",  "↻"};
+} // namespace
+
+DBNavigator::DBNavigator(QWidget *parent) : QWidget(parent)
+{
+    for (int i = 0; i < ButtonCount; ++i) {
+        auto *b = new QToolButton(this);
+        b->setObjectName(QLatin1String(kButtonNames[i]));
+        b->setText(QString::fromUtf8(kButtonTexts[i]));
+        b->setAutoRaise(false);
+        b->setFocusPolicy(Qt::NoFocus);
+        m_buttons[i] = b;
+        m_visible[i] = true;
+        connect(b, &QToolButton::clicked, this, [this, i] { click(Button(i)); });
+    }
+    resize(ButtonCount * 26 + 1, 25);
+    updateButtons();
+}
+
+void DBNavigator::setButtonVisible(Button b, bool visible)
+{
+    m_visible[b] = visible;
+    layoutButtons();
+}
+
+bool DBNavigator::isButtonVisible(Button b) const
+{
+    return m_visible[b];
+}
+
+int DBNavigator::visibleButtonCount() const
+{
+    int n = 0;
+    for (bool v : m_visible)
+        n += v ? 1 : 0;
+    return n;
+}
+
+void DBNavigator::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    layoutButtons();
+}
+
+void DBNavigator::layoutButtons()
+{
+    const int n = visibleButtonCount();
+    if (n == 0) {
+        for (QToolButton *b : m_buttons)
+            b->hide();
+        return;
+    }
+    const int w = width() / n;
+    int x = 0;
+    for (int i = 0, k = 0; i < ButtonCount; ++i) {
+        QToolButton *b = m_buttons[i];
+        if (!m_visible[i]) {
+            b->hide();
+            continue;
+        }
+        const int bw = ++k == n ? width() - x : w;
+        b->setGeometry(x, 0, bw, height());
+        b->show();
+        x += bw;
+    }
+}
+
+void DBNavigator::setDataLink(DataLink *link)
+{
+    for (const auto &c : m_connections)
+        disconnect(c);
+    m_connections.clear();
+    m_link = link;
+    if (link) {
+        m_connections << connect(link, &DataLink::dataChanged, this, &DBNavigator::updateButtons);
+        m_connections << connect(link, &DataLink::currentRowChanged, this,
+                                 &DBNavigator::updateButtons);
+        m_connections << connect(link, &DataLink::stateChanged, this, &DBNavigator::updateButtons);
+    }
+    updateButtons();
+}
+
+void DBNavigator::click(Button b)
+{
+    DataLink *link = m_link;
+    if (!link || !link->isOpen() || !m_buttons[b]->isEnabled())
+        return;
+    if (beforeAction && !beforeAction(b))
+        return;
+    QString error;
+    bool ok = true;
+    const int rows = link->rowCount();
+    const int row = link->currentRow();
+    auto moveTo = [&](int target) { ok = link->checkBrowseMode(&error) && link->moveTo(target); };
+    switch (b) {
+    case First:
+        moveTo(0);
+        break;
+    case Prior:
+        moveTo(qMax(0, row - 1));
+        break;
+    case Next:
+        moveTo(qMin(rows - 1, row + 1));
+        break;
+    case Last:
+        moveTo(rows - 1);
+        break;
+    case Insert:
+        ok = link->checkBrowseMode(&error) && link->insert(false, &error);
+        break;
+    case Delete:
+        if (link->state() == DataLink::State::Insert)
+            link->cancel();
+        else
+            ok = link->remove(&error);
+        break;
+    case Edit:
+        ok = link->edit(&error);
+        break;
+    case Post:
+        ok = link->post(&error);
+        break;
+    case Cancel:
+        link->cancel();
+        break;
+    case Refresh:
+        ok = link->checkBrowseMode(&error);
+        if (ok)
+            link->refresh();
+        break;
+    }
+    if (!ok && !error.isEmpty())
+        Dialogs::error(error);
+    updateButtons();
+    Q_EMIT clicked(b);
+}
+
+void DBNavigator::updateButtons()
+{
+    const DataLink *link = m_link;
+    const bool open = link && link->isOpen();
+    const int rows = open ? link->rowCount() : 0;
+    const int row = open ? link->currentRow() : -1;
+    const bool editing = open && link->isEditing();
+    m_buttons[First]->setEnabled(open && row > 0);
+    m_buttons[Prior]->setEnabled(open && row > 0);
+    m_buttons[Next]->setEnabled(open && row >= 0 && row < rows - 1);
+    m_buttons[Last]->setEnabled(open && row >= 0 && row < rows - 1);
+    m_buttons[Insert]->setEnabled(open);
+    m_buttons[Delete]->setEnabled(open && rows > 0);
+    m_buttons[Edit]->setEnabled(open && rows > 0 && !editing);
+    m_buttons[Post]->setEnabled(editing);
+    m_buttons[Cancel]->setEnabled(editing);
+    m_buttons[Refresh]->setEnabled(open);
+}

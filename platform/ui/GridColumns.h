@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QFont>
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <functional>
+#include <optional>
+
+// One column of a data grid, bound to a field of its table by name.
+struct DBGridColumn {
+    QString fieldName;
+    QString title;
+    int width = 64;
+    // 0: by the field (numbers right, texts left).
+    Qt::Alignment alignment = {};
+    Qt::Alignment titleAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    // The column's own display format of a value; empty: the field's
+    // display text.
+    std::function<QString(const QVariant &value)> displayFormat;
+    bool readOnly = false;
+    bool visible = true;
+    std::optional<QFont> font;
+    std::optional<QFont> titleFont;
+};
+
+// The saved layout of a grid's columns (<name>.GRD and TMPGRIDP.TGP in the
+// settings folder): for every column in display order its field name, width,
+// title, alignment and visibility (what the form sets in code, such as a
+// column's read-only switch or format, is not kept). The file is JSON with a
+// format tag; a damaged or foreign file does not load.
+namespace GridLayoutFile {
+bool save(const QString &path, const QList<DBGridColumn> &columns);
+std::optional<QList<DBGridColumn>> load(const QString &path);
+} // namespace GridLayoutFile

@@ -1,0 +1,363 @@
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "common/DialogScript.h"
+#include "platform/ui/DBGrid.h"
+
+namespace {
+// A table of names and amounts in memory, with a refusal hook on post.
+class MemoryLink : public DataLink {
+public:
+    struct Row {
+        QString name;
+        double amount = 0;
+    };
+    QList<Row> rows;
+    int current = -1;
+    State st = State::Browse;
+    Row buffer;
+    bool modified = false;
+    int posts = 0, cancels = 0;
+    std::function<QString(const Row &)> beforePost;
+
+    bool isOpen() const override { return true; }
+    int rowCount() const override { return int(rows.size()); }
+    int currentRow() const override { return current; }
+    bool moveTo(int row) override
+    {
+        if (row < 0 || row >= rows.size())
+            return false;
+        current = row;
+        Q_EMIT currentRowChanged(row);
+        return true;
+    }
+    State state() const override { return st; }
+    bool isModified() const override { return modified; }
+    bool controlsDisabled() const override { return false; }
+    FieldInfo fieldInfo(const QString &f) const override
+    {
+        FieldInfo i;
+        i.exists = f == "NAME" || f == "AMOUNT";
+        i.isNumber = i.isReal = f == "AMOUNT";
+        return i;
+    }
+    const Row &rowAt(int r) const { return r == current && st != State::Browse ? buffer : rows[r]; }
+    QString displayText(int r, const QString &f) const override
+    {
+        const Row &row = rowAt(r);
+        return f == "NAME" ? row.name : QString::number(row.amount);
+    }
+    QVariant value(int r, const QString &f) const override
+    {
+        const Row &row = rowAt(r);
+        return f == "NAME" ? QVariant(row.name) : QVariant(row.amount);
+    }
+    QString editText(const QString &f) const override { return displayText(current, f); }
+    bool edit(QString *) override
+    {
+        buffer = rows[current];
+        st = State::Edit;
+        modified = false;
+        Q_EMIT stateChanged();
+        return true;
+    }
+    bool insert(bool append, QString *) override
+    {
+        const int at = append || current < 0 ? int(rows.size()) : current;
+        rows.insert(at, Row{});
+        current = at;
+        buffer = Row{};
+        st = State::Insert;
+        modified = false;
+        Q_EMIT dataChanged();
+        Q_EMIT stateChanged();
+        return true;
+    }
+    bool setFieldText(const QString &f, const QString &text, QString *error) override
+    {
+        if (f == "AMOUNT") {
+            bool ok = false;
+            const double v = text.toDouble(&ok);
+            if (!ok) {
+                *error = QStringLiteral("'%1' is not a valid number").arg(text);
+                return false;
+            }
+            buffer.amount = v;
+        } else {
+            buffer.name = text;
+        }
+        modified = true;
+        return true;
+    }
+    bool post(QString *error) override
+    {
+        if (beforePost) {
+            const QString refusal = beforePost(buffer);
+            if (!refusal.isEmpty()) {
+                *error = refusal;
+                return false;
+            }
+        }
+        rows[current] = buffer;
+        st = State::Browse;
+        ++posts;
+        Q_EMIT stateChanged();
+        Q_EMIT dataChanged();
+        return true;
+    }
+    void cancel() override
+    {
+        if (st == State::Insert)
+            rows.removeAt(current), current = qMin(current, int(rows.size()) - 1);
+        st = State::Browse;
+        ++cancels;
+        Q_EMIT stateChanged();
+        Q_EMIT dataChanged();
+    }
+    bool remove(QString *) override { return false; }
+    void refresh() override {}
+};
+
+QList<DBGridColumn> twoColumns()
+{
+    DBGridColumn name;
+    name.fieldName = "NAME";
+    name.title = QStringLiteral("Име");
+    name.width = 120;
+    DBGridColumn amount;
+    amount.fieldName = "AMOUNT";
+    amount.title = QStringLiteral("Количество");
+    amount.width = 80;
+    return {name, amount};
+}
+} // namespace
+
+// The grid's row edits follow the table: post on leaving the row, Esc
+// cancels, a refusal keeps the edit.
+class TestDBGrid : public QObject {
+    Q_OBJECT
+
+    MemoryLink *m_link = nullptr;
+    DBGrid *m_grid = nullptr;
+
+    QLineEdit *typeInto(int row, int col, const QString &text)
+    {
+        m_grid->setFocus();
+        m_grid->setCurrentIndex(m_grid->model()->index(row, col));
+        QTest::keyClick(m_grid, Qt::Key_F2);
+        auto *editor = m_grid->viewport()->findChild<QLineEdit *>();
+        if (editor)
+            editor->setText(text);
+        return editor;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_link = new MemoryLink;
+        m_link->rows = {{"Царевица", 5}, {"Ечемик", 3}, {"Соя", 1}};
+        m_link->current = 0;
+        m_grid = new DBGrid;
+        m_grid->setColumns(twoColumns());
+        m_grid->setDataLink(m_link);
+        m_grid->resize(400, 300);
+        m_grid->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_grid));
+    }
+    void cleanup()
+    {
+        delete m_grid;
+        delete m_link;
+    }
+
+    void showsTheRowsWithTitlesAndAlignment()
+    {
+        QCOMPARE(m_grid->model()->rowCount(), 3);
+        QCOMPARE(m_grid->model()->index(1, 0).data().toString(), QStringLiteral("Ечемик"));
+        QCOMPARE(m_grid->model()->headerData(1, Qt::Horizontal).toString(),
+                 QStringLiteral("Количество"));
+        QVERIFY(m_grid->model()->index(0, 1).data(Qt::TextAlignmentRole).value<Qt::Alignment>() &
+                Qt::AlignRight);
+        QCOMPARE(m_grid->columnWidth(0), 120);
+    }
+
+    void leavingTheRowPosts()
+    {
+        QLineEdit *editor = typeInto(0, 1, QStringLiteral("7.5"));
+        QVERIFY(editor);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_VERIFY(!m_grid->isCellEditing());
+        // Typed, not yet posted.
+        QCOMPARE(m_link->st, DataLink::State::Edit);
+        QCOMPARE(m_link->rows[0].amount, 5.0);
+        QCOMPARE(m_grid->model()->index(0, 1).data().toString(), QStringLiteral("7.5"));
+        QTest::keyClick(m_grid, Qt::Key_Down);
+        QCOMPARE(m_link->st, DataLink::State::Browse);
+        QCOMPARE(m_link->rows[0].amount, 7.5);
+        QCOMPARE(m_link->posts, 1);
+        QCOMPARE(m_link->current, 1);
+    }
+
+    void aRefusedPostKeepsTheRowAndItsEdit()
+    {
+        m_link->beforePost = [](const MemoryLink::Row &r) {
+            return r.amount < 0 ? QStringLiteral("Отрицателно количество!") : QString();
+        };
+        QLineEdit *editor = typeInto(0, 1, QStringLiteral("-2"));
+        QVERIFY(editor);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_VERIFY(!m_grid->isCellEditing());
+        {
+            DialogScript script;
+            script.ok();
+            QTest::keyClick(m_grid, Qt::Key_Down);
+            const auto shown = script.shown();
+            QCOMPARE(shown.size(), 1);
+            QCOMPARE(shown[0].kind, Dialogs::Kind::Error);
+            QCOMPARE(shown[0].text, QStringLiteral("Отрицателно количество!"));
+        }
+        QCOMPARE(m_link->current, 0);
+        QCOMPARE(m_grid->currentIndex().row(), 0);
+        QCOMPARE(m_link->st, DataLink::State::Edit);
+        QCOMPARE(m_link->buffer.amount, -2.0);
+        // A click on another row is refused the same way.
+        {
+            DialogScript script;
+            script.ok();
+            const QRect r = m_grid->visualRect(m_grid->model()->index(2, 0));
+            QTest::mouseClick(m_grid->viewport(), Qt::LeftButton, {}, r.center());
+            QCOMPARE(script.shown().size(), 1);
+        }
+        QCOMPARE(m_grid->currentIndex().row(), 0);
+        // Esc gives up the edit.
+        QTest::keyClick(m_grid, Qt::Key_Escape);
+        QCOMPARE(m_link->st, DataLink::State::Browse);
+        QCOMPARE(m_link->rows[0].amount, 5.0);
+        QCOMPARE(m_link->posts, 0);
+    }
+
+    void aRefusedCellTextKeepsItsEditor()
+    {
+        QLineEdit *editor = typeInto(1, 1, QStringLiteral("абв"));
+        QVERIFY(editor);
+        DialogScript script;
+        script.ok();
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(Dialogs::pendingAnswers(), 0);
+        QCOMPARE(script.texts(), QStringList{QStringLiteral("'абв' is not a valid number")});
+        QTRY_VERIFY(m_grid->isCellEditing());
+        editor = m_grid->viewport()->findChild<QLineEdit *>();
+        QVERIFY(editor);
+        QCOMPARE(editor->text(), QStringLiteral("абв"));
+    }
+
+    void escapeInTheEditorRevertsOnlyTheCell()
+    {
+        QLineEdit *editor = typeInto(2, 0, QStringLiteral("Соя шрот"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_VERIFY(!m_grid->isCellEditing());
+        editor = typeInto(2, 1, QStringLiteral("9"));
+        QTest::keyClick(editor, Qt::Key_Escape);
+        QTRY_VERIFY(!m_grid->isCellEditing());
+        QCOMPARE(m_link->st, DataLink::State::Edit);
+        QCOMPARE(m_link->buffer.name, QStringLiteral("Соя шрот"));
+        QCOMPARE(m_link->buffer.amount, 1.0);
+        QVERIFY(m_grid->postEdit());
+        QCOMPARE(m_link->rows[2].name, QStringLiteral("Соя шрот"));
+    }
+
+    void anUnchangedEditIsCancelledNotPosted()
+    {
+        QString e;
+        m_link->edit(&e);
+        QVERIFY(m_grid->goToRow(2));
+        QCOMPARE(m_link->posts, 0);
+        QCOMPARE(m_link->cancels, 1);
+        QCOMPARE(m_link->current, 2);
+    }
+
+    void userInsertIsGuarded()
+    {
+        m_grid->setInsertGuarded(true);
+        ProgramInserting = false;
+        m_grid->setFocus();
+        m_grid->setCurrentIndex(m_grid->model()->index(2, 0));
+        QTest::keyClick(m_grid, Qt::Key_Down);
+        QTest::keyClick(m_grid, Qt::Key_Insert);
+        QCOMPARE(m_link->rows.size(), 3);
+        QCOMPARE(m_link->st, DataLink::State::Browse);
+
+        ProgramInserting = true;
+        QTest::keyClick(m_grid, Qt::Key_Down);
+        ProgramInserting = false;
+        QCOMPARE(m_link->rows.size(), 4);
+        QCOMPARE(m_link->st, DataLink::State::Insert);
+        QCOMPARE(m_grid->currentIndex().row(), 3);
+        // An unmodified new row goes away when it is left.
+        QTest::keyClick(m_grid, Qt::Key_Up);
+        QCOMPARE(m_link->rows.size(), 3);
+        QCOMPARE(m_link->st, DataLink::State::Browse);
+    }
+
+    void readOnlyColumnsAndGrid()
+    {
+        m_grid->column(0).readOnly = true;
+        m_grid->columnsChanged();
+        QVERIFY(!(m_grid->model()->flags(m_grid->model()->index(0, 0)) & Qt::ItemIsEditable));
+        QVERIFY(m_grid->model()->flags(m_grid->model()->index(0, 1)) & Qt::ItemIsEditable);
+        m_grid->setReadOnly(true);
+        QVERIFY(!typeInto(0, 1, QStringLiteral("1")));
+        QCOMPARE(m_link->st, DataLink::State::Browse);
+    }
+
+    void cellCallbackAndTitleClick()
+    {
+        QList<int> drawnRows;
+        m_grid->onDrawCell = [&](int row, int col, DBGridCellStyle &s) {
+            if (col == 1)
+                drawnRows << row;
+            if (row == 1)
+                s.background = Qt::red;
+        };
+        m_grid->viewport()->repaint();
+        QVERIFY(drawnRows.contains(0) && drawnRows.contains(2));
+        QSignalSpy clicks(m_grid, &DBGrid::titleClicked);
+        const QHeaderView *h = m_grid->horizontalHeader();
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
+                          QPoint(h->sectionViewportPosition(1) + 5, h->height() / 2));
+        QCOMPARE(clicks.size(), 1);
+        QCOMPARE(clicks[0][0].toInt(), 1);
+    }
+
+    void layoutSavesAndLoadsBack()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Test.GRD"));
+        m_grid->setColumnWidth(0, 200);
+        m_grid->horizontalHeader()->moveSection(1, 0);
+        m_grid->column(0).readOnly = true;
+        QVERIFY(m_grid->saveLayout(path));
+        m_grid->setColumns(twoColumns());
+        QVERIFY(m_grid->loadLayout(path));
+        QCOMPARE(m_grid->columns().size(), 2);
+        QCOMPARE(m_grid->columns()[0].fieldName, QStringLiteral("AMOUNT"));
+        QCOMPARE(m_grid->columns()[1].fieldName, QStringLiteral("NAME"));
+        QCOMPARE(m_grid->columns()[1].width, 200);
+        QCOMPARE(m_grid->columnWidth(1), 200);
+        // What the form set in code stays the form's.
+        QVERIFY(!m_grid->columns()[1].readOnly);
+
+        QFile junk(path);
+        QVERIFY(junk.open(QIODevice::WriteOnly));
+        junk.write("not a layout");
+        junk.close();
+        QVERIFY(!m_grid->loadLayout(path));
+        QCOMPARE(m_grid->columns()[0].fieldName, QStringLiteral("AMOUNT"));
+    }
+};
+
+QTEST_MAIN(TestDBGrid)
+#include "test_dbgrid.moc"
