@@ -1,5 +1,6 @@
 #include "platform/ui/DBGrid.h"
 
+#include <QDropEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -174,6 +175,9 @@ DBGrid::DBGrid(QWidget *parent) : QTableView(parent), m_model(new DBGridModel(th
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                     QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
+    // Drops reach the owner's hooks, when it sets them.
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
     horizontalHeader()->setSectionsClickable(true);
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setMinimumSectionSize(1);
@@ -564,4 +568,37 @@ void DBGrid::keyPressEvent(QKeyEvent *event)
 void DBGrid::focusOutEvent(QFocusEvent *event)
 {
     QTableView::focusOutEvent(event);
+}
+
+void DBGrid::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!onDragOver) {
+        QTableView::dragEnterEvent(event);
+        return;
+    }
+    event->setAccepted(onDragOver(event, indexAt(event->position().toPoint()).row()));
+}
+
+void DBGrid::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (!onDragOver) {
+        QTableView::dragMoveEvent(event);
+        return;
+    }
+    event->setAccepted(onDragOver(event, indexAt(event->position().toPoint()).row()));
+}
+
+void DBGrid::dropEvent(QDropEvent *event)
+{
+    if (!onDragDrop) {
+        QTableView::dropEvent(event);
+        return;
+    }
+    const int row = indexAt(event->position().toPoint()).row();
+    if (onDragOver && !onDragOver(event, row)) {
+        event->ignore();
+        return;
+    }
+    onDragDrop(event, row);
+    event->acceptProposedAction();
 }

@@ -76,6 +76,11 @@ public:
     // Whether the user may insert rows at all (Insert key, Down past the last row).
     void setUserInsertAllowed(bool on) { m_userInsert = on; }
 
+    // Drops from elsewhere (an ingredient dragged from a tree): when set, the
+    // grid accepts drops and asks these; the row under the point or -1.
+    std::function<bool(QDropEvent *event, int row)> onDragOver;
+    std::function<void(QDropEvent *event, int row)> onDragDrop;
+
     // Called for every cell before it is drawn.
     std::function<void(int row, int column, DBGridCellStyle &style)> onDrawCell;
 
@@ -104,6 +109,9 @@ protected:
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     void focusOutEvent(QFocusEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     friend class DBGridModel;

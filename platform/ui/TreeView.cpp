@@ -307,7 +307,17 @@ void TreeView::currentChanged(const QModelIndex &current, const QModelIndex &pre
         update(previous);
     if (current.isValid())
         update(current);
-    Q_EMIT nodeChanged(itemFromIndex(current));
+    if (m_changeDelay <= 0) {
+        Q_EMIT nodeChanged(itemFromIndex(current));
+        return;
+    }
+    if (!m_changeTimer) {
+        m_changeTimer = new QTimer(this);
+        m_changeTimer->setSingleShot(true);
+        connect(m_changeTimer, &QTimer::timeout, this,
+                [this] { Q_EMIT nodeChanged(currentItem()); });
+    }
+    m_changeTimer->start(m_changeDelay);
 }
 
 void TreeView::keyPressEvent(QKeyEvent *event)

@@ -6,6 +6,8 @@
 #include <QTreeWidget>
 #include <functional>
 
+class QTimer;
+
 // A tree of nodes with an image, a selected image and a state image per node
 // (indices into one image list), an optional data value per node, in-place
 // renaming and drag and drop inside the tree. The owner decides: a change of
@@ -87,6 +89,11 @@ public:
 
     static QString mimeType();
 
+    // The change of the current node is reported this many milliseconds
+    // after the last move (0: at once).
+    void setChangeDelay(int ms) { m_changeDelay = ms; }
+    int changeDelay() const { return m_changeDelay; }
+
 Q_SIGNALS:
     // The current node changed.
     void nodeChanged(QTreeWidgetItem *current);
@@ -118,4 +125,6 @@ private:
     mutable QHash<quint64, QIcon> m_composed;
     QTreeWidgetItem *m_dragged = nullptr;
     bool m_inChanging = false;
+    int m_changeDelay = 0;
+    QTimer *m_changeTimer = nullptr;
 };

@@ -1,5 +1,6 @@
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -330,6 +331,36 @@ private Q_SLOTS:
                           QPoint(h->sectionViewportPosition(1) + 5, h->height() / 2));
         QCOMPARE(clicks.size(), 1);
         QCOMPARE(clicks[0][0].toInt(), 1);
+    }
+
+    void dropsGoToTheOwnersHooks()
+    {
+        // The handlers as a drag over the grid calls them.
+        struct Grid : DBGrid {
+            using DBGrid::dragMoveEvent;
+            using DBGrid::dropEvent;
+        } grid;
+        grid.setColumns(twoColumns());
+        grid.setDataLink(m_link);
+        grid.resize(300, 200);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        QMimeData mime;
+        mime.setText(QStringLiteral("x"));
+        const QPoint at = grid.visualRect(grid.model()->index(1, 0)).center();
+        QDragMoveEvent refused(at, Qt::CopyAction, &mime, Qt::LeftButton, {});
+        grid.dragMoveEvent(&refused);
+        QVERIFY(!refused.isAccepted());
+
+        QList<int> rows;
+        grid.onDragOver = [&](QDropEvent *, int row) { return row >= 0; };
+        grid.onDragDrop = [&](QDropEvent *, int row) { rows << row; };
+        QDragMoveEvent move(at, Qt::CopyAction, &mime, Qt::LeftButton, {});
+        grid.dragMoveEvent(&move);
+        QVERIFY(move.isAccepted());
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, {});
+        grid.dropEvent(&drop);
+        QCOMPARE(rows, QList<int>{1});
     }
 
     void layoutSavesAndLoadsBack()

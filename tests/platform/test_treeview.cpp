@@ -116,6 +116,19 @@ private Q_SLOTS:
         QCOMPARE(m_tree->currentItem(), m_b);
     }
 
+    void aChangeIsReportedAfterItsDelay()
+    {
+        QList<QTreeWidgetItem *> reported;
+        connect(m_tree, &TreeView::nodeChanged, this, [&](QTreeWidgetItem *i) { reported << i; });
+        m_tree->setChangeDelay(50);
+        m_tree->setFocus();
+        QTest::keyClick(m_tree, Qt::Key_Down);
+        QTest::keyClick(m_tree, Qt::Key_Down);
+        QVERIFY(reported.isEmpty());
+        QTRY_COMPARE(reported.size(), 1);
+        QCOMPARE(reported[0], m_g2);
+    }
+
     void editEndsInTheOwnersHandlerWhichMayRestartIt()
     {
         QStringList typed;
@@ -183,16 +196,27 @@ private Q_SLOTS:
 
     void dragFromElsewhereIsIgnored()
     {
+        // The handlers as a drag over the tree calls them, for a drag that
+        // did not start in this tree.
+        struct Tree : TreeView {
+            using TreeView::dragMoveEvent;
+            using TreeView::dropEvent;
+        } tree;
+        QTreeWidgetItem *a = tree.addNode(nullptr, QStringLiteral("a"));
+        tree.addNode(nullptr, QStringLiteral("b"));
+        tree.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tree));
         int drops = 0;
-        m_tree->onDragDrop = [&](QTreeWidgetItem *, QTreeWidgetItem *) { ++drops; };
+        tree.onDragOver = [](QTreeWidgetItem *, QTreeWidgetItem *) { return true; };
+        tree.onDragDrop = [&](QTreeWidgetItem *, QTreeWidgetItem *) { ++drops; };
         QMimeData mime;
-        mime.setData(TreeView::mimeType(), QByteArray("1"));
-        const QPoint at = m_tree->visualItemRect(m_g2).center();
+        mime.setData(TreeView::mimeType(), QByteArray::number(quintptr(&tree)));
+        const QPoint at = tree.visualItemRect(a).center();
         QDragMoveEvent move(at, Qt::CopyAction, &mime, Qt::LeftButton, {});
-        QCoreApplication::sendEvent(m_tree->viewport(), &move);
+        tree.dragMoveEvent(&move);
         QVERIFY(!move.isAccepted());
         QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, {});
-        QCoreApplication::sendEvent(m_tree->viewport(), &drop);
+        tree.dropEvent(&drop);
         QCOMPARE(drops, 0);
     }
 };
