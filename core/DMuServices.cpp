@@ -2,15 +2,23 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 
 #include <cmath>
 
 #include <unistd.h>
 
+#include "core/DMu.h"
+#include "core/DMuTableState.h"
 #include "core/DclDjb.h"
 #include "core/Measure.h"
 #include "core/RealUtil.h"
 #include "core/utility.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Transaction.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Hourglass.h"
+#include "platform/ui/StringGrid.h"
 
 // ---- Journal of an indicator's unit change ---------------------------------
 
@@ -153,10 +161,525 @@ QList<int> RepeatedPriceRows(const QList<double> &pricesInDateOrder)
     return rows;
 }
 
-int LastPriceRow(const QList<double> &pricesInDateOrder)
+// ---- The data module's routines ---------------------------------------------
+
+namespace {
+
+bool allDigits(const QString &s)
 {
-    for (int i = int(pricesInDateOrder.size()) - 1; i >= 0; --i)
-        if (!RealEqual(2, pricesInDateOrder[i], 0.0))
-            return i;
-    return -1;
+    if (s.isEmpty())
+        return false;
+    for (const QChar c : s)
+        if (c < u'0' || c > u'9')
+            return false;
+    return true;
+}
+
+// A code text of decimal digits that fits an integer field.
+bool codeFromText(const QString &text, qint32 &code)
+{
+    if (!allDigits(text))
+        return false;
+    bool ok = false;
+    code = text.toInt(&ok);
+    return ok;
+}
+
+QString upper(const QString &s)
+{
+    return s.toUpper();
+}
+
+} // namespace
+
+void TDM::DataModuleCreate()
+{
+    WlagaCode = 0;
+    SuhoCode = 0;
+    MassCode = 0;
+}
+
+// ---- Prices -------------------------------------------------------------------
+
+void TDM::SelectPrices(const QString &code)
+{
+    db::Table &t = CeniTable;
+    if (t.active())
+        t.close();
+    t.setFiltered(true);
+    t.setIndexFieldNames(QStringLiteral("CENI_DATE"));
+    t.open();
+    t.setFilter(QStringLiteral("CENI_SCODE='%1'").arg(code));
+    t.refresh();
+}
+
+void TDM::UnselectPrices()
+{
+    db::Table &t = CeniTable;
+    t.close();
+    t.setFiltered(false);
+    t.setFilter(QString());
+}
+
+void TDM::GetLastPrice(const QString &code, double &price, QDate &date)
+{
+    price = 0.0;
+    date = QDate();
+    qint32 c = 0;
+    if (!codeFromText(code, c))
+        return;
+    SelectPrices(code);
+    struct Unselect {
+        TDM *dm;
+        ~Unselect() { dm->UnselectPrices(); }
+    } unselect{this};
+    db::Table &t = CeniTable;
+    const db::Field &cena = t.field(QStringLiteral("CENI_CENA"));
+    for (t.last(); !t.bof(); t.prior()) {
+        if (!RealEqual(2, cena.asFloat(), 0.0)) {
+            price = cena.asFloat();
+            date = t.field(QStringLiteral("CENI_DATE")).asDate();
+            return;
+        }
+    }
+}
+
+void TDM::SavePriceForDate(const QString &code, bool ask, const QDate &date, double price,
+                           bool &stored)
+{
+    // Only a price that was written counts as stored: an empty code, a zero
+    // price, a code that is no number and an unchanged price all report false.
+    stored = false;
+    qint32 c = 0;
+    if (code.isEmpty() || RealEqual(2, price, 0.0) || !codeFromText(code, c) || !date.isValid())
+        return;
+    SelectPrices(code);
+    struct Unselect {
+        TDM *dm;
+        ~Unselect() { dm->UnselectPrices(); }
+    } unselect{this};
+    db::Table &t = CeniTable;
+    const db::Field &cena = t.field(QStringLiteral("CENI_CENA"));
+    const db::Field &day = t.field(QStringLiteral("CENI_DATE"));
+    db::Transaction transaction(t.session());
+    bool found = false;
+    for (t.first(); !t.eof(); t.next())
+        if (day.asDate() == date) {
+            found = true;
+            break;
+        }
+    if (found) {
+        if (RealEqual(2, cena.asFloat(), price))
+            return;
+        if (ask && !Dialogs::confirm(QStringLiteral("За тази дата има цена. Ще коригирате ли?")))
+            return;
+        t.edit();
+        t.field(QStringLiteral("CENI_CENA")).setAsFloat(price);
+        t.post();
+    } else {
+        t.append();
+        t.field(QStringLiteral("CENI_SCODE")).setAsInteger(c);
+        t.field(QStringLiteral("CENI_DATE")).setAsDate(date);
+        t.field(QStringLiteral("CENI_CENA")).setAsFloat(price);
+        t.post();
+    }
+    stored = true;
+
+    // Leading zero prices and every price that repeats the one before it go.
+    t.refresh();
+    QList<double> prices;
+    QList<QVariant> keys;
+    for (t.first(); !t.eof(); t.next()) {
+        prices << cena.asFloat();
+        keys << t.field(QStringLiteral("CENI_KEY")).value();
+    }
+    for (const int row : RepeatedPriceRows(prices))
+        if (t.locate(QStringLiteral("CENI_KEY"), keys[row]))
+            t.deleteRecord();
+    transaction.commit();
+}
+
+void TDM::LoadLastPrice()
+{
+    db::Table &srvn = SrvnTable;
+    const bool wasOpen = srvn.active();
+    try {
+        // Every ingredient's latest price that is not 0 at 2 decimals, from
+        // one walk over the price table in date order.
+        QHash<qint32, double> latest;
+        {
+            db::Table &t = CeniTable;
+            if (t.active())
+                t.close();
+            t.setFilter(QString());
+            t.setFiltered(false);
+            t.setIndexFieldNames(QStringLiteral("CENI_DATE"));
+            t.open();
+            const db::Field &scode = t.field(QStringLiteral("CENI_SCODE"));
+            const db::Field &cena = t.field(QStringLiteral("CENI_CENA"));
+            for (t.first(); !t.eof(); t.next())
+                if (!RealEqual(2, cena.asFloat(), 0.0))
+                    latest.insert(scode.asInteger(), cena.asFloat());
+            t.close();
+        }
+        TableState keep(srvn, QStringLiteral("SRVN_CODE"));
+        keep.holdControls();
+        keep.openWhenClosed();
+        srvn.setFilter(QString());
+        srvn.setFiltered(false);
+        srvn.refresh();
+        db::Transaction transaction(srvn.session());
+        const db::Field &code = srvn.field(QStringLiteral("SRVN_CODE"));
+        db::Field &cena = srvn.field(QStringLiteral("SRVN_CENA"));
+        for (srvn.first(); !srvn.eof(); srvn.next()) {
+            const auto it = latest.constFind(code.asInteger());
+            const QVariant value = it == latest.constEnd() ? QVariant() : QVariant(*it);
+            // Only rows whose price changes are written.
+            if (value.isValid() == !cena.isNull() && (!value.isValid() || cena.asFloat() == *it))
+                continue;
+            srvn.edit();
+            cena.setValue(value);
+            srvn.post();
+        }
+        transaction.commit();
+    } catch (...) {
+        if (!wasOpen && srvn.active())
+            srvn.close();
+        CeniTable.close();
+        Dialogs::error(QStringLiteral("Error in LoadLastPrice"));
+        return;
+    }
+    CeniTable.close();
+}
+
+// ---- Key indicators ------------------------------------------------------------
+
+void TDM::WlagaAndSuho()
+{
+    try {
+        db::Table &t = PokazTable;
+        TableState keep(t, QStringLiteral("PKZT_CODE ID"));
+        keep.openWhenClosed();
+        t.setFilter(QString());
+        t.setFiltered(false);
+        t.refresh();
+        const QString wlaga = upper(WlagaName);
+        const QString suho = upper(SuhoName);
+        const db::Field &name = t.field(QStringLiteral("PKZT_NAME"));
+        const db::Field &code = t.field(QStringLiteral("PKZT_CODE ID"));
+        for (t.first(); !t.eof() && (WlagaCode <= 0 || SuhoCode <= 0); t.next()) {
+            const QString n = upper(name.asString());
+            if (WlagaCode <= 0 && n == wlaga) {
+                WlagaCode = code.asInteger();
+            } else if (SuhoCode <= 0 && n == suho) {
+                SuhoCode = code.asInteger();
+                SuhoOzn = t.field(QStringLiteral("PKZT_OZN")).asString();
+            }
+        }
+    } catch (...) {
+        Dialogs::error(QStringLiteral("Error in WlagaAndSuho"));
+    }
+}
+
+void TDM::MassIdentific()
+{
+    MassCode = 0;
+    try {
+        db::Table &t = ParamTable;
+        TableState keep(t, QStringLiteral("PARAM_CODE"));
+        keep.openWhenClosed();
+        t.setFilter(QString());
+        t.setFiltered(false);
+        t.refresh();
+        const QString mass = upper(MassName);
+        const db::Field &name = t.field(QStringLiteral("PARAM_NAME"));
+        for (t.first(); !t.eof(); t.next())
+            if (upper(name.asString()) == mass) {
+                MassCode = t.field(QStringLiteral("PARAM_CODE")).asInteger();
+                break;
+            }
+    } catch (...) {
+        Dialogs::error(QStringLiteral("Error in MassIdentific"));
+    }
+}
+
+// ---- Completion of an interrupted unit change ------------------------------------
+
+namespace {
+
+// Re-expresses the rows of the view whose measure field still differs from
+// the new measure. Rows already converted carry the new measure and are passed
+// over, so the completion may run on a partly applied change, and twice.
+void convertDependencyRows(db::Table &t, const QString &measureField, int newMeasure,
+                           bool kindChanged, bool dependent)
+{
+    db::Field &dim = t.field(measureField);
+    db::Field &koef = t.field(QStringLiteral("PDPND_KOEF"));
+    for (t.first(); !t.eof(); t.next()) {
+        const int old = dim.isNull() ? 0 : dim.asInteger();
+        if (old == newMeasure || old < 1 || old > MeasureCount)
+            continue;
+        const double ratio = dependent ? Measures[newMeasure].Factor / Measures[old].Factor
+                                       : Measures[old].Factor / Measures[newMeasure].Factor;
+        t.edit();
+        dim.setAsInteger(newMeasure);
+        if (!kindChanged && !RealEqual(6, ratio, 1.0) && !koef.isNull()) {
+            const double value = koef.asFloat() * ratio;
+            if (RealToShortText(value).isEmpty())
+                koef.clear();
+            else
+                koef.setAsFloat(RoundSignificant(value));
+        }
+        t.post();
+    }
+}
+
+} // namespace
+
+void TDM::CompletePkztReDim()
+{
+    const QString path = UnitChangeFilePath();
+    if (!QFile::exists(path))
+        return;
+    TUnitChangeRec rec;
+    if (!ReadUnitChangeFile(path, rec))
+        return;
+    Hourglass hourglass;
+    if (rec.NewMeasure < 1 || rec.NewMeasure > MeasureCount) {
+        QFile::remove(path);
+        return;
+    }
+    try {
+        // A journal of an indicator the catalogue no longer has describes no
+        // change that could be completed.
+        bool indicatorExists = false;
+        {
+            db::Table &p = PokazTable;
+            TableState keep(p, QStringLiteral("PKZT_CODE ID"));
+            keep.openWhenClosed();
+            p.setFilter(QString());
+            p.setFiltered(false);
+            p.refresh();
+            indicatorExists = p.locate(QStringLiteral("PKZT_CODE ID"), rec.Code);
+        }
+        if (indicatorExists) {
+            db::Table &t = PDpndTable;
+            TableState keep(t, QStringLiteral("PDPND_KEY"));
+            db::Transaction transaction(t.session());
+            keep.openWhenClosed();
+            const QString code = QString::number(rec.Code);
+            t.setFilter(QStringLiteral("PDPND_DCODE='%1'").arg(code));
+            t.setFiltered(true);
+            t.refresh();
+            convertDependencyRows(t, QStringLiteral("PDPND_DDIM"), rec.NewMeasure,
+                                  rec.KindChanged != 0, true);
+            t.setFilter(QStringLiteral("PDPND_OCODE='%1'").arg(code));
+            t.refresh();
+            convertDependencyRows(t, QStringLiteral("PDPND_ODIM"), rec.NewMeasure,
+                                  rec.KindChanged != 0, false);
+            transaction.commit();
+        }
+    } catch (...) {
+        // Nothing of the completion stays; the journal stays for the next try.
+        Hourglass::suspend();
+        Dialogs::error(QStringLiteral("Error in CompletePkztReDim"));
+        return;
+    }
+    QFile::remove(path);
+}
+
+// ---- Moisture and dry matter of an ingredient ------------------------------------
+
+namespace {
+
+// The column of an indicator in the column list, or null.
+const TNaDiPrec *columnOf(const TStringList &columns, qint32 code)
+{
+    const int i = columns.indexOf(QString::number(code));
+    return i < 0 ? nullptr : dynamic_cast<const TNaDiPrec *>(columns.object(i));
+}
+
+// Appends (add) or rewrites the ingredient's row of an indicator with the
+// column's measure and precision; an indicator without a column is not
+// written.
+void writeHrStRow(db::Table &t, const TStringList &columns, qint32 srvnCode, qint32 pkztCode,
+                  bool add, double value)
+{
+    const TNaDiPrec *col = columnOf(columns, pkztCode);
+    if (!col || pkztCode <= 0)
+        return;
+    if (add) {
+        t.last();
+        const int order = t.isEmpty() ? 1 : t.field(QStringLiteral("HRST_ORDER")).asInteger() + 1;
+        t.append();
+        t.field(QStringLiteral("HRST_ORDER")).setAsInteger(order);
+        t.field(QStringLiteral("HRST_SRVN")).setAsInteger(srvnCode);
+        t.field(QStringLiteral("HRST_PKZT")).setAsInteger(pkztCode);
+    } else {
+        t.edit();
+    }
+    t.field(QStringLiteral("HRST_DIM")).setAsInteger(col->Dim);
+    t.field(QStringLiteral("HRST_PREC")).setAsInteger(col->Prec);
+    t.field(QStringLiteral("HRST_STOIN")).setAsFloat(value);
+    t.post();
+}
+
+bool outsidePercent(double v)
+{
+    return RealCompare(1, v, 100.0) == 1 || RealCompare(1, v, 0.0) == 255;
+}
+
+} // namespace
+
+void TDM::EnsureMoistureAndDm(const TStringList &columns, qint32 srvnCode, double &dm,
+                              double &moisture, bool &perDm)
+{
+    db::Table &t = HrStTable;
+    const db::Field &value = t.field(QStringLiteral("HRST_STOIN"));
+    const QString pkzt = QStringLiteral("HRST_PKZT");
+    double m = 0.0;
+    double d = 0.0;
+    perDm = false;
+
+    bool add = false;
+    bool rewrite = false;
+    if (WlagaCode > 0 && t.locate(pkzt, WlagaCode)) {
+        m = value.isNull() ? 0.0 : value.asFloat();
+        if (outsidePercent(m)) {
+            m = 0.0;
+            rewrite = true;
+        }
+    } else {
+        add = true;
+    }
+    if (add || rewrite)
+        writeHrStRow(t, columns, srvnCode, WlagaCode, add, m);
+
+    add = false;
+    rewrite = false;
+    if (SuhoCode > 0 && t.locate(pkzt, SuhoCode))
+        d = value.isNull() ? 0.0 : value.asFloat();
+    else
+        add = true;
+    if (outsidePercent(d)) {
+        d = 100.0;
+        rewrite = true;
+    }
+    if (RealCompare(1, d + m, 100.0) == 255) {
+        d = 100.0 - m;
+        rewrite = true;
+    }
+    if (RealCompare(1, d, 100.0) == 255 && !RealEqual(1, d + m, 100.0)) {
+        d = 100.0 - m;
+        rewrite = true;
+    }
+    if (add || rewrite)
+        writeHrStRow(t, columns, srvnCode, SuhoCode, add, d);
+
+    perDm = RealEqual(1, d, 100.0) && !RealEqual(1, m, 0.0);
+    dm = perDm ? 100.0 - m : d;
+    moisture = m;
+}
+
+// ---- Compositions of stored base rations and concentrates -------------------------
+
+QList<QPair<QString, QString>> TDM::CompositionRows(int kind, qint32 headerCode)
+{
+    QList<QPair<QString, QString>> rows;
+    if (kind != 1 && kind != 2)
+        return rows;
+    db::Table &t = kind == 1 ? OSAllTable : KSAllTable;
+    const QString prefix = kind == 1 ? QStringLiteral("OSALL") : QStringLiteral("KSALL");
+    t.setFilter(QStringLiteral("%1_RCODE='%2'").arg(prefix).arg(headerCode));
+    t.refresh();
+    const db::Field &scode = t.field(prefix + QStringLiteral("_SCODE"));
+    const db::Field &kolich = t.field(prefix + QStringLiteral("_KOLICH"));
+    db::Table &srvn = SrvnTable;
+    TableState keep(srvn, QStringLiteral("SRVN_CODE"));
+    keep.holdControls();
+    keep.openWhenClosed();
+    srvn.setFilter(QString());
+    srvn.setFiltered(false);
+    srvn.refresh();
+    const QString precField =
+        kind == 1 ? QStringLiteral("SRVN_PREC") : QStringLiteral("SRVN_KPREC");
+    for (t.first(); !t.eof(); t.next()) {
+        if (!srvn.locate(QStringLiteral("SRVN_CODE"), scode.asInteger()))
+            continue;
+        const int prec = srvn.field(precField).asInteger();
+        if (RealCompare(prec, kolich.asFloat(), 0.0) != 1)
+            continue;
+        rows.append({srvn.field(QStringLiteral("SRVN_NAME")).asString(), kolich.displayText()});
+    }
+    return rows;
+}
+
+void TDM::CompositionToGrid(int kind, qint32 headerCode, StringGrid &grid)
+{
+    const auto rows = CompositionRows(kind, headerCode);
+    if (rows.isEmpty())
+        return;
+    if (grid.colCount() < 3)
+        grid.setColCount(3);
+    int number = 0;
+    for (const auto &row : rows) {
+        const int r = grid.rowCount();
+        grid.setRowCount(r + 1);
+        grid.setCell(0, r, QString::number(++number));
+        grid.setCell(1, r, row.first);
+        grid.setCell(2, r, row.second);
+    }
+}
+
+void TDM::CompositionToList(int kind, qint32 headerCode, QStringList &list)
+{
+    for (const auto &row : CompositionRows(kind, headerCode))
+        list << row.first + QStringLiteral(" - ") + row.second + QStringLiteral(" kg");
+}
+
+// ---- Measures of an indicator's stored rows ------------------------------------------
+
+void TDM::SyncPkztDim(qint32 code, int measure, db::Table &table, const QString &keyField,
+                      const QString &codeField, const QString &measureField)
+{
+    if (measure < 1 || measure > MeasureCount)
+        return;
+    Hourglass hourglass;
+    TableState keep(table, keyField);
+    table.setFilter(QStringLiteral("%1='%2'").arg(codeField).arg(code));
+    table.setFiltered(true);
+    keep.openWhenClosed();
+    table.refresh();
+    const int kind = Measures[measure].Kind;
+    db::Field &dim = table.field(measureField);
+    db::Transaction transaction(table.session());
+    for (table.first(); !table.eof(); table.next()) {
+        const int m = dim.isNull() ? 0 : dim.asInteger();
+        // A measure outside the table counts as one of another kind.
+        if (m >= 1 && m <= MeasureCount && Measures[m].Kind == kind)
+            continue;
+        table.edit();
+        dim.setAsInteger(measure);
+        table.post();
+    }
+    transaction.commit();
+}
+
+// ---- The two tables that stay open ---------------------------------------------------
+
+void TDM::ReopenSrvnAndAnimalTables()
+{
+    for (const auto &[table, keyField] :
+         {std::pair<db::Table *, QString>{&SrvnTable, QStringLiteral("SRVN_CODE")},
+          std::pair<db::Table *, QString>{&AnimalTable, QStringLiteral("ANIMAL_CODE")}}) {
+        if (!table->active())
+            continue;
+        // A pending edit is posted, not lost, by the reopening.
+        table->checkBrowseMode();
+        const QVariant key = table->isEmpty() ? QVariant() : table->field(keyField).value();
+        table->close();
+        table->open();
+        if (key.isValid())
+            table->locate(keyField, key);
+    }
 }

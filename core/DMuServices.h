@@ -73,5 +73,3 @@ void ConvertDpndKoef(double &koef, int depFrom, int depTo, int detFrom, int detT
 // before them at 2 decimals; before the first row the kept price is 0, so
 // leading zero prices are among them.
 QList<int> RepeatedPriceRows(const QList<double> &pricesInDateOrder);
-// Position of the latest price that is not 0 at 2 decimals; -1 when none.
-int LastPriceRow(const QList<double> &pricesInDateOrder);

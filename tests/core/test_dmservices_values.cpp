@@ -139,7 +139,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("separator");
         QTest::addColumn<double>("x");
         QTest::addColumn<int>("decimals");
-        for (const QString sep : {QStringLiteral(","), QStringLiteral(".")}) {
+        for (const QString &sep : {QStringLiteral(","), QStringLiteral(".")}) {
             const QByteArray s = sep.toLatin1();
             QTest::newRow(s + " 0.25") << sep << 0.25 << 2;
             QTest::newRow(s + " 3") << sep << 3.0 << 1;
@@ -206,25 +206,21 @@ private Q_SLOTS:
     {
         QTest::addColumn<QList<double>>("prices");
         QTest::addColumn<QList<int>>("dropped");
-        QTest::addColumn<int>("last");
-        QTest::newRow("none") << QList<double>{} << QList<int>{} << -1;
-        QTest::newRow("repeats go") << QList<double>{10, 10, 12, 12, 10} << QList<int>{1, 3} << 4;
+        QTest::newRow("none") << QList<double>{} << QList<int>{};
+        QTest::newRow("repeats go") << QList<double>{10, 10, 12, 12, 10} << QList<int>{1, 3};
         QTest::newRow("leading zeros go")
-            << QList<double>{0, 0.004, 10, 10.001} << QList<int>{0, 1, 3} << 3;
-        QTest::newRow("a zero between prices stays")
-            << QList<double>{10, 0, 10} << QList<int>{} << 2;
-        QTest::newRow("latest is zero") << QList<double>{10, 12, 0} << QList<int>{} << 1;
-        QTest::newRow("only zeros") << QList<double>{0, 0} << QList<int>{0, 1} << -1;
+            << QList<double>{0, 0.004, 10, 10.001} << QList<int>{0, 1, 3};
+        QTest::newRow("a zero between prices stays") << QList<double>{10, 0, 10} << QList<int>{};
+        QTest::newRow("a zero at the end stays") << QList<double>{10, 12, 0} << QList<int>{};
+        QTest::newRow("only zeros") << QList<double>{0, 0} << QList<int>{0, 1};
         QTest::newRow("differs at 2 decimals")
-            << QList<double>{12.5, 12.51, 12.514} << QList<int>{2} << 2;
+            << QList<double>{12.5, 12.51, 12.514} << QList<int>{2};
     }
     void repeatedPrices()
     {
         QFETCH(QList<double>, prices);
         QFETCH(QList<int>, dropped);
-        QFETCH(int, last);
         QCOMPARE(RepeatedPriceRows(prices), dropped);
-        QCOMPARE(LastPriceRow(prices), last);
     }
 };
 
