@@ -18,8 +18,8 @@
 #include <QList>
 #include <QObject>
 #include <QPair>
-#include <QString>
 #include <QStringList>
+#include <QString>
 
 #include <memory>
 #include <vector>
@@ -66,20 +66,20 @@ public:
     db::Table NParamTable;  // DNPARAM.db
     db::Table NSumAllTable; // DNSumAll.DB
     // Saved full rations.
-    db::Table AllRcpTable;  // DAllrcp.DB
-    db::Table RPAllTable;   // DRPALL.db
-    db::Table RDpndTable;   // DRDpnd.DB
-    db::Table RSAllTable;   // DRSAll.DB
-    db::Table ROKAllTable;  // DROKAll.DB
-    db::Table RSumAllTable; // DRSumAll.DB
-    db::Table RParamTable;  // DRPARAM.db
+    db::Table AllRcpTable;   // DAllrcp.DB
+    db::Table RPAllTable;    // DRPALL.db
+    db::Table RDpndTable;    // DRDpnd.DB
+    db::Table RSAllTable;    // DRSAll.DB
+    db::Table ROKAllTable;   // DROKAll.DB
+    db::Table RSumAllTable;  // DRSumAll.DB
+    db::Table RParamTable;   // DRPARAM.db
     // Saved base rations.
-    db::Table AllOsnTable;  // DAllOsn.DB
-    db::Table OPallTable;   // DOPALL.db
-    db::Table ODpndTable;   // DODpnd.DB
-    db::Table OSAllTable;   // DOSAll.DB
-    db::Table OSumAllTable; // DOSumAll.DB
-    db::Table OParamTable;  // DOPARAM.db
+    db::Table AllOsnTable;   // DAllOsn.DB
+    db::Table OPallTable;    // DOPALL.db
+    db::Table ODpndTable;    // DODpnd.DB
+    db::Table OSAllTable;    // DOSAll.DB
+    db::Table OSumAllTable;  // DOSumAll.DB
+    db::Table OParamTable;   // DOPARAM.db
     // Saved concentrates.
     db::Table AllKncTable; // DAllKnc.DB
     db::Table KPAllTable;  // DKPALL.db
@@ -154,7 +154,8 @@ private:
     void QueueLocalHrStDelete(qint32 code, RationKind kind);
     void DeletePartnerIngredient(qint32 srvnCode, qint32 headerCode, int vid);
     void DeleteOrUnlinkPartnerHeader(db::Table &headers, const QString &prefix,
-                                     const QString &question, qint32 headerCode, qint32 srvnCode);
+                                     const QString &question, qint32 headerCode,
+                                     qint32 srvnCode);
     void SelectPrices(const QString &code);
     void UnselectPrices();
     QList<QPair<QString, QString>> CompositionRows(int kind, qint32 headerCode);
