@@ -17,6 +17,7 @@
 #include "core/DMuTableState.h"
 #include "core/DclDjb.h"
 #include "core/TableUtil.h"
+#include "platform/db/DbError.h"
 #include "platform/db/Session.h"
 #include "platform/ui/Dialogs.h"
 
@@ -66,11 +67,11 @@ void TDM::FlushLocalHrStDeletes()
     m_flushQueued = false;
     if (m_pendingLocalFiles.empty())
         return;
-    const auto session = db::Session::current();
+    const auto session = database();
     if (session && session->inTransaction()) {
         // The delete is not final yet: look again once it is.
         m_flushQueued = true;
-        QTimer::singleShot(0, this, [this] { FlushLocalHrStDeletes(); });
+        QTimer::singleShot(50, this, [this] { FlushLocalHrStDeletes(); });
         return;
     }
     const auto pending = std::move(m_pendingLocalFiles);
@@ -80,13 +81,17 @@ void TDM::FlushLocalHrStDeletes()
         // delete was undone): its files stay. Codes are never used twice.
         if (session) {
             const HeaderOf &h = headerOf[int(p.kind)];
-            db::Statement st(session.get(),
-                             QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?")
-                                 .arg(db::quoteIdentifier(QLatin1String(h.table)),
-                                      db::quoteIdentifier(QLatin1String(h.codeField))));
-            st.bind(1, p.code);
-            if (st.step())
-                continue;
+            try {
+                db::Statement st(session.get(),
+                                 QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?")
+                                     .arg(db::quoteIdentifier(QLatin1String(h.table)),
+                                          db::quoteIdentifier(QLatin1String(h.codeField))));
+                st.bind(1, p.code);
+                if (st.step())
+                    continue;
+            } catch (const db::DbError &) {
+                continue; // when in doubt the files stay
+            }
         }
         for (const QString &path : FindLocalHrStFiles(DataFolder, p.code, p.kind))
             QFile::remove(path);

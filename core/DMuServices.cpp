@@ -15,6 +15,7 @@
 #include "core/RealUtil.h"
 #include "core/utility.h"
 #include "platform/db/DbError.h"
+#include "platform/db/Session.h"
 #include "platform/db/Transaction.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Hourglass.h"
@@ -304,44 +305,54 @@ void TDM::LoadLastPrice()
     db::Table &srvn = SrvnTable;
     const bool wasOpen = srvn.active();
     try {
-        // Every ingredient's latest price that is not 0 at 2 decimals, from
-        // one walk over the price table in date order.
+        // Every ingredient's latest price that is not 0 at 2 decimals, and the
+        // ingredients whose stored price differs from it, read in one pass
+        // over each table: start-up stays quick with thousands of them.
+        db::Session *session = srvn.session().get();
         QHash<qint32, double> latest;
         {
-            db::Table &t = CeniTable;
-            if (t.active())
-                t.close();
-            t.setFilter(QString());
-            t.setFiltered(false);
-            t.setIndexFieldNames(QStringLiteral("CENI_DATE"));
-            t.open();
-            const db::Field &scode = t.field(QStringLiteral("CENI_SCODE"));
-            const db::Field &cena = t.field(QStringLiteral("CENI_CENA"));
-            for (t.first(); !t.eof(); t.next())
-                if (!RealEqual(2, cena.asFloat(), 0.0))
-                    latest.insert(scode.asInteger(), cena.asFloat());
-            t.close();
+            db::Statement st(session, QStringLiteral("SELECT CENI_SCODE, CENI_CENA FROM DCENI "
+                                                     "ORDER BY CENI_DATE, CENI_KEY"));
+            while (st.step())
+                if (!st.isNull(0) && !st.isNull(1) && !RealEqual(2, st.value(1).toDouble(), 0.0))
+                    latest.insert(qint32(st.int64(0)), st.value(1).toDouble());
         }
-        TableState keep(srvn, QStringLiteral("SRVN_CODE"));
-        keep.holdControls();
-        keep.openWhenClosed();
-        srvn.setFilter(QString());
-        srvn.setFiltered(false);
-        srvn.refresh();
-        db::Transaction transaction(srvn.session());
-        const db::Field &code = srvn.field(QStringLiteral("SRVN_CODE"));
-        db::Field &cena = srvn.field(QStringLiteral("SRVN_CENA"));
-        for (srvn.first(); !srvn.eof(); srvn.next()) {
-            const auto it = latest.constFind(code.asInteger());
-            const QVariant value = it == latest.constEnd() ? QVariant() : QVariant(*it);
-            // Only rows whose price changes are written.
-            if (value.isValid() == !cena.isNull() && (!value.isValid() || cena.asFloat() == *it))
-                continue;
-            srvn.edit();
-            cena.setValue(value);
-            srvn.post();
+        QHash<qint32, QVariant> changes;
+        {
+            db::Statement st(session, QStringLiteral("SELECT SRVN_CODE, SRVN_CENA FROM DSrvn"));
+            while (st.step()) {
+                const qint32 code = qint32(st.int64(0));
+                const auto it = latest.constFind(code);
+                if (it == latest.constEnd()) {
+                    if (!st.isNull(1))
+                        changes.insert(code, QVariant());
+                } else if (st.isNull(1) || st.value(1).toDouble() != *it) {
+                    changes.insert(code, *it);
+                }
+            }
         }
-        transaction.commit();
+        if (!changes.isEmpty()) {
+            // The changes go through the table object, as every write does.
+            TableState keep(srvn, QStringLiteral("SRVN_CODE"));
+            keep.holdControls();
+            keep.openWhenClosed();
+            srvn.setFilter(QString());
+            srvn.setFiltered(false);
+            srvn.refresh();
+            db::Transaction transaction(srvn.session());
+            const db::Field &code = srvn.field(QStringLiteral("SRVN_CODE"));
+            db::Field &cena = srvn.field(QStringLiteral("SRVN_CENA"));
+            for (srvn.first(); !srvn.eof() && !changes.isEmpty(); srvn.next()) {
+                const auto it = changes.constFind(code.asInteger());
+                if (it == changes.constEnd())
+                    continue;
+                srvn.edit();
+                cena.setValue(*it);
+                srvn.post();
+                changes.erase(it);
+            }
+            transaction.commit();
+        }
     } catch (...) {
         if (!wasOpen && srvn.active())
             srvn.close();
