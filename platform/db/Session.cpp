@@ -251,6 +251,10 @@ std::shared_ptr<Session> Session::openFile(const QString &filePath, bool create)
         session->execute(QStringLiteral("PRAGMA journal_mode=DELETE"));
         session->execute(QStringLiteral("PRAGMA synchronous=FULL"));
         session->execute(QStringLiteral("PRAGMA foreign_keys=OFF"));
+        // Reads of a large catalogue stay in memory: a 64 MB page cache and
+        // the file mapped for reading (writes still go through the journal).
+        session->execute(QStringLiteral("PRAGMA cache_size=-65536"));
+        session->execute(QStringLiteral("PRAGMA mmap_size=268435456"));
         // Reading the schema makes SQLite look at the whole header, roll back a
         // journal left by a killed process and refuse a file that is no database.
         Statement probe(session.get(), QStringLiteral("SELECT count(*) FROM sqlite_schema"));

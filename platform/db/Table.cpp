@@ -467,6 +467,8 @@ void Table::close()
     m_openSession.reset();
     m_keys.clear();
     m_keys.shrink_to_fit();
+    m_rows.clear();
+    m_rows.shrink_to_fit();
     m_keysValid = false;
     m_hasCurrent = false;
     m_pos = -1;
@@ -490,21 +492,32 @@ void Table::loadKeys()
         prepareSql();
     }
     m_keys.clear();
+    m_rows.clear();
     const bool recordFilter = m_filtered && onFilterRecord;
+    // The rows are read with their keys; the first ones are kept, so that a
+    // walk over a small view reads nothing more.
     QString sql = QStringLiteral("SELECT rowid");
-    if (recordFilter) {
-        for (int i : m_dataFields)
-            sql += QLatin1Char(',') + quoteIdentifier(m_columns[i]);
-    }
+    for (int i : m_dataFields)
+        sql += QLatin1Char(',') + quoteIdentifier(m_columns[i]);
     sql += QStringLiteral(" FROM ") + quoteIdentifier(m_physicalName);
     if (!m_compiledFilter.sql.isEmpty())
         sql += QStringLiteral(" WHERE ") + m_compiledFilter.sql;
     sql += QStringLiteral(" ORDER BY ") + orderClause();
     Statement st(m_openSession.get(), sql);
     st.bindAll(m_compiledFilter.params);
+    const int columns = int(m_dataFields.size());
     if (!recordFilter) {
-        while (st.step())
+        while (st.step()) {
             m_keys.push_back(st.int64(0));
+            if (m_keys.size() <= RowCacheLimit) {
+                QVector<QVariant> row(fieldCount());
+                for (int c = 0; c < columns; ++c)
+                    row[m_dataFields[c]] = fromStorage(m_dataFields[c], st.value(c + 1));
+                m_rows.push_back(std::move(row));
+            } else {
+                m_rows.emplace_back();
+            }
+        }
     } else {
         QVector<QVariant> saved = m_values;
         const State savedState = m_state;
@@ -515,8 +528,13 @@ void Table::loadKeys()
                     row[m_dataFields[c]] = fromStorage(m_dataFields[c], st.value(c + 1));
                 m_values = row;
                 m_state = State::Filter;
-                if (onFilterRecord(*this))
+                if (onFilterRecord(*this)) {
                     m_keys.push_back(st.int64(0));
+                    if (m_keys.size() <= RowCacheLimit)
+                        m_rows.push_back(row);
+                    else
+                        m_rows.emplace_back();
+                }
             }
         } catch (...) {
             m_values = saved;
@@ -598,6 +616,13 @@ void Table::loadCurrent()
         }
         const qint64 key = m_keys[size_t(m_pos)];
         QVector<QVariant> values;
+        if (!m_rows[size_t(m_pos)].isEmpty()) {
+            m_values = m_rows[size_t(m_pos)];
+            m_currentKey = key;
+            m_hasCurrent = true;
+            calculate(m_values);
+            return;
+        }
         if (fetchRow(key, values)) {
             m_values = values;
             m_currentKey = key;
@@ -606,6 +631,7 @@ void Table::loadCurrent()
             return;
         }
         m_keys.erase(m_keys.begin() + m_pos);
+        m_rows.erase(m_rows.begin() + m_pos);
     }
 }
 
@@ -919,8 +945,8 @@ QVariant Table::valueAt(int index, int fieldIndex)
     }
     if (index < 0 || index >= int(m_keys.size()))
         return QVariant();
-    QVector<QVariant> values;
-    if (!fetchRow(m_keys[size_t(index)], values))
+    QVector<QVariant> values = m_rows[size_t(index)];
+    if (values.isEmpty() && !fetchRow(m_keys[size_t(index)], values))
         return QVariant();
     if (field(fieldIndex).isCalculated())
         calculate(values);
@@ -1195,6 +1221,8 @@ void Table::edit()
         throw DbError(QStringLiteral("%1: Record/Key deleted.").arg(m_def.name));
     }
     m_values = values;
+    if (m_pos >= 0 && m_pos < int(m_rows.size()) && m_keys[size_t(m_pos)] == m_currentKey)
+        m_rows[size_t(m_pos)] = values;
     calculate(m_values);
     m_oldValues = m_values;
     m_changed = QVector<bool>(fieldCount(), false);
@@ -1298,6 +1326,7 @@ void Table::post()
             const auto it = std::lower_bound(m_keys.begin(), m_keys.end(), key);
             m_pos = int(it - m_keys.begin());
             m_keys.insert(it, key);
+            m_rows.emplace(m_rows.begin() + m_pos);
         } else {
             m_keysValid = false;
         }
@@ -1348,6 +1377,8 @@ void Table::post()
         QVector<QVariant> values;
         if (fetchRow(m_currentKey, values))
             m_values = values;
+        if (m_pos >= 0 && m_pos < int(m_keys.size()) && m_keys[size_t(m_pos)] == m_currentKey)
+            m_rows[size_t(m_pos)] = values;
         calculate(m_values);
     } else {
         // Read again lazily; until then the buffer holds the posted row.
@@ -1374,6 +1405,8 @@ void Table::discardEdits()
         QVector<QVariant> values;
         if (fetchRow(m_currentKey, values)) {
             m_values = values;
+            if (m_pos >= 0 && m_pos < int(m_rows.size()) && m_keys[size_t(m_pos)] == m_currentKey)
+                m_rows[size_t(m_pos)] = values;
             calculate(m_values);
         } else {
             m_keysValid = false;
@@ -1425,6 +1458,7 @@ void Table::deleteRecord()
         const int index = indexOfKey(key);
         if (index >= 0) {
             m_keys.erase(m_keys.begin() + index);
+            m_rows.erase(m_rows.begin() + index);
             m_pos = index;
         }
     } else {

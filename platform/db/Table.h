@@ -304,6 +304,10 @@ private:
 
     QString m_selectRowSql;
     std::vector<qint64> m_keys;
+    // The rows of the view as read with the keys (data fields only); empty
+    // where not kept. Rows posted through this object are kept current.
+    std::vector<QVector<QVariant>> m_rows;
+    static constexpr size_t RowCacheLimit = 5000;
     bool m_keysValid = false;
     int m_pos = -1;
     bool m_hasCurrent = false;
