@@ -1,6 +1,7 @@
 #include "core/DMu.h"
 
 #include "core/DMSchema.h"
+#include "core/RealUtil.h"
 #include "platform/db/Schema.h"
 #include "platform/db/Session.h"
 
@@ -9,6 +10,8 @@ TDM *DM = nullptr;
 TDM::TDM(QObject *parent) : QObject(parent)
 {
     setObjectName(QStringLiteral("DM"));
+    // Field display texts use the locale's decimal sign taken at start-up.
+    db::Field::setDecimalSeparator(LocaleDecimalSeparator);
     declare(PokazTable, QStringLiteral("DPkzt.DB"), QStringLiteral("PokazTable"));
     declare(PDpndTable, QStringLiteral("DPDPND.db"), QStringLiteral("PDpndTable"));
     declare(ParamTable, QStringLiteral("DPARAM.db"), QStringLiteral("ParamTable"));

@@ -1,9 +1,11 @@
 #include "core/IZP.h"
 
+#include <QHash>
 #include <QVarLengthArray>
 
 #include <cmath>
 
+#include "core/DMu.h"
 #include "core/RealUtil.h"
 #include "platform/ui/Dialogs.h"
 
@@ -193,6 +195,30 @@ void AppendFormulaParam(TFormulaParamList &list, const QString &designation, int
                         const QString &dimName)
 {
     list.append({designation.toUpper(), TCodeName{code, dimName}});
+}
+
+void BuildFormulaParams()
+{
+    // Built aside and put in place at the end, so that a failure leaves the
+    // list as it was.
+    db::Table &params = DM->ParamTable;
+    db::Table &units = DM->PardimTable;
+    if (!params.active())
+        params.open();
+    if (!units.active())
+        units.open();
+    QHash<int, QString> unitNames;
+    for (units.first(); !units.eof(); units.next())
+        unitNames.insert(units.field(QStringLiteral("PARDIM_CODE")).asInteger(),
+                         units.field(QStringLiteral("PARDIM_NAME")).asString());
+    TFormulaParamList list;
+    for (params.first(); !params.eof(); params.next()) {
+        const db::Field &dim = params.field(QStringLiteral("PARAM_DIM"));
+        AppendFormulaParam(list, params.field(QStringLiteral("PARAM_OZN")).asString(),
+                           params.field(QStringLiteral("PARAM_CODE")).asInteger(),
+                           dim.isNull() ? QString() : unitNames.value(dim.asInteger()));
+    }
+    FormulaParams = list;
 }
 
 int FormulaFuncIndex(const QString &name)

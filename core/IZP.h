@@ -85,8 +85,9 @@ void BuildFormulaFuncs();
 // Appends one parameter to a parameter list (the designation is upper-cased).
 void AppendFormulaParam(TFormulaParamList &list, const QString &designation, int code,
                         const QString &dimName);
-// Fills FormulaParams from DPARAM.db and DPARDIM.db, one entry per parameter in
-// table order. Provided by the data module.
+// Fills FormulaParams from the data module's DPARAM.db and DPARDIM.db, one
+// entry per parameter in the table's order, opening the tables when closed.
+// Throws db::DbError; the list then stays as it was.
 void BuildFormulaParams();
 
 // Position of a function name in FormulaFuncs (any letter case); -1 when the

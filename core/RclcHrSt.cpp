@@ -4,7 +4,9 @@
 
 #include <algorithm>
 
+#include "core/DMu.h"
 #include "core/RealUtil.h"
+#include "platform/db/Table.h"
 #include "platform/ui/StringGrid.h"
 
 namespace {
@@ -362,6 +364,43 @@ void TOrderDpnd::FillUpdateGrid(const QString &code, bool all, StringGrid &grid,
     // the rows to confirm.
     const bool ownRowFirst = !all && !rows.isEmpty() && rows.constFirst().Code == code;
     grid.setFixedRows(ownRowFirst && grid.rowCount() >= 3 ? 2 : 1);
+}
+
+void TOrderDpnd::FillUpdateGrid(const QString &code, bool all, StringGrid &grid) const
+{
+    db::Table &pokaz = DM->PokazTable;
+    const bool wasOpen = pokaz.active();
+    if (!wasOpen)
+        pokaz.open();
+    const db::Bookmark mark = pokaz.bookmark();
+    FillUpdateGrid(code, all, grid, [&pokaz](int c, QString &name, QString &ozn) {
+        if (!pokaz.locate(QStringLiteral("PKZT_CODE ID"), c))
+            return false;
+        name = pokaz.field(QStringLiteral("PKZT_NAME")).asString();
+        ozn = pokaz.field(QStringLiteral("PKZT_OZN")).asString();
+        return true;
+    });
+    if (!wasOpen)
+        pokaz.close();
+    else if (mark && pokaz.bookmarkValid(mark))
+        pokaz.gotoBookmark(mark);
+}
+
+void TOrderDpnd::LoadStoredValues(db::Table &table, const QString &codeField,
+                                  const QString &valueField)
+{
+    const db::Field &codes = table.field(codeField);
+    const db::Field &values = table.field(valueField);
+    for (table.first(); !table.eof(); table.next()) {
+        QString value;
+        if (!values.isNull()) {
+            value = values.asString();
+            // A real is written as the user reads it, with the locale's sign.
+            if (values.dataType() == db::FieldType::Float)
+                value.replace(u'.', LocaleDecimalSeparator);
+        }
+        SetStoredValue(codes.asString(), value);
+    }
 }
 
 bool TOrderDpnd::SetStoredValue(const QString &code, const QString &value)

@@ -10,6 +10,9 @@
 #include <vector>
 
 class StringGrid;
+namespace db {
+class Table;
+}
 
 // Dependent indicators: an indicator's value is the sum of coefficient x value
 // of each of its determining indicators plus a free term. When one value
@@ -119,6 +122,14 @@ public:
     // Rows of an earlier listing are removed.
     void FillUpdateGrid(const QString &code, bool all, StringGrid &grid,
                         const TIndicatorNames &names) const;
+    // The same with the names and designations of the indicator catalogue
+    // (the data module's DPkzt.DB, which keeps its current row).
+    void FillUpdateGrid(const QString &code, bool all, StringGrid &grid) const;
+    // Sets every item's Stored text from a table's rows: the value field's
+    // text (empty for NULL) goes to the item whose code is the code field's
+    // text. Rows of indicators that are no items are passed over.
+    void LoadStoredValues(db::Table &table, const QString &codeField,
+                          const QString &valueField);
     // Sets an indicator's Stored text (at most 255 characters); false when the
     // code is no item of the graph.
     bool SetStoredValue(const QString &code, const QString &value);

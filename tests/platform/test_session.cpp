@@ -230,6 +230,43 @@ private Q_SLOTS:
         t.close();
     }
 
+    // A post outside a transaction is on disk when it returns: the writer
+    // kills itself right after it.
+    void postIsDurableWhenItReturns()
+    {
+        const QString file = makeDatabase(newFile(), 100);
+        const pid_t child = fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            try {
+                auto session = Session::open(file);
+                Table t(rowsDef());
+                t.setSession(session);
+                t.open();
+                t.append();
+                t.field(1).setAsInteger(1);
+                t.post();
+                t.first();
+                t.edit();
+                t.field(2).setAsString(QStringLiteral("changed"));
+                t.post();
+                raise(SIGKILL);
+            } catch (...) {
+                _exit(1);
+            }
+            _exit(0);
+        }
+        int status = 0;
+        QCOMPARE(waitpid(child, &status, 0), child);
+        QVERIFY(WIFSIGNALED(status));
+        QCOMPARE(countRows(file), 101);
+        auto session = Session::open(file);
+        Table t(rowsDef());
+        t.setSession(session);
+        t.open();
+        QCOMPARE(t.field(2).asString(), QStringLiteral("changed"));
+    }
+
     void aliasesAreKeptInTheirFile()
     {
         const QString ini = m_dir.filePath(QStringLiteral("cfg/QUELB/aliases.ini"));

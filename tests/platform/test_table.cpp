@@ -595,6 +595,42 @@ private Q_SLOTS:
         QCOMPARE(moves.count(), 1);
     }
 
+    void eventsComeInOrder()
+    {
+        Table &t = items();
+        QStringList seen;
+        auto log = [&](const char *name) { return [&seen, name](Table &) { seen << QString::fromLatin1(name); }; };
+        t.beforeInsert = log("beforeInsert");
+        t.onNewRecord = [&](Table &tb) {
+            seen << QStringLiteral("onNewRecord");
+            tb.field(QStringLiteral("ITEM_GROUP")).setAsInteger(9); // defaults may be set here
+        };
+        t.afterInsert = log("afterInsert");
+        t.beforeEdit = log("beforeEdit");
+        t.afterEdit = log("afterEdit");
+        t.beforePost = log("beforePost");
+        t.afterPost = log("afterPost");
+        t.beforeCancel = log("beforeCancel");
+        t.afterCancel = log("afterCancel");
+        t.beforeDelete = log("beforeDelete");
+        t.afterDelete = log("afterDelete");
+        t.first();
+        t.append();
+        QCOMPARE(t.field(QStringLiteral("ITEM_GROUP")).asInteger(), 9);
+        t.post();
+        t.edit();
+        t.cancel();
+        t.edit();
+        t.deleteRecord(); // an edit is dropped, not posted
+        t.insert();
+        t.deleteRecord(); // a delete while inserting cancels the insert
+        QCOMPARE(seen, (QStringList{"beforeInsert", "onNewRecord", "afterInsert", "beforePost", "afterPost",
+                                    "beforeEdit", "afterEdit", "beforeCancel", "afterCancel", "beforeEdit",
+                                    "afterEdit", "beforeDelete", "afterDelete", "beforeInsert", "onNewRecord",
+                                    "afterInsert", "beforeCancel", "afterCancel"}));
+        QCOMPARE(t.recordCount(), 5);
+    }
+
     void scrollEventsFire()
     {
         Table &t = items();
