@@ -591,7 +591,8 @@ void Table::reposition()
     m_pos = pos;
     if (n == 0)
         m_eof = m_bof = true;
-    if (m_state != State::Insert)
+    // A row being edited or inserted keeps its buffer.
+    if (m_state == State::Browse)
         loadCurrent();
 }
 
@@ -1281,6 +1282,8 @@ void Table::insert()
     checkBrowseMode();
     if (beforeInsert)
         beforeInsert(*this);
+    if (beforeScroll)
+        beforeScroll(*this);
     m_appending = false;
     m_insertIndex = m_hasCurrent ? m_pos : 0;
     clearBuffer();
@@ -1293,6 +1296,8 @@ void Table::insert()
     calculate(m_values);
     if (afterInsert)
         afterInsert(*this);
+    if (afterScroll)
+        afterScroll(*this);
     notifyReset();
 }
 
@@ -1302,6 +1307,8 @@ void Table::append()
     checkBrowseMode();
     if (beforeInsert)
         beforeInsert(*this);
+    if (beforeScroll)
+        beforeScroll(*this);
     m_appending = true;
     m_insertIndex = -1;
     clearBuffer();
@@ -1314,6 +1321,8 @@ void Table::append()
     calculate(m_values);
     if (afterInsert)
         afterInsert(*this);
+    if (afterScroll)
+        afterScroll(*this);
     notifyReset();
 }
 
@@ -1468,12 +1477,18 @@ void Table::cancel()
         return;
     if (beforeCancel)
         beforeCancel(*this);
+    // Cancelling an insert returns to a row: the scroll events run around it.
+    const bool scrolls = m_state == State::Insert;
+    if (scrolls && beforeScroll)
+        beforeScroll(*this);
     discardEdits();
     if (m_disableCount == 0)
         emit stateChanged(m_state);
     notifyReset();
     if (afterCancel)
         afterCancel(*this);
+    if (scrolls && afterScroll)
+        afterScroll(*this);
 }
 
 void Table::deleteRecord()
@@ -1493,6 +1508,8 @@ void Table::deleteRecord()
     Transaction transaction(m_openSession);
     if (beforeDelete)
         beforeDelete(*this);
+    if (beforeScroll)
+        beforeScroll(*this);
     {
         Statement st(
             m_openSession.get(),
@@ -1519,6 +1536,8 @@ void Table::deleteRecord()
     notifyReset();
     if (afterDelete)
         afterDelete(*this);
+    if (afterScroll)
+        afterScroll(*this);
     transaction.commit();
 }
 

@@ -640,6 +640,8 @@ private Q_SLOTS:
         t.beforeDelete = log("beforeDelete");
         t.afterDelete = log("afterDelete");
         t.first();
+        t.beforeScroll = log("beforeScroll");
+        t.afterScroll = log("afterScroll");
         t.append();
         QCOMPARE(t.field(QStringLiteral("ITEM_GROUP")).asInteger(), 9);
         t.post();
@@ -649,11 +651,13 @@ private Q_SLOTS:
         t.deleteRecord(); // an edit is dropped, not posted
         t.insert();
         t.deleteRecord(); // a delete while inserting cancels the insert
-        QCOMPARE(seen, (QStringList{"beforeInsert", "onNewRecord", "afterInsert", "beforePost",
-                                    "afterPost", "beforeEdit", "afterEdit", "beforeCancel",
-                                    "afterCancel", "beforeEdit", "afterEdit", "beforeDelete",
-                                    "afterDelete", "beforeInsert", "onNewRecord", "afterInsert",
-                                    "beforeCancel", "afterCancel"}));
+        QCOMPARE(seen, (QStringList{"beforeInsert", "beforeScroll", "onNewRecord",  "afterInsert",
+                                    "afterScroll",  "beforePost",   "afterPost",    "beforeEdit",
+                                    "afterEdit",    "beforeCancel", "afterCancel",  "beforeEdit",
+                                    "afterEdit",    "beforeDelete", "beforeScroll", "afterDelete",
+                                    "afterScroll",  "beforeInsert", "beforeScroll", "onNewRecord",
+                                    "afterInsert",  "afterScroll",  "beforeCancel", "beforeScroll",
+                                    "afterCancel",  "afterScroll"}));
         QCOMPARE(t.recordCount(), 5);
     }
 
@@ -670,6 +674,29 @@ private Q_SLOTS:
         t.first();
         t.next();
         QCOMPARE(seen.mid(seen.size() - 2), (QStringList{"before:delta", "after:bravo"}));
+    }
+
+    // Reading the view while a row is being edited (a grid asks for the row
+    // count) keeps the edited values, also after a rollback elsewhere.
+    void viewReadsKeepTheEditedRow()
+    {
+        Table &t = items();
+        Table other(itemsDef());
+        other.setSession(m_session);
+        other.open();
+        t.first();
+        t.edit();
+        t.field(QStringLiteral("ITEM_NAME")).setAsString(QStringLiteral("typed"));
+        {
+            Transaction tr(m_session);
+            addItem(other, 5, QStringLiteral("undone"));
+        }
+        QCOMPARE(t.recordCount(), 5);
+        QCOMPARE(t.currentIndex(), 0);
+        QCOMPARE(t.field(QStringLiteral("ITEM_NAME")).asString(), QStringLiteral("typed"));
+        t.post();
+        t.refresh();
+        QCOMPARE(t.field(QStringLiteral("ITEM_NAME")).asString(), QStringLiteral("typed"));
     }
 
     void transactionIsAllOrNothing()
