@@ -13,6 +13,7 @@
 #include "core/IZP.h"
 #include "core/Measure.h"
 #include "core/RealUtil.h"
+#include "platform/db/Aliases.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Schema.h"
 #include "platform/db/Session.h"
@@ -581,6 +582,8 @@ private Q_SLOTS:
         const QVariant path = aliases.value(QStringLiteral("PATH"));
         QCOMPARE(path.typeId(), QMetaType::QString);
         QCOMPARE(path.toString(), folder);
+        // and as the program's own alias registry reads it
+        QCOMPARE(db::Aliases(aliasesFile(home)).path(QStringLiteral("Deved")), folder);
 
         // the user's own data since the first install
         {

@@ -1,0 +1,166 @@
+#include "core/StartUp.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStringList>
+
+#include "core/DclDjb.h"
+#include "platform/db/Aliases.h"
+#include "platform/db/Session.h"
+#include "platform/os/Folders.h"
+#include "platform/ui/Dialogs.h"
+
+namespace {
+
+std::unique_ptr<db::Aliases> g_aliases;
+QString g_netDir;
+
+bool sameFolder(const QString &a, const QString &b)
+{
+    return QDir::cleanPath(a).compare(QDir::cleanPath(b), Qt::CaseInsensitive) == 0;
+}
+
+// The folder's text with one trailing separator removed (the root stays).
+QString withoutTrailingSeparator(QString folder)
+{
+    if (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
+        folder.chop(1);
+    return folder;
+}
+
+QString withTrailingSeparator(const QString &folder)
+{
+    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
+QString besideRoot(const QString &root, const char *name)
+{
+    return withTrailingSeparator(root) + QLatin1String(name);
+}
+
+} // namespace
+
+db::Aliases &EngineAliases()
+{
+    if (!g_aliases)
+        g_aliases = std::make_unique<db::Aliases>();
+    return *g_aliases;
+}
+
+void ReloadEngineAliases() { g_aliases = std::make_unique<db::Aliases>(); }
+
+QString NetworkControlDirectory() { return g_netDir; }
+
+QString GetAliasPath(const QString &aliasName)
+{
+    const db::Aliases &aliases = EngineAliases();
+    if (!aliases.exists(aliasName))
+        return {};
+    return ShortText(aliases.path(aliasName));
+}
+
+QString GetCommonDataFolder(int folderId)
+{
+    if (folderId != CommonAppDataFolderId)
+        return {};
+    return os::commonDataFolder();
+}
+
+QString GetLocalComputerName() { return os::localComputerName(15); }
+
+QString DataRootOf(const QString &dataFolder)
+{
+    const QString folder = withoutTrailingSeparator(dataFolder);
+    const qsizetype slash = folder.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0 || folder == QLatin1String("/"))
+        return folder;
+    if (slash == 0)
+        return QStringLiteral("/");
+    return folder.left(slash);
+}
+
+bool IsMyComputer(const QString &programFolder, const QString &aliasName)
+{
+    DataFolder.clear();
+    const QString devName = QString::fromLatin1(DevMachineName);
+    if (devName.isEmpty() || devName.toUpper() != GetLocalComputerName().toUpper())
+        return false;
+    if (!Dialogs::confirm(QStringLiteral("Използване на проектния Alias?")))
+        return false;
+    const QString projectFolder = withTrailingSeparator(programFolder) + QStringLiteral("DevedDB2004");
+    if (!QFileInfo(projectFolder).isDir())
+        return false;
+    db::Aliases &aliases = EngineAliases();
+    if (aliases.exists(aliasName)) {
+        if (!sameFolder(aliases.path(aliasName), projectFolder)) {
+            aliases.add(aliasName, projectFolder);
+            if (!aliases.save())
+                FolderErrorText = QStringLiteral("Error 3 in IsMyComputer; SaveConfigFile");
+        }
+    } else {
+        aliases.add(aliasName, projectFolder);
+        if (!aliases.save())
+            FolderErrorText = QStringLiteral("Error 1 in IsMyComputer; SaveConfigFile");
+    }
+    return true;
+}
+
+bool SetFolders()
+{
+    const QString alias = QString::fromLatin1(DatabaseAliasName);
+    ProgramFolder = withTrailingSeparator(QCoreApplication::applicationDirPath());
+
+    if (!IsMyComputer(ProgramFolder, alias) && !EngineAliases().exists(alias)) {
+        // With no alias, the default folder becomes the alias when it exists.
+        // Adding to the configuration cannot fail; only saving it can.
+        const QString common = GetCommonDataFolder(CommonAppDataFolderId);
+        if (!common.isEmpty()) {
+            const QString folder =
+                withTrailingSeparator(common) + QStringLiteral("QUELB/Zelta2004/DevedDB2004");
+            if (QFileInfo(folder).isDir()) {
+                EngineAliases().add(alias, folder);
+                if (!EngineAliases().save())
+                    FolderErrorText = QStringLiteral("Error 1 in SetFolders; SaveConfigFile ");
+            }
+        }
+    }
+
+    DataFolder = GetAliasPath(alias);
+    if (DataFolder.isEmpty()) {
+        if (FolderErrorText.isEmpty())
+            FolderErrorText = QStringLiteral("Error 5 in SetFolders;");
+        Dialogs::error(FolderErrorText);
+        return false;
+    }
+    DataFolder = withoutTrailingSeparator(DataFolder);
+    if (!FolderErrorText.isEmpty())
+        Dialogs::warning(FolderErrorText);
+    FolderErrorText.clear();
+
+    if (!QFileInfo(DataFolder).isDir()) {
+        Dialogs::error(QStringLiteral("Директорията ") + DataFolder +
+                       QStringLiteral(" с базата данни не съществува."));
+        return false;
+    }
+    g_netDir = withTrailingSeparator(DataFolder);
+
+    DataRoot = DataRootOf(DataFolder);
+    ArchDayFolder = besideRoot(DataRoot, "ArchDay");
+    SettingsFolder = besideRoot(DataRoot, "Settings");
+
+    QStringList lines;
+    for (const QString &folder : {ArchDayFolder, SettingsFolder}) {
+        if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder))
+            lines << QStringLiteral("Не може да се създаде директория ") + folder +
+                         QStringLiteral(" . Проверете правата за достъп.");
+    }
+    if (!lines.isEmpty())
+        Dialogs::warning(lines.join(QLatin1Char('\n')));
+    return true;
+}
+
+std::shared_ptr<db::Session> OpenDataFolderDatabase()
+{
+    return db::Session::open(withTrailingSeparator(DataFolder) + QLatin1String(DatabaseFileName));
+}

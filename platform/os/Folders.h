@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+// The system's folders and the computer's name, as both programs ask for them.
+namespace os {
+
+// The per-user application-data folder (~/.local/share), without a trailing
+// separator; empty when the system cannot give it.
+QString commonDataFolder();
+
+// The computer's host name, at most maxChars characters; empty when the
+// system cannot give it.
+QString localComputerName(int maxChars);
+
+} // namespace os
