@@ -125,13 +125,13 @@ public:
     {
         BuildFormulaFuncs();
         const std::function<bool()> steps[] = {
-            [this] { return indicators(); },    [this] { return indicatorTerms(); },
-            [this] { return parameterUnits(); }, [this] { return parameters(); },
-            [this] { return readPrices(); },    [this] { return ingredients(); },
+            [this] { return indicators(); },      [this] { return indicatorTerms(); },
+            [this] { return parameterUnits(); },  [this] { return parameters(); },
+            [this] { return readPrices(); },      [this] { return ingredients(); },
             [this] { return nutritiveValues(); }, [this] { return prices(); },
-            [this] { return animals(); },       [this] { return normParameters(); },
-            [this] { return normIndicators(); }, [this] { return normTerms(); },
-            [this] { return normGroups(); },    [this] { return normIngredients(); },
+            [this] { return animals(); },         [this] { return normParameters(); },
+            [this] { return normIndicators(); },  [this] { return normTerms(); },
+            [this] { return normGroups(); },      [this] { return normIngredients(); },
         };
         for (const auto &step : steps) {
             if (!step()) {
@@ -231,7 +231,8 @@ private:
         }
         QString stored;
         if (!SaveConvert(text, m_params, stored) || stored.isEmpty())
-            return fail(row, QStringLiteral("%1 \"%2\" names an unknown parameter").arg(column, text));
+            return fail(row,
+                        QStringLiteral("%1 \"%2\" names an unknown parameter").arg(column, text));
         value = stored;
         return true;
     }
@@ -466,7 +467,8 @@ private:
 
     bool nutritiveValues()
     {
-        if (!open(QStringLiteral("nutritive_values.csv"), QStringList{"ingredient"} + m_indicatorOzns))
+        if (!open(QStringLiteral("nutritive_values.csv"),
+                  QStringList{"ingredient"} + m_indicatorOzns))
             return false;
         QSet<QString> seen;
         for (int r = 0; r < m_table.rows.size(); ++r) {
@@ -549,7 +551,8 @@ private:
 
     bool normParameters()
     {
-        if (!open(QStringLiteral("norm_parameters.csv"), {"category", "parameter", "order", "value"}))
+        if (!open(QStringLiteral("norm_parameters.csv"),
+                  {"category", "parameter", "order", "value"}))
             return false;
         for (int r = 0; r < m_table.rows.size(); ++r) {
             qint64 category = 0, parameter = 0;
@@ -594,7 +597,8 @@ private:
                     return false;
                 toward = ref.code;
             }
-            if ((!minus.isNull() && minus.toDouble() > 0) || (!plus.isNull() && plus.toDouble() < 0))
+            if ((!minus.isNull() && minus.toDouble() > 0) ||
+                (!plus.isNull() && plus.toDouble() < 0))
                 return fail(r, QStringLiteral("minus must be 0 or negative, plus 0 or positive"));
             const QString key = cell(r, "category") + u'\n' + cell(r, "indicator");
             if (m_normRows.contains(key))
@@ -653,10 +657,14 @@ private:
                 determining = ref.code;
                 odim = ref.dim;
             }
-            const QString triple =
-                QStringLiteral("%1/%2/%3/%4").arg(category).arg(indicator.code).arg(determining).arg(bound);
+            const QString triple = QStringLiteral("%1/%2/%3/%4")
+                                       .arg(category)
+                                       .arg(indicator.code)
+                                       .arg(determining)
+                                       .arg(bound);
             if (triples.contains(triple))
-                return fail(r, QStringLiteral("a term repeats its determining indicator and bound"));
+                return fail(r,
+                            QStringLiteral("a term repeats its determining indicator and bound"));
             triples.insert(triple);
             if (!append(r, "DNDPND",
                         {{"NDPND_NCODE", norm->key},
@@ -675,17 +683,19 @@ private:
 
     bool normGroups()
     {
-        if (!open(QStringLiteral("norm_groups.csv"), {"category", "group", "min", "max", "fmin", "fmax"}))
+        if (!open(QStringLiteral("norm_groups.csv"),
+                  {"category", "group", "min", "max", "fmin", "fmax"}))
             return false;
         for (int r = 0; r < m_table.rows.size(); ++r) {
             qint64 category = 0;
             QVariant group, min, max, fmin, fmax;
             if (!lookup(r, m_categoryByName, "category", category) ||
-                !integer(r, "group", group, false) || !real(r, "min", min) || !real(r, "max", max) ||
-                !formula(r, "fmin", fmin) || !formula(r, "fmax", fmax))
+                !integer(r, "group", group, false) || !real(r, "min", min) ||
+                !real(r, "max", max) || !formula(r, "fmin", fmin) || !formula(r, "fmax", fmax))
                 return false;
             if (group.toInt() != 3 && group.toInt() != 4)
-                return fail(r, QStringLiteral("group must be 3 (roughage) or 4 (concentrated feed)"));
+                return fail(r,
+                            QStringLiteral("group must be 3 (roughage) or 4 (concentrated feed)"));
             // A bound of 0 or below is no bound.
             for (QVariant *bound : {&min, &max}) {
                 if (!bound->isNull() && std::round(bound->toDouble() * 100) <= 0)
@@ -718,7 +728,8 @@ private:
                 !real(r, "kmin", kmin) || !real(r, "kmax", kmax) || !formula(r, "fmin", fmin) ||
                 !formula(r, "fmax", fmax))
                 return false;
-            const bool dryMatter = !minsu.isNull() || !maxsu.isNull() || !fmin.isNull() || !fmax.isNull();
+            const bool dryMatter =
+                !minsu.isNull() || !maxsu.isNull() || !fmin.isNull() || !fmax.isNull();
             if (dryMatter && (!min.isNull() || !max.isNull()))
                 return fail(r, QStringLiteral("a row keeps either dry-matter or as-fed limits"));
             for (const QVariant *share : {&kmin, &kmax}) {
@@ -740,8 +751,9 @@ private:
                 return false;
             const QString note = cell(r, "note");
             if (!note.isEmpty() &&
-                !append(r, "DNORMZBL",
-                        {{"NORMZBL_ACODE", category}, {"NORMZBL_SCODE", srvn}, {"NORMZBL_NOTE", note}}))
+                !append(
+                    r, "DNORMZBL",
+                    {{"NORMZBL_ACODE", category}, {"NORMZBL_SCODE", srvn}, {"NORMZBL_NOTE", note}}))
                 return false;
         }
         return true;

@@ -70,7 +70,8 @@ class TestShippedDatabase : public QObject {
 
     // A stored formula is accepted by the formula language and, with the
     // category's default parameter values, evaluates to a number.
-    static QString checkFormula(const QString &stored, const QHash<int, double> &values, double &result)
+    static QString checkFormula(const QString &stored, const QHash<int, double> &values,
+                                double &result)
     {
         QString display;
         if (!LoadConvert(stored, FormulaParams, display))
@@ -123,9 +124,10 @@ class TestShippedDatabase : public QObject {
         env.remove(QStringLiteral("XDG_CONFIG_HOME"));
         process.setProcessEnvironment(env);
         process.setProcessChannelMode(QProcess::MergedChannels);
-        const QString script =
-            QDir(qEnvironmentVariable("ZELTA_SOURCE_DIR")).filePath(QStringLiteral("tools/install-database"));
-        const QString build = QFileInfo(shippedDatabase()).dir().absolutePath() + QStringLiteral("/..");
+        const QString script = QDir(qEnvironmentVariable("ZELTA_SOURCE_DIR"))
+                                   .filePath(QStringLiteral("tools/install-database"));
+        const QString build =
+            QFileInfo(shippedDatabase()).dir().absolutePath() + QStringLiteral("/..");
         process.start(QStringLiteral("bash"), {script, build});
         if (!process.waitForFinished(30000))
             return -1;
@@ -138,7 +140,10 @@ class TestShippedDatabase : public QObject {
     {
         return home + QStringLiteral("/.local/share/QUELB/Zelta2004/DevedDB2004");
     }
-    static QString aliasesFile(const QString &home) { return home + QStringLiteral("/.config/QUELB/aliases.ini"); }
+    static QString aliasesFile(const QString &home)
+    {
+        return home + QStringLiteral("/.config/QUELB/aliases.ini");
+    }
 
 private Q_SLOTS:
     // The tests read a copy: the built file stays as the build made it.
@@ -176,7 +181,8 @@ private Q_SLOTS:
             QVERIFY(table->active());
             table->close();
         }
-        QVERIFY(dm.PokazTable.tableName().compare(QStringLiteral("DPkzt"), Qt::CaseInsensitive) == 0);
+        QVERIFY(dm.PokazTable.tableName().compare(QStringLiteral("DPkzt"), Qt::CaseInsensitive) ==
+                0);
         dm.SrvnTable.open();
         QVERIFY(dm.SrvnTable.recordCount() >= 20);
         dm.SrvnTable.close();
@@ -184,7 +190,6 @@ private Q_SLOTS:
         QVERIFY(dm.AnimalTable.recordCount() >= 6);
         dm.AnimalTable.close();
     }
-
 
     // Every table the program declares is in the file, with its declared
     // layout; the working tables ship empty.
@@ -271,11 +276,13 @@ private Q_SLOTS:
             QVERIFY(!name.isEmpty() && !names.contains(name.toUpper()));
             names.insert(name.toUpper());
             QVERIFY2(!ozn.isEmpty() && ozn.size() <= 6 && ozn.at(0).isLetter(), qPrintable(ozn));
-            QVERIFY(!designations.contains(ozn.toUpper()) && !indicatorOzns.contains(ozn.toUpper()));
+            QVERIFY(!designations.contains(ozn.toUpper()) &&
+                    !indicatorOzns.contains(ozn.toUpper()));
             QVERIFY(FormulaFuncIndex(ozn) < 0);
             designations.insert(ozn.toUpper());
             orders << row.value(QStringLiteral("PARAM_ORDER")).toInt();
-            QVERIFY2(unitCodes.contains(row.value(QStringLiteral("PARAM_DIM")).toInt()), qPrintable(name));
+            QVERIFY2(unitCodes.contains(row.value(QStringLiteral("PARAM_DIM")).toInt()),
+                     qPrintable(name));
         }
         QVERIFY(ordersWithoutGaps(orders));
         QVERIFY(names.contains(QStringLiteral("ЖИВА МАСА")));
@@ -297,8 +304,9 @@ private Q_SLOTS:
         }
         for (auto it = ordersByOwner.cbegin(); it != ordersByOwner.cend(); ++it) {
             QVERIFY(ordersWithoutGaps(it.value()));
-            QVERIFY(it.key() == 0 || (byCode.contains(it.key()) &&
-                                      !byCode[it.key()].value(QStringLiteral("SRVN_SRVN")).toBool()));
+            QVERIFY(it.key() == 0 ||
+                    (byCode.contains(it.key()) &&
+                     !byCode[it.key()].value(QStringLiteral("SRVN_SRVN")).toBool()));
         }
 
         QHash<int, QList<Row>> prices;
@@ -325,7 +333,8 @@ private Q_SLOTS:
             QList<Row> history = prices.value(code);
             QVERIFY2(history.size() >= 2, qPrintable(name));
             std::sort(history.begin(), history.end(), [](const Row &a, const Row &b) {
-                return a.value(QStringLiteral("CENI_DATE")).toDate() < b.value(QStringLiteral("CENI_DATE")).toDate();
+                return a.value(QStringLiteral("CENI_DATE")).toDate() <
+                       b.value(QStringLiteral("CENI_DATE")).toDate();
             });
             double previous = 0;
             QDate previousDate;
@@ -375,19 +384,22 @@ private Q_SLOTS:
             const auto &own = values.value(ingredient.value(QStringLiteral("SRVN_CODE")).toInt());
             QCOMPARE(own.size(), indicators.size());
             for (const Row &value : own) {
-                const Row &indicator = indicators.value(value.value(QStringLiteral("HRST_PKZT")).toInt());
+                const Row &indicator =
+                    indicators.value(value.value(QStringLiteral("HRST_PKZT")).toInt());
                 const int dim = value.value(QStringLiteral("HRST_DIM")).toInt();
                 QCOMPARE(dim, indicator.value(QStringLiteral("PKZT_DIM")).toInt());
                 if (value.value(QStringLiteral("HRST_STOIN")).isNull())
                     continue;
                 const double v = value.value(QStringLiteral("HRST_STOIN")).toDouble();
                 const TMeasureRec &m = Measures[dim];
-                const QString what = name + QStringLiteral(" / ") + indicator.value(QStringLiteral("PKZT_NAME")).toString();
+                const QString what = name + QStringLiteral(" / ") +
+                                     indicator.value(QStringLiteral("PKZT_NAME")).toString();
                 QVERIFY2(v >= 0, qPrintable(what));
                 if (std::fabs(m.RangeMax) > 2 * std::fabs(m.RangeMin))
                     QVERIFY2(v >= m.RangeMin && v <= m.RangeMax, qPrintable(what));
             }
-            QVERIFY2(!own.value(wlaga).value(QStringLiteral("HRST_STOIN")).isNull(), qPrintable(name));
+            QVERIFY2(!own.value(wlaga).value(QStringLiteral("HRST_STOIN")).isNull(),
+                     qPrintable(name));
             const double moisture = own.value(wlaga).value(QStringLiteral("HRST_STOIN")).toDouble();
             const double dryMatter = own.value(suho).value(QStringLiteral("HRST_STOIN")).toDouble();
             QVERIFY(moisture >= 0 && moisture < 100);
@@ -480,7 +492,8 @@ private Q_SLOTS:
                 if (stored.isNull())
                     continue;
                 double value = 0;
-                const QString error = checkFormula(stored.toString(), defaults.value(category), value);
+                const QString error =
+                    checkFormula(stored.toString(), defaults.value(category), value);
                 QVERIFY2(error.isEmpty(), qPrintable(error));
                 QVERIFY(value > 0);
             }
@@ -494,7 +507,8 @@ private Q_SLOTS:
                 if (stored.isNull())
                     continue;
                 double value = 0;
-                const QString error = checkFormula(stored.toString(), defaults.value(category), value);
+                const QString error =
+                    checkFormula(stored.toString(), defaults.value(category), value);
                 QVERIFY2(error.isEmpty(), qPrintable(error));
             }
         }
@@ -515,17 +529,20 @@ private Q_SLOTS:
     {
         int category = 0;
         for (const Row &row : rows(QStringLiteral("DAnimals"))) {
-            if (row.value(QStringLiteral("ANIMAL_NAME")).toString() == QStringLiteral("Лактиращи крави 650 кг"))
+            if (row.value(QStringLiteral("ANIMAL_NAME")).toString() ==
+                QStringLiteral("Лактиращи крави 650 кг"))
                 category = row.value(QStringLiteral("ANIMAL_CODE")).toInt();
         }
         QVERIFY(category > 0);
         QHash<int, double> values;
         QHash<QString, int> paramCode;
         for (const Row &row : rows(QStringLiteral("DPARAM")))
-            paramCode.insert(row.value(QStringLiteral("PARAM_OZN")).toString(), row.value(QStringLiteral("PARAM_CODE")).toInt());
+            paramCode.insert(row.value(QStringLiteral("PARAM_OZN")).toString(),
+                             row.value(QStringLiteral("PARAM_CODE")).toInt());
         for (const Row &row : rows(QStringLiteral("DNPARAM"))) {
             if (row.value(QStringLiteral("NPARAM_ACODE")).toInt() == category)
-                values.insert(row.value(QStringLiteral("NPARAM_PCODE")).toInt(), row.value(QStringLiteral("NPARAM_STOIN")).toDouble());
+                values.insert(row.value(QStringLiteral("NPARAM_PCODE")).toInt(),
+                              row.value(QStringLiteral("NPARAM_STOIN")).toDouble());
         }
         int nel = 0;
         for (const Row &row : rows(QStringLiteral("DPkzt"))) {
@@ -536,14 +553,18 @@ private Q_SLOTS:
         const double milk = values.value(paramCode.value(QStringLiteral("НАД")));
         const double fat = values.value(paramCode.value(QStringLiteral("МАСЛ")));
         const double protein = values.value(paramCode.value(QStringLiteral("ПРОТ")));
-        const double expected = 0.293 * std::pow(lw, 0.75) + milk * (0.38 * fat + 0.21 * protein + 1.05);
+        const double expected =
+            0.293 * std::pow(lw, 0.75) + milk * (0.38 * fat + 0.21 * protein + 1.05);
         bool found = false;
         for (const Row &term : rows(QStringLiteral("DNDPND"))) {
             if (term.value(QStringLiteral("NDPND_ACODE")).toInt() != category ||
-                term.value(QStringLiteral("NDPND_DCODE")).toInt() != nel || !term.value(QStringLiteral("NDPND_MINMAX")).toBool())
+                term.value(QStringLiteral("NDPND_DCODE")).toInt() != nel ||
+                !term.value(QStringLiteral("NDPND_MINMAX")).toBool())
                 continue;
             double value = 0;
-            QVERIFY(checkFormula(term.value(QStringLiteral("NDPND_MKOEF")).toString(), values, value).isEmpty());
+            QVERIFY(
+                checkFormula(term.value(QStringLiteral("NDPND_MKOEF")).toString(), values, value)
+                    .isEmpty());
             QVERIFY2(std::fabs(value - expected) < 1e-6, qPrintable(QString::number(value)));
             found = true;
         }
@@ -635,8 +656,10 @@ private Q_SLOTS:
         ini.close();
         QCOMPARE(install(home.path()), 0);
         QSettings aliases(ini.fileName(), QSettings::IniFormat);
-        QCOMPARE(aliases.value(QStringLiteral("Other/PATH")).toString(), QStringLiteral("/srv/other"));
-        QCOMPARE(aliases.value(QStringLiteral("Deved/PATH")).toString(), defaultFolder(home.path()));
+        QCOMPARE(aliases.value(QStringLiteral("Other/PATH")).toString(),
+                 QStringLiteral("/srv/other"));
+        QCOMPARE(aliases.value(QStringLiteral("Deved/PATH")).toString(),
+                 defaultFolder(home.path()));
     }
 };
 

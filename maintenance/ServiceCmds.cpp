@@ -1,0 +1,315 @@
+#include "maintenance/ServiceCmds.h"
+
+#include "core/DMu.h"
+#include "core/DclDjb.h"
+#include "maintenance/ChoisDir.h"
+#include "maintenance/CopyFils.h"
+#include "maintenance/DbFiles.h"
+#include "maintenance/Rescue.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Session.h"
+#include "platform/db/Table.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Hourglass.h"
+#include "platform/ui/Modal.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QWidget>
+
+namespace {
+
+// The commands' texts; only the Bulgarian set exists, every language shows it.
+const QString MsgFolder = QStringLiteral("Каталог");
+const QString MsgHoldsOldArchive = QStringLiteral("съдържа стар архив.");
+const QString MsgCreateNewInPlace = QStringLiteral("Да се създаде ли нов на негово място?");
+const QString MsgRestoreWarn1 = QStringLiteral("При възстановяване от архива");
+const QString MsgRestoreWarn2 = QStringLiteral("настоящата база данни ще се изтрие");
+const QString MsgRestoreConfirm = QStringLiteral("Ще възстановявате ли?");
+const QString MsgPackAdvice1 = QStringLiteral("Преди пакетиране е добре предварително");
+const QString MsgPackAdvice2 = QStringLiteral("да архивирате базата данни за предпазване");
+const QString MsgPackAdvice3 = QStringLiteral("от случаен срив по време на пакетиране.");
+const QString MsgPackConfirm = QStringLiteral("Ще пакетирате ли?");
+
+void saveTables(const ServiceHost &host)
+{
+    if (host.saveTables) {
+        host.saveTables();
+        return;
+    }
+    qint32 srvn = 0, animal = 0;
+    CloseDMTables(srvn, animal);
+    ReopenDMTables(srvn, animal);
+}
+
+void freeAllNeed(const ServiceHost &host)
+{
+    if (host.freeAllNeed) {
+        host.freeAllNeed();
+    } else if (DM) {
+        DM->SrvnTable.close();
+        DM->AnimalTable.close();
+    }
+}
+
+// False when the tables did not open; a message the host showed stays its
+// only one, an engine error comes back in error.
+bool loadAllNeed(const ServiceHost &host, QString &error)
+{
+    try {
+        if (host.loadAllNeed)
+            return host.loadAllNeed();
+        if (DM) {
+            DM->AnimalTable.open();
+            DM->SrvnTable.open();
+        }
+        return true;
+    } catch (const db::DbError &e) {
+        error = e.message();
+        return false;
+    }
+}
+
+// Runs the folder chooser; the chosen folder with a final separator, or empty
+// when the user cancelled or chose nothing.
+QString chooseFolder(const ServiceHost &host, quint8 mode, const QString &start)
+{
+    TDirForm form(host.window);
+    form.Mode = mode;
+    if (!start.isEmpty())
+        form.SetDirectory(start);
+    if (Modal::run(&form) != QDialog::Accepted)
+        return QString();
+    QString folder = form.EFolder->text();
+    if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return folder;
+}
+
+// Whether a folder already holds a copy of a database: its database file or
+// a per-ration file among the ordinary (not hidden) files.
+bool holdsArchive(const QString &folder)
+{
+    for (const QString &f : QDir(folder).entryList(QDir::Files)) {
+        if (f.compare(dbfiles::databaseFileName(), Qt::CaseInsensitive) == 0)
+            return true;
+        if (dbfiles::isCompanionFile(f) &&
+            f.compare(QLatin1String("OTDim.OTD"), Qt::CaseInsensitive) != 0)
+            return true;
+    }
+    return false;
+}
+
+std::shared_ptr<db::Session> currentDatabase()
+{
+    return DM && DM->database() ? DM->database() : db::Session::current();
+}
+
+// Opens the database file of the database folder for the data module.
+void openDatabase()
+{
+    auto session = db::Session::open(QDir(DataFolder).filePath(dbfiles::databaseFileName()));
+    if (DM)
+        DM->setDatabase(session);
+    else
+        db::Session::setCurrent(session);
+}
+
+// Lets go of every table and of the connection; false when something still
+// holds the connection.
+bool releaseDatabase(const ServiceHost &host)
+{
+    freeAllNeed(host);
+    std::weak_ptr<db::Session> held = currentDatabase();
+    if (DM) {
+        DM->closeAll();
+        DM->setDatabase(nullptr);
+    }
+    db::Session::setCurrent(nullptr);
+    return held.expired();
+}
+
+} // namespace
+
+void CloseDMTables(qint32 &SrvnCode, qint32 &AnimalCode)
+{
+    SrvnCode = 0;
+    AnimalCode = 0;
+    if (!DM)
+        return;
+    if (DM->SrvnTable.active()) {
+        SrvnCode = DM->SrvnTable.field(QStringLiteral("SRVN_CODE")).asInteger();
+        DM->SrvnTable.close();
+    }
+    if (DM->AnimalTable.active()) {
+        AnimalCode = DM->AnimalTable.field(QStringLiteral("ANIMAL_CODE")).asInteger();
+        DM->AnimalTable.close();
+    }
+}
+
+void ReopenDMTables(qint32 SrvnCode, qint32 AnimalCode)
+{
+    if (!DM)
+        return;
+    if (SrvnCode > 0) {
+        DM->SrvnTable.open();
+        DM->SrvnTable.locate(QStringLiteral("SRVN_CODE"), SrvnCode);
+    }
+    if (AnimalCode > 0) {
+        DM->AnimalTable.open();
+        DM->AnimalTable.locate(QStringLiteral("ANIMAL_CODE"), AnimalCode);
+    }
+}
+
+void NAFullClick(const ServiceHost &host)
+{
+    saveTables(host);
+    const QString folder = chooseFolder(host, 0, QString());
+    if (folder.isEmpty())
+        return;
+    if (holdsArchive(folder) &&
+        !Dialogs::confirm(MsgFolder + QStringLiteral(" ") + folder + QStringLiteral(" ") +
+                          MsgHoldsOldArchive + QStringLiteral("\n") + MsgCreateNewInPlace))
+        return;
+    Hourglass hourglass;
+    QString failed;
+    const int code = CopyDatabaseFiles(DataFolder, folder, failed);
+    if (code != 0)
+        Dialogs::error(CopyErrorText(code, failed));
+}
+
+void NRprFullClick(const ServiceHost &host, bool fromAutomaticBackups)
+{
+    saveTables(host);
+    const QString folder =
+        chooseFolder(host, 1, fromAutomaticBackups ? ArchDayFolder : QString());
+    if (folder.isEmpty())
+        return;
+    QString report;
+    CheckTables(false, folder, report);
+    if (!report.isEmpty()) {
+        Dialogs::error(report);
+        return;
+    }
+    if (!Dialogs::confirm(MsgRestoreWarn1 + QStringLiteral("\n") + MsgRestoreWarn2 +
+                          QStringLiteral("\n\n") + MsgRestoreConfirm))
+        return;
+
+    Hourglass hourglass;
+    const QString db = dbfiles::databaseFileName();
+    // The archive is copied beside the database first, while the program still
+    // works on the current one, and the copy is checked.
+    dbfiles::RestoreSwap swap(DataFolder);
+    int code = 0;
+    QString file;
+    if (!swap.stage(folder, code, file)) {
+        Dialogs::error(CopyErrorText(code, file));
+        return;
+    }
+    {
+        QString stagedReport;
+        CheckTables(false, QDir(DataFolder).filePath(dbfiles::RestoreSwap::stagingFolderName()),
+                    stagedReport);
+        if (!stagedReport.isEmpty()) {
+            Dialogs::error(stagedReport);
+            return;
+        }
+    }
+
+    QString error;
+    if (!releaseDatabase(host)) {
+        // Something still works on the database: it stays as it is.
+        QString reopenError;
+        try {
+            openDatabase();
+        } catch (const db::DbError &e) {
+            reopenError = e.message();
+        }
+        loadAllNeed(host, reopenError);
+        Dialogs::error(CopyErrorText(3, db));
+        return;
+    }
+    if (!swap.commit(error)) {
+        // The swap undid itself: the old database is in place.
+        QString reopenError;
+        try {
+            openDatabase();
+        } catch (const db::DbError &e) {
+            reopenError = e.message();
+        }
+        loadAllNeed(host, reopenError);
+        Dialogs::error(CopyErrorText(3, error));
+        return;
+    }
+    QString failure;
+    bool opened = false;
+    try {
+        openDatabase();
+        opened = loadAllNeed(host, failure);
+    } catch (const db::DbError &e) {
+        failure = e.message();
+    }
+    if (!opened) {
+        // The restored database does not work: the old one goes back.
+        releaseDatabase(host);
+        QString rollBackError;
+        const bool back = swap.rollBack(rollBackError);
+        QString reopenError;
+        try {
+            openDatabase();
+        } catch (const db::DbError &e) {
+            reopenError = e.message();
+        }
+        loadAllNeed(host, reopenError);
+        if (!back && !rollBackError.isEmpty())
+            failure += (failure.isEmpty() ? QString() : QStringLiteral("\n")) + rollBackError;
+        if (!failure.isEmpty())
+            Dialogs::error(failure);
+        return;
+    }
+    swap.finish();
+}
+
+void NPackClick(const ServiceHost &host)
+{
+    if (host.packCaption)
+        host.packCaption->show();
+    if (!Dialogs::confirm(MsgPackAdvice1 + QStringLiteral("\n") + MsgPackAdvice2 +
+                          QStringLiteral("\n") + MsgPackAdvice3 + QStringLiteral("\n\n") +
+                          MsgPackConfirm)) {
+        if (host.packCaption)
+            host.packCaption->hide();
+        return;
+    }
+    qint32 srvnCode = 0, animalCode = 0;
+    CloseDMTables(srvnCode, animalCode);
+    QString failure;
+    {
+        Hourglass hourglass;
+        try {
+            const auto session = currentDatabase();
+            if (!session)
+                throw db::DbError(QStringLiteral("No database is open"));
+            if (session->inTransaction())
+                throw db::DbError(QStringLiteral("The database is in a transaction"));
+            if (!session->tableNames().isEmpty()) {
+                // Rebuilds every index, then rewrites the file without the
+                // space of deleted rows.
+                session->execute(QStringLiteral("REINDEX"));
+                session->execute(QStringLiteral("VACUUM"));
+            }
+        } catch (const db::DbError &e) {
+            failure = e.message();
+        }
+        if (host.packCaption)
+            host.packCaption->hide();
+        try {
+            ReopenDMTables(srvnCode, animalCode);
+        } catch (const db::DbError &e) {
+            if (failure.isEmpty())
+                failure = e.message();
+        }
+    }
+    if (!failure.isEmpty())
+        Dialogs::error(failure);
+}
