@@ -121,8 +121,8 @@ void BM_RecalcDependents(benchmark::State &state)
     const QString values[2] = {QStringLiteral("12,5"), QStringLiteral("13,25")};
     int k = 0;
     for (auto _ : state)
-        benchmark::DoNotOptimize(g.RecalcDependents(QStringLiteral("1"), stored, values[k ^= 1],
-                                                    false));
+        benchmark::DoNotOptimize(
+            g.RecalcDependents(QStringLiteral("1"), stored, values[k ^= 1], false));
 }
 BENCHMARK(BM_RecalcDependents)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 

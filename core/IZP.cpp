@@ -7,6 +7,7 @@
 
 #include "core/DMu.h"
 #include "core/RealUtil.h"
+#include "platform/db/DbError.h"
 #include "platform/ui/Dialogs.h"
 
 QStringList FormulaFuncs;
@@ -31,7 +32,10 @@ struct FormulaFuncsInit {
     FormulaFuncsInit() { FormulaFuncs = functionNames(); }
 } formulaFuncsInit;
 
-bool isDigit(QChar c) { return c.unicode() >= '0' && c.unicode() <= '9'; }
+bool isDigit(QChar c)
+{
+    return c.unicode() >= '0' && c.unicode() <= '9';
+}
 
 // Latin letters and the Cyrillic letters А..я of the Windows Cyrillic code
 // page (192..255 there); Ё and ё are not among them.
@@ -41,13 +45,25 @@ bool isLetter(QChar c)
     return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= 0x0410 && u <= 0x044F);
 }
 
-bool isNameChar(QChar c) { return isLetter(c) || c == u'_'; }
+bool isNameChar(QChar c)
+{
+    return isLetter(c) || c == u'_';
+}
 
-bool isWordChar(QChar c, QChar sep) { return isNameChar(c) || isDigit(c) || c == sep; }
+bool isWordChar(QChar c, QChar sep)
+{
+    return isNameChar(c) || isDigit(c) || c == sep;
+}
 
-QString quoted(QChar c) { return QStringLiteral("\"") + c + QStringLiteral("\""); }
+QString quoted(QChar c)
+{
+    return QStringLiteral("\"") + c + QStringLiteral("\"");
+}
 
-bool isFunctionKind(int kind) { return kind > FormulaKind::Function; }
+bool isFunctionKind(int kind)
+{
+    return kind > FormulaKind::Function;
+}
 
 // Number of operands of an operator or function token; 0 for a token that is
 // no operator (an operand, a bracket, a separator, the placeholder function).
@@ -76,7 +92,10 @@ int arity(int kind)
     }
 }
 
-bool isOperand(int kind) { return kind == FormulaKind::Number || kind == FormulaKind::Parameter; }
+bool isOperand(int kind)
+{
+    return kind == FormulaKind::Number || kind == FormulaKind::Parameter;
+}
 
 // Moves the tokens not yet read behind the reduced ones, so that a reduction
 // that stops early leaves the array as far as it got.
@@ -189,7 +208,10 @@ int apply1(int kind, double a, double &r)
 
 } // namespace
 
-void BuildFormulaFuncs() { FormulaFuncs = functionNames(); }
+void BuildFormulaFuncs()
+{
+    FormulaFuncs = functionNames();
+}
 
 void AppendFormulaParam(TFormulaParamList &list, const QString &designation, int code,
                         const QString &dimName)
@@ -201,6 +223,8 @@ void BuildFormulaParams()
 {
     // Built aside and put in place at the end, so that a failure leaves the
     // list as it was.
+    if (!DM)
+        throw db::DbError(QStringLiteral("No data module"));
     db::Table &params = DM->ParamTable;
     db::Table &units = DM->PardimTable;
     if (!params.active())

@@ -26,13 +26,13 @@ using TItemArray = QVector<TFormulaItem>;
 namespace FormulaKind {
 constexpr int Number = 1;
 constexpr int Parameter = 2;
-constexpr int Power = 11;       // ^
-constexpr int MulDiv = 12;      // Code 1 for *, 2 for /
-constexpr int AddSub = 13;      // Code 1 for +, 2 for -
-constexpr int Separator = 14;   // the vertical bar between a function's arguments
+constexpr int Power = 11;     // ^
+constexpr int MulDiv = 12;    // Code 1 for *, 2 for /
+constexpr int AddSub = 13;    // Code 1 for +, 2 for -
+constexpr int Separator = 14; // the vertical bar between a function's arguments
 constexpr int OpenBracket = 21;
 constexpr int CloseBracket = 22;
-constexpr int Function = 100;   // 100 + the function's position in FormulaFuncs
+constexpr int Function = 100; // 100 + the function's position in FormulaFuncs
 } // namespace FormulaKind
 
 // Function numbers: their positions in FormulaFuncs. They are part of the
@@ -54,8 +54,8 @@ constexpr int El = 11;
 // Evaluation status of CalcIPZ.
 namespace FormulaStatus {
 constexpr int Ok = 0;
-constexpr int NoRealValue = 252;   // a logarithm outside its domain, a root of a negative base
-constexpr int NotOneResult = 253;  // not exactly one number left; also a division by exactly 0
+constexpr int NoRealValue = 252;  // a logarithm outside its domain, a root of a negative base
+constexpr int NotOneResult = 253; // not exactly one number left; also a division by exactly 0
 constexpr int MissingOperand = 254;
 constexpr int ParameterLeft = 255;
 } // namespace FormulaStatus

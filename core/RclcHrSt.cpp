@@ -14,7 +14,10 @@ namespace {
 // Coefficients count as zero at 5 decimals.
 constexpr int KoefPrecision = 5;
 
-bool isZeroKoef(double k) { return RealEqual(KoefPrecision, k, 0.0); }
+bool isZeroKoef(double k)
+{
+    return RealEqual(KoefPrecision, k, 0.0);
+}
 
 // A value text read as a real; false for an empty text or one that is no number.
 bool readValue(const QString &text, double &value)
@@ -82,7 +85,10 @@ const QHash<QString, int> &TOrderDpnd::index() const
     return m_index;
 }
 
-int TOrderDpnd::IndexOf(const QString &code) const { return index().value(code, -1); }
+int TOrderDpnd::IndexOf(const QString &code) const
+{
+    return index().value(code, -1);
+}
 
 TDpnd *TOrderDpnd::Find(const QString &code) const
 {
@@ -316,8 +322,8 @@ QVector<TDpndUpdateRow> TOrderDpnd::UpdateRows(const QString &code, bool all) co
         const TDpnd *item = Objects(p);
         double calc = 0.0;
         const bool hasCalc = readValue(item->Calc, calc);
-        const bool listed = (hasCalc && !RealEqual(item->Prec, calc, storedNumber(item))) ||
-                            !item->New.isEmpty();
+        const bool listed =
+            (hasCalc && !RealEqual(item->Prec, calc, storedNumber(item))) || !item->New.isEmpty();
         if (!listed)
             continue;
         TDpndUpdateRow row;
@@ -368,6 +374,10 @@ void TOrderDpnd::FillUpdateGrid(const QString &code, bool all, StringGrid &grid,
 
 void TOrderDpnd::FillUpdateGrid(const QString &code, bool all, StringGrid &grid) const
 {
+    if (!DM) {
+        FillUpdateGrid(code, all, grid, TIndicatorNames());
+        return;
+    }
     db::Table &pokaz = DM->PokazTable;
     const bool wasOpen = pokaz.active();
     if (!wasOpen)

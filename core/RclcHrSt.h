@@ -108,8 +108,8 @@ public:
     // changed. Without all, that indicator takes storedValue and newValue
     // first. True when an examined item's computed value differs from its
     // stored one, or it has a typed value.
-    bool RecalcDependents(const QString &code, const QString &storedValue,
-                          const QString &newValue, bool all);
+    bool RecalcDependents(const QString &code, const QString &storedValue, const QString &newValue,
+                          bool all);
     // The items to list for confirmation after RecalcDependents: from the
     // changed indicator (without all) or from the first item (with all), each
     // whose computed value differs from its stored one at its precision, or
@@ -128,8 +128,7 @@ public:
     // Sets every item's Stored text from a table's rows: the value field's
     // text (empty for NULL) goes to the item whose code is the code field's
     // text. Rows of indicators that are no items are passed over.
-    void LoadStoredValues(db::Table &table, const QString &codeField,
-                          const QString &valueField);
+    void LoadStoredValues(db::Table &table, const QString &codeField, const QString &valueField);
     // Sets an indicator's Stored text (at most 255 characters); false when the
     // code is no item of the graph.
     bool SetStoredValue(const QString &code, const QString &value);

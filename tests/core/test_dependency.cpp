@@ -49,11 +49,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<double>("value");
         QTest::addColumn<bool>("has");
-        QTest::newRow("all empty") << "" << "" << "" << 0.0 << false;
-        QTest::newRow("stored") << "1,5" << "" << "" << 1.5 << true;
-        QTest::newRow("computed over stored") << "1,5" << "2" << "" << 2.0 << true;
-        QTest::newRow("typed over computed") << "1,5" << "2" << "3" << 3.0 << true;
-        QTest::newRow("typed zero") << "1,5" << "" << "0" << 0.0 << true;
+        QTest::newRow("all empty") << ""
+                                   << ""
+                                   << "" << 0.0 << false;
+        QTest::newRow("stored") << "1,5"
+                                << ""
+                                << "" << 1.5 << true;
+        QTest::newRow("computed over stored") << "1,5"
+                                              << "2"
+                                              << "" << 2.0 << true;
+        QTest::newRow("typed over computed") << "1,5"
+                                             << "2"
+                                             << "3" << 3.0 << true;
+        QTest::newRow("typed zero") << "1,5"
+                                    << ""
+                                    << "0" << 0.0 << true;
     }
     void currentValue()
     {
@@ -86,32 +96,62 @@ private Q_SLOTS:
         QTest::addColumn<QString>("calc");
         QTest::addColumn<bool>("changed");
         const Koef none;
-        QTest::newRow("coefficient") << Koef(2.0) << false << none << none << "" << "10" << "12"
+        QTest::newRow("coefficient") << Koef(2.0) << false << none << none << ""
+                                     << "10"
+                                     << "12"
                                      << "24,00" << true;
-        QTest::newRow("proportion") << none << false << none << none << "30" << "10" << "12"
+        QTest::newRow("proportion") << none << false << none << none << "30"
+                                    << "10"
+                                    << "12"
                                     << "36,00" << true;
-        QTest::newRow("proportion, coefficient 0")
-            << Koef(0.0) << false << none << none << "30" << "10" << "12" << "36,00" << true;
+        QTest::newRow("proportion, coefficient 0") << Koef(0.0) << false << none << none << "30"
+                                                   << "10"
+                                                   << "12"
+                                                   << "36,00" << true;
         QTest::newRow("proportion, determinant stored as 0")
-            << none << false << none << none << "30" << "0" << "12" << "" << false;
-        QTest::newRow("proportion, determinant not stored")
-            << none << false << none << none << "30" << "" << "12" << "" << false;
-        QTest::newRow("proportion, nothing stored")
-            << none << false << none << none << "" << "10" << "12" << "" << false;
+            << none << false << none << none << "30"
+            << "0"
+            << "12"
+            << "" << false;
+        QTest::newRow("proportion, determinant not stored") << none << false << none << none << "30"
+                                                            << ""
+                                                            << "12"
+                                                            << "" << false;
+        QTest::newRow("proportion, nothing stored") << none << false << none << none << ""
+                                                    << "10"
+                                                    << "12"
+                                                    << "" << false;
         QTest::newRow("proportion, value unchanged at precision")
-            << none << false << none << none << "30" << "10" << "10,001" << "" << false;
+            << none << false << none << none << "30"
+            << "10"
+            << "10,001"
+            << "" << false;
         QTest::newRow("two terms, one without coefficient")
-            << Koef(2.0) << true << none << none << "" << "10" << "12" << "" << false;
+            << Koef(2.0) << true << none << none << ""
+            << "10"
+            << "12"
+            << "" << false;
         QTest::newRow("two terms, one 0 at 5 decimals")
-            << Koef(2.0) << true << Koef(0.000004) << none << "" << "10" << "12" << "" << false;
-        QTest::newRow("two terms") << Koef(2.0) << true << Koef(0.5) << none << "" << "10"
-                                   << "12" << "25,50" << true;
-        QTest::newRow("free term") << Koef(2.0) << false << none << Koef(1.25) << "" << "10"
-                                   << "12" << "25,25" << true;
-        QTest::newRow("determinant without value")
-            << Koef(2.0) << false << none << none << "" << "" << "" << "" << false;
-        QTest::newRow("same as stored")
-            << Koef(2.0) << false << none << none << "24,00" << "10" << "12" << "24,00" << false;
+            << Koef(2.0) << true << Koef(0.000004) << none << ""
+            << "10"
+            << "12"
+            << "" << false;
+        QTest::newRow("two terms") << Koef(2.0) << true << Koef(0.5) << none << ""
+                                   << "10"
+                                   << "12"
+                                   << "25,50" << true;
+        QTest::newRow("free term") << Koef(2.0) << false << none << Koef(1.25) << ""
+                                   << "10"
+                                   << "12"
+                                   << "25,25" << true;
+        QTest::newRow("determinant without value") << Koef(2.0) << false << none << none << ""
+                                                   << ""
+                                                   << ""
+                                                   << "" << false;
+        QTest::newRow("same as stored") << Koef(2.0) << false << none << none << "24,00"
+                                        << "10"
+                                        << "12"
+                                        << "24,00" << false;
     }
     void recalculation()
     {
@@ -240,8 +280,8 @@ private Q_SLOTS:
         grid.setRowCount(9);
         grid.setCell(2, 8, QStringLiteral("old"));
 
-        QVERIFY(g.RecalcDependents(QStringLiteral("1"), QStringLiteral("10"),
-                                   QStringLiteral("11"), false));
+        QVERIFY(g.RecalcDependents(QStringLiteral("1"), QStringLiteral("10"), QStringLiteral("11"),
+                                   false));
         g.FillUpdateGrid(QStringLiteral("1"), false, grid, names);
         QCOMPARE(grid.rowCount(), 4);
         QCOMPARE(grid.fixedRows(), 2);
@@ -289,14 +329,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("from");
         QTest::addColumn<QString>("target");
         QTest::addColumn<bool>("reached");
-        QTest::newRow("itself") << "5" << "5" << true;
-        QTest::newRow("itself, no item") << "99" << "99" << true;
-        QTest::newRow("direct") << "3" << "2" << true;
-        QTest::newRow("through another") << "3" << "1" << true;
-        QTest::newRow("not an item, as term") << "3" << "42" << true;
-        QTest::newRow("backwards") << "1" << "3" << false;
-        QTest::newRow("free term is no indicator") << "3" << "0" << false;
-        QTest::newRow("unrelated") << "5" << "1" << false;
+        QTest::newRow("itself") << "5"
+                                << "5" << true;
+        QTest::newRow("itself, no item") << "99"
+                                         << "99" << true;
+        QTest::newRow("direct") << "3"
+                                << "2" << true;
+        QTest::newRow("through another") << "3"
+                                         << "1" << true;
+        QTest::newRow("not an item, as term") << "3"
+                                              << "42" << true;
+        QTest::newRow("backwards") << "1"
+                                   << "3" << false;
+        QTest::newRow("free term is no indicator") << "3"
+                                                   << "0" << false;
+        QTest::newRow("unrelated") << "5"
+                                   << "1" << false;
     }
     void reachability()
     {
@@ -318,16 +366,16 @@ private Q_SLOTS:
     // not move keep their relative order.
     void ordering_data()
     {
-        QTest::addColumn<QStringList>("items");  // code:determinants
+        QTest::addColumn<QStringList>("items"); // code:determinants
         QTest::addColumn<QStringList>("ordered");
-        QTest::newRow("already ordered") << QStringList{"1", "2:1", "3:2"}
-                                         << QStringList{"1", "2", "3"};
-        QTest::newRow("reversed chain") << QStringList{"3:2", "2:1", "1"}
-                                        << QStringList{"1", "2", "3"};
-        QTest::newRow("two behind one") << QStringList{"1:3", "2:3", "3", "4"}
-                                        << QStringList{"3", "2", "1", "4"};
-        QTest::newRow("unknown and free terms") << QStringList{"1:0,77", "2", "3:1"}
-                                                << QStringList{"1", "2", "3"};
+        QTest::newRow("already ordered")
+            << QStringList{"1", "2:1", "3:2"} << QStringList{"1", "2", "3"};
+        QTest::newRow("reversed chain")
+            << QStringList{"3:2", "2:1", "1"} << QStringList{"1", "2", "3"};
+        QTest::newRow("two behind one")
+            << QStringList{"1:3", "2:3", "3", "4"} << QStringList{"3", "2", "1", "4"};
+        QTest::newRow("unknown and free terms")
+            << QStringList{"1:0,77", "2", "3:1"} << QStringList{"1", "2", "3"};
         QTest::newRow("diamond") << QStringList{"4:2,3", "3:1", "2:1", "1"}
                                  << QStringList{"1", "2", "3", "4"};
         QTest::newRow("empty") << QStringList{} << QStringList{};

@@ -151,8 +151,8 @@ private:
 
     Expr number()
     {
-        static const QStringList numbers{"0", "1", "2", "3", "10", "0.5", "2.25", "0.1", "7.125",
-                                         "1234567890", "100", "0.001"};
+        static const QStringList numbers{"0",    "1",   "2",     "3",          "10",  "0.5",
+                                         "2.25", "0.1", "7.125", "1234567890", "100", "0.001"};
         const QString n = numbers.at(int(m_rng.bounded(qsizetype(numbers.size()))));
         Expr e;
         e.value = n.toDouble();
@@ -317,17 +317,28 @@ private Q_SLOTS:
         QTest::addColumn<QString>("sep");
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("expected");
-        QTest::newRow("empty") << "," << "" << 0;
-        QTest::newRow("ten digits") << "," << "1234567890" << 0;
-        QTest::newRow("eleven digits") << "," << "12345678901" << 1;
-        QTest::newRow("ten digits and decimals") << "," << "1234567890,25" << 0;
-        QTest::newRow("eleven digits and decimals") << "," << "12345678901,2" << 1;
-        QTest::newRow("leading separator") << "," << ",5" << 0;
-        QTest::newRow("letter") << "," << "12a" << 2;
-        QTest::newRow("two separators") << "," << "1,2,3" << 2;
-        QTest::newRow("other sign under point") << "." << "1,5" << 2;
-        QTest::newRow("point") << "." << "1.5" << 0;
-        QTest::newRow("sign") << "," << "-1" << 2;
+        QTest::newRow("empty") << ","
+                               << "" << 0;
+        QTest::newRow("ten digits") << ","
+                                    << "1234567890" << 0;
+        QTest::newRow("eleven digits") << ","
+                                       << "12345678901" << 1;
+        QTest::newRow("ten digits and decimals") << ","
+                                                 << "1234567890,25" << 0;
+        QTest::newRow("eleven digits and decimals") << ","
+                                                    << "12345678901,2" << 1;
+        QTest::newRow("leading separator") << ","
+                                           << ",5" << 0;
+        QTest::newRow("letter") << ","
+                                << "12a" << 2;
+        QTest::newRow("two separators") << ","
+                                        << "1,2,3" << 2;
+        QTest::newRow("other sign under point") << "."
+                                                << "1,5" << 2;
+        QTest::newRow("point") << "."
+                               << "1.5" << 0;
+        QTest::newRow("sign") << ","
+                              << "-1" << 2;
     }
     void checkNumberText()
     {
@@ -347,16 +358,20 @@ private Q_SLOTS:
         QTest::newRow("two numbers") << "2 3" << blank;
         QTest::newRow("two names") << "LW  MJ" << blank;
         QTest::newRow("number and separator") << "2 ,5" << blank;
-        QTest::newRow("digit then letter") << "2a" << "Неправилно употребен символ \"a\"";
-        QTest::newRow("decimals then letter") << "2,5x" << "Неправилно употребен символ \"x\"";
-        QTest::newRow("leading underscore") << "_a+1" << "Неправилно употребен символ \"_\"";
+        QTest::newRow("digit then letter") << "2a"
+                                           << "Неправилно употребен символ \"a\"";
+        QTest::newRow("decimals then letter") << "2,5x"
+                                              << "Неправилно употребен символ \"x\"";
+        QTest::newRow("leading underscore") << "_a+1"
+                                            << "Неправилно употребен символ \"_\"";
         const QString sepError = QStringLiteral("Неправилно употребен десетичен разделител");
         QTest::newRow("separator first") << ",5" << sepError;
         QTest::newRow("separator last") << "5." << sepError;
         QTest::newRow("separator before operator") << "5,+1" << sepError;
         QTest::newRow("two separators") << "1.2.3" << sepError;
         QTest::newRow("separator in name") << "LW.5" << sepError;
-        QTest::newRow("open last") << "2+(" << "Неправилна отваряща скоба в края на израза";
+        QTest::newRow("open last") << "2+("
+                                   << "Неправилна отваряща скоба в края на израза";
         QTest::newRow("open last, blanks after") << "LN(  "
                                                  << "Неправилна отваряща скоба в края на израза";
         const QString openError = QStringLiteral("Неправилно употребена отваряща скоба");
@@ -364,34 +379,54 @@ private Q_SLOTS:
         QTest::newRow("open after number") << "2(3)" << openError;
         QTest::newRow("open after close") << "(2)(3)" << openError;
         QTest::newRow("placeholder function") << "ZEROFUNC(2)" << openError;
-        QTest::newRow("close after function") << "LN(EXP)" << "Неправилно употребена функция.";
-        QTest::newRow("close after unknown") << "(XYZ)" << "Непознат параметър.";
-        QTest::newRow("close after long number") << "(12345678901)" << "Непознат параметър.";
+        QTest::newRow("close after function") << "LN(EXP)"
+                                              << "Неправилно употребена функция.";
+        QTest::newRow("close after unknown") << "(XYZ)"
+                                             << "Непознат параметър.";
+        QTest::newRow("close after long number") << "(12345678901)"
+                                                 << "Непознат параметър.";
         const QString closeError = QStringLiteral("Неправилно употребена затваряща скоба");
         QTest::newRow("close first") << ")" << closeError;
         QTest::newRow("close without open") << "2)" << closeError;
         QTest::newRow("empty brackets") << "()" << closeError;
         QTest::newRow("close after operator") << "(2+)" << closeError;
-        QTest::newRow("operator after function") << "exp+2" << "Неправилно употребена функция EXP";
-        QTest::newRow("unknown before operator") << "xyz+1" << "Непознат параметър XYZ";
-        QTest::newRow("unknown at end") << "1+abc" << "Непознат параметър ABC";
-        QTest::newRow("function name at end") << "2*ln" << "Непознат параметър LN";
-        QTest::newRow("eleven digits") << "12345678901" << "Непознат параметър 12345678901";
-        QTest::newRow("eleven digits before operator")
-            << "12345678901,5*2" << "Непознат параметър 12345678901,5";
-        QTest::newRow("minus after times") << "2*-3" << "Неправилно употребена операция \"-\"";
-        QTest::newRow("times first") << "*2" << "Неправилно употребена операция \"*\"";
-        QTest::newRow("separator after open") << "LOG(|2)" << "Неправилно употребена операция \"|\"";
-        QTest::newRow("power after operator") << "2+^3" << "Неправилно употребена операция \"^\"";
-        QTest::newRow("operator last") << "2+" << "Неправилна операция \"+\" в края на формулата";
+        QTest::newRow("operator after function") << "exp+2"
+                                                 << "Неправилно употребена функция EXP";
+        QTest::newRow("unknown before operator") << "xyz+1"
+                                                 << "Непознат параметър XYZ";
+        QTest::newRow("unknown at end") << "1+abc"
+                                        << "Непознат параметър ABC";
+        QTest::newRow("function name at end") << "2*ln"
+                                              << "Непознат параметър LN";
+        QTest::newRow("eleven digits") << "12345678901"
+                                       << "Непознат параметър 12345678901";
+        QTest::newRow("eleven digits before operator") << "12345678901,5*2"
+                                                       << "Непознат параметър 12345678901,5";
+        QTest::newRow("minus after times") << "2*-3"
+                                           << "Неправилно употребена операция \"-\"";
+        QTest::newRow("times first") << "*2"
+                                     << "Неправилно употребена операция \"*\"";
+        QTest::newRow("separator after open") << "LOG(|2)"
+                                              << "Неправилно употребена операция \"|\"";
+        QTest::newRow("power after operator") << "2+^3"
+                                              << "Неправилно употребена операция \"^\"";
+        QTest::newRow("operator last") << "2+"
+                                       << "Неправилна операция \"+\" в края на формулата";
         QTest::newRow("operator last, blanks after")
-            << "2/ " << "Неправилна операция \"/\" в края на формулата";
-        QTest::newRow("hash") << "2#3" << "Непозволен символ \"#\"";
-        QTest::newRow("tab") << "2\t+3" << "Непозволен символ \"\t\"";
-        QTest::newRow("capital yo") << "Ёж+1" << "Непозволен символ \"Ё\"";
-        QTest::newRow("small yo in name") << "жё" << "Непозволен символ \"ё\"";
-        QTest::newRow("unbalanced") << "(2+3" << "Различен брой отварящи и затварящи скоби.";
-        QTest::newRow("unbalanced function") << "LN(LW" << "Различен брой отварящи и затварящи скоби.";
+            << "2/ "
+            << "Неправилна операция \"/\" в края на формулата";
+        QTest::newRow("hash") << "2#3"
+                              << "Непозволен символ \"#\"";
+        QTest::newRow("tab") << "2\t+3"
+                             << "Непозволен символ \"\t\"";
+        QTest::newRow("capital yo") << "Ёж+1"
+                                    << "Непозволен символ \"Ё\"";
+        QTest::newRow("small yo in name") << "жё"
+                                          << "Непозволен символ \"ё\"";
+        QTest::newRow("unbalanced") << "(2+3"
+                                    << "Различен брой отварящи и затварящи скоби.";
+        QTest::newRow("unbalanced function") << "LN(LW"
+                                             << "Различен брой отварящи и затварящи скоби.";
     }
     void syntaxErrors()
     {
@@ -415,18 +450,30 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("tokens");
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("blanks only") << "   " << "";
-        QTest::newRow("unary minus") << "-LW" << "0 13.2 p7";
-        QTest::newRow("unary plus") << "+LW" << "p7";
-        QTest::newRow("minus after open") << "(-2)" << "21 0 13.2 2 22";
-        QTest::newRow("both decimal signs") << "2,5*lw+0.25" << "2.5 12.1 p7 13.1 0.25";
-        QTest::newRow("blanks around operators") << "  2 * MJ  " << "2 12.1 p3";
-        QTest::newRow("blank before bracket") << "LN (LW)" << "103 21 p7 22";
-        QTest::newRow("function with two arguments") << "log(2|жм)" << "105 21 2 14 p12 22";
-        QTest::newRow("name with digit and underscore") << "a_1/2" << "p20 12.2 2";
-        QTest::newRow("first parameter last") << "2^LW" << "2 11 p7";
-        QTest::newRow("ten digits") << "1234567890" << "1234567890";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("blanks only") << "   "
+                                     << "";
+        QTest::newRow("unary minus") << "-LW"
+                                     << "0 13.2 p7";
+        QTest::newRow("unary plus") << "+LW"
+                                    << "p7";
+        QTest::newRow("minus after open") << "(-2)"
+                                          << "21 0 13.2 2 22";
+        QTest::newRow("both decimal signs") << "2,5*lw+0.25"
+                                            << "2.5 12.1 p7 13.1 0.25";
+        QTest::newRow("blanks around operators") << "  2 * MJ  "
+                                                 << "2 12.1 p3";
+        QTest::newRow("blank before bracket") << "LN (LW)"
+                                              << "103 21 p7 22";
+        QTest::newRow("function with two arguments") << "log(2|жм)"
+                                                     << "105 21 2 14 p12 22";
+        QTest::newRow("name with digit and underscore") << "a_1/2"
+                                                        << "p20 12.2 2";
+        QTest::newRow("first parameter last") << "2^LW"
+                                              << "2 11 p7";
+        QTest::newRow("ten digits") << "1234567890"
+                                    << "1234567890";
     }
     void tokens()
     {
@@ -451,13 +498,20 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("postfix");
-        QTest::newRow("rank") << "2+3*4^5" << "2 3 4 5 11 12.1 13.1";
-        QTest::newRow("power from the left") << "2^3^2" << "2 3 11 2 11";
-        QTest::newRow("minus from the left") << "2-3-4" << "2 3 13.2 4 13.2";
-        QTest::newRow("brackets") << "(2+3)*4" << "2 3 13.1 4 12.1";
-        QTest::newRow("function binds tightest") << "EXP(1)^2" << "1 101 2 11";
-        QTest::newRow("two arguments") << "LOG(2|8)+1" << "2 8 105 1 13.1";
-        QTest::newRow("nested functions") << "ABS(LN(LW))" << "p7 103 102";
+        QTest::newRow("rank") << "2+3*4^5"
+                              << "2 3 4 5 11 12.1 13.1";
+        QTest::newRow("power from the left") << "2^3^2"
+                                             << "2 3 11 2 11";
+        QTest::newRow("minus from the left") << "2-3-4"
+                                             << "2 3 13.2 4 13.2";
+        QTest::newRow("brackets") << "(2+3)*4"
+                                  << "2 3 13.1 4 12.1";
+        QTest::newRow("function binds tightest") << "EXP(1)^2"
+                                                 << "1 101 2 11";
+        QTest::newRow("two arguments") << "LOG(2|8)+1"
+                                       << "2 8 105 1 13.1";
+        QTest::newRow("nested functions") << "ABS(LN(LW))"
+                                          << "p7 103 102";
     }
     void postfixOrder()
     {
@@ -513,8 +567,8 @@ private Q_SLOTS:
         QTest::newRow("LG of negative") << "LG(-10)" << 252 << 0.0 << false;
         QTest::newRow("LOG base 2") << "LOG(2|8)" << 0 << 3.0 << false;
         QTest::newRow("LOG base 10") << "LOG(10|1000)" << 0 << 3.0 << false;
-        QTest::newRow("LOG base parameter") << "LOG(жм|LW*0,1*1024/10)" << 0 << std::log2(102.4)
-                                            << false;
+        QTest::newRow("LOG base parameter")
+            << "LOG(жм|LW*0,1*1024/10)" << 0 << std::log2(102.4) << false;
         QTest::newRow("LOG base 1") << "LOG(1|5)" << 252 << 0.0 << false;
         QTest::newRow("LOG base 0") << "LOG(0|5)" << 252 << 0.0 << false;
         QTest::newRow("LOG negative base") << "LOG(-2|4)" << 252 << 0.0 << false;
@@ -604,10 +658,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("latin") << "LOG" << "Log";
-        QTest::newRow("mixed") << "lW_2" << "Lw_2";
-        QTest::newRow("cyrillic") << "жИВА" << "Жива";
-        QTest::newRow("one letter") << "a" << "A";
+        QTest::newRow("latin") << "LOG"
+                               << "Log";
+        QTest::newRow("mixed") << "lW_2"
+                               << "Lw_2";
+        QTest::newRow("cyrillic") << "жИВА"
+                                  << "Жива";
+        QTest::newRow("one letter") << "a"
+                                    << "A";
     }
     void capitalizeWord()
     {
@@ -621,16 +679,28 @@ private Q_SLOTS:
         QTest::addColumn<QString>("display");
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("loaded");
-        QTest::newRow("function and parameter") << "EXP(lw)" << "#1&(#7$)" << "Exp(Lw)";
+        QTest::newRow("function and parameter") << "EXP(lw)"
+                                                << "#1&(#7$)"
+                                                << "Exp(Lw)";
         QTest::newRow("every function")
             << "exp(abs(ln(lg(log(un(eq(gr(ls(eg(el(1|2)|3)|4)|5)|6)))|7)))))"
             << "#1&(#2&(#3&(#4&(#5&(#6&(#7&(#8&(#9&(#10&(#11&(1|2)|3)|4)|5)|6)))|7)))))"
             << "Exp(Abs(Ln(Lg(Log(Un(Eq(Gr(Ls(Eg(El(1|2)|3)|4)|5)|6)))|7)))))";
-        QTest::newRow("cyrillic and decimals") << "2,5*жм" << "2,5*#12$" << "2,5*Жм";
-        QTest::newRow("name with digit") << "A_1^2" << "#20$^2" << "A_1^2";
-        QTest::newRow("blank moves before the name") << "LW * 2" << " #7$* 2" << " Lw* 2";
-        QTest::newRow("empty") << "" << "" << "";
-        QTest::newRow("numbers only") << "(1+2)/3" << "(1+2)/3" << "(1+2)/3";
+        QTest::newRow("cyrillic and decimals") << "2,5*жм"
+                                               << "2,5*#12$"
+                                               << "2,5*Жм";
+        QTest::newRow("name with digit") << "A_1^2"
+                                         << "#20$^2"
+                                         << "A_1^2";
+        QTest::newRow("blank moves before the name") << "LW * 2"
+                                                     << " #7$* 2"
+                                                     << " Lw* 2";
+        QTest::newRow("empty") << ""
+                               << ""
+                               << "";
+        QTest::newRow("numbers only") << "(1+2)/3"
+                                      << "(1+2)/3"
+                                      << "(1+2)/3";
     }
     void saveConvert()
     {
@@ -651,9 +721,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("sep");
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("display");
-        QTest::newRow("comma text, point locale") << "." << "1,5*#7$" << "1.5*Lw";
-        QTest::newRow("point text, comma locale") << "," << "1.5*#7$" << "1,5*Lw";
-        QTest::newRow("same sign") << "," << "1,5" << "1,5";
+        QTest::newRow("comma text, point locale") << "."
+                                                  << "1,5*#7$"
+                                                  << "1.5*Lw";
+        QTest::newRow("point text, comma locale") << ","
+                                                  << "1.5*#7$"
+                                                  << "1,5*Lw";
+        QTest::newRow("same sign") << ","
+                                   << "1,5"
+                                   << "1,5";
     }
     void storedTextReadsWithTheLocalSign()
     {
@@ -681,7 +757,8 @@ private Q_SLOTS:
         QTest::newRow("end mark without code") << "2$" << conv;
         QTest::newRow("code never ends") << "2*#7" << conv;
         QTest::newRow("code interrupted") << "#7+1$" << conv;
-        QTest::newRow("code too long") << "#99999999999$" << "Error in LoadConvert";
+        QTest::newRow("code too long") << "#99999999999$"
+                                       << "Error in LoadConvert";
     }
     void loadConvertRefuses()
     {
@@ -749,10 +826,11 @@ private Q_SLOTS:
             const Evaluation got = evaluate(e.text);
             QVERIFY2(got.error.isEmpty(), qPrintable(e.text + " : " + got.error));
             QVERIFY2(!got.ipzFail && !got.checkFail, qPrintable(e.text));
-            QVERIFY2(got.status == e.status, qPrintable(QStringLiteral("%1 : status %2, expected %3")
-                                                            .arg(e.text)
-                                                            .arg(got.status)
-                                                            .arg(e.status)));
+            QVERIFY2(got.status == e.status,
+                     qPrintable(QStringLiteral("%1 : status %2, expected %3")
+                                    .arg(e.text)
+                                    .arg(got.status)
+                                    .arg(e.status)));
             if (e.status == 0) {
                 const double tolerance =
                     1e-12 * std::max({1.0, std::fabs(e.value), std::fabs(got.result)});
@@ -774,9 +852,9 @@ private Q_SLOTS:
         const QString alphabet = QStringLiteral(
             "0123456789012345,.,.+-*/^|()()  aAbBlLwWxXnNgGeEoOsSuUqQ_жмЖМЁё#$&\t\n\x01\x7f;=");
         const QString controls = QString(QChar(0)) + QChar(0xD800) + QChar(0xFEFF) + QChar(0x00A0);
-        const QStringList pieces{"LW", "MJ", "жм", "A_1", "EXP(", "LN(", "LG(", "LOG(", "UN(",
-                                 "EQ(", "GR(", "LS(", "EG(", "EL(", "ABS(", "12345678901", "0,5",
-                                 ")", "|", "(", "-"};
+        const QStringList pieces{"LW",   "MJ",          "жм",  "A_1", "EXP(", "LN(", "LG(",
+                                 "LOG(", "UN(",         "EQ(", "GR(", "LS(",  "EG(", "EL(",
+                                 "ABS(", "12345678901", "0,5", ")",   "|",    "(",   "-"};
         QRandomGenerator rng(20041);
         Dialogs::setScripted(true);
         QElapsedTimer timer;

@@ -46,12 +46,18 @@ private Q_SLOTS:
         units.close();
         db::Table &params = m_dm->ParamTable;
         params.open();
-        addRow(params, {{"PARAM_ORDER", 1}, {"PARAM_NAME", "ЖИВА МАСА"}, {"PARAM_OZN", "Жм"},
+        addRow(params, {{"PARAM_ORDER", 1},
+                        {"PARAM_NAME", "ЖИВА МАСА"},
+                        {"PARAM_OZN", "Жм"},
                         {"PARAM_DIM", 1}});
-        addRow(params, {{"PARAM_ORDER", 2}, {"PARAM_NAME", "Млечност"}, {"PARAM_OZN", "mlk"},
+        addRow(params, {{"PARAM_ORDER", 2},
+                        {"PARAM_NAME", "Млечност"},
+                        {"PARAM_OZN", "mlk"},
                         {"PARAM_DIM", 2}});
         addRow(params, {{"PARAM_ORDER", 3}, {"PARAM_NAME", "Възраст"}, {"PARAM_OZN", "age"}});
-        addRow(params, {{"PARAM_ORDER", 4}, {"PARAM_NAME", "Без мярка"}, {"PARAM_OZN", "x"},
+        addRow(params, {{"PARAM_ORDER", 4},
+                        {"PARAM_NAME", "Без мярка"},
+                        {"PARAM_OZN", "x"},
                         {"PARAM_DIM", 99}});
         params.close();
         db::Table &pokaz = m_dm->PokazTable;
