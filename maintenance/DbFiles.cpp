@@ -1,5 +1,6 @@
 #include "maintenance/DbFiles.h"
 
+#include "core/StartUp.h"
 #include "maintenance/CopyFils.h"
 
 #include <QDir>
@@ -163,7 +164,7 @@ bool undoSwap(const QString &data, const QString &staging, const QString &aside,
 
 // ---------------------------------------------------------------- file set
 
-QString databaseFileName() { return QStringLiteral("deved.sqlite"); }
+QString databaseFileName() { return QString::fromLatin1(DatabaseFileName); }
 
 QString databasePath(const QString &folder)
 {

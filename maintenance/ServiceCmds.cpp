@@ -2,6 +2,7 @@
 
 #include "core/DMu.h"
 #include "core/DclDjb.h"
+#include "core/StartUp.h"
 #include "maintenance/ChoisDir.h"
 #include "maintenance/CopyFils.h"
 #include "maintenance/DbFiles.h"
@@ -108,7 +109,7 @@ std::shared_ptr<db::Session> currentDatabase()
 // Opens the database file of the database folder for the data module.
 void openDatabase()
 {
-    auto session = db::Session::open(QDir(DataFolder).filePath(dbfiles::databaseFileName()));
+    auto session = OpenDataFolderDatabase();
     if (DM)
         DM->setDatabase(session);
     else

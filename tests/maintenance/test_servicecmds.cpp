@@ -448,12 +448,35 @@ private Q_SLOTS:
         QVERIFY(DM->SrvnTable.active());
     }
 
+    void aFailedPackReopensTheTablesAndShowsTheError_data()
+    {
+        QTest::addColumn<bool>("damagedFile");
+        QTest::newRow("inside a transaction") << false;
+        QTest::newRow("a damaged page") << true;
+    }
     void aFailedPackReopensTheTablesAndShowsTheError()
     {
+        QFETCH(bool, damagedFile);
         Fixture fx;
+        if (damagedFile) {
+            auto s = DM->database();
+            s->execute(QStringLiteral("BEGIN"));
+            for (int i = 0; i < 400; ++i)
+                s->execute(QStringLiteral("INSERT INTO DHrSt(HRST_SRVN, HRST_PKZT, HRST_STOIN) "
+                                          "VALUES (%1, 1, 2.5)")
+                               .arg(i));
+            s->execute(QStringLiteral("COMMIT"));
+            s.reset();
+            fx.release();
+            corruptTable(fx.databasePath(), QStringLiteral("DHrSt"));
+            fx.reopen();
+            DM->AnimalTable.open();
+            DM->SrvnTable.open();
+        }
         QVERIFY(DM->SrvnTable.locate(QStringLiteral("SRVN_CODE"), 2));
         db::Session &s = *DM->database();
-        s.begin(); // VACUUM cannot run inside a transaction
+        if (!damagedFile)
+            s.begin(); // VACUUM cannot run inside a transaction
         DialogScript script;
         script.yes().ok();
         NPackClick(ServiceHost{});
