@@ -10,6 +10,8 @@ int main(int argc, char *argv[])
 
     TDAJBIFORM window;
     DAJBIFORM = &window;
-    window.show();
+    if (!window.FormCreate())
+        return 1;
+    window.showMaximized();
     return app.exec();
 }

@@ -1,16 +1,991 @@
 #include "ration/MainDjb.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFocusEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSet>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTableView>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "core/DclDjb.h"
+#include "platform/ui/DBNavigator.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/TreeView.h"
+#include "ration/PopupKeys.h"
+
 TDAJBIFORM *DAJBIFORM = nullptr;
+
+const QColor FullDjbColor(152, 203, 203);
+const QColor OsnDjbColor(255, 145, 145);
+const QColor KncDjbColor(148, 255, 40);
+
+QString MsgDBFolderLabel;
+QString MsgFolder;
+QString MsgHoldsOldArchive;
+QString MsgCreateNewInPlace;
+QString MsgPackAdvice1;
+QString MsgPackAdvice2;
+QString MsgPackAdvice3;
+QString MsgPackConfirm;
+QString MsgRestoreWarn1;
+QString MsgRestoreWarn2;
+QString MsgRestoreConfirm;
+QString TableCheckError;
+
+namespace {
+
+// The pictures of the tree image list, indices 0 to 16: groups (0, 1 and 3
+// selected), ingredients (2) and their standard-inclusion marks (9, 13, 14
+// with 10, 15, 16 selected), the categories (2, 3) and the state marks 4 cut,
+// 5 copy, 6 in the ration, 8 the ration itself.
+QIcon treeImage(int index)
+{
+    QPixmap pm(16, 16);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    auto folder = [&](const QColor &c) {
+        p.setPen(QColor(120, 90, 20));
+        p.setBrush(c);
+        p.drawRect(1, 4, 13, 10);
+        p.drawRect(1, 2, 6, 3);
+    };
+    auto leaf = [&](const QColor &c) {
+        p.setPen(Qt::darkGreen);
+        p.setBrush(c);
+        p.drawEllipse(3, 3, 10, 10);
+    };
+    auto mark = [&](const QColor &c, const QString &letter) {
+        p.setPen(Qt::black);
+        p.setBrush(c);
+        p.drawRoundedRect(1, 1, 14, 14, 3, 3);
+        QFont f = p.font();
+        f.setPixelSize(10);
+        f.setBold(true);
+        p.setFont(f);
+        p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, letter);
+    };
+    switch (index) {
+    case 0: folder(QColor(240, 210, 100)); break;
+    case 1: folder(QColor(255, 240, 160)); break;
+    case 2: leaf(QColor(150, 220, 150)); break;
+    case 3: leaf(QColor(255, 255, 120)); break;
+    case 4: mark(QColor(255, 170, 170), QStringLiteral("X")); break;
+    case 5: mark(QColor(170, 200, 255), QStringLiteral("C")); break;
+    case 6: mark(QColor(120, 230, 120), QStringLiteral("+")); break;
+    case 7: mark(Qt::lightGray, QString()); break;
+    case 8: mark(QColor(255, 200, 90), QStringLiteral("D")); break;
+    case 9: leaf(QColor(148, 255, 40)); break;
+    case 10: leaf(QColor(200, 255, 160)); break;
+    case 11: mark(Qt::lightGray, QString()); break;
+    case 12: mark(Qt::lightGray, QString()); break;
+    case 13: leaf(QColor(255, 145, 145)); break;
+    case 14: leaf(QColor(80, 160, 255)); break;
+    case 15: leaf(QColor(255, 200, 200)); break;
+    case 16: leaf(QColor(170, 210, 255)); break;
+    default: break;
+    }
+    return QIcon(pm);
+}
+
+QList<QIcon> treeImages()
+{
+    QList<QIcon> list;
+    for (int i = 0; i <= 16; ++i)
+        list << treeImage(i);
+    return list;
+}
+
+QFrame *strip(QWidget *parent, const QString &name)
+{
+    auto *f = new QFrame(parent);
+    f->setObjectName(name);
+    f->setFrameShape(QFrame::StyledPanel);
+    f->setFrameShadow(QFrame::Raised);
+    return f;
+}
+
+template <class W> W *named(W *w, const QString &name)
+{
+    w->setObjectName(name);
+    return w;
+}
+
+QTableView *gridPlaceholder(QWidget *parent, const QString &name)
+{
+    auto *g = named(new QTableView(parent), name);
+    g->verticalHeader()->hide();
+    return g;
+}
+
+} // namespace
 
 TDAJBIFORM::TDAJBIFORM(QWidget *parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("DAJBIFORM"));
-    setWindowTitle(QStringLiteral("Zelta2004"));
+    QFont f(QStringLiteral("Arial"));
+    f.setPixelSize(12);
+    setFont(f);
     resize(1024, 720);
+
+    buildMainMenu();
+    buildRationMenu();
+    auto *menus = new QWidget(this);
+    menus->setObjectName(QStringLiteral("MenuHolder"));
+    auto *ml = new QVBoxLayout(menus);
+    ml->setContentsMargins(0, 0, 0, 0);
+    ml->setSpacing(0);
+    ml->addWidget(MainMenu);
+    ml->addWidget(MainDjbMenu);
+    setMenuWidget(menus);
+
+    auto *central = new QWidget(this);
+    central->setObjectName(QStringLiteral("ClientPanel"));
+    auto *cl = new QVBoxLayout(central);
+    cl->setContentsMargins(0, 0, 0, 0);
+    cl->setSpacing(0);
+    BottomSplitter = named(new QSplitter(Qt::Vertical, central), QStringLiteral("BottomSplitter"));
+    ViewSplitter = named(new QSplitter(Qt::Horizontal, BottomSplitter), QStringLiteral("ViewSplitter"));
+    BottomSplitter->addWidget(ViewSplitter);
+    cl->addWidget(BottomSplitter);
+    setCentralWidget(central);
+
+    buildCatalogueView();
+    buildRationView();
+    buildAnimalPopup();
+    buildSrvnPopup();
+
+    Splitter3 = ViewSplitter->handle(1);
+    Splitter3->setObjectName(QStringLiteral("Splitter3"));
+    Splitter4 = ViewSplitter->handle(2);
+    Splitter4->setObjectName(QStringLiteral("Splitter4"));
+    Splitter1 = BottomSplitter->handle(1);
+    Splitter1->setObjectName(QStringLiteral("Splitter1"));
+    ViewSplitter->setStretchFactor(0, 2);
+    ViewSplitter->setStretchFactor(1, 3);
+    ViewSplitter->setStretchFactor(2, 6);
+
+    auto *status = new QStatusBar(this);
+    status->setObjectName(QStringLiteral("StatusBar1"));
+    setStatusBar(status);
+
+    Label2 = named(new QLabel(this), QStringLiteral("Label2"));
+    Label2->setStyleSheet(QStringLiteral("background: yellow; padding: 8px;"));
+    Label2->hide();
+    ScrollBar1 = named(new QScrollBar(Qt::Horizontal, this), QStringLiteral("ScrollBar1"));
+    ScrollBar1->hide();
+
+    connectAnimalTree();
+    connectSrvnTree();
+    SetAnimalToolHints();
+    SetSrvnToolHints();
+    StartUpLanguage();
+    ApplyFormColor(FullDjbColor);
+    ShowCatalogueView();
 }
 
 TDAJBIFORM::~TDAJBIFORM()
 {
     if (DAJBIFORM == this)
         DAJBIFORM = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Menus
+
+QAction *TDAJBIFORM::addItem(QMenu *menu, const QString &name, const QString &caption,
+                             const QKeySequence &shortcut)
+{
+    auto *a = menu->addAction(caption);
+    a->setObjectName(name);
+    if (!shortcut.isEmpty())
+        a->setShortcut(shortcut);
+    items.insert(name, a);
+    return a;
+}
+
+QMenu *TDAJBIFORM::addSubmenu(QMenu *menu, const QString &name, const QString &caption)
+{
+    auto *sub = menu->addMenu(caption);
+    sub->setObjectName(name + QStringLiteral("Menu"));
+    sub->menuAction()->setObjectName(name);
+    items.insert(name, sub->menuAction());
+    return sub;
+}
+
+QAction *TDAJBIFORM::addBarItem(QMenuBar *bar, const QString &name, const QString &caption,
+                                const QKeySequence &shortcut)
+{
+    auto *a = bar->addAction(caption);
+    a->setObjectName(name);
+    if (!shortcut.isEmpty())
+        a->setShortcut(shortcut);
+    items.insert(name, a);
+    return a;
+}
+
+QMenu *TDAJBIFORM::addBarSubmenu(QMenuBar *bar, const QString &name, const QString &caption)
+{
+    auto *sub = bar->addMenu(caption);
+    sub->setObjectName(name + QStringLiteral("Menu"));
+    sub->menuAction()->setObjectName(name);
+    items.insert(name, sub->menuAction());
+    return sub;
+}
+
+void TDAJBIFORM::buildMainMenu()
+{
+    MainMenu = named(new QMenuBar(this), QStringLiteral("MainMenu"));
+    MainMenu->setNativeMenuBar(false);
+    addBarItem(MainMenu, QStringLiteral("NAbout"), QString());
+    addBarItem(MainMenu, QStringLiteral("NSetup"), QString());
+    addBarItem(MainMenu, QStringLiteral("NPasw"), QString());
+    connect(addBarItem(MainMenu, QStringLiteral("NDBPkzt"), QString()), &QAction::triggered, this,
+            &TDAJBIFORM::NDBPkztClick);
+    connect(addBarItem(MainMenu, QStringLiteral("NParams"), QString()), &QAction::triggered, this,
+            &TDAJBIFORM::NParamsClick);
+    QMenu *service = addBarSubmenu(MainMenu, QStringLiteral("NService"), QString());
+    addItem(service, QStringLiteral("NFromSilma"), QString());
+    addItem(service, QStringLiteral("NPack"), QString());
+    service->addSeparator();
+    addItem(service, QStringLiteral("NAut"), QString());
+    service->addSeparator();
+    addItem(service, QStringLiteral("NAFull"), QString());
+    addItem(service, QStringLiteral("NRprFull"), QString());
+    service->addSeparator();
+    addItem(service, QStringLiteral("NClear"), QString());
+    connect(addItem(service, QStringLiteral("NTables"), QString()), &QAction::triggered, this,
+            &TDAJBIFORM::NTablesClick);
+    QMenu *help = addBarSubmenu(MainMenu, QStringLiteral("NHelp"), QString());
+    connect(addItem(help, QStringLiteral("N2"), QString()), &QAction::triggered, this,
+            &TDAJBIFORM::N2Click);
+    connect(addItem(help, QStringLiteral("N4"), QString()), &QAction::triggered, this,
+            &TDAJBIFORM::N4Click);
+    item(QStringLiteral("NHelp"))->setVisible(false);
+    connect(addBarItem(MainMenu, QStringLiteral("NSave"), QString()), &QAction::triggered, this,
+            &TDAJBIFORM::NSaveClick);
+    item(QStringLiteral("NSave"))->setVisible(false);
+    connect(addBarItem(MainMenu, QStringLiteral("NExit"), QString()), &QAction::triggered, this,
+            &TDAJBIFORM::NExitClick);
+    // The language menu is kept hidden: the texts are always Bulgarian.
+    addBarSubmenu(MainMenu, QStringLiteral("NLanguage"), QStringLiteral("Език"));
+    item(QStringLiteral("NLanguage"))->setVisible(false);
+}
+
+void TDAJBIFORM::buildRationMenu()
+{
+    MainDjbMenu = named(new QMenuBar(this), QStringLiteral("MainDjbMenu"));
+    MainDjbMenu->setNativeMenuBar(false);
+    auto *b = MainDjbMenu;
+    addBarItem(b, QStringLiteral("Setup1"), QStringLiteral("Setup"));
+    QMenu *r = addBarSubmenu(b, QStringLiteral("MRezept"), QStringLiteral("ДАЖБИ"));
+    addItem(r, QStringLiteral("MNewRecept"), QStringLiteral("Нова дажба за същата категория животни"));
+    addItem(r, QStringLiteral("MOpenRecept"), QStringLiteral("Избор на дажба"));
+    addItem(r, QStringLiteral("MSaveRecept"), QStringLiteral("Запис на дажбата"),
+            QKeySequence(Qt::CTRL | Qt::Key_S));
+    addItem(r, QStringLiteral("MSaveAsRecept"),
+            QStringLiteral("Запис като друга дажба за същата категория животни"));
+    r->addSeparator();
+    addItem(r, QStringLiteral("NNewAnimal"),
+            QStringLiteral("Дажба за друга категория животни със същите суровини"));
+    r->addSeparator();
+    addItem(r, QStringLiteral("NOsnKnc"), QStringLiteral("Съставяне на основна дажба/концентрат"));
+    r->addSeparator();
+    addItem(r, QStringLiteral("NSaveAsNorm"), QStringLiteral("Актуализиране на НОРМАТА"));
+    r->addSeparator();
+    // "Изход" of the ration menu carries no command: the window cannot be
+    // closed while a ration is open; the ration is left with "СПИСЪК ЖИВОТНИ".
+    addItem(r, QStringLiteral("MExit"), QStringLiteral("Изход"));
+
+    QMenu *s = addBarSubmenu(b, QStringLiteral("MSrvn"), QStringLiteral("Суровини"));
+    addItem(s, QStringLiteral("NDjbHrSt"), QStringLiteral("Хранителна стойност"),
+            QKeySequence(Qt::CTRL | Qt::Key_H));
+    s->addSeparator();
+    addItem(s, QStringLiteral("NCeniData"), QStringLiteral("Цени от дата ..."));
+    addItem(s, QStringLiteral("NRestrDB"), QStringLiteral("Ограничения от БД"));
+    addItem(s, QStringLiteral("NSOrderAsDB"), QStringLiteral("Подреждане като в БД"),
+            QKeySequence(Qt::CTRL | Qt::Key_N));
+    addItem(s, QStringLiteral("NHrStBD"), QStringLiteral("Хранителна стойност на суровините от БД"));
+    addItem(s, QStringLiteral("NSumRestr"), QStringLiteral("Общи ограничения от БД"));
+    s->addSeparator();
+    addItem(s, QStringLiteral("NRounding"), QStringLiteral("Закръгляне"),
+            QKeySequence(Qt::CTRL | Qt::Key_Z));
+    s->addSeparator();
+    addItem(s, QStringLiteral("NSZero"), QStringLiteral("Изтриване на суровините с нулево съдържание"),
+            QKeySequence(Qt::CTRL | Qt::Key_T));
+    s->addSeparator();
+    addItem(s, QStringLiteral("NADefault"), QStringLiteral("Включване на всички стандартни суровини"));
+    addItem(s, QStringLiteral("NODefault"),
+            QStringLiteral("Включване на всички стандартни суровини за основна дажба"));
+    addItem(s, QStringLiteral("NKDefault"),
+            QStringLiteral("Включване на всички стандартни суровини за концентрат"));
+
+    QMenu *p = addBarSubmenu(b, QStringLiteral("MPkzt"), QStringLiteral("Показатели"));
+    addItem(p, QStringLiteral("NMain"), QStringLiteral("Балансиране по всички основни показатели"));
+    addItem(p, QStringLiteral("NSub"), QStringLiteral("Балансиране по всички второстепенни показатели"));
+    addItem(p, QStringLiteral("NNoSub"),
+            QStringLiteral("Изключване на всички второстепенни показатели от баланиране"));
+    addItem(p, QStringLiteral("NNoME"), QStringLiteral("Изключване на всички МЕ от баланиране"));
+    addItem(p, QStringLiteral("NAllME"), QStringLiteral("Балансиране по всички МЕ"));
+    QMenu *ext = addSubmenu(p, QStringLiteral("NExtLim"), QStringLiteral("Разширени граници"));
+    addItem(ext, QStringLiteral("NAllExtMin"), QStringLiteral("Разширени минимуми"));
+    addItem(ext, QStringLiteral("NAllExtMax"), QStringLiteral("Разширени максимуми"));
+    addItem(p, QStringLiteral("NRightLim"), QStringLiteral("Точни граници"));
+    p->addSeparator();
+    addItem(p, QStringLiteral("NAddPkzt"), QStringLiteral("Добавяне"));
+    p->addSeparator();
+    connect(addItem(p, QStringLiteral("NDjbDBPkzt"), QStringLiteral("Редакция в базата данни")),
+            &QAction::triggered, this, &TDAJBIFORM::NDBPkztClick);
+    p->addSeparator();
+    addItem(p, QStringLiteral("NRestrPkzt"), QStringLiteral("Възстановяване от БД"));
+    addItem(p, QStringLiteral("NOrderAsDB"), QStringLiteral("Подреждане като в БД"));
+    addItem(p, QStringLiteral("NRestoreParams"),
+            QStringLiteral("Възстановяване на параметрите по подразбиране"));
+
+    addBarItem(b, QStringLiteral("MOpt"), QStringLiteral("БАЛАНСИРАНЕ"), QKeySequence(Qt::Key_F10));
+    addBarItem(b, QStringLiteral("MDokum"), QStringLiteral("Документация"),
+               QKeySequence(Qt::CTRL | Qt::Key_Q));
+    addBarItem(b, QStringLiteral("NSpis"), QStringLiteral("СПИСЪК ЖИВОТНИ"));
+}
+
+void TDAJBIFORM::StartUpLanguage()
+{
+    m_caption = QStringLiteral("ЗЕЛТА 2004 - СЪСТАВЯНЕ НА ИНДИВИДУАЛНИ И ГРУПОВИ ДАЖБИ И СМЕСКИ ЗА "
+                               "ПРЕЖИВНИ И ДРУГИ ЖИВОТНИ");
+    setWindowTitle(m_caption);
+    Label2->setText(QStringLiteral("ПАКЕТИРАНЕ НА БАЗАТА ДАННИ"));
+    Label2->adjustSize();
+    const struct {
+        const char *name;
+        const char *caption;
+    } captions[] = {
+        {"NAbout", "За програмата"},
+        {"NSetup", "Setup"},
+        {"NPasw", "Парола"},
+        {"NDBPkzt", "Показатели"},
+        {"NParams", "Параметри"},
+        {"NService", "Сервиз"},
+        {"NFromSilma", "Копиране на суровини от СИЛМА2000"},
+        {"NPack", "Пакетиране"},
+        {"NAut", "Възстановяване от автоматичен архив"},
+        {"NAFull", "Пълен архив на базата данни"},
+        {"NRprFull", "Възстановяване на базата данни"},
+        {"NClear", "Изчистване на настройките"},
+        {"NTables", "Таблици"},
+        {"NHelp", "Помощ"},
+        {"N2", "Съдържание"},
+        {"N4", "Търсене по тема"},
+        {"NSave", "Запис"},
+        {"NExit", "Изход"},
+    };
+    for (const auto &c : captions)
+        if (QAction *a = item(QString::fromLatin1(c.name)))
+            a->setText(QString::fromUtf8(c.caption));
+
+    MsgDBFolderLabel = QStringLiteral("Каталог с базата данни");
+    MsgFolder = QStringLiteral("Каталог");
+    MsgHoldsOldArchive = QStringLiteral("съдържа стар архив.");
+    MsgCreateNewInPlace = QStringLiteral("Да се създаде ли нов на негово място?");
+    MsgPackAdvice1 = QStringLiteral("Преди пакетиране е добре предварително");
+    MsgPackAdvice2 = QStringLiteral("да архивирате базата данни за предпазване");
+    MsgPackAdvice3 = QStringLiteral("от случаен срив по време на пакетиране.");
+    MsgPackConfirm = QStringLiteral("Ще пакетирате ли?");
+    MsgRestoreWarn1 = QStringLiteral("При възстановяване от архива");
+    MsgRestoreWarn2 = QStringLiteral("настоящата база данни ще се изтрие");
+    MsgRestoreConfirm = QStringLiteral("Ще възстановявате ли?");
+}
+
+// ---------------------------------------------------------------------------
+// Views
+
+void TDAJBIFORM::buildCatalogueView()
+{
+    WhatAnimalPanel = named(new QWidget(ViewSplitter), QStringLiteral("WhatAnimalPanel"));
+    auto *al = new QVBoxLayout(WhatAnimalPanel);
+    al->setContentsMargins(0, 0, 0, 0);
+    al->setSpacing(0);
+    AnimalToolBar = named(new QToolBar(WhatAnimalPanel), QStringLiteral("AnimalToolBar"));
+    AnimalToolBar->setIconSize(QSize(16, 16));
+    AnimalTree = named(new TreeView(WhatAnimalPanel), QStringLiteral("AnimalTree"));
+    AnimalTree->setImages(treeImages());
+    AnimalTree->setIndentation(25);
+    AnimalTree->setMouseTracking(true);
+    OtherCatPanel = named(new QFrame(WhatAnimalPanel), QStringLiteral("OtherCatPanel"));
+    OtherCatPanel->setAutoFillBackground(true);
+    {
+        QPalette pal = OtherCatPanel->palette();
+        pal.setColor(QPalette::Window, Qt::red);
+        OtherCatPanel->setPalette(pal);
+    }
+    BOIzbor = named(new QPushButton(QStringLiteral("Избор"), OtherCatPanel), QStringLiteral("BOIzbor"));
+    BOIzbor->setDefault(true);
+    BOOtkaz = named(new QPushButton(QStringLiteral("Отказ"), OtherCatPanel), QStringLiteral("BOOtkaz"));
+    OtherCatPanel->installEventFilter(this);
+    OtherCatPanel->hide();
+    al->addWidget(AnimalToolBar);
+    al->addWidget(AnimalTree, 1);
+    al->addWidget(OtherCatPanel);
+    ViewSplitter->addWidget(WhatAnimalPanel);
+
+    SrvnPanel = named(new QWidget(ViewSplitter), QStringLiteral("SrvnPanel"));
+    auto *sl = new QVBoxLayout(SrvnPanel);
+    sl->setContentsMargins(0, 0, 0, 0);
+    sl->setSpacing(0);
+    SrvnToolBar = named(new QToolBar(SrvnPanel), QStringLiteral("SrvnToolBar"));
+    SrvnToolBar->setIconSize(QSize(16, 16));
+    SrvnTree = named(new TreeView(SrvnPanel), QStringLiteral("SrvnTree"));
+    SrvnTree->setImages(treeImages());
+    sl->addWidget(SrvnToolBar);
+    sl->addWidget(SrvnTree, 1);
+    ViewSplitter->addWidget(SrvnPanel);
+}
+
+void TDAJBIFORM::buildRationView()
+{
+    // Ingredients of the ration with its header, note, restrictions, totals.
+    SrvnDjbPanel = named(new QWidget(ViewSplitter), QStringLiteral("SrvnDjbPanel"));
+    auto *rl = new QVBoxLayout(SrvnDjbPanel);
+    rl->setContentsMargins(0, 0, 0, 0);
+    rl->setSpacing(0);
+    DNPanel = strip(SrvnDjbPanel, QStringLiteral("DNPanel"));
+    LName = named(new QLabel(QStringLiteral("Дажба"), DNPanel), QStringLiteral("LName"));
+    EName = named(new QLineEdit(DNPanel), QStringLiteral("EName"));
+    LDate = named(new QLabel(QStringLiteral("Дата"), DNPanel), QStringLiteral("LDate"));
+    PDate = named(new QDateEdit(DNPanel), QStringLiteral("PDate"));
+    PDate->setCalendarPopup(true);
+    PDate->setDate(QDate::currentDate());
+    // The date is only picked from the calendar: typed keys are discarded.
+    PDate->installEventFilter(this);
+    LSrvn = named(new QLabel(QStringLiteral("Суровина"), DNPanel), QStringLiteral("LSrvn"));
+    ESrvn = named(new QLineEdit(DNPanel), QStringLiteral("ESrvn"));
+    ESrvn->setMaxLength(50);
+    SrvnDBNavi = named(new DBNavigator(DNPanel), QStringLiteral("SrvnDBNavi"));
+    simpr = named(new QLineEdit(DNPanel), QStringLiteral("simpr"));
+    Compy = named(new QLineEdit(DNPanel), QStringLiteral("Compy"));
+    simpr->hide();
+    Compy->hide();
+    DNPanel->installEventFilter(this);
+    rl->addWidget(DNPanel);
+
+    auto *middle = new QWidget(SrvnDjbPanel);
+    auto *mh = new QHBoxLayout(middle);
+    mh->setContentsMargins(0, 0, 0, 0);
+    mh->setSpacing(0);
+    RestrSplitter = named(new QSplitter(Qt::Vertical, middle), QStringLiteral("RestrSplitter"));
+    auto *gridAndNote = new QWidget(RestrSplitter);
+    auto *gn = new QHBoxLayout(gridAndNote);
+    gn->setContentsMargins(0, 0, 0, 0);
+    gn->setSpacing(0);
+    RcSrvnDBGrid = gridPlaceholder(gridAndNote, QStringLiteral("RcSrvnDBGrid"));
+    ZabPanel = named(new QWidget(gridAndNote), QStringLiteral("ZabPanel"));
+    auto *zl = new QVBoxLayout(ZabPanel);
+    zl->setContentsMargins(4, 0, 4, 0);
+    zl->setSpacing(0);
+    ZCPanel = named(new QLabel(QStringLiteral("Забележка"), ZabPanel), QStringLiteral("ZCPanel"));
+    ZCPanel->setAlignment(Qt::AlignCenter);
+    ZCPanel->setFrameShape(QFrame::StyledPanel);
+    DBZabMemo = named(new QPlainTextEdit(ZabPanel), QStringLiteral("DBZabMemo"));
+    DBZabMemo->setReadOnly(true);
+    zl->addWidget(ZCPanel);
+    zl->addWidget(DBZabMemo, 1);
+    ZabPanel->hide();
+    gn->addWidget(RcSrvnDBGrid, 1);
+    gn->addWidget(ZabPanel);
+    RestrSplitter->addWidget(gridAndNote);
+
+    RestrPanel = strip(RestrSplitter, QStringLiteral("RestrPanel"));
+    auto *rh = new QHBoxLayout(RestrPanel);
+    rh->setContentsMargins(0, 0, 0, 0);
+    rh->setSpacing(0);
+    RestrNaviPanel = strip(RestrPanel, QStringLiteral("RestrNaviPanel"));
+    LRestr1 = named(new QLabel(QStringLiteral("Ограничения за"), RestrNaviPanel), QStringLiteral("LRestr1"));
+    LRestr2 = named(new QLabel(QStringLiteral("сухото вещество"), RestrNaviPanel), QStringLiteral("LRestr2"));
+    RestrDBNavi = named(new DBNavigator(RestrNaviPanel), QStringLiteral("RestrDBNavi"));
+    RestrDBGrid = gridPlaceholder(RestrPanel, QStringLiteral("RestrDBGrid"));
+    rh->addWidget(RestrNaviPanel);
+    rh->addWidget(RestrDBGrid, 1);
+    RestrSplitter->addWidget(RestrPanel);
+    Splitter9 = RestrSplitter->handle(1);
+    Splitter9->setObjectName(QStringLiteral("Splitter9"));
+    RestrPanel->hide();
+    mh->addWidget(RestrSplitter);
+    rl->addWidget(middle, 1);
+
+    SrvnAllPanel = strip(SrvnDjbPanel, QStringLiteral("SrvnAllPanel"));
+    LLKol = named(new QLabel(QStringLiteral("Общо количество:"), SrvnAllPanel), QStringLiteral("LLKol"));
+    LKol = named(new QLabel(SrvnAllPanel), QStringLiteral("LKol"));
+    LLCena = named(new QLabel(QStringLiteral("Стойност:"), SrvnAllPanel), QStringLiteral("LLCena"));
+    LCena = named(new QLabel(SrvnAllPanel), QStringLiteral("LCena"));
+    CBalanceME = named(new QCheckBox(QStringLiteral("Балансиране с витамини и МЕ само от премикси"),
+                                     SrvnAllPanel),
+                       QStringLiteral("CBalanceME"));
+    CFullkol = named(new QCheckBox(QStringLiteral("Желано количество"), SrvnAllPanel),
+                     QStringLiteral("CFullkol"));
+    EFullKol = named(new QLineEdit(SrvnAllPanel), QStringLiteral("EFullKol"));
+    LLOst = named(new QLabel(QStringLiteral("Недостиг"), SrvnAllPanel), QStringLiteral("LLOst"));
+    LOst = named(new QLabel(SrvnAllPanel), QStringLiteral("LOst"));
+    rl->addWidget(SrvnAllPanel);
+    ViewSplitter->addWidget(SrvnDjbPanel);
+
+    // Parameters, observed indicators, the indicator chooser and the
+    // dependency editor under the views.
+    DjbPanel = named(new QWidget(BottomSplitter), QStringLiteral("DjbPanel"));
+    auto *dl = new QHBoxLayout(DjbPanel);
+    dl->setContentsMargins(0, 0, 0, 0);
+    dl->setSpacing(0);
+    DjbSplitter = named(new QSplitter(Qt::Horizontal, DjbPanel), QStringLiteral("DjbSplitter"));
+    dl->addWidget(DjbSplitter);
+
+    ParamPanel = named(new QWidget(DjbSplitter), QStringLiteral("ParamPanel"));
+    auto *pl = new QVBoxLayout(ParamPanel);
+    pl->setContentsMargins(0, 0, 0, 0);
+    pl->setSpacing(0);
+    ParDjbPanel = strip(ParamPanel, QStringLiteral("ParDjbPanel"));
+    LParamDjb = named(new QLabel(QStringLiteral("Параметри"), ParDjbPanel), QStringLiteral("LParamDjb"));
+    ParamDBNavi = named(new DBNavigator(ParDjbPanel), QStringLiteral("ParamDBNavi"));
+    ParamDBGrid = gridPlaceholder(ParamPanel, QStringLiteral("ParamDBGrid"));
+    CutPanel = strip(ParamPanel, QStringLiteral("CutPanel"));
+    CutPanel->setAutoFillBackground(true);
+    {
+        QPalette pal = CutPanel->palette();
+        pal.setColor(QPalette::Window, Qt::magenta);
+        CutPanel->setPalette(pal);
+    }
+    CutSpeedButton = named(new QToolButton(CutPanel), QStringLiteral("CutSpeedButton"));
+    CutSpeedButton->setText(QStringLiteral("Преместване"));
+    CutPanel->hide();
+    NaviPanel = strip(ParamPanel, QStringLiteral("NaviPanel"));
+    BParamYes = named(new QPushButton(QStringLiteral("Запис като подразбиращи се"), NaviPanel),
+                      QStringLiteral("BParamYes"));
+    BParamYes->setDefault(true);
+    BDBEdit = named(new QPushButton(QStringLiteral("Редакция в БД"), NaviPanel), QStringLiteral("BDBEdit"));
+    pl->addWidget(ParDjbPanel);
+    pl->addWidget(ParamDBGrid, 1);
+    pl->addWidget(CutPanel);
+    pl->addWidget(NaviPanel);
+    DjbSplitter->addWidget(ParamPanel);
+    Splitter2 = nullptr;
+
+    PkztPanel = named(new QWidget(DjbSplitter), QStringLiteral("PkztPanel"));
+    auto *kl = new QVBoxLayout(PkztPanel);
+    kl->setContentsMargins(0, 0, 0, 0);
+    kl->setSpacing(0);
+    auto *upper = new QWidget(PkztPanel);
+    auto *uh = new QHBoxLayout(upper);
+    uh->setContentsMargins(0, 0, 0, 0);
+    uh->setSpacing(2);
+    PkztDjbPanel = named(new QWidget(upper), QStringLiteral("PkztDjbPanel"));
+    auto *pdl = new QVBoxLayout(PkztDjbPanel);
+    pdl->setContentsMargins(0, 0, 0, 0);
+    pdl->setSpacing(0);
+    PkztUpDjbPanel = strip(PkztDjbPanel, QStringLiteral("PkztUpDjbPanel"));
+    LPkztDjb = named(new QLabel(QStringLiteral("Наблюдавани показатели"), PkztUpDjbPanel),
+                     QStringLiteral("LPkztDjb"));
+    PkztDBNavi = named(new DBNavigator(PkztUpDjbPanel), QStringLiteral("PkztDBNavi"));
+    RcPkztDBGrid = gridPlaceholder(PkztDjbPanel, QStringLiteral("RcPkztDBGrid"));
+    pdl->addWidget(PkztUpDjbPanel);
+    pdl->addWidget(RcPkztDBGrid, 1);
+    AllPkztPanel = named(new QWidget(upper), QStringLiteral("AllPkztPanel"));
+    auto *apl = new QVBoxLayout(AllPkztPanel);
+    apl->setContentsMargins(0, 0, 0, 0);
+    apl->setSpacing(0);
+    FPPanel = strip(AllPkztPanel, QStringLiteral("FPPanel"));
+    SBEdit = named(new QToolButton(FPPanel), QStringLiteral("SBEdit"));
+    LNabl = named(new QLabel(QStringLiteral("Наблюдавани показатели"), FPPanel), QStringLiteral("LNabl"));
+    AllPkztDBNavi = named(new DBNavigator(FPPanel), QStringLiteral("AllPkztDBNavi"));
+    CPFind = named(new QComboBox(FPPanel), QStringLiteral("CPFind"));
+    CPFind->setEditable(true);
+    BPFind = named(new QToolButton(FPPanel), QStringLiteral("BPFind"));
+    BPFind->setText(QStringLiteral("Търси"));
+    FPPanel->installEventFilter(this);
+    PListDBGrid = gridPlaceholder(AllPkztPanel, QStringLiteral("PListDBGrid"));
+    apl->addWidget(FPPanel);
+    apl->addWidget(PListDBGrid, 1);
+    AllPkztPanel->hide();
+    uh->addWidget(PkztDjbPanel, 1);
+    uh->addWidget(AllPkztPanel);
+    kl->addWidget(upper, 1);
+
+    DpndPanel = named(new QWidget(PkztPanel), QStringLiteral("DpndPanel"));
+    auto *dpl = new QHBoxLayout(DpndPanel);
+    dpl->setContentsMargins(0, 0, 0, 0);
+    dpl->setSpacing(0);
+    auto *terms = new QWidget(DpndPanel);
+    auto *tl = new QVBoxLayout(terms);
+    tl->setContentsMargins(0, 0, 0, 0);
+    tl->setSpacing(0);
+    CapDpndPanel = strip(terms, QStringLiteral("CapDpndPanel"));
+    LDpndUp = named(new QLabel(QStringLiteral("Зависимост"), CapDpndPanel), QStringLiteral("LDpndUp"));
+    DpndDBNavi = named(new DBNavigator(CapDpndPanel), QStringLiteral("DpndDBNavi"));
+    BSave = named(new QPushButton(QStringLiteral("ДА"), CapDpndPanel), QStringLiteral("BSave"));
+    BCancel = named(new QPushButton(QStringLiteral("Отказ"), CapDpndPanel), QStringLiteral("BCancel"));
+    CapDpndPanel->installEventFilter(this);
+    PkztUpDjbPanel->installEventFilter(this);
+    DpndDBGrid = gridPlaceholder(terms, QStringLiteral("DpndDBGrid"));
+    FormPanel = strip(terms, QStringLiteral("FormPanel"));
+    LDpnd = named(new QLabel(FormPanel), QStringLiteral("LDpnd"));
+    tl->addWidget(CapDpndPanel);
+    tl->addWidget(DpndDBGrid, 1);
+    tl->addWidget(FormPanel);
+    auto *opr = new QWidget(DpndPanel);
+    auto *ol = new QVBoxLayout(opr);
+    ol->setContentsMargins(0, 0, 0, 0);
+    ol->setSpacing(0);
+    CapOprPanel = strip(opr, QStringLiteral("CapOprPanel"));
+    LIOPkzt = named(new QLabel(QStringLiteral("Показатели"), CapOprPanel), QStringLiteral("LIOPkzt"));
+    LioDBNavi = named(new DBNavigator(CapOprPanel), QStringLiteral("LioDBNavi"));
+    DListDBGrid = gridPlaceholder(opr, QStringLiteral("DListDBGrid"));
+    FOPanel = strip(opr, QStringLiteral("FOPanel"));
+    COFind = named(new QComboBox(FOPanel), QStringLiteral("COFind"));
+    COFind->setEditable(true);
+    BOFind = named(new QToolButton(FOPanel), QStringLiteral("BOFind"));
+    BOFind->setText(QStringLiteral("Търси"));
+    FOPanel->installEventFilter(this);
+    ol->addWidget(CapOprPanel);
+    ol->addWidget(DListDBGrid, 1);
+    ol->addWidget(FOPanel);
+    dpl->addWidget(terms, 1);
+    dpl->addWidget(opr);
+    DpndPanel->hide();
+    kl->addWidget(DpndPanel, 1);
+    DjbSplitter->addWidget(PkztPanel);
+    Splitter2 = DjbSplitter->handle(1);
+    Splitter2->setObjectName(QStringLiteral("Splitter2"));
+
+    BottomSplitter->addWidget(DjbPanel);
+    BottomSplitter->setStretchFactor(0, 3);
+    BottomSplitter->setStretchFactor(1, 2);
+
+    // Keys typed into the find boxes: Ctrl+F searches.
+    CPFind->installEventFilter(this);
+    COFind->installEventFilter(this);
+}
+
+QMenuBar *TDAJBIFORM::Menu() const
+{
+    return MainDjbMenu->isVisibleTo(menuWidget()) ? MainDjbMenu : MainMenu;
+}
+
+void TDAJBIFORM::setMenu(QMenuBar *menu)
+{
+    const bool ration = menu == MainDjbMenu;
+    MainMenu->setVisible(!ration);
+    MainDjbMenu->setVisible(ration);
+}
+
+bool TDAJBIFORM::rationViewShown() const { return Menu() == MainDjbMenu; }
+
+void TDAJBIFORM::ApplyFormColor(const QColor &color)
+{
+    m_formColor = color;
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, color);
+    setPalette(pal);
+    setAutoFillBackground(true);
+    // Grids take the colour as the colour of their fixed cells.
+    const QString header =
+        QStringLiteral("QHeaderView::section { background-color: %1; }").arg(color.name());
+    for (QTableView *g : findChildren<QTableView *>())
+        g->setStyleSheet(header);
+    const QColor splitter = color == KncDjbColor   ? QColor(Qt::darkGreen)
+                            : color == OsnDjbColor ? QColor(128, 0, 0)
+                                                   : QColor(0, 128, 128);
+    const QString handle =
+        QStringLiteral("QSplitter::handle { background-color: %1; }").arg(splitter.name());
+    for (QSplitter *s : findChildren<QSplitter *>())
+        s->setStyleSheet(handle);
+}
+
+void TDAJBIFORM::ShowCatalogueView()
+{
+    WhatAnimalPanel->show();
+    SrvnPanel->show();
+    SrvnDjbPanel->hide();
+    DjbPanel->hide();
+    OtherCatPanel->hide();
+    setMenu(MainMenu);
+    ApplyFormColor(FullDjbColor);
+    simpr->hide();
+    Compy->hide();
+    SimplexPrec = 8;
+    CompyPrec = 4;
+    AnimalTree->setContextMenuPolicy(Qt::CustomContextMenu);
+}
+
+void TDAJBIFORM::ShowRationView(int kind)
+{
+    WhatAnimalPanel->hide();
+    SrvnPanel->show();
+    SrvnDjbPanel->show();
+    DjbPanel->show();
+    AllPkztPanel->hide();
+    DpndPanel->hide();
+    ParamPanel->setVisible(kind != 2);
+    const int w = width();
+    ViewSplitter->setSizes({0, w - qRound(0.66 * w), qRound(0.66 * w)});
+    setMenu(MainDjbMenu);
+    ApplyFormColor(kind == 2 ? KncDjbColor : kind == 1 ? OsnDjbColor : FullDjbColor);
+    SetQuantityColumnTitles(kind);
+    ResizingDjbForm();
+}
+
+void TDAJBIFORM::SetQuantityColumnTitles(int kind)
+{
+    // The ingredient grid's fields take their titles from the ration
+    // session's working table; here the totals line and the precision.
+    if (kind == 2) {
+        CFullkol->setText(QStringLiteral("Желано количество [%]"));
+        LLOst->setText(QStringLiteral("Недостиг [%]"));
+        ::QuantityPrecision = 3;
+    } else {
+        CFullkol->setText(QStringLiteral("Желано количество [kg]"));
+        LLOst->setText(QStringLiteral("Недостиг [kg]"));
+        ::QuantityPrecision = 6;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Locks
+
+bool TDAJBIFORM::commandPending() const
+{
+    return rationViewShown() ? !item(QStringLiteral("NSpis"))->isEnabled()
+                             : !item(QStringLiteral("NExit"))->isEnabled();
+}
+
+void TDAJBIFORM::DisableMenusAndTrees(bool keepAnimalTree, bool keepSrvnTree)
+{
+    for (QAction *a : MainMenu->actions())
+        if (a->isVisible())
+            a->setEnabled(false);
+    if (keepAnimalTree) {
+        SetAnimalPopupItems();
+    } else {
+        AnimalTree->setEnabled(false);
+        toolButton(QStringLiteral("ATBUp"))->setEnabled(false);
+        toolButton(QStringLiteral("ATBDn"))->setEnabled(false);
+        toolButton(QStringLiteral("ATBLUp"))->setEnabled(false);
+        AnimalToolBar->setEnabled(false);
+    }
+    if (keepSrvnTree) {
+        SetSrvnPopupItems();
+    } else {
+        SrvnTree->setEnabled(false);
+        toolButton(QStringLiteral("STBUp"))->setEnabled(false);
+        toolButton(QStringLiteral("STBDn"))->setEnabled(false);
+        toolButton(QStringLiteral("STBLUp"))->setEnabled(false);
+        SrvnToolBar->setEnabled(false);
+    }
+    item(QStringLiteral("NSave"))->setEnabled(false);
+}
+
+void TDAJBIFORM::EnableMenusAndTrees()
+{
+    if (m_menuLocked)
+        return;
+    for (QAction *a : MainMenu->actions())
+        if (a->isVisible())
+            a->setEnabled(true);
+    AnimalTree->setEnabled(true);
+    const bool animalFocus = AnimalTree->hasFocus();
+    toolButton(QStringLiteral("ATBUp"))->setEnabled(animalFocus);
+    toolButton(QStringLiteral("ATBDn"))->setEnabled(animalFocus);
+    toolButton(QStringLiteral("ATBLUp"))->setEnabled(animalFocus);
+    if (animalFocus)
+        SetAnimalPopupItems();
+    SrvnTree->setEnabled(true);
+    const bool srvnFocus = SrvnTree->hasFocus();
+    toolButton(QStringLiteral("STBUp"))->setEnabled(srvnFocus);
+    toolButton(QStringLiteral("STBDn"))->setEnabled(srvnFocus);
+    toolButton(QStringLiteral("STBLUp"))->setEnabled(srvnFocus);
+    if (srvnFocus)
+        SetSrvnPopupItems();
+    item(QStringLiteral("NSave"))->setEnabled(true);
+}
+
+void TDAJBIFORM::LockMainMenu(bool allowRestore)
+{
+    for (QAction *a : MainMenu->actions())
+        a->setEnabled(false);
+    item(QStringLiteral("NAbout"))->setEnabled(true);
+    item(QStringLiteral("NExit"))->setEnabled(true);
+    item(QStringLiteral("NService"))->setEnabled(allowRestore);
+    for (QAction *a : item(QStringLiteral("NService"))->menu()->actions())
+        a->setEnabled(false);
+    item(QStringLiteral("NRprFull"))->setEnabled(allowRestore);
+    item(QStringLiteral("NAut"))->setEnabled(allowRestore);
+    m_menuLocked = true;
+}
+
+void TDAJBIFORM::LockRationUi()
+{
+    // The ration editor's grids bring their own lock; until then the
+    // ration menu is what a pending edit holds still.
+    for (QAction *a : MainDjbMenu->actions())
+        if (a->isVisible())
+            a->setEnabled(false);
+}
+
+void TDAJBIFORM::UnlockRationUi()
+{
+    for (QAction *a : MainDjbMenu->actions())
+        if (a->isVisible())
+            a->setEnabled(true);
+}
+
+QList<QObject *> TDAJBIFORM::componentsForSave() const
+{
+    // The window's own controls: named widgets, but not the containers that
+    // only arrange the views (they hold the trees) nor the menu bars (their
+    // items are saved one by one).
+    QSet<const QWidget *> holders;
+    for (const QWidget *tree : {static_cast<const QWidget *>(AnimalTree), static_cast<const QWidget *>(SrvnTree)})
+        for (const QWidget *p = tree->parentWidget(); p && p != this; p = p->parentWidget())
+            holders.insert(p);
+    holders.remove(WhatAnimalPanel);
+    holders.remove(SrvnPanel);
+    QList<QObject *> list;
+    for (QWidget *w : findChildren<QWidget *>()) {
+        const QString name = w->objectName();
+        if (name.isEmpty() || name.startsWith(QLatin1String("qt_")) || qobject_cast<QMenu *>(w) ||
+            qobject_cast<QMenuBar *>(w) || holders.contains(w) || w == menuWidget())
+            continue;
+        list << w;
+    }
+    for (QAction *a : findChildren<QAction *>())
+        if (!a->isSeparator() && !a->objectName().isEmpty())
+            list << a;
+    return list;
+}
+
+void TDAJBIFORM::saveAndDisableComponents()
+{
+    const QList<QObject *> list = componentsForSave();
+    SavedEnabled.resize(list.size());
+    for (int i = 0; i < list.size(); ++i) {
+        if (auto *w = qobject_cast<QWidget *>(list[i])) {
+            SavedEnabled[i] = !w->testAttribute(Qt::WA_Disabled);
+        } else if (auto *a = qobject_cast<QAction *>(list[i])) {
+            SavedEnabled[i] = a->isEnabled();
+        }
+    }
+    for (QObject *o : list) {
+        if (auto *w = qobject_cast<QWidget *>(o)) {
+            if (w != this && w != centralWidget())
+                w->setEnabled(false);
+        } else if (auto *a = qobject_cast<QAction *>(o)) {
+            a->setEnabled(false);
+        }
+    }
+}
+
+void TDAJBIFORM::restoreComponents()
+{
+    const QList<QObject *> list = componentsForSave();
+    for (int i = 0; i < list.size() && i < SavedEnabled.size(); ++i) {
+        if (auto *w = qobject_cast<QWidget *>(list[i]))
+            w->setEnabled(SavedEnabled[i]);
+        else if (auto *a = qobject_cast<QAction *>(list[i]))
+            a->setEnabled(SavedEnabled[i]);
+    }
+    SavedEnabled.clear();
+}
+
+void TDAJBIFORM::unlockAfterNameEdit()
+{
+    if (MarkedAnimalNode || MarkedSrvnNode)
+        return;
+    if (rationViewShown()) {
+        if (!item(QStringLiteral("NSpis"))->isEnabled())
+            UnlockRationUi();
+    } else if (!item(QStringLiteral("NExit"))->isEnabled()) {
+        EnableMenusAndTrees();
+    }
+}
+
+bool TDAJBIFORM::startTreeEdit(TreeView *tree, QTreeWidgetItem *node)
+{
+    if (!node)
+        return false;
+    m_startingEdit = true;
+    const bool started = tree->startEdit(node);
+    m_startingEdit = false;
+    return started;
+}
+
+void TDAJBIFORM::restartTreeEdit(TreeView *tree, QTreeWidgetItem *node)
+{
+    QTimer::singleShot(0, tree, [this, tree, node] {
+        // The node may be gone by then.
+        for (QTreeWidgetItem *n = tree->topLevelItem(0); n; n = tree->nextInTreeOrder(n))
+            if (n == node) {
+                startTreeEdit(tree, node);
+                return;
+            }
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Commands
+
+void TDAJBIFORM::NExitClick() { close(); }
+
+void TDAJBIFORM::N2Click()
+{
+    // The help file is not shipped; the help menu stays hidden.
+}
+
+void TDAJBIFORM::N4Click() {}
+
+void TDAJBIFORM::NTablesClick()
+{
+    // The table lister comes with the maintenance commands.
+}
+
+bool TDAJBIFORM::eventFilter(QObject *watched, QEvent *event)
+{
+    if ((watched == AnimalTree || watched == SrvnTree) &&
+        (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+        // A popup menu or another window taking the focus is no leaving.
+        const auto reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason) {
+            const bool in = event->type() == QEvent::FocusIn;
+            if (watched == AnimalTree)
+                in ? animalTreeEnter() : animalTreeExit();
+            else
+                in ? srvnTreeEnter() : srvnTreeExit();
+        }
+    }
+    if (watched == PDate && (event->type() == QEvent::KeyPress)) {
+        auto *k = static_cast<QKeyEvent *>(event);
+        if (!k->text().isEmpty())
+            return true; // PDateKeyPress: typed keys are discarded
+    }
+    if (event->type() == QEvent::Resize) {
+        if (watched == OtherCatPanel)
+            BOOtkaz->move(OtherCatPanel->width() - BOIzbor->x() - BOOtkaz->width(), BOOtkaz->y());
+        else if (watched == DNPanel || watched == CapDpndPanel || watched == PkztUpDjbPanel ||
+                 watched == FOPanel || watched == FPPanel)
+            ResizingDjbForm();
+    }
+    return QMainWindow::eventFilter(watched, event);
 }

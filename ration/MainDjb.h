@@ -1,6 +1,66 @@
 #pragma once
 
+#include <QColor>
+#include <QHash>
+#include <QList>
 #include <QMainWindow>
+#include <QPointer>
+#include <QStringList>
+#include <QVector>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QMenuBar;
+class QPlainTextEdit;
+class QPushButton;
+class QScrollBar;
+class QSplitter;
+class QSplitterHandle;
+class QStatusBar;
+class QTableView;
+class QToolBar;
+class QToolButton;
+class QTreeWidgetItem;
+class DBNavigator;
+namespace db {
+class Table;
+}
+class TreeView;
+
+// The colours that mark the kind of ration (and the catalogue view).
+extern const QColor FullDjbColor;
+extern const QColor OsnDjbColor;
+extern const QColor KncDjbColor;
+
+// Message table of the main window, filled for the language index when the
+// window is created (StartUpLanguage).
+extern QString MsgDBFolderLabel;
+extern QString MsgFolder;
+extern QString MsgHoldsOldArchive;
+extern QString MsgCreateNewInPlace;
+extern QString MsgPackAdvice1;
+extern QString MsgPackAdvice2;
+extern QString MsgPackAdvice3;
+extern QString MsgPackConfirm;
+extern QString MsgRestoreWarn1;
+extern QString MsgRestoreWarn2;
+extern QString MsgRestoreConfirm;
+
+// Text of the damaged-tables report of the last backup check.
+extern QString TableCheckError;
+
+// The record kept with every stored node of the ingredient tree.
+struct SrvnNodeRec {
+    int Code = 0;
+    int Vid = 0;
+    bool IsMe = false;
+};
 
 // The program's main window: the catalogue view with the trees of animal
 // categories and ingredients, and the ration view of the ration editor.
@@ -9,6 +69,330 @@ class TDAJBIFORM : public QMainWindow {
 public:
     explicit TDAJBIFORM(QWidget *parent = nullptr);
     ~TDAJBIFORM() override;
+
+    // --- texts, colours, views ------------------------------------------
+    void StartUpLanguage();
+    void ApplyFormColor(const QColor &color);
+    QColor formColor() const { return m_formColor; }
+    // The menu the window shows: MainMenu in the catalogue view, MainDjbMenu
+    // in the ration view.
+    QMenuBar *Menu() const;
+    void setMenu(QMenuBar *menu);
+    bool rationViewShown() const;
+    // Puts the window into the catalogue view (panels, menu, colour).
+    void ShowCatalogueView();
+    // Puts the panels and the menu of the ration view up; the ration
+    // session fills them.
+    void ShowRationView(int kind);
+    void SetQuantityColumnTitles(int kind);
+
+    // --- start-up loading ---------------------------------------------------
+    // Opens DAnimals.DB and DSrvn.DB and loads the lists; false (with the
+    // message shown) when a table does not open.
+    bool OpenTreeTablesAndLoad();
+    // Opens the database of the alias "Deved" and then the trees; false
+    // when the start cannot go on.
+    bool FormCreate();
+    void LoadAllNeed();
+    void LoadAnimals();
+    void LoadSrvn();
+
+    // --- locks ----------------------------------------------------------------
+    void DisableMenusAndTrees(bool keepAnimalTree, bool keepSrvnTree);
+    void EnableMenusAndTrees();
+    void LockMainMenu(bool allowRestore);
+    // True while a command is pending in the view shown (NExit / NSpis off).
+    bool commandPending() const;
+    // The ration view's locks; the ration editor's grids provide them.
+    void LockRationUi();
+    void UnlockRationUi();
+
+    // --- layout ---------------------------------------------------------------
+    void UpdateDjbLayout();
+    void ResizingDjbForm();
+    void ResizeOtherCatPanel();
+    void PlaceTotalsLine();
+
+    // --- commands of the main menu --------------------------------------------
+    void NDBPkztClick();
+    void NSaveClick();
+    void NTablesClick();
+    void NExitClick();
+    void N2Click();
+    void N4Click();
+    void NParamsClick();
+
+    // --- animal tree ----------------------------------------------------------
+    void AddAnimalNode(bool isCategory);
+    bool SaveAnimalNodeName(const QString &name, QTreeWidgetItem *node);
+    void BeginAnimalPaste();
+    void EndAnimalPaste();
+    void SetAnimalPopupItems();
+    void AnimalPopupPopup();
+    void SetAnimalToolHints();
+    void NADeleteClick();
+    void NACutClick();
+    void NAPasteClick();
+    void ATBUpClick();
+    void ATBDnClick();
+    void ATBLUpClick();
+    void ReopenAnimalTable();
+    // A move of node onto target with its stored effect; false when nothing
+    // moved. Starts the name edit on a clash among the new siblings.
+    bool MoveAnimalNode(QTreeWidgetItem *node, QTreeWidgetItem *target);
+    static int animalCode(const QTreeWidgetItem *node);
+
+    // --- ingredient tree ------------------------------------------------------
+    static int SrvnSelectedImage(int image);
+    bool SaveSrvnNodeName(const QString &name, QTreeWidgetItem *node);
+    bool SrvnFreeToDelete(QTreeWidgetItem *node);
+    void AddSrvnNode(bool isIngredient);
+    void BeginSrvnPaste(bool keepLocked);
+    void EndSrvnPaste();
+    void ReopenSrvnTable();
+    void SetSrvnPopupItems();
+    void SrvnPopupPopup();
+    void SetSrvnToolHints();
+    void NSDeleteClick();
+    void NSCutClick();
+    void NSPasteClick();
+    void NDefaultClick();
+    void NOsnDefaultClick();
+    void NKncDefaultClick();
+    void STBUpClick();
+    void STBDnClick();
+    void STBLUpClick();
+    bool MoveSrvnNode(QTreeWidgetItem *node, QTreeWidgetItem *target);
+    static bool hasSrvnRec(const QTreeWidgetItem *node);
+    static SrvnNodeRec srvnRec(const QTreeWidgetItem *node);
+    // True while the ration being saved as an ingredient waits for a group.
+    static bool groupPickingMode();
+
+    // --- neighbouring services (indicator, ingredient and norm editors) --------
+    void NHrStClick();
+    void NPropertiesClick();
+    void NPriceClick();
+    void NFullCenoClick();
+    void NCopyHrStClick();
+    void NPasteHrStClick();
+    void NNormClick();
+    void NCopyPkztClick();
+    void NCopySrvnClick();
+    void NCopyRestrClick();
+    void NCopyParamsClick();
+    void NCopyAllClick();
+    void NPasteNormClick();
+    void MarkNormCopy(bool pkzt, bool srvn, bool restr, bool params);
+    void ClearNormCopy();
+
+    // --- state (the names the rest of the editor uses) ------------------------
+    bool TreesLoading = false;
+    quint8 FontChangeLevel = 0;
+    bool ProgramInserting = false;
+    QStringList FindFields;
+    QVector<bool> SavedEnabled;
+
+    bool AnimalEditing = false;
+    QTreeWidgetItem *MarkedAnimalNode = nullptr;
+    QString AnimalNodeText;
+    int CopyNormSource = 0;
+    bool CopyNormPkzt = false;
+    bool CopyNormSrvn = false;
+    bool CopyNormRestr = false;
+    bool CopyNormParams = false;
+
+    bool SrvnEditing = false;
+    QTreeWidgetItem *MarkedSrvnNode = nullptr;
+    QString SrvnNodeText;
+    int CopyHrStSrvnCode = 0;
+
+    int DjbKind = 0;
+    // The ration's ingredients (TDRcsrvn.DB) while a ration is open.
+    db::Table *RcSrvnTable = nullptr;
+
+    // --- components (object names as the editor refers to them) ---------------
+    QMenuBar *MainMenu = nullptr;
+    QMenuBar *MainDjbMenu = nullptr;
+    QHash<QString, QAction *> items; // every menu item by its name
+
+    QAction *item(const QString &name) const { return items.value(name); }
+
+    QWidget *WhatAnimalPanel = nullptr;
+    TreeView *AnimalTree = nullptr;
+    QToolBar *AnimalToolBar = nullptr;
+    QFrame *OtherCatPanel = nullptr;
+    QPushButton *BOIzbor = nullptr;
+    QPushButton *BOOtkaz = nullptr;
+    QMenu *AnimalPopup = nullptr;
+    QHash<QString, QToolButton *> toolButtons; // ATB* and STB* by name
+    QToolButton *toolButton(const QString &name) const { return toolButtons.value(name); }
+    // Shows or hides a tool button (through its place in the tool bar).
+    void setToolButtonVisible(const QString &name, bool visible);
+    bool toolButtonShown(const QString &name) const;
+
+    QWidget *SrvnPanel = nullptr;
+    TreeView *SrvnTree = nullptr;
+    QToolBar *SrvnToolBar = nullptr;
+    QMenu *SrvnPopup = nullptr;
+
+    QSplitter *ViewSplitter = nullptr;   // animal panel | ingredient panel | ration panels
+    QSplitter *BottomSplitter = nullptr; // the views over DjbPanel
+    QSplitterHandle *Splitter3 = nullptr;
+    QSplitterHandle *Splitter4 = nullptr;
+    QSplitterHandle *Splitter1 = nullptr;
+
+    // Ration view: ingredients and header.
+    QWidget *SrvnDjbPanel = nullptr;
+    QFrame *DNPanel = nullptr;
+    QLabel *LName = nullptr;
+    QLineEdit *EName = nullptr;
+    QLabel *LDate = nullptr;
+    QDateEdit *PDate = nullptr;
+    QLabel *LSrvn = nullptr;
+    QLineEdit *ESrvn = nullptr;
+    DBNavigator *SrvnDBNavi = nullptr;
+    QLineEdit *simpr = nullptr;
+    QLineEdit *Compy = nullptr;
+    QTableView *RcSrvnDBGrid = nullptr;
+    QWidget *ZabPanel = nullptr;
+    QLabel *ZCPanel = nullptr;
+    QPlainTextEdit *DBZabMemo = nullptr;
+    QFrame *RestrPanel = nullptr;
+    QSplitter *RestrSplitter = nullptr;
+    QSplitterHandle *Splitter9 = nullptr;
+    QFrame *RestrNaviPanel = nullptr;
+    QLabel *LRestr1 = nullptr;
+    QLabel *LRestr2 = nullptr;
+    DBNavigator *RestrDBNavi = nullptr;
+    QTableView *RestrDBGrid = nullptr;
+    QFrame *SrvnAllPanel = nullptr;
+    QLabel *LLKol = nullptr;
+    QLabel *LKol = nullptr;
+    QLabel *LLCena = nullptr;
+    QLabel *LCena = nullptr;
+    QCheckBox *CBalanceME = nullptr;
+    QCheckBox *CFullkol = nullptr;
+    QLineEdit *EFullKol = nullptr;
+    QLabel *LLOst = nullptr;
+    QLabel *LOst = nullptr;
+
+    // Ration view: parameters, indicators, dependencies.
+    QWidget *DjbPanel = nullptr;
+    QSplitter *DjbSplitter = nullptr;
+    QSplitterHandle *Splitter2 = nullptr;
+    QWidget *ParamPanel = nullptr;
+    QFrame *ParDjbPanel = nullptr;
+    QLabel *LParamDjb = nullptr;
+    DBNavigator *ParamDBNavi = nullptr;
+    QTableView *ParamDBGrid = nullptr;
+    QFrame *CutPanel = nullptr;
+    QToolButton *CutSpeedButton = nullptr;
+    QFrame *NaviPanel = nullptr;
+    QPushButton *BParamYes = nullptr;
+    QPushButton *BDBEdit = nullptr;
+    QWidget *PkztPanel = nullptr;
+    QWidget *PkztDjbPanel = nullptr;
+    QFrame *PkztUpDjbPanel = nullptr;
+    QLabel *LPkztDjb = nullptr;
+    DBNavigator *PkztDBNavi = nullptr;
+    QTableView *RcPkztDBGrid = nullptr;
+    QWidget *AllPkztPanel = nullptr;
+    QFrame *FPPanel = nullptr;
+    QToolButton *SBEdit = nullptr;
+    QLabel *LNabl = nullptr;
+    DBNavigator *AllPkztDBNavi = nullptr;
+    QComboBox *CPFind = nullptr;
+    QToolButton *BPFind = nullptr;
+    QTableView *PListDBGrid = nullptr;
+    QWidget *DpndPanel = nullptr;
+    QFrame *CapDpndPanel = nullptr;
+    QLabel *LDpndUp = nullptr;
+    DBNavigator *DpndDBNavi = nullptr;
+    QPushButton *BSave = nullptr;
+    QPushButton *BCancel = nullptr;
+    QTableView *DpndDBGrid = nullptr;
+    QFrame *CapOprPanel = nullptr;
+    QLabel *LIOPkzt = nullptr;
+    DBNavigator *LioDBNavi = nullptr;
+    QTableView *DListDBGrid = nullptr;
+    QFrame *FOPanel = nullptr;
+    QComboBox *COFind = nullptr;
+    QToolButton *BOFind = nullptr;
+    QFrame *FormPanel = nullptr;
+    QLabel *LDpnd = nullptr;
+
+    QLabel *Label2 = nullptr;
+    QScrollBar *ScrollBar1 = nullptr;
+
+protected:
+    // Start and end of the window's life (MainDjbStart.cpp).
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildMainMenu();
+    void buildRationMenu();
+    void buildCatalogueView();
+    void buildRationView();
+    void buildAnimalPopup();
+    void buildSrvnPopup();
+    QAction *addItem(QMenu *menu, const QString &name, const QString &caption,
+                     const QKeySequence &shortcut = {});
+    QMenu *addSubmenu(QMenu *menu, const QString &name, const QString &caption);
+    QAction *addBarItem(QMenuBar *bar, const QString &name, const QString &caption,
+                        const QKeySequence &shortcut = {});
+    QMenu *addBarSubmenu(QMenuBar *bar, const QString &name, const QString &caption);
+    QToolButton *addToolButton(QToolBar *bar, const QString &name, const QString &hint,
+                               const QString &itemName = {});
+    void connectAnimalTree();
+    void connectSrvnTree();
+    // Every control and menu item whose enabled state a pending move saves.
+    QList<QObject *> componentsForSave() const;
+    void saveAndDisableComponents();
+    void restoreComponents();
+    void unlockAfterNameEdit();
+    // Name edits of the trees start only here (F2, double click, a new
+    // node, a refused name); the tree asks the window before each one.
+    bool startTreeEdit(TreeView *tree, QTreeWidgetItem *node);
+    void restartTreeEdit(TreeView *tree, QTreeWidgetItem *node);
+
+    // Animal tree handlers.
+    bool animalTreeChanging(QTreeWidgetItem *current, QTreeWidgetItem *next);
+    bool animalTreeEditing(QTreeWidgetItem *item);
+    void animalTreeEdited(QTreeWidgetItem *item, const QString &text);
+    bool animalTreeDragOver(QTreeWidgetItem *dragged, QTreeWidgetItem *target);
+    void animalTreeDragDrop(QTreeWidgetItem *dragged, QTreeWidgetItem *target);
+    void animalTreeChange(QTreeWidgetItem *current);
+    void animalTreeEnter();
+    void animalTreeExit();
+    void animalTreeKey(int key, bool released);
+    bool animalPasteAllowed(QTreeWidgetItem *target) const;
+    void renumberAnimalChildren(int ownerCode, bool inTreeOrder, QTreeWidgetItem *parentNode);
+
+    // Ingredient tree handlers.
+    bool srvnTreeChanging(QTreeWidgetItem *current, QTreeWidgetItem *next);
+    bool srvnTreeEditing(QTreeWidgetItem *item);
+    void srvnTreeEdited(QTreeWidgetItem *item, const QString &text);
+    bool srvnTreeDragOver(QTreeWidgetItem *dragged, QTreeWidgetItem *target);
+    void srvnTreeDragDrop(QTreeWidgetItem *dragged, QTreeWidgetItem *target);
+    void srvnTreeChange(QTreeWidgetItem *current);
+    void srvnTreeEnter();
+    void srvnTreeExit();
+    void srvnTreeKey(int key, bool released);
+    bool srvnPasteAllowed(QTreeWidgetItem *target) const;
+    void toggleStandard(int which);
+    void renumberSrvnChildren(QTreeWidgetItem *parentNode, bool inTreeOrder, int ownerCode);
+    void setSrvnImages(QTreeWidgetItem *node, int image);
+
+    QColor m_formColor;
+    QHash<QString, QAction *> m_toolActions;
+    bool m_moveClash = false;
+    bool m_startingEdit = false; // the last move made a name clash among siblings
+    QString m_caption;
+    bool m_menuLocked = false;
 };
 
 extern TDAJBIFORM *DAJBIFORM;
+
+Q_DECLARE_METATYPE(SrvnNodeRec)

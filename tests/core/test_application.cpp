@@ -13,7 +13,7 @@ private Q_SLOTS:
         TDAJBIFORM window;
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QCOMPARE(window.windowTitle(), QStringLiteral("Zelta2004"));
+        QVERIFY(window.windowTitle().startsWith(QStringLiteral("ЗЕЛТА 2004 - ")));
         QCOMPARE(QString::fromLatin1(window.metaObject()->className()),
                  QStringLiteral("TDAJBIFORM"));
         QTimer::singleShot(0, &window, &QWidget::close);

@@ -1,0 +1,152 @@
+// The main window's commands for the nutritive values, properties and prices
+// of the ingredients in the ingredient tree.
+
+#include <QAction>
+#include <QTreeWidgetItem>
+
+#include "core/DMu.h"
+#include "ingredients/FullCeni.h"
+#include "ingredients/Hrstoin.h"
+#include "ingredients/SrvnCeni.h"
+#include "ingredients/SrvnProp.h"
+#include "platform/db/Table.h"
+#include "platform/db/Transaction.h"
+
+using db::Field;
+using db::Table;
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Modal.h"
+#include "platform/ui/TreeView.h"
+#include "ration/MainDjb.h"
+
+namespace {
+
+bool isIngredient(const QTreeWidgetItem *node)
+{
+    const int image = TreeView::imageIndex(node);
+    return image == 2 || image == 9 || image == 13 || image == 14;
+}
+
+int imageOfEach(int each)
+{
+    return each == 1 ? 13 : each == 2 ? 9 : each == 3 ? 14 : 2;
+}
+
+} // namespace
+
+void TDAJBIFORM::NHrStClick()
+{
+    QTreeWidgetItem *node = SrvnTree->currentItem();
+    if (!node || !hasSrvnRec(node) || !isIngredient(node))
+        return;
+    THrStoinForm form(this);
+    form.SrvnCode = srvnRec(node).Code;
+    form.EditMode = 1;
+    form.setWindowTitle(QStringLiteral("Хранителна стойност на ") + node->text(0).toUpper());
+    NSaveClick();
+    hide();
+    Modal::run(&form);
+    show();
+    SrvnTree->setFocus();
+}
+
+void TDAJBIFORM::NPropertiesClick()
+{
+    QTreeWidgetItem *node = SrvnTree->currentItem();
+    if (!node || !hasSrvnRec(node) || !node->parent())
+        return;
+    Table &t = DM->SrvnTable;
+    const int code = srvnRec(node).Code;
+    TSrvnPropForm form(this);
+    form.SrvnCode = code;
+    t.setFiltered(false);
+    if (t.locate(QStringLiteral("SRVN_CODE"), code))
+        form.Each = t.field(QStringLiteral("SRVN_EACH")).asInteger();
+    Modal::run(&form);
+    // The dialog may have changed the standard-inclusion mark.
+    if (isIngredient(node) && t.locate(QStringLiteral("SRVN_CODE"), code)) {
+        const int image = imageOfEach(t.field(QStringLiteral("SRVN_EACH")).asInteger());
+        TreeView::setImageIndex(node, image);
+        TreeView::setSelectedIndex(node, SrvnSelectedImage(image));
+        SetSrvnPopupItems();
+    }
+}
+
+void TDAJBIFORM::NPriceClick()
+{
+    QTreeWidgetItem *node = SrvnTree->currentItem();
+    if (!node || !hasSrvnRec(node))
+        return;
+    TSrvnCeniForm form(this);
+    form.SrvnCode = srvnRec(node).Code;
+    form.IsGroup = !isIngredient(node);
+    Modal::run(&form);
+}
+
+void TDAJBIFORM::NFullCenoClick()
+{
+    QTreeWidgetItem *node = SrvnTree->currentItem();
+    if (!node || !hasSrvnRec(node) || isIngredient(node))
+        return;
+    TFullCeniForm form(this);
+    form.GroupCode = srvnRec(node).Code;
+    Modal::run(&form);
+}
+
+void TDAJBIFORM::NCopyHrStClick()
+{
+    QTreeWidgetItem *node = SrvnTree->currentItem();
+    if (!node || !hasSrvnRec(node) || !isIngredient(node))
+        return;
+    BeginSrvnPaste(false);
+    MarkedSrvnNode = node;
+    TreeView::setStateIndex(node, 5);
+    SrvnTree->setFocus();
+    CopyHrStSrvnCode = srvnRec(node).Code;
+    SrvnTree->viewport()->update();
+}
+
+void TDAJBIFORM::NPasteHrStClick()
+{
+    QTreeWidgetItem *target = SrvnTree->currentItem();
+    auto endCopy = [this] {
+        CopyHrStSrvnCode = 0;
+        if (MarkedSrvnNode)
+            TreeView::setStateIndex(MarkedSrvnNode, -1);
+        MarkedSrvnNode = nullptr;
+        EndSrvnPaste();
+        SrvnTree->viewport()->update();
+    };
+    if (!MarkedSrvnNode || !target || !hasSrvnRec(target))
+        return;
+    if (DM->SrvnTable.recordCount() == 0) {
+        endCopy();
+        return;
+    }
+    Table &pkzt = DM->PokazTable;
+    const bool wasOpen = pkzt.active();
+    if (!wasOpen)
+        pkzt.open();
+    const int indicators = pkzt.recordCount();
+    if (!wasOpen)
+        pkzt.close();
+    if (indicators == 0) {
+        Dialogs::warning(QStringLiteral("Липсват показатели!"));
+        endCopy();
+        return;
+    }
+    const auto answer = Dialogs::yesNoCancel(QStringLiteral("Копиране на хранителната стойност\nот ") +
+                                             MarkedSrvnNode->text(0).toUpper() + QStringLiteral("\nв ") +
+                                             target->text(0).toUpper());
+    if (answer == Dialogs::Answer::No)
+        return;
+    if (answer == Dialogs::Answer::Yes) {
+        THrStoinForm form(this);
+        form.setWindowTitle(QStringLiteral("Хранителна стойност на ") + target->text(0).toUpper());
+        form.SrvnCode = srvnRec(target).Code;
+        form.CopyFromCode = CopyHrStSrvnCode;
+        form.EditMode = 1;
+        Modal::run(&form);
+    }
+    endCopy();
+}

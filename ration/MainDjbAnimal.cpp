@@ -1,0 +1,679 @@
+// The animal tree of the main window: groups and categories of DAnimals.DB.
+
+#include <QAction>
+#include <QFocusEvent>
+#include <QFrame>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "core/DMu.h"
+#include "core/DclDjb.h"
+#include "platform/db/Table.h"
+#include "platform/db/Transaction.h"
+
+using db::Field;
+using db::Table;
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/TreeView.h"
+#include "ration/MainDjb.h"
+#include "ration/PopupKeys.h"
+#include "ration/TreeTables.h"
+
+namespace {
+
+const QString kAnimalRoot = QStringLiteral("ВИДОВЕ И КАТЕГОРИИ ЖИВОТНИ");
+
+bool sameText(const QString &a, const QString &b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+void TDAJBIFORM::setToolButtonVisible(const QString &name, bool visible)
+{
+    if (QAction *a = m_toolActions.value(name))
+        a->setVisible(visible);
+}
+
+bool TDAJBIFORM::toolButtonShown(const QString &name) const
+{
+    const QAction *a = m_toolActions.value(name);
+    return a && a->isVisible();
+}
+
+int TDAJBIFORM::animalCode(const QTreeWidgetItem *node)
+{
+    return TreeView::hasNodeData(node) ? TreeView::nodeData(node).toInt() : 0;
+}
+
+QToolButton *TDAJBIFORM::addToolButton(QToolBar *bar, const QString &name, const QString &hint,
+                                       const QString &itemName)
+{
+    auto *b = new QToolButton(bar);
+    b->setObjectName(name);
+    b->setText(hint);
+    b->setToolTip(hint);
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    m_toolActions.insert(name, bar->addWidget(b));
+    toolButtons.insert(name, b);
+    if (!itemName.isEmpty())
+        connect(b, &QToolButton::clicked, this, [this, itemName] {
+            if (QAction *a = item(itemName); a && a->isEnabled())
+                a->trigger();
+        });
+    return b;
+}
+
+void TDAJBIFORM::buildAnimalPopup()
+{
+    AnimalPopup = new QMenu(this);
+    AnimalPopup->setObjectName(QStringLiteral("AnimalPopup"));
+    QMenu *add = addSubmenu(AnimalPopup, QStringLiteral("NAAdd"), QStringLiteral("Добавяне на"));
+    connect(addItem(add, QStringLiteral("NAddAGroup"), QStringLiteral("Група - вид животни"),
+                    QKeySequence(Qt::CTRL | Qt::Key_G)),
+            &QAction::triggered, this, [this] { AddAnimalNode(false); });
+    connect(addItem(add, QStringLiteral("NAddAnimal"), QStringLiteral("Категория животни"),
+                    QKeySequence(Qt::CTRL | Qt::Key_A)),
+            &QAction::triggered, this, [this] { AddAnimalNode(true); });
+    QMenu *deved = addSubmenu(AnimalPopup, QStringLiteral("NDeved"), QStringLiteral("ДАЖБА"));
+    addItem(deved, QStringLiteral("NFullDajba"), QStringLiteral("Пълна дажба"));
+    addItem(deved, QStringLiteral("NOsnDajba"), QStringLiteral("Основна дажба"));
+    addItem(deved, QStringLiteral("NKncDajba"), QStringLiteral("Концентрат"));
+    connect(addItem(AnimalPopup, QStringLiteral("NNorm"), QStringLiteral("Норми"),
+                    QKeySequence(Qt::CTRL | Qt::Key_N)),
+            &QAction::triggered, this, &TDAJBIFORM::NNormClick);
+    connect(addItem(AnimalPopup, QStringLiteral("NADelete"), QStringLiteral("Изтриване"),
+                    QKeySequence(Qt::CTRL | Qt::Key_Delete)),
+            &QAction::triggered, this, &TDAJBIFORM::NADeleteClick);
+    connect(addItem(AnimalPopup, QStringLiteral("NACut"), QStringLiteral("Преместване (Cut)"),
+                    QKeySequence(Qt::CTRL | Qt::Key_R)),
+            &QAction::triggered, this, &TDAJBIFORM::NACutClick);
+    connect(addItem(AnimalPopup, QStringLiteral("NAPaste"), QStringLiteral("Поставяне (Paste)"),
+                    QKeySequence(Qt::CTRL | Qt::Key_Q)),
+            &QAction::triggered, this, &TDAJBIFORM::NAPasteClick);
+    QMenu *copy = addSubmenu(AnimalPopup, QStringLiteral("NCopyNorm"), QStringLiteral("Копиране на норми"));
+    connect(addItem(copy, QStringLiteral("NCopyPkzt"), QStringLiteral("Показатели за хранителност")),
+            &QAction::triggered, this, &TDAJBIFORM::NCopyPkztClick);
+    connect(addItem(copy, QStringLiteral("NCopySrvn"), QStringLiteral("Ограничения за суровините")),
+            &QAction::triggered, this, &TDAJBIFORM::NCopySrvnClick);
+    connect(addItem(copy, QStringLiteral("NCopyRestr"), QStringLiteral("Общи ограничения")),
+            &QAction::triggered, this, &TDAJBIFORM::NCopyRestrClick);
+    connect(addItem(copy, QStringLiteral("NCopyParams"),
+                    QStringLiteral("Стойности по подразбиране на параметрите, определящи нормите")),
+            &QAction::triggered, this, &TDAJBIFORM::NCopyParamsClick);
+    connect(addItem(copy, QStringLiteral("NCopyAll"), QStringLiteral("ВСИЧКО")), &QAction::triggered,
+            this, &TDAJBIFORM::NCopyAllClick);
+    connect(addItem(AnimalPopup, QStringLiteral("NPasteNorm"), QStringLiteral("Запис на копираните норми")),
+            &QAction::triggered, this, &TDAJBIFORM::NPasteNormClick);
+    new PopupKeys(AnimalTree, AnimalPopup);
+
+    auto *bar = AnimalToolBar;
+    connect(addToolButton(bar, QStringLiteral("ATBUp"), QStringLiteral("Предишно")),
+            &QToolButton::clicked, this, &TDAJBIFORM::ATBUpClick);
+    connect(addToolButton(bar, QStringLiteral("ATBDn"), QStringLiteral("Следващо")),
+            &QToolButton::clicked, this, &TDAJBIFORM::ATBDnClick);
+    connect(addToolButton(bar, QStringLiteral("ATBLUp"), QStringLiteral("Ниво нагоре")),
+            &QToolButton::clicked, this, &TDAJBIFORM::ATBLUpClick);
+    bar->addSeparator();
+    addToolButton(bar, QStringLiteral("ATBGPlus"), QString(), QStringLiteral("NAddAGroup"));
+    addToolButton(bar, QStringLiteral("ATBIPlus"), QString(), QStringLiteral("NAddAnimal"));
+    bar->addSeparator();
+    addToolButton(bar, QStringLiteral("ATBFull"), QString(), QStringLiteral("NFullDajba"));
+    addToolButton(bar, QStringLiteral("ATBOsn"), QString(), QStringLiteral("NOsnDajba"));
+    addToolButton(bar, QStringLiteral("ATBKnc"), QString(), QStringLiteral("NKncDajba"));
+    addToolButton(bar, QStringLiteral("ATBNorm"), QString(), QStringLiteral("NNorm"));
+    bar->addSeparator();
+    addToolButton(bar, QStringLiteral("ATBCut"), QString(), QStringLiteral("NACut"));
+    addToolButton(bar, QStringLiteral("ATBPaste"), QString(), QStringLiteral("NAPaste"));
+    const struct {
+        const char *button;
+        const char *text;
+    } faces[] = {{"ATBUp", "▲"},   {"ATBDn", "▼"},    {"ATBLUp", "⇧"},   {"ATBGPlus", "+Гр"},
+                 {"ATBIPlus", "+Кат"}, {"ATBFull", "ПД"}, {"ATBOsn", "ОД"}, {"ATBKnc", "К"},
+                 {"ATBNorm", "Н"},  {"ATBCut", "✂"},   {"ATBPaste", "⎘"}};
+    for (const auto &f : faces)
+        toolButton(QString::fromLatin1(f.button))->setText(QString::fromUtf8(f.text));
+}
+
+void TDAJBIFORM::SetAnimalToolHints()
+{
+    const struct {
+        const char *button;
+        const char *item;
+    } links[] = {{"ATBGPlus", "NAddAGroup"}, {"ATBIPlus", "NAddAnimal"}, {"ATBFull", "NFullDajba"},
+                 {"ATBOsn", "NOsnDajba"},    {"ATBKnc", "NKncDajba"},    {"ATBNorm", "NNorm"},
+                 {"ATBCut", "NACut"},        {"ATBPaste", "NAPaste"}};
+    for (const auto &l : links)
+        toolButton(QString::fromLatin1(l.button))
+            ->setToolTip(item(QString::fromLatin1(l.item))->text());
+}
+
+void TDAJBIFORM::connectAnimalTree()
+{
+    AnimalTree->setToolTip(QString());
+    AnimalTree->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(AnimalTree, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        AnimalPopupPopup();
+        AnimalPopup->popup(AnimalTree->viewport()->mapToGlobal(pos));
+    });
+    AnimalTree->onChanging = [this](QTreeWidgetItem *c, QTreeWidgetItem *n) {
+        return animalTreeChanging(c, n);
+    };
+    AnimalTree->onEditing = [this](QTreeWidgetItem *i) { return animalTreeEditing(i); };
+    AnimalTree->onEdited = [this](QTreeWidgetItem *i, const QString &t) { animalTreeEdited(i, t); };
+    AnimalTree->onDragOver = [this](QTreeWidgetItem *d, QTreeWidgetItem *t) {
+        return animalTreeDragOver(d, t);
+    };
+    AnimalTree->onDragDrop = [this](QTreeWidgetItem *d, QTreeWidgetItem *t) {
+        animalTreeDragDrop(d, t);
+    };
+    connect(AnimalTree, &TreeView::nodeChanged, this, &TDAJBIFORM::animalTreeChange);
+    connect(AnimalTree, &TreeView::keyPressed, this, [this](int key) { animalTreeKey(key, false); });
+    connect(AnimalTree, &TreeView::keyReleased, this, [this](int key) { animalTreeKey(key, true); });
+    connect(AnimalTree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *i) {
+        if (i == AnimalTree->currentItem())
+            startTreeEdit(AnimalTree, i);
+    });
+    AnimalTree->installEventFilter(this);
+}
+
+// ---------------------------------------------------------------------------
+
+void TDAJBIFORM::LoadAnimals()
+{
+    AnimalTree->clear();
+    MarkedAnimalNode = nullptr;
+    QTreeWidgetItem *root = AnimalTree->addNode(nullptr, kAnimalRoot, 0, 1, -1);
+    TreeView::setNodeData(root, 0);
+    try {
+        const QList<TreeRow> rows = ReadTreeRows(DM->AnimalTable, TreeRow::Animal);
+        BuildTree(AnimalTree, root, 0, rows, [](QTreeWidgetItem *node, const TreeRow &r) {
+            TreeView::setNodeData(node, r.code);
+            TreeView::setImageIndex(node, r.leaf ? 2 : 0);
+            TreeView::setSelectedIndex(node, r.leaf ? 3 : 1);
+        });
+    } catch (const std::exception &) {
+        Dialogs::error(QStringLiteral("Error in LoadAnimals"));
+    }
+    AnimalTree->setCurrentItem(root);
+    root->setExpanded(true);
+    AnimalNodeText = root->text(0);
+    AnimalTree->viewport()->update();
+}
+
+void TDAJBIFORM::ReopenAnimalTable() { ReopenOnCode(DM->AnimalTable, QStringLiteral("ANIMAL_CODE")); }
+
+bool TDAJBIFORM::SaveAnimalNodeName(const QString &name, QTreeWidgetItem *node)
+{
+    if (!node)
+        return false;
+    const bool stored = TreeView::hasNodeData(node);
+    auto refuse = [&](const QString &text) {
+        Dialogs::error(text);
+        AnimalTree->setContextMenuPolicy(stored ? Qt::NoContextMenu : Qt::CustomContextMenu);
+        return false;
+    };
+    AnimalTree->setContextMenuPolicy(Qt::CustomContextMenu);
+    if (name.isEmpty() || sameText(name, NewAnimalGroupName) || sameText(name, NewAnimalKindName))
+        return refuse(QStringLiteral("Липсва име!"));
+    const int code = animalCode(node);
+    if (QTreeWidgetItem *parent = node->parent()) {
+        for (int i = 0; i < parent->childCount(); ++i) {
+            QTreeWidgetItem *s = parent->child(i);
+            if (s == node || !TreeView::hasNodeData(s) || animalCode(s) == code)
+                continue;
+            if (sameText(s->text(0), name))
+                return refuse(QStringLiteral("Повтярящо се име!"));
+        }
+    }
+    QTreeWidgetItem *parent = node->parent();
+    if (!parent)
+        return true;
+    Table &t = DM->AnimalTable;
+    if (stored) {
+        t.setFiltered(false);
+        if (t.locate(QStringLiteral("ANIMAL_CODE"), code)) {
+            t.edit();
+            t.field(QStringLiteral("ANIMAL_NAME")).setValue(ShortText(name).left(70));
+            t.post();
+            ReopenAnimalTable();
+        }
+    } else {
+        const int owner = animalCode(parent);
+        const int order = MaxChildOrder(t, QStringLiteral("ANIMAL_OWNER"), QStringLiteral("ANIMAL_ORDER"), owner);
+        t.setFiltered(false);
+        t.append();
+        t.field(QStringLiteral("ANIMAL_NAME")).setValue(name.left(70));
+        t.field(QStringLiteral("ANIMAL_ORDER")).setValue(order + 1);
+        t.field(QStringLiteral("ANIMAL_OWNER")).setValue(owner);
+        t.field(QStringLiteral("ANIMAL_ANML")).setValue(TreeView::imageIndex(node) == 2);
+        t.post();
+        const int newCode = t.field(QStringLiteral("ANIMAL_CODE")).asInteger();
+        ReopenAnimalTable();
+        TreeView::setNodeData(node, newCode);
+    }
+    return true;
+}
+
+void TDAJBIFORM::AddAnimalNode(bool isCategory)
+{
+    QTreeWidgetItem *sel = AnimalTree->currentItem();
+    if (!sel || !TreeView::hasNodeData(sel))
+        return;
+    QTreeWidgetItem *node =
+        AnimalTree->addNode(sel, isCategory ? NewAnimalKindName : NewAnimalGroupName,
+                            isCategory ? 2 : 0, isCategory ? 3 : 1, -1);
+    sel->setExpanded(true);
+    if (!AnimalTree->selectNode(node)) {
+        AnimalTree->deleteNode(node);
+        return;
+    }
+    AnimalEditing = true;
+    if (rationViewShown())
+        LockRationUi();
+    else
+        DisableMenusAndTrees(true, false);
+    toolButton(QStringLiteral("ATBUp"))->setEnabled(false);
+    toolButton(QStringLiteral("ATBDn"))->setEnabled(false);
+    toolButton(QStringLiteral("ATBLUp"))->setEnabled(false);
+    startTreeEdit(AnimalTree, node);
+}
+
+bool TDAJBIFORM::animalTreeEditing(QTreeWidgetItem *node)
+{
+    if (!m_startingEdit)
+        return false;
+    if (!node || !node->parent() || OtherCatPanel->isVisible() || MarkedAnimalNode)
+        return false;
+    AnimalEditing = true;
+    if (rationViewShown())
+        LockRationUi();
+    else
+        DisableMenusAndTrees(true, false);
+    return true;
+}
+
+void TDAJBIFORM::animalTreeEdited(QTreeWidgetItem *node, const QString &text)
+{
+    if (!AnimalEditing || OtherCatPanel->isVisible())
+        return;
+    node->setText(0, text);
+    if (DM->AnimalTable.active()) {
+        if (!SaveAnimalNodeName(text, node)) {
+            restartTreeEdit(AnimalTree, node);
+            return;
+        }
+    }
+    AnimalNodeText = text;
+    AnimalEditing = false;
+    unlockAfterNameEdit();
+}
+
+bool TDAJBIFORM::animalTreeChanging(QTreeWidgetItem *current, QTreeWidgetItem *)
+{
+    if (TreesLoading || OtherCatPanel->isVisible() || !current)
+        return true;
+    if (!TreeView::hasNodeData(current) || !sameText(current->text(0), AnimalNodeText)) {
+        if (!SaveAnimalNodeName(current->text(0), current)) {
+            restartTreeEdit(AnimalTree, current);
+            return false;
+        }
+    }
+    AnimalEditing = false;
+    unlockAfterNameEdit();
+    return true;
+}
+
+void TDAJBIFORM::animalTreeChange(QTreeWidgetItem *current)
+{
+    if (OtherCatPanel->isVisible())
+        BOIzbor->setEnabled(current && TreeView::imageIndex(current) == 2);
+    AnimalNodeText = current ? current->text(0) : QString();
+    AnimalTree->setContextMenuPolicy(Qt::CustomContextMenu);
+    if (!TreesLoading)
+        SetAnimalPopupItems();
+}
+
+void TDAJBIFORM::animalTreeEnter()
+{
+    SetAnimalPopupItems();
+    if (AnimalEditing)
+        return;
+    toolButton(QStringLiteral("ATBLUp"))->setEnabled(true);
+    const bool canMove = !OtherCatPanel->isVisible() &&
+                         !(MarkedAnimalNode && TreeView::stateIndex(MarkedAnimalNode) == 4);
+    toolButton(QStringLiteral("ATBUp"))->setEnabled(canMove);
+    toolButton(QStringLiteral("ATBDn"))->setEnabled(canMove);
+    if (QTreeWidgetItem *c = AnimalTree->currentItem())
+        AnimalNodeText = c->text(0);
+}
+
+void TDAJBIFORM::animalTreeExit()
+{
+    toolButton(QStringLiteral("ATBUp"))->setEnabled(false);
+    toolButton(QStringLiteral("ATBDn"))->setEnabled(false);
+    toolButton(QStringLiteral("ATBLUp"))->setEnabled(false);
+    AnimalToolBar->setEnabled(false);
+}
+
+void TDAJBIFORM::animalTreeKey(int key, bool released)
+{
+    if (released) {
+        if (key == Qt::Key_F2 && AnimalTree->currentItem())
+            startTreeEdit(AnimalTree, AnimalTree->currentItem());
+        return;
+    }
+    if (key == Qt::Key_Escape && MarkedAnimalNode && !OtherCatPanel->isVisible()) {
+        TreeView::setStateIndex(MarkedAnimalNode, -1);
+        MarkedAnimalNode = nullptr;
+        EndAnimalPaste();
+        ClearNormCopy();
+        AnimalTree->viewport()->update();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Popup and tool buttons
+
+void TDAJBIFORM::AnimalPopupPopup()
+{
+    QTreeWidgetItem *sel = AnimalTree->currentItem();
+    auto it = [this](const char *n) { return item(QString::fromLatin1(n)); };
+    if (!MarkedAnimalNode && (!sel || !TreeView::hasNodeData(sel) || commandPending())) {
+        for (QAction *a : AnimalPopup->actions())
+            a->setEnabled(false);
+        it("NADelete")->setVisible(true);
+        it("NADelete")->setEnabled(true);
+        return;
+    }
+    const int code = animalCode(sel);
+    const bool group = TreeView::imageIndex(sel) == 0;
+    it("NADelete")->setVisible(code > 0);
+    it("NACut")->setVisible(code > 0);
+    it("NAAdd")->setVisible(group);
+    for (const char *n : {"NNorm", "NDeved", "NCopyNorm", "NPasteNorm"})
+        it(n)->setVisible(!group);
+    const char *guarded[] = {"NAAdd", "NNorm", "NDeved", "NACut", "NADelete", "NCopyNorm"};
+    if (MarkedAnimalNode) {
+        for (const char *n : guarded)
+            if (it(n)->isVisible())
+                it(n)->setEnabled(false);
+        if (TreeView::stateIndex(MarkedAnimalNode) == 4) {
+            it("NAPaste")->setEnabled(animalPasteAllowed(sel));
+            it("NPasteNorm")->setEnabled(false);
+        } else {
+            it("NPasteNorm")->setEnabled(TreeView::stateIndex(sel) < 0 &&
+                                         TreeView::imageIndex(sel) == 2);
+            it("NAPaste")->setEnabled(false);
+        }
+    } else {
+        for (const char *n : guarded)
+            if (it(n)->isVisible())
+                it(n)->setEnabled(true);
+        it("NAPaste")->setEnabled(false);
+        it("NPasteNorm")->setEnabled(false);
+    }
+}
+
+void TDAJBIFORM::SetAnimalPopupItems()
+{
+    AnimalToolBar->setEnabled(true);
+    AnimalPopupPopup();
+    auto mirror = [this](const char *button, const char *itemName) {
+        QAction *a = item(QString::fromLatin1(itemName));
+        QToolButton *b = toolButton(QString::fromLatin1(button));
+        setToolButtonVisible(QString::fromLatin1(button), a->isVisible());
+        b->setEnabled(a->isVisible() && a->isEnabled());
+    };
+    mirror("ATBGPlus", "NAAdd");
+    mirror("ATBIPlus", "NAAdd");
+    mirror("ATBFull", "NDeved");
+    mirror("ATBOsn", "NDeved");
+    mirror("ATBKnc", "NDeved");
+    mirror("ATBNorm", "NNorm");
+    mirror("ATBCut", "NACut");
+    mirror("ATBPaste", "NAPaste");
+}
+
+// ---------------------------------------------------------------------------
+// Delete
+
+void TDAJBIFORM::NADeleteClick()
+{
+    QTreeWidgetItem *node = AnimalTree->currentItem();
+    if (!node || !node->parent())
+        return;
+    Table &t = DM->AnimalTable;
+    const bool stored = TreeView::hasNodeData(node);
+    if (stored) {
+        const QString q = ShortText(QStringLiteral("С изтриването на\n") + node->text(0).toUpper() +
+                                    QStringLiteral("\nЩе се изтрият всички принадлежащи\n"
+                                                   "дажби, основни дажби и концентрати\n"
+                                                   "и съответстващите им суровини.\n\n"
+                                                   "Сигурни ли сте, че искате да изтриете?"));
+        if (!Dialogs::confirm(q)) {
+            AnimalTree->setFocus();
+            return;
+        }
+    } else if (!Dialogs::confirm(QStringLiteral("Изтриване на ") + node->text(0) + QStringLiteral("?"))) {
+        AnimalTree->setFocus();
+        return;
+    }
+    if (stored) {
+        DeleteTreeRows(t, QStringLiteral("ANIMAL_CODE"), node, [](const QTreeWidgetItem *n) {
+            return TreeView::hasNodeData(n) ? animalCode(n) : -1;
+        });
+    }
+    QTreeWidgetItem *parent = node->parent();
+    AnimalEditing = false; // an open edit of the node ends with it
+    if (MarkedAnimalNode && TreeView::isInSubtree(MarkedAnimalNode, node))
+        MarkedAnimalNode = nullptr;
+    {
+        // The node goes without the name check of a change of selection.
+        const bool loading = TreesLoading;
+        TreesLoading = true;
+        AnimalTree->setCurrentItem(parent);
+        AnimalTree->deleteNode(node);
+        TreesLoading = loading;
+    }
+    AnimalNodeText = parent->text(0);
+    unlockAfterNameEdit();
+    AnimalTree->setFocus();
+    SetAnimalPopupItems();
+}
+
+// ---------------------------------------------------------------------------
+// Moves
+
+bool TDAJBIFORM::animalPasteAllowed(QTreeWidgetItem *target) const
+{
+    QTreeWidgetItem *m = MarkedAnimalNode;
+    if (!m || !target || !TreeView::hasNodeData(target))
+        return false;
+    if (target == m)
+        return false;
+    if (TreeView::imageIndex(target) == 2 && TreeView::previousSibling(target) == m)
+        return false;
+    if (TreeView::imageIndex(target) == 0 && m->parent() == target)
+        return false;
+    if (TreeView::imageIndex(m) == 0 && TreeView::isInSubtree(target, m))
+        return false;
+    return true;
+}
+
+void TDAJBIFORM::renumberAnimalChildren(int, bool, QTreeWidgetItem *parentNode)
+{
+    RenumberChildren(DM->AnimalTable, QStringLiteral("ANIMAL_CODE"), QStringLiteral("ANIMAL_ORDER"),
+                     parentNode, [](const QTreeWidgetItem *n) { return animalCode(n); });
+}
+
+bool TDAJBIFORM::MoveAnimalNode(QTreeWidgetItem *node, QTreeWidgetItem *target)
+{
+    if (!node || !target || !TreeView::hasNodeData(node))
+        return false;
+    const int image = TreeView::imageIndex(target);
+    if (image != 0 && image != 2)
+        return false;
+    if (TreeView::isInSubtree(target, node))
+        return false;
+    Table &t = DM->AnimalTable;
+    t.setFiltered(false);
+    QTreeWidgetItem *oldParent = node->parent();
+    QTreeWidgetItem *newParent = image == 0 ? target : target->parent();
+    if (!newParent)
+        return false;
+    const int code = animalCode(node);
+    bool clash = false;
+    db::Transaction tx(t.session());
+    if (newParent != oldParent) {
+        int maxOrder = 0;
+        for (int i = 0; i < newParent->childCount(); ++i) {
+            QTreeWidgetItem *s = newParent->child(i);
+            if (s != node && TreeView::hasNodeData(s))
+                maxOrder = std::max(maxOrder, RowInt(t, QStringLiteral("ANIMAL_CODE"), animalCode(s),
+                                                     QStringLiteral("ANIMAL_ORDER")));
+        }
+        if (t.locate(QStringLiteral("ANIMAL_CODE"), code)) {
+            t.edit();
+            t.field(QStringLiteral("ANIMAL_OWNER")).setValue(animalCode(newParent));
+            t.field(QStringLiteral("ANIMAL_ORDER")).setValue(maxOrder + 1);
+            t.post();
+        }
+        AnimalTree->moveNode(node, newParent, nullptr);
+        renumberAnimalChildren(animalCode(oldParent), false, oldParent);
+        for (int i = 0; i < newParent->childCount(); ++i) {
+            QTreeWidgetItem *s = newParent->child(i);
+            if (s != node && sameText(s->text(0), node->text(0)))
+                clash = true;
+        }
+    }
+    if (image == 2) {
+        AnimalTree->moveNode(node, newParent, target);
+        renumberAnimalChildren(animalCode(newParent), true, newParent);
+    }
+    tx.commit();
+    ReopenAnimalTable();
+    newParent->setExpanded(true);
+    m_moveClash = clash;
+    return true;
+}
+
+bool TDAJBIFORM::animalTreeDragOver(QTreeWidgetItem *dragged, QTreeWidgetItem *target)
+{
+    if (!dragged || OtherCatPanel->isVisible() || MarkedAnimalNode || AnimalEditing)
+        return false;
+    if (!target || target == dragged || target == dragged->parent())
+        return false;
+    return !TreeView::isInSubtree(target, dragged);
+}
+
+void TDAJBIFORM::animalTreeDragDrop(QTreeWidgetItem *dragged, QTreeWidgetItem *target)
+{
+    if (!animalTreeDragOver(dragged, target))
+        return;
+    if (MoveAnimalNode(dragged, target) && m_moveClash) {
+        AnimalTree->selectNode(dragged);
+        startTreeEdit(AnimalTree, dragged);
+    }
+}
+
+void TDAJBIFORM::NACutClick()
+{
+    QTreeWidgetItem *node = AnimalTree->currentItem();
+    if (!node || animalCode(node) <= 0)
+        return;
+    BeginAnimalPaste();
+    MarkedAnimalNode = node;
+    TreeView::setStateIndex(node, 4);
+    AnimalTree->setFocus();
+    AnimalTree->viewport()->update();
+}
+
+void TDAJBIFORM::NAPasteClick()
+{
+    QTreeWidgetItem *target = AnimalTree->currentItem();
+    if (!target || !TreeView::hasNodeData(target))
+        return;
+    if (!MarkedAnimalNode || TreeView::stateIndex(MarkedAnimalNode) != 4) {
+        EndAnimalPaste();
+        return;
+    }
+    if (!animalPasteAllowed(target))
+        return;
+    QTreeWidgetItem *m = MarkedAnimalNode;
+    if (!MoveAnimalNode(m, target))
+        return;
+    const bool clash = m_moveClash;
+    {
+        const bool loading = TreesLoading;
+        TreesLoading = true;
+        AnimalTree->setCurrentItem(m);
+        TreesLoading = loading;
+    }
+    TreeView::setStateIndex(m, -1);
+    MarkedAnimalNode = nullptr;
+    EndAnimalPaste();
+    AnimalNodeText = m->text(0);
+    if (clash)
+        startTreeEdit(AnimalTree, m);
+    AnimalTree->viewport()->update();
+}
+
+void TDAJBIFORM::BeginAnimalPaste()
+{
+    saveAndDisableComponents();
+    WhatAnimalPanel->setEnabled(true);
+    AnimalTree->setEnabled(true);
+    item(QStringLiteral("NAPaste"))->setEnabled(true);
+    toolButton(QStringLiteral("ATBUp"))->setEnabled(false);
+    toolButton(QStringLiteral("ATBDn"))->setEnabled(false);
+    toolButton(QStringLiteral("ATBLUp"))->setEnabled(false);
+    AnimalToolBar->setEnabled(false);
+}
+
+void TDAJBIFORM::EndAnimalPaste()
+{
+    restoreComponents();
+    toolButton(QStringLiteral("ATBUp"))->setEnabled(true);
+    toolButton(QStringLiteral("ATBDn"))->setEnabled(true);
+    toolButton(QStringLiteral("ATBLUp"))->setEnabled(true);
+    SetAnimalPopupItems();
+}
+
+void TDAJBIFORM::ATBUpClick()
+{
+    QTreeWidgetItem *node = AnimalTree->currentItem();
+    QTreeWidgetItem *prev = TreeView::previousSibling(node);
+    if (!node || !prev || !node->parent())
+        return;
+    if (SwapOrders(DM->AnimalTable, QStringLiteral("ANIMAL_CODE"), QStringLiteral("ANIMAL_ORDER"),
+                   animalCode(node), animalCode(prev))) {
+        AnimalTree->moveNode(node, node->parent(), prev);
+        ReopenAnimalTable();
+    }
+}
+
+void TDAJBIFORM::ATBDnClick()
+{
+    QTreeWidgetItem *node = AnimalTree->currentItem();
+    QTreeWidgetItem *next = TreeView::nextSibling(node);
+    if (!node || !next || !node->parent())
+        return;
+    if (SwapOrders(DM->AnimalTable, QStringLiteral("ANIMAL_CODE"), QStringLiteral("ANIMAL_ORDER"),
+                   animalCode(node), animalCode(next))) {
+        AnimalTree->moveNode(next, node->parent(), node);
+        ReopenAnimalTable();
+    }
+}
+
+void TDAJBIFORM::ATBLUpClick()
+{
+    QTreeWidgetItem *node = AnimalTree->currentItem();
+    if (node && node->parent())
+        AnimalTree->selectNode(node->parent());
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+
+class TDAJBIFORM;
+namespace db {
+class Session;
+}
+
+// A database in a temporary folder with the rows a test gives to DAnimals.DB
+// and DSrvn.DB, the data module on it, and the main window opened on it as
+// the program opens it at start-up.
+class MainWindowFixture {
+public:
+    MainWindowFixture();
+    ~MainWindowFixture();
+    MainWindowFixture(const MainWindowFixture &) = delete;
+    MainWindowFixture &operator=(const MainWindowFixture &) = delete;
+
+    void addAnimal(int code, int owner, const QString &name, bool category, int order);
+    void addSrvn(int code, int owner, const QString &name, bool ingredient, int order, int each = 0,
+                 int vid = 0);
+    // groups x perGroup ingredients under as many groups at the top.
+    void addCatalogue(int groups, int perGroup);
+
+    // The window with its trees loaded; the caller owns it.
+    TDAJBIFORM *openWindow();
+
+    struct AnimalRow {
+        QString name;
+        int owner = -1;
+        int order = -1;
+        bool anml = false;
+    };
+    struct SrvnRow {
+        QString name;
+        int owner = -1;
+        int order = -1;
+        bool isSrvn = false;
+        int each = -1;
+        int prec = -1;
+    };
+    AnimalRow animal(int code);
+    SrvnRow srvn(int code);
+    bool hasSrvn(int code);
+    int animalCount();
+
+    QString folder() const { return m_dir.path(); }
+
+private:
+    QTemporaryDir m_dir;
+    std::shared_ptr<db::Session> m_session;
+};

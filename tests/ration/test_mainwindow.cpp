@@ -1,0 +1,638 @@
+// The main window on a small database: its menus, the two catalogue trees
+// and what their commands write to DAnimals.DB and DSrvn.DB.
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QElapsedTimer>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include "common/DialogScript.h"
+#include "common/MainWindowFixture.h"
+#include "platform/ui/DBNavigator.h"
+#include "platform/ui/Modal.h"
+#include "platform/ui/TreeView.h"
+#include "ration/MainDjb.h"
+
+namespace {
+
+QTreeWidgetItem *child(QTreeWidgetItem *parent, const QString &text)
+{
+    for (int i = 0; i < parent->childCount(); ++i)
+        if (parent->child(i)->text(0) == text)
+            return parent->child(i);
+    return nullptr;
+}
+
+QStringList childTexts(const QTreeWidgetItem *parent)
+{
+    QStringList r;
+    for (int i = 0; i < parent->childCount(); ++i)
+        r << parent->child(i)->text(0);
+    return r;
+}
+
+// The captions of a menu's items in order, "-" for a separator.
+QStringList menuLayout(const QMenu *menu)
+{
+    QStringList r;
+    for (QAction *a : menu->actions())
+        r << (a->isSeparator() ? QStringLiteral("-") : a->objectName());
+    return r;
+}
+
+} // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+
+    MainWindowFixture *f = nullptr;
+    TDAJBIFORM *w = nullptr;
+
+    QTreeWidgetItem *animalRoot() const { return w->AnimalTree->topLevelItem(0); }
+    QTreeWidgetItem *srvnRoot() const { return w->SrvnTree->topLevelItem(0); }
+
+    void select(TreeView *tree, QTreeWidgetItem *node)
+    {
+        tree->setFocus();
+        QVERIFY(tree->selectNode(node));
+    }
+    // Types a name into the edit the tree started and ends it.
+    void finishEdit(TreeView *tree, QTreeWidgetItem *node, const QString &text)
+    {
+        QVERIFY(tree->onEdited);
+        tree->onEdited(node, text);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        f = new MainWindowFixture;
+        f->addAnimal(1, 0, QStringLiteral("Говеда"), false, 1);
+        f->addAnimal(2, 1, QStringLiteral("Крави"), true, 2);
+        f->addAnimal(3, 1, QStringLiteral("Юници"), true, 1);
+        f->addAnimal(4, 0, QStringLiteral("Овце"), false, 2);
+        f->addAnimal(5, 4, QStringLiteral("Овце майки"), true, 1);
+        f->addSrvn(1, 0, QStringLiteral("Обемисти"), false, 1);
+        f->addSrvn(2, 1, QStringLiteral("Люцерна сено"), true, 2, 0, 3);
+        f->addSrvn(3, 1, QStringLiteral("Царевичен силаж"), true, 1, 1, 3);
+        f->addSrvn(4, 0, QStringLiteral("Концентрати"), false, 2);
+        f->addSrvn(5, 4, QStringLiteral("Ечемик"), true, 1, 2, 4);
+        f->addSrvn(6, 4, QStringLiteral("Царевица"), true, 2, 3, 4);
+        w = f->openWindow();
+    }
+    void cleanup()
+    {
+        delete w;
+        w = nullptr;
+        delete f;
+        f = nullptr;
+    }
+
+    void treesShowTheTablesInOrder()
+    {
+        QCOMPARE(animalRoot()->text(0), QStringLiteral("ВИДОВЕ И КАТЕГОРИИ ЖИВОТНИ"));
+        QCOMPARE(childTexts(animalRoot()), (QStringList{"Говеда", "Овце"}));
+        QCOMPARE(childTexts(child(animalRoot(), "Говеда")), (QStringList{"Юници", "Крави"}));
+        QCOMPARE(srvnRoot()->text(0), QStringLiteral("ФУРАЖИ"));
+        QCOMPARE(childTexts(srvnRoot()), (QStringList{"Обемисти", "Концентрати"}));
+        QTreeWidgetItem *g1 = child(srvnRoot(), "Обемисти");
+        QTreeWidgetItem *g2 = child(srvnRoot(), "Концентрати");
+        QCOMPARE(childTexts(g1), (QStringList{"Царевичен силаж", "Люцерна сено"}));
+        QCOMPARE(childTexts(g2), (QStringList{"Ечемик", "Царевица"}));
+        // Images: group 0; ingredient by SRVN_EACH 0, 1, 2, 3 -> 2, 13, 9, 14.
+        QCOMPARE(TreeView::imageIndex(g1), 0);
+        QCOMPARE(TreeView::selectedIndex(g1), 3);
+        QCOMPARE(TreeView::imageIndex(child(g1, "Люцерна сено")), 2);
+        QCOMPARE(TreeView::imageIndex(child(g1, "Царевичен силаж")), 13);
+        QCOMPARE(TreeView::selectedIndex(child(g1, "Царевичен силаж")), 15);
+        QCOMPARE(TreeView::imageIndex(child(g2, "Ечемик")), 9);
+        QCOMPARE(TreeView::imageIndex(child(g2, "Царевица")), 14);
+        QCOMPARE(TDAJBIFORM::srvnRec(child(g2, "Ечемик")).Code, 5);
+        QCOMPARE(TDAJBIFORM::srvnRec(child(g2, "Ечемик")).Vid, 4);
+        QCOMPARE(TreeView::imageIndex(child(child(animalRoot(), "Говеда"), "Крави")), 2);
+    }
+
+    void catalogueMenuHoldsItsItems()
+    {
+        QVERIFY(w->MainMenu->isVisibleTo(w));
+        QVERIFY(!w->MainDjbMenu->isVisibleTo(w));
+        QStringList top;
+        for (QAction *a : w->MainMenu->actions())
+            if (a->isVisible())
+                top << a->text();
+        QCOMPARE(top, (QStringList{"За програмата", "Setup", "Парола", "Показатели", "Параметри",
+                                   "Сервиз", "Изход"}));
+        QCOMPARE(menuLayout(w->item("NService")->menu()),
+                 (QStringList{"NFromSilma", "NPack", "-", "NAut", "-", "NAFull", "NRprFull", "-",
+                              "NClear", "NTables"}));
+        QCOMPARE(w->item("NAut")->text(), QStringLiteral("Възстановяване от автоматичен архив"));
+        QVERIFY(!w->item("NHelp")->isVisible());
+        QVERIFY(!w->item("NSave")->isVisible());
+        QCOMPARE(w->windowTitle(), QStringLiteral("ЗЕЛТА 2004 - СЪСТАВЯНЕ НА ИНДИВИДУАЛНИ И ГРУПОВИ "
+                                                  "ДАЖБИ И СМЕСКИ ЗА ПРЕЖИВНИ И ДРУГИ ЖИВОТНИ"));
+        QCOMPARE(MsgPackConfirm, QStringLiteral("Ще пакетирате ли?"));
+        QCOMPARE(w->formColor(), QColor(152, 203, 203));
+    }
+
+    void rationMenuHoldsItsItems()
+    {
+        QCOMPARE(menuLayout(w->item("MRezept")->menu()),
+                 (QStringList{"MNewRecept", "MOpenRecept", "MSaveRecept", "MSaveAsRecept", "-",
+                              "NNewAnimal", "-", "NOsnKnc", "-", "NSaveAsNorm", "-", "MExit"}));
+        QCOMPARE(menuLayout(w->item("MSrvn")->menu()),
+                 (QStringList{"NDjbHrSt", "-", "NCeniData", "NRestrDB", "NSOrderAsDB", "NHrStBD",
+                              "NSumRestr", "-", "NRounding", "-", "NSZero", "-", "NADefault",
+                              "NODefault", "NKDefault"}));
+        QCOMPARE(menuLayout(w->item("MPkzt")->menu()),
+                 (QStringList{"NMain", "NSub", "NNoSub", "NNoME", "NAllME", "NExtLim", "NRightLim",
+                              "-", "NAddPkzt", "-", "NDjbDBPkzt", "-", "NRestrPkzt", "NOrderAsDB",
+                              "NRestoreParams"}));
+        QStringList top;
+        for (QAction *a : w->MainDjbMenu->actions())
+            top << a->objectName();
+        QCOMPARE(top, (QStringList{"Setup1", "MRezept", "MSrvn", "MPkzt", "MOpt", "MDokum", "NSpis"}));
+        QCOMPARE(w->item("MSaveRecept")->shortcut(), QKeySequence(QStringLiteral("Ctrl+S")));
+        QCOMPARE(w->item("NDjbHrSt")->shortcut(), QKeySequence(QStringLiteral("Ctrl+H")));
+        QCOMPARE(w->item("NSOrderAsDB")->shortcut(), QKeySequence(QStringLiteral("Ctrl+N")));
+        QCOMPARE(w->item("NRounding")->shortcut(), QKeySequence(QStringLiteral("Ctrl+Z")));
+        QCOMPARE(w->item("NSZero")->shortcut(), QKeySequence(QStringLiteral("Ctrl+T")));
+        QCOMPARE(w->item("MOpt")->shortcut(), QKeySequence(QStringLiteral("F10")));
+        QCOMPARE(w->item("MDokum")->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
+        QCOMPARE(w->item("NOsnKnc")->text(), QStringLiteral("Съставяне на основна дажба/концентрат"));
+        QCOMPARE(menuLayout(w->item("NExtLim")->menu()), (QStringList{"NAllExtMin", "NAllExtMax"}));
+    }
+
+    void viewsSwitchPanelsMenuAndColour_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QColor>("colour");
+        QTest::addColumn<bool>("paramPanel");
+        QTest::newRow("full") << 0 << QColor(152, 203, 203) << true;
+        QTest::newRow("base") << 1 << QColor(255, 145, 145) << true;
+        QTest::newRow("concentrate") << 2 << QColor(148, 255, 40) << false;
+    }
+    void viewsSwitchPanelsMenuAndColour()
+    {
+        QFETCH(int, kind);
+        QFETCH(QColor, colour);
+        QFETCH(bool, paramPanel);
+        w->DjbKind = kind;
+        w->ShowRationView(kind);
+        QVERIFY(w->rationViewShown());
+        QVERIFY(w->MainDjbMenu->isVisibleTo(w));
+        QVERIFY(!w->WhatAnimalPanel->isVisibleTo(w));
+        QVERIFY(w->SrvnPanel->isVisibleTo(w));
+        QVERIFY(w->SrvnDjbPanel->isVisibleTo(w));
+        QVERIFY(w->DjbPanel->isVisibleTo(w));
+        QCOMPARE(w->ParamPanel->isVisibleTo(w), paramPanel);
+        QCOMPARE(w->formColor(), colour);
+        QCOMPARE(w->ESrvn->isVisibleTo(w), kind != 0);
+        QCOMPARE(w->CFullkol->text(), kind == 2 ? QStringLiteral("Желано количество [%]")
+                                                : QStringLiteral("Желано количество [kg]"));
+        // The parameter strip is 2 x bevel + 20 higher than its taller control.
+        QCOMPARE(w->ParDjbPanel->height(),
+                 std::max(w->LParamDjb->height(), w->ParamDBNavi->height()) + 2 + 20);
+        w->ShowCatalogueView();
+        QVERIFY(!w->rationViewShown());
+        QVERIFY(w->WhatAnimalPanel->isVisibleTo(w));
+        QVERIFY(!w->DjbPanel->isVisibleTo(w));
+        QCOMPARE(w->formColor(), QColor(152, 203, 203));
+    }
+
+    void lockMainMenuLeavesOnlyAboutExitAndRestore()
+    {
+        w->LockMainMenu(true);
+        QStringList enabled;
+        for (QAction *a : w->MainMenu->actions())
+            if (a->isEnabled() && a->isVisible())
+                enabled << a->objectName();
+        QCOMPARE(enabled, (QStringList{"NAbout", "NService", "NExit"}));
+        QStringList service;
+        for (QAction *a : w->item("NService")->menu()->actions())
+            if (a->isEnabled() && !a->isSeparator())
+                service << a->objectName();
+        QCOMPARE(service, (QStringList{"NAut", "NRprFull"}));
+    }
+
+    // --- animal tree -------------------------------------------------------
+
+    void animalPopupByNode_data()
+    {
+        QTest::addColumn<QString>("node");
+        QTest::addColumn<QStringList>("visibleEnabled");
+        QTest::addColumn<QStringList>("hidden");
+        QTest::newRow("root") << QString() << QStringList{"NAAdd"}
+                              << QStringList{"NADelete", "NACut", "NNorm", "NDeved", "NCopyNorm",
+                                             "NPasteNorm"};
+        QTest::newRow("group") << QStringLiteral("Говеда")
+                               << QStringList{"NAAdd", "NADelete", "NACut"}
+                               << QStringList{"NNorm", "NDeved", "NCopyNorm", "NPasteNorm"};
+        QTest::newRow("category") << QStringLiteral("Крави")
+                                  << QStringList{"NADelete", "NACut", "NNorm", "NDeved", "NCopyNorm"}
+                                  << QStringList{"NAAdd"};
+    }
+    void animalPopupByNode()
+    {
+        QFETCH(QString, node);
+        QFETCH(QStringList, visibleEnabled);
+        QFETCH(QStringList, hidden);
+        QTreeWidgetItem *n = animalRoot();
+        if (!node.isEmpty())
+            n = node == "Говеда" ? child(animalRoot(), node) : child(child(animalRoot(), "Говеда"), node);
+        select(w->AnimalTree, n);
+        w->SetAnimalPopupItems(); // runs the popup's rule and mirrors it on the tool bar
+        for (const QString &name : visibleEnabled) {
+            QVERIFY2(w->item(name)->isVisible() && w->item(name)->isEnabled(), qPrintable(name));
+        }
+        for (const QString &name : hidden)
+            QVERIFY2(!w->item(name)->isVisible(), qPrintable(name));
+        QVERIFY(!w->item("NAPaste")->isEnabled());
+        QVERIFY(!w->item("NPasteNorm")->isEnabled());
+        // The tool buttons mirror the popup.
+        QCOMPARE(w->toolButtonShown("ATBGPlus"), w->item("NAAdd")->isVisible());
+        QCOMPARE(w->toolButtonShown("ATBNorm"), w->item("NNorm")->isVisible());
+    }
+
+    void addedCategoryIsStoredAfterTheLastSibling()
+    {
+        DialogScript script;
+        QTreeWidgetItem *group = child(animalRoot(), "Говеда");
+        select(w->AnimalTree, group);
+        w->item("NAddAnimal")->trigger();
+        QVERIFY(w->AnimalEditing);
+        QVERIFY(!w->item("NExit")->isEnabled()); // the menus wait for the name
+        QTreeWidgetItem *added = w->AnimalTree->currentItem();
+        QCOMPARE(added->parent(), group);
+        QCOMPARE(added->text(0), QStringLiteral("Нов вид животни"));
+        QVERIFY(!TreeView::hasNodeData(added));
+
+        // A default name and a sibling's name in other letter case are refused.
+        script.ok().ok();
+        finishEdit(w->AnimalTree, added, QStringLiteral("нова група"));
+        finishEdit(w->AnimalTree, added, QStringLiteral("КРАВИ"));
+        QCOMPARE(script.texts(), (QStringList{"Липсва име!", "Повтярящо се име!"}));
+        QVERIFY(w->AnimalEditing);
+        QCOMPARE(f->animalCount(), 5);
+
+        finishEdit(w->AnimalTree, added, QStringLiteral("Телета"));
+        QVERIFY(!w->AnimalEditing);
+        QVERIFY(w->item("NExit")->isEnabled());
+        const int code = TDAJBIFORM::animalCode(added);
+        QVERIFY(code > 5);
+        const auto row = f->animal(code);
+        QCOMPARE(row.name, QStringLiteral("Телета"));
+        QCOMPARE(row.owner, 1);
+        QCOMPARE(row.order, 3); // the largest order of the group + 1
+        QVERIFY(row.anml);
+    }
+
+    void renameRefusesDuplicateAndStoresInPlace()
+    {
+        DialogScript script;
+        QTreeWidgetItem *group = child(animalRoot(), "Говеда");
+        QTreeWidgetItem *cows = child(group, "Крави");
+        select(w->AnimalTree, cows);
+        QTest::keyClick(w->AnimalTree, Qt::Key_F2);
+        QVERIFY(w->AnimalEditing);
+        script.ok();
+        finishEdit(w->AnimalTree, cows, QStringLiteral("юници"));
+        QCOMPARE(script.texts(), QStringList{"Повтярящо се име!"});
+        QCOMPARE(f->animal(2).name, QStringLiteral("Крави"));
+        // Its own name in other letter case is accepted; the tree is not rebuilt.
+        QTreeWidgetItem *before = animalRoot();
+        finishEdit(w->AnimalTree, cows, QStringLiteral("КРАВИ"));
+        QCOMPARE(f->animal(2).name, QStringLiteral("КРАВИ"));
+        QCOMPARE(animalRoot(), before);
+        QCOMPARE(w->AnimalTree->currentItem(), cows);
+        // The same name under another group is accepted.
+        QTreeWidgetItem *ewes = child(child(animalRoot(), "Овце"), "Овце майки");
+        select(w->AnimalTree, ewes);
+        QTest::keyClick(w->AnimalTree, Qt::Key_F2);
+        QVERIFY(w->AnimalEditing);
+        finishEdit(w->AnimalTree, ewes, QStringLiteral("Юници"));
+        QCOMPARE(f->animal(5).name, QStringLiteral("Юници"));
+    }
+
+    void cutAndPasteMovesCategoryAndRenumbers()
+    {
+        QTreeWidgetItem *cattle = child(animalRoot(), "Говеда");
+        QTreeWidgetItem *sheep = child(animalRoot(), "Овце");
+        QTreeWidgetItem *heifers = child(cattle, "Юници");
+        select(w->AnimalTree, heifers);
+        w->NACutClick();
+        QCOMPARE(TreeView::stateIndex(heifers), 4);
+        QVERIFY(!w->item("NExit")->isEnabled());
+        QVERIFY(!w->SrvnTree->isEnabled());
+        // Not onto the group that holds it.
+        select(w->AnimalTree, cattle);
+        w->AnimalPopupPopup();
+        QVERIFY(!w->item("NAPaste")->isEnabled());
+        select(w->AnimalTree, sheep);
+        w->AnimalPopupPopup();
+        QVERIFY(w->item("NAPaste")->isEnabled());
+        w->NAPasteClick();
+        QCOMPARE(heifers->parent(), sheep);
+        QCOMPARE(TreeView::stateIndex(heifers), -1);
+        QVERIFY(!w->MarkedAnimalNode);
+        QVERIFY(w->item("NExit")->isEnabled());
+        QVERIFY(w->SrvnTree->isEnabled());
+        QCOMPARE(f->animal(3).owner, 4);
+        QCOMPARE(f->animal(3).order, 2);  // after "Овце майки" (order 1)
+        QCOMPARE(f->animal(2).order, 1);  // the old group renumbered 1..n
+        QCOMPARE(childTexts(sheep), (QStringList{"Овце майки", "Юници"}));
+
+        // Before a category of another group: that group becomes its owner.
+        QTreeWidgetItem *cows = child(cattle, "Крави");
+        select(w->AnimalTree, heifers);
+        w->NACutClick();
+        select(w->AnimalTree, cows);
+        w->NAPasteClick();
+        QCOMPARE(childTexts(cattle), (QStringList{"Юници", "Крави"}));
+        QCOMPARE(f->animal(3).owner, 1);
+        QCOMPARE(f->animal(3).order, 1);
+        QCOMPARE(f->animal(2).order, 2);
+    }
+
+    void escapeEndsACutAndRestoresEnabledStates()
+    {
+        w->item("NParams")->setEnabled(false);
+        QTreeWidgetItem *cows = child(child(animalRoot(), "Говеда"), "Крави");
+        select(w->AnimalTree, cows);
+        w->NACutClick();
+        QVERIFY(!w->item("NAbout")->isEnabled());
+        QTest::keyClick(w->AnimalTree, Qt::Key_Escape);
+        QVERIFY(!w->MarkedAnimalNode);
+        QCOMPARE(TreeView::stateIndex(cows), -1);
+        QVERIFY(w->item("NAbout")->isEnabled());
+        QVERIFY(!w->item("NParams")->isEnabled()); // as it was before the cut
+        QVERIFY(w->SrvnTree->isEnabled());
+    }
+
+    void dropOfAGroupIntoItsOwnSubtreeChangesNothing()
+    {
+        QTreeWidgetItem *cattle = child(animalRoot(), "Говеда");
+        QTreeWidgetItem *cows = child(cattle, "Крави");
+        QVERIFY(!w->AnimalTree->canDrop(cattle, cows));
+        QVERIFY(!w->AnimalTree->canDrop(cows, cattle)); // onto its own parent
+        QVERIFY(w->AnimalTree->dropNode(cows, child(animalRoot(), "Овце")));
+        QCOMPARE(f->animal(2).owner, 4);
+    }
+
+    void upAndDownExchangeOrders()
+    {
+        QTreeWidgetItem *cattle = child(animalRoot(), "Говеда");
+        QTreeWidgetItem *cows = child(cattle, "Крави");
+        select(w->AnimalTree, cows);
+        w->ATBDnClick(); // the last child: nothing happens
+        QCOMPARE(childTexts(cattle), (QStringList{"Юници", "Крави"}));
+        w->ATBUpClick();
+        QCOMPARE(childTexts(cattle), (QStringList{"Крави", "Юници"}));
+        QCOMPARE(f->animal(2).order, 1);
+        QCOMPARE(f->animal(3).order, 2);
+    }
+
+    void deletingAGroupDeletesItsSubtree()
+    {
+        DialogScript script;
+        QTreeWidgetItem *cattle = child(animalRoot(), "Говеда");
+        select(w->AnimalTree, cattle);
+        script.no();
+        w->NADeleteClick();
+        QCOMPARE(f->animalCount(), 5);
+        const QStringList asked = script.texts();
+        QCOMPARE(asked.size(), 1);
+        QVERIFY(asked[0].startsWith(QStringLiteral("С изтриването на\nГОВЕДА\n")));
+        QVERIFY(asked[0].endsWith(QStringLiteral("Сигурни ли сте, че искате да изтриете?")));
+        script.yes();
+        w->NADeleteClick();
+        QCOMPARE(f->animalCount(), 2);
+        QCOMPARE(childTexts(animalRoot()), QStringList{"Овце"});
+    }
+
+    void aNewNodeIsDiscardedByDelete()
+    {
+        DialogScript script;
+        select(w->AnimalTree, animalRoot());
+        w->AddAnimalNode(false);
+        QTreeWidgetItem *added = w->AnimalTree->currentItem();
+        w->AnimalPopupPopup(); // only "Изтриване" while the name is pending
+        QVERIFY(w->item("NADelete")->isEnabled());
+        QVERIFY(!w->item("NAAdd")->isEnabled());
+        script.yes();
+        w->NADeleteClick();
+        QCOMPARE(script.texts(), QStringList{"Изтриване на Нова група?"});
+        QCOMPARE(childTexts(animalRoot()), (QStringList{"Говеда", "Овце"}));
+        QVERIFY(!w->AnimalEditing);
+        QVERIFY(w->item("NExit")->isEnabled());
+        Q_UNUSED(added);
+    }
+
+    // --- ingredient tree ---------------------------------------------------
+
+    void ingredientPopupByNode()
+    {
+        QTreeWidgetItem *g1 = child(srvnRoot(), "Обемисти");
+        select(w->SrvnTree, g1);
+        w->SrvnPopupPopup();
+        QVERIFY(w->item("NSAdd")->isVisible() && w->item("NSAdd")->isEnabled());
+        QVERIFY(w->item("NFullCeno")->isVisible());
+        QVERIFY(!w->item("NDefault")->isVisible());
+        QVERIFY(w->item("NSDelete")->isEnabled());
+        QVERIFY(!w->item("NInDjb")->isVisible());
+        QTreeWidgetItem *silage = child(g1, "Царевичен силаж");
+        select(w->SrvnTree, silage);
+        w->SrvnPopupPopup();
+        QVERIFY(!w->item("NSAdd")->isVisible());
+        QVERIFY(w->item("NDefault")->isVisible() && w->item("NDefault")->isEnabled());
+        QVERIFY(w->item("NOsnDefault")->isChecked());
+        QVERIFY(!w->item("NKncDefault")->isChecked());
+        QCOMPARE(w->item("NOsnDefault")->text(), QStringLiteral("Включва се във всяка нова осн.дажба"));
+        QCOMPARE(w->item("NWhatKind")->text(), QStringLiteral("Обемист фураж"));
+        QVERIFY(w->item("NWhatKind")->isVisible());
+        select(w->SrvnTree, srvnRoot());
+        w->SrvnPopupPopup();
+        QVERIFY(!w->item("NSDelete")->isVisible());
+        QVERIFY(!w->item("NSCut")->isVisible());
+    }
+
+    void standardMarksToggle_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<int>("each");
+        QTest::addColumn<int>("image");
+        // "Царевичен силаж" starts with SRVN_EACH 1 (image 13).
+        QTest::newRow("every ration") << "NDefault" << 3 << 14;
+        QTest::newRow("base ration off") << "NOsnDefault" << 0 << 2;
+        QTest::newRow("concentrate on") << "NKncDefault" << 3 << 14;
+    }
+    void standardMarksToggle()
+    {
+        QFETCH(QString, command);
+        QFETCH(int, each);
+        QFETCH(int, image);
+        QTreeWidgetItem *silage = child(child(srvnRoot(), "Обемисти"), "Царевичен силаж");
+        select(w->SrvnTree, silage);
+        w->item(command)->trigger();
+        QCOMPARE(f->srvn(3).each, each);
+        QCOMPARE(TreeView::imageIndex(silage), image);
+        QCOMPARE(TreeView::selectedIndex(silage), TDAJBIFORM::SrvnSelectedImage(image));
+        w->item(command)->trigger(); // twice: back to where it was, except "every ration" from 1
+        if (command != "NDefault")
+            QCOMPARE(f->srvn(3).each, 1);
+    }
+
+    void addedIngredientNeedsANameUniqueInTheWholeTree()
+    {
+        DialogScript script;
+        QTreeWidgetItem *g2 = child(srvnRoot(), "Концентрати");
+        select(w->SrvnTree, g2);
+        w->item("NAddSrvn")->trigger();
+        QTreeWidgetItem *added = w->SrvnTree->currentItem();
+        QCOMPARE(added->text(0), QStringLiteral("Нова суровина"));
+        QVERIFY(!w->AnimalTree->isEnabled());
+        script.ok().ok().ok();
+        finishEdit(w->SrvnTree, added, QStringLiteral("НОВА ГРУПА"));
+        finishEdit(w->SrvnTree, added, QStringLiteral("обемисти")); // a group elsewhere
+        finishEdit(w->SrvnTree, added, QString());
+        QCOMPARE(script.texts(), (QStringList{"Липсва име!", "Повтарящо се име!", "Липсва име!"}));
+        finishEdit(w->SrvnTree, added, QStringLiteral("Пшеница"));
+        QVERIFY(w->AnimalTree->isEnabled());
+        const int code = TDAJBIFORM::srvnRec(added).Code;
+        const auto row = f->srvn(code);
+        QCOMPARE(row.name, QStringLiteral("Пшеница"));
+        QCOMPARE(row.owner, 4);
+        QCOMPARE(row.order, 3);
+        QVERIFY(row.isSrvn);
+        QCOMPARE(row.each, 0);
+        QCOMPARE(row.prec, 6);
+    }
+
+    void pasteBeforeAnIngredientOfAnotherGroupMovesItForGood()
+    {
+        QTreeWidgetItem *g1 = child(srvnRoot(), "Обемисти");
+        QTreeWidgetItem *g2 = child(srvnRoot(), "Концентрати");
+        QTreeWidgetItem *hay = child(g1, "Люцерна сено");
+        select(w->SrvnTree, hay);
+        w->NSCutClick();
+        QCOMPARE(TreeView::stateIndex(hay), 4);
+        select(w->SrvnTree, child(g2, "Царевица"));
+        w->SrvnPopupPopup();
+        QVERIFY(w->item("NSPaste")->isEnabled());
+        w->NSPasteClick();
+        QCOMPARE(childTexts(g2), (QStringList{"Ечемик", "Люцерна сено", "Царевица"}));
+        QCOMPARE(f->srvn(2).owner, 4);
+        QCOMPARE(f->srvn(5).order, 1);
+        QCOMPARE(f->srvn(2).order, 2);
+        QCOMPARE(f->srvn(6).order, 3);
+        QCOMPARE(f->srvn(3).order, 1); // the old group renumbered
+        // After a restart the tree shows it in the same place.
+        delete w;
+        w = f->openWindow();
+        QCOMPARE(childTexts(child(srvnRoot(), "Концентрати")),
+                 (QStringList{"Ечемик", "Люцерна сено", "Царевица"}));
+    }
+
+    void deletingAnIngredientAsksAndDeletesItsRow()
+    {
+        DialogScript script;
+        QTreeWidgetItem *g2 = child(srvnRoot(), "Концентрати");
+        select(w->SrvnTree, child(g2, "Ечемик"));
+        script.yes();
+        w->NSDeleteClick();
+        QCOMPARE(script.texts(),
+                 QStringList{"Сигурни ли сте, че искате да изтриете суровината\nЕЧЕМИК?\n"
+                             "Тя ще се изтрие от всички норми и дажби."});
+        QVERIFY(!f->hasSrvn(5));
+        QCOMPARE(childTexts(g2), QStringList{"Царевица"});
+    }
+
+    // --- shortcuts -----------------------------------------------------------
+
+    void ctrlKAddsUnderAGroupAndMarksAnIngredient()
+    {
+        w->show();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        QTreeWidgetItem *g2 = child(srvnRoot(), "Концентрати");
+        select(w->SrvnTree, child(g2, "Ечемик")); // SRVN_EACH 2
+        QTest::keyClick(w->SrvnTree, Qt::Key_K, Qt::ControlModifier);
+        QCOMPARE(f->srvn(5).each, 0);
+        QVERIFY(!w->SrvnEditing);
+        select(w->SrvnTree, g2);
+        QTest::keyClick(w->SrvnTree, Qt::Key_K, Qt::ControlModifier);
+        QVERIFY(w->SrvnEditing);
+        QCOMPARE(w->SrvnTree->currentItem()->text(0), QStringLiteral("Нова суровина"));
+        DialogScript script;
+        script.yes();
+        w->NSDeleteClick();
+    }
+
+    void treeShortcutsTakePrecedenceOverTheRationMenu()
+    {
+        w->show();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        w->ShowRationView(0);
+        QSignalSpy order(w->item("NSOrderAsDB"), &QAction::triggered);
+        int editorRuns = 0;
+        Modal::ScopedHandler modal([&](QDialog *d) {
+            if (d->objectName() == QStringLiteral("HrStoinForm"))
+                ++editorRuns;
+            return 0;
+        });
+        // Ctrl+N in the ingredient tree: the nutritive value of the ingredient.
+        QTreeWidgetItem *barley = child(child(srvnRoot(), "Концентрати"), "Ечемик");
+        select(w->SrvnTree, barley);
+        QTest::keyClick(w->SrvnTree, Qt::Key_N, Qt::ControlModifier);
+        QCOMPARE(editorRuns, 1);
+        QCOMPARE(order.count(), 0);
+        // Elsewhere in the ration view: the ration menu's command.
+        w->EName->setFocus();
+        QTest::keyClick(w->EName, Qt::Key_N, Qt::ControlModifier);
+        QCOMPARE(order.count(), 1);
+        QCOMPARE(editorRuns, 1);
+        w->ShowCatalogueView();
+    }
+
+    void rationMenuShortcutsSleepInTheCatalogueView()
+    {
+        w->show();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        QSignalSpy docs(w->item("MDokum"), &QAction::triggered);
+        w->SrvnTree->setFocus();
+        QTest::keyClick(w->SrvnTree, Qt::Key_Q, Qt::ControlModifier); // no move pending: nothing
+        w->AnimalTree->setFocus();
+        QTest::keyClick(w->AnimalTree, Qt::Key_Q, Qt::ControlModifier);
+        QCOMPARE(docs.count(), 0);
+    }
+
+    // --- performance -----------------------------------------------------------
+
+    void fillsFiveThousandIngredientsQuickly()
+    {
+        delete w;
+        w = nullptr;
+        delete f;
+        f = new MainWindowFixture;
+        f->addCatalogue(200, 25);
+        w = f->openWindow();
+        QElapsedTimer timer;
+        timer.start();
+        w->LoadSrvn();
+        const qint64 ms = timer.elapsed();
+        qInfo("ingredient tree of 5,000 ingredients in 200 groups filled in %lld ms", ms);
+        QCOMPARE(srvnRoot()->childCount(), 200);
+        QCOMPARE(srvnRoot()->child(199)->childCount(), 25);
+        QVERIFY2(ms < 300, qPrintable(QString::number(ms)));
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "test_mainwindow.moc"
