@@ -990,6 +990,26 @@ QVariant Table::valueAt(int index, int fieldIndex)
     return values.value(fieldIndex);
 }
 
+QVector<QVariant> Table::rowAt(int index)
+{
+    checkActive();
+    ensureKeys();
+    if (m_state == State::Insert) {
+        const int at = currentIndex();
+        if (index == at)
+            return m_values;
+        if (index > at)
+            --index;
+    } else if (index == m_pos && m_hasCurrent) {
+        return buffer();
+    }
+    QVector<QVariant> values;
+    if (index < 0 || index >= int(m_keys.size()) || !fetchRow(m_keys[size_t(index)], values))
+        return QVector<QVariant>(fieldCount());
+    calculate(values);
+    return values;
+}
+
 bool Table::locate(const QString &fieldNames, const QVariantList &values, LocateOptions options)
 {
     checkActive();

@@ -242,6 +242,9 @@ public:
     // The value of a field of the row at an index of the view (calculated
     // fields included); the current row gives its buffer.
     QVariant valueAt(int index, int fieldIndex);
+    // Every field of the row at an index of the view, as valueAt gives them,
+    // read at once (for a grid that shows several fields of a row).
+    QVector<QVariant> rowAt(int index);
 
     // ---- events
     using Event = std::function<void(Table &)>;

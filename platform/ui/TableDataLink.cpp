@@ -1,6 +1,7 @@
 #include "platform/ui/TableDataLink.h"
 
 #include "platform/db/DbError.h"
+#include "platform/db/Transaction.h"
 
 namespace {
 bool isNumberType(db::FieldType t)
@@ -157,6 +158,30 @@ QString TableDataLink::valueText(const db::FieldDef &def, const QVariant &value,
     }
 }
 
+const QVector<QVariant> *TableDataLink::rowValues(int row) const
+{
+    auto it = m_rows.constFind(row);
+    if (it != m_rows.constEnd())
+        return &*it;
+    if (m_rows.size() >= 1024)
+        m_rows.clear();
+    // Rows are wanted a screen or a walk at a time: read the block around
+    // the row in one read transaction of the database.
+    constexpr int Block = 64;
+    const int first = row - row % Block;
+    const int last = qMin(first + Block, rowCount());
+    const int current = m_table->currentIndex();
+    const_cast<TableDataLink *>(this)->guarded(nullptr, [&] {
+        db::Transaction read(m_table->session());
+        for (int r = first; r < last; ++r)
+            if (r != current && !m_rows.contains(r))
+                m_rows.insert(r, m_table->rowAt(r));
+        read.commit();
+    });
+    it = m_rows.constFind(row);
+    return it != m_rows.constEnd() ? &*it : nullptr;
+}
+
 QVariant TableDataLink::value(int row, const QString &fieldName) const
 {
     if (!isOpen() || row < 0)
@@ -166,10 +191,8 @@ QVariant TableDataLink::value(int row, const QString &fieldName) const
         return QVariant();
     if (row == m_table->currentIndex())
         return f->value();
-    QVariant v;
-    const_cast<TableDataLink *>(this)->guarded(nullptr,
-                                               [&] { v = m_table->valueAt(row, f->index()); });
-    return v;
+    const QVector<QVariant> *values = rowValues(row);
+    return values ? values->value(f->index()) : QVariant();
 }
 
 QString TableDataLink::displayText(int row, const QString &fieldName) const

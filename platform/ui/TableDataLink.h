@@ -45,6 +45,11 @@ public:
 private:
     template <typename F> bool guarded(QString *error, F &&f);
 
+    const QVector<QVariant> *rowValues(int row) const;
+
     QPointer<db::Table> m_table;
+    // Rows other than the current one as they were read, by index; dropped
+    // whenever the table moves, changes state or is read again.
+    mutable QHash<int, QVector<QVariant>> m_rows;
     QHash<QString, QString> m_displayValues; // upper-case field name -> texts
 };
