@@ -1,17 +1,35 @@
+// The program: the units' start values, the data module, the main window and
+// the message loop until the main window closes.
+
 #include <QApplication>
 
+#include "core/DMu.h"
+#include "core/DclDjb.h"
+#include "core/Measure.h"
+#include "core/utility.h"
 #include "ration/MainDjb.h"
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    // The units' texts (they are also set when the units load).
+    SetDclDjbTexts();
+    SetMeasureKindNames();
+    SetUtilityMessages();
     QApplication::setApplicationName(QStringLiteral("Zelta2004"));
     QApplication::setApplicationDisplayName(QStringLiteral("Zelta2004"));
 
-    TDAJBIFORM window;
-    DAJBIFORM = &window;
-    if (!window.FormCreate())
-        return 1;
-    window.showMaximized();
-    return app.exec();
+    DM = new TDM;
+    auto *window = new TDAJBIFORM;
+    DAJBIFORM = window;
+    // The program ends when the main window has closed.
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(window, &QObject::destroyed, &app, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
+    window->FormCreate();
+    window->showMaximized();
+    const int result = app.exec();
+    delete DM;
+    DM = nullptr;
+    return result;
 }

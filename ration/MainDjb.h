@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include "platform/ui/FontInfo.h"
+
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -28,6 +30,7 @@ class QToolBar;
 class QToolButton;
 class QTreeWidgetItem;
 class DBNavigator;
+class FormActivation;
 namespace db {
 class Table;
 }
@@ -54,6 +57,11 @@ extern QString MsgRestoreConfirm;
 
 // Text of the damaged-tables report of the last backup check.
 extern QString TableCheckError;
+// The folders could not be resolved or the window's creation failed: the
+// window does nothing but close at its first activation.
+extern bool StartFailed;
+// The login was cancelled: the window closes without the exit backup.
+extern bool LoginCancelled;
 
 // The record kept with every stored node of the ingredient tree.
 struct SrvnNodeRec {
@@ -94,6 +102,23 @@ public:
     // when the start cannot go on.
     bool FormCreate();
     void LoadAllNeed();
+
+    // --- start and end of the window's life (MainDjbStart.cpp) ----------------
+    void FormShow();
+    void FormActivate();
+    // False when the close is refused.
+    bool FormClose();
+    void FreeAllNeed();
+    void EnsureOkOrderField();
+    void NSetupClick();
+    void NClearClick();
+    void NPaswClick();
+    void NAboutClick();
+    // True from the creation to the end of the first activation.
+    bool FirstShow = false;
+    // The window's font as designed, made at creation.
+    FontInfo DesignFont;
+    FormActivation *Activation = nullptr;
     void LoadAnimals();
     void LoadSrvn();
 

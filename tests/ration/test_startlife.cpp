@@ -1,0 +1,390 @@
+// The main window's life: the start on the database folder and its failures,
+// the first show and activation with the login and the start backup, the
+// activation that asks the password again, the close with its refusals and
+// the exit backup.
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include "common/DialogScript.h"
+#include "core/DMu.h"
+#include "core/DclDjb.h"
+#include "core/PasW.h"
+#include "core/RPasw.h"
+#include "core/StartUp.h"
+#include "core/StpUtil.h"
+#include "documents/DjbSetup.h"
+#include "platform/db/Session.h"
+#include "platform/ui/Modal.h"
+#include "platform/ui/TreeView.h"
+#include "ration/MainDjb.h"
+
+namespace {
+
+bool isBackupQuestion(const Dialogs::Shown &m, const QString &suffix)
+{
+    return m.kind == Dialogs::Kind::Confirmation &&
+           m.text.startsWith(QStringLiteral("Backup на базата данни и дажбите в\nкаталог ")) &&
+           m.text.endsWith(QStringLiteral("-") + suffix + QStringLiteral(" ?"));
+}
+
+} // namespace
+
+class TestStartLife : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir *m_dir = nullptr;
+    TDAJBIFORM *w = nullptr;
+    int m_prompts = 0;
+    QString m_typed;
+
+    QString root() const { return m_dir->filePath(QStringLiteral("data/QUELB/Zelta2004")); }
+    QString dbFolder() const { return root() + QStringLiteral("/DevedDB2004"); }
+
+    void makeDatabase()
+    {
+        QVERIFY(QDir().mkpath(dbFolder()));
+        CreateDatabase(dbFolder() + QStringLiteral("/deved.sqlite"));
+        auto s = db::Session::open(dbFolder() + QStringLiteral("/deved.sqlite"));
+        s->execute(QStringLiteral(
+            "INSERT INTO DAnimals (ANIMAL_CODE, ANIMAL_NAME, ANIMAL_OWNER, ANIMAL_ANML, "
+            "ANIMAL_ORDER) VALUES (1, 'Говеда', 0, 0, 1)"));
+    }
+    void setPassword(const QString &password)
+    {
+        QVERIFY(QDir().mkpath(root() + QStringLiteral("/Settings")));
+        SettingsFolder = root() + QStringLiteral("/Settings");
+        QVERIFY(WritePassword(password));
+    }
+    // Creates the window as the program does, shows it and lets its first
+    // activation run.
+    void start()
+    {
+        DM = new TDM;
+        w = new TDAJBIFORM;
+        DAJBIFORM = w;
+        w->FormCreate();
+        w->show();
+        QTest::qWait(50);
+    }
+    // Answers the login prompt with m_typed and counts the prompts.
+    Modal::Handler loginHandler()
+    {
+        return [this](QDialog *d) {
+            auto *p = qobject_cast<TRPaswForm *>(d);
+            if (!p)
+                return int(QDialog::Rejected);
+            ++m_prompts;
+            if (m_typed.isNull())
+                return int(QDialog::Rejected);
+            p->ENewPath->setText(m_typed);
+            return int(QDialog::Accepted);
+        };
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_dir = new QTemporaryDir;
+        qputenv("XDG_CONFIG_HOME", m_dir->filePath(QStringLiteral("config")).toUtf8());
+        qputenv("XDG_DATA_HOME", m_dir->filePath(QStringLiteral("data")).toUtf8());
+        ReloadEngineAliases();
+        DataFolder.clear();
+        SettingsFolder.clear();
+        FolderErrorText.clear();
+        TableCheckError.clear();
+        StartFailed = false;
+        LoginCancelled = false;
+        StartStep = 0;
+        ScreenPixelsPerInch = 0;
+        EstimParamCode = 0;
+        m_prompts = 0;
+        m_typed.clear();
+    }
+    void cleanup()
+    {
+        delete w;
+        w = nullptr;
+        DAJBIFORM = nullptr;
+        delete DM;
+        DM = nullptr;
+        db::Session::setCurrent(nullptr);
+        delete m_dir;
+        m_dir = nullptr;
+    }
+
+    void startFailures_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("step");
+        QTest::newRow("no alias and no default folder") << "none" << "Error 5 in SetFolders;" << 200;
+        QTest::newRow("missing database folder") << "alias" << "Директорията %1 с базата данни не съществува." << 200;
+        QTest::newRow("no database file") << "nofile" << "Bad AnimalTable" << 212;
+        QTest::newRow("ingredient table does not open") << "nosrvn" << "Bad SrvnTable" << 207;
+    }
+    void startFailures()
+    {
+        QFETCH(QString, setup);
+        QFETCH(QString, message);
+        QFETCH(int, step);
+        const QString missing = m_dir->filePath(QStringLiteral("gone"));
+        if (setup == QLatin1String("alias")) {
+            QDir().mkpath(m_dir->filePath(QStringLiteral("config/QUELB")));
+            QFile ini(m_dir->filePath(QStringLiteral("config/QUELB/aliases.ini")));
+            QVERIFY(ini.open(QIODevice::WriteOnly));
+            ini.write("[Deved]\nPATH=" + missing.toUtf8() + "\n");
+            ini.close();
+            ReloadEngineAliases();
+            message = message.arg(missing);
+        } else if (setup == QLatin1String("nofile")) {
+            QVERIFY(QDir().mkpath(dbFolder()));
+        } else if (setup == QLatin1String("nosrvn")) {
+            makeDatabase();
+            auto s = db::Session::open(dbFolder() + QStringLiteral("/deved.sqlite"));
+            s->execute(QStringLiteral("DROP TABLE DSrvn"));
+        }
+        DialogScript script;
+        script.ok();
+        int prompts = 0;
+        Modal::ScopedHandler h([&](QDialog *) {
+            ++prompts;
+            return int(QDialog::Rejected);
+        });
+        start();
+        const auto shown = script.shown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].kind, Dialogs::Kind::Error);
+        QCOMPARE(shown[0].text, message);
+        QVERIFY(StartFailed);
+        QCOMPARE(StartStep, step);
+        // The first activation closed the window: nothing loaded, asked or
+        // backed up.
+        QTRY_VERIFY(!w->isVisible());
+        QCOMPARE(prompts, 0);
+        QCOMPARE(ScreenPixelsPerInch, 0);
+        QCOMPARE(w->AnimalTree->topLevelItemCount(), 0);
+        if (DM->database()) {
+            QVERIFY(!DM->AnimalTable.active());
+            QVERIFY(!DM->SrvnTable.active());
+        }
+        QVERIFY(!QFileInfo::exists(root() + QStringLiteral("/ArchDay/")) ||
+                QDir(root() + QStringLiteral("/ArchDay")).isEmpty());
+    }
+
+    void startAndExitWithTheBackupQuestions()
+    {
+        makeDatabase();
+        DialogScript script;
+        script.no();
+        start();
+        QVERIFY(!StartFailed);
+        QCOMPARE(StartStep, 210);
+        QCOMPARE(DataFolder, dbFolder());
+        auto shown = script.shown();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY(isBackupQuestion(shown[0], QStringLiteral("F")));
+        QVERIFY(!w->FirstShow);
+        QVERIFY(ScreenPixelsPerInch > 0);
+        QVERIFY(w->AnimalTree->topLevelItemCount() > 0);
+        QVERIFY(DM->AnimalTable.active());
+
+        script.no();
+        QVERIFY(w->close());
+        shown = script.shown();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY(isBackupQuestion(shown[0], QStringLiteral("S")));
+        for (db::Table *t : DM->tables())
+            QVERIFY(!t->active());
+    }
+
+    void cancelledLoginEndsWithoutBackup()
+    {
+        makeDatabase();
+        setPassword(QStringLiteral("ключ"));
+        Modal::ScopedHandler h(loginHandler());
+        DialogScript script; // no backup question may come
+        start();
+        QCOMPARE(m_prompts, 1);
+        QVERIFY(LoginCancelled);
+        QTRY_VERIFY(!w->isVisible());
+        QVERIFY(script.shown().isEmpty());
+        QVERIFY(!DM->AnimalTable.active());
+    }
+
+    void passwordAskedAfterModelessWindowOnly()
+    {
+        makeDatabase();
+        setPassword(QStringLiteral("ключ"));
+        m_typed = QStringLiteral("КЛЮЧ");
+        Modal::ScopedHandler h(loginHandler());
+        DialogScript script;
+        script.no();
+        start();
+        QCOMPARE(m_prompts, 1);
+        QVERIFY(isBackupQuestion(script.shown().value(0), QStringLiteral("F")));
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        QTest::qWait(20);
+        QCOMPARE(m_prompts, 1);
+
+        // A real modal dialog shown over the window and closed.
+        {
+            Modal::ScopedHandler real(Modal::Handler{});
+            QDialog modal(w);
+            QTimer::singleShot(100, &modal, &QDialog::accept);
+            modal.exec();
+        }
+        // The focus goes back to the window (without a window manager the
+        // test gives it back itself).
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        QTest::qWait(50);
+        QCOMPARE(m_prompts, 1);
+
+        // A modeless window of the program (as the formula palette is).
+        QWidget palette(w, Qt::Window);
+        palette.setObjectName(QStringLiteral("OperForm"));
+        palette.show();
+        palette.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&palette));
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        QTRY_COMPARE(m_prompts, 2);
+        QVERIFY(w->isVisible());
+        QVERIFY(script.shown().isEmpty()); // no second backup question
+
+        // A wrong password brings the prompt back until the right one.
+        palette.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&palette));
+        int round = 0;
+        Modal::ScopedHandler twice([&](QDialog *d) {
+            auto *p = qobject_cast<TRPaswForm *>(d);
+            ++m_prompts;
+            p->ENewPath->setText(++round == 1 ? QStringLiteral("грешка") : QStringLiteral("ключ"));
+            return int(QDialog::Accepted);
+        });
+        w->activateWindow();
+        QTRY_COMPARE(m_prompts, 4);
+        QVERIFY(!LoginCancelled);
+        script.no();
+    }
+
+    void closeRefusedWhileRationOpenButEstimSaved()
+    {
+        makeDatabase();
+        DialogScript script;
+        script.no();
+        start();
+        script.shown();
+        w->setMenu(w->MainDjbMenu); // a ration is open
+        EstimParamCode = 17;
+        const QString estim = SettingsFilePath(QLatin1String(EstimFileName));
+        QFile::remove(estim);
+        QVERIFY(!w->close());
+        QVERIFY(w->isVisible());
+        QVERIFY(QFileInfo::exists(estim));
+        QVERIFY(DM->AnimalTable.active());
+        QVERIFY(script.shown().isEmpty());
+
+        // A pending command ("Изход" disabled) refuses the close as well.
+        w->setMenu(w->MainMenu);
+        w->item(QStringLiteral("NExit"))->setEnabled(false);
+        QVERIFY(!w->close());
+        w->item(QStringLiteral("NExit"))->setEnabled(true);
+        script.no();
+        QVERIFY(w->close());
+    }
+
+    void cancelledLoginEndsEvenWithARationOpen()
+    {
+        makeDatabase();
+        setPassword(QStringLiteral("ключ"));
+        m_typed = QStringLiteral("ключ");
+        Modal::ScopedHandler h(loginHandler());
+        DialogScript script;
+        script.no();
+        start();
+        QCOMPARE(m_prompts, 1);
+        w->setMenu(w->MainDjbMenu);
+        m_typed = QString();
+        QWidget palette(w, Qt::Window);
+        palette.show();
+        palette.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&palette));
+        w->activateWindow();
+        QTRY_COMPARE(m_prompts, 2);
+        QTRY_VERIFY(!w->isVisible());
+        QVERIFY(LoginCancelled);
+        script.shown();
+    }
+
+    void menuCommands()
+    {
+        makeDatabase();
+        DialogScript script;
+        script.no();
+        start();
+        script.shown();
+        QStringList shownDialogs;
+        Modal::ScopedHandler h([&](QDialog *d) {
+            shownDialogs << QString::fromLatin1(d->metaObject()->className());
+            if (auto *setup = qobject_cast<TDjbSetupForm *>(d)) {
+                setup->WorkScreenFont.Name = QStringLiteral("DejaVu Serif");
+                setup->WorkScreenFont.Size = 15;
+                setup->EVal->setText(QStringLiteral("лв."));
+                setup->BCurrentClick();
+                return setup->result();
+            }
+            return int(QDialog::Rejected);
+        });
+        w->item(QStringLiteral("NAbout"))->trigger();
+        w->item(QStringLiteral("NPasw"))->trigger();
+        QCOMPARE(shownDialogs, QStringList({"TAboutBox", "TPasForm"}));
+
+        const QFont designed = w->DesignFont.font;
+        w->item(QStringLiteral("NSetup"))->trigger();
+        QCOMPARE(shownDialogs.last(), QStringLiteral("TDjbSetupForm"));
+        QCOMPARE(ScreenFont.Name.text(), QStringLiteral("DejaVu Serif"));
+        QCOMPARE(w->font().family(), QStringLiteral("DejaVu Serif"));
+        QCOMPARE(w->font().pointSize(), 15);
+        QCOMPARE(w->AnimalTree->font().pointSize(), 15);
+
+        // Clearing the settings shows the designed font again; the screen
+        // font in memory stays for the next activation.
+        w->item(QStringLiteral("NClear"))->trigger();
+        QCOMPARE(w->font().family(), designed.family());
+        QCOMPARE(ScreenFont.Name.text(), QStringLiteral("DejaVu Serif"));
+        script.no();
+    }
+
+    void oldTdokGetsItsOrderField()
+    {
+        makeDatabase();
+        {
+            auto s = db::Session::open(dbFolder() + QStringLiteral("/deved.sqlite"));
+            s->execute(QStringLiteral("DROP TABLE IF EXISTS TDOK"));
+            s->execute(QStringLiteral("CREATE TABLE TDOK (OK_CODE INTEGER)"));
+        }
+        DialogScript script;
+        script.no();
+        start();
+        bool found = false;
+        for (const db::ColumnInfo &c : DM->database()->columns(QStringLiteral("TDOK")))
+            found = found || c.name.compare(QLatin1String("OK_ORDER"), Qt::CaseInsensitive) == 0;
+        QVERIFY(found);
+        script.shown();
+        script.no();
+    }
+};
+
+QTEST_MAIN(TestStartLife)
+#include "test_startlife.moc"
