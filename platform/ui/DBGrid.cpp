@@ -65,10 +65,9 @@ DBGridModel::DBGridModel(DBGrid *grid) : QAbstractTableModel(grid), m_grid(grid)
 
 int DBGridModel::rowCount(const QModelIndex &parent) const
 {
-    if (parent.isValid())
-        return 0;
-    const DataLink *link = m_grid->m_link;
-    return link && link->isOpen() ? link->rowCount() : 0;
+    // The number of rows as of the last reset: the view is told of every
+    // change through a reset, never behind its back.
+    return parent.isValid() ? 0 : m_rows;
 }
 
 int DBGridModel::columnCount(const QModelIndex &parent) const
@@ -79,7 +78,7 @@ int DBGridModel::columnCount(const QModelIndex &parent) const
 QVariant DBGridModel::data(const QModelIndex &index, int role) const
 {
     const DataLink *link = m_grid->m_link;
-    if (!index.isValid() || !link || !link->isOpen())
+    if (!index.isValid() || !link || !link->isOpen() || index.row() >= link->rowCount())
         return QVariant();
     const DBGridColumn &col = m_grid->m_columns[index.column()];
     switch (role) {
@@ -162,6 +161,8 @@ bool DBGridModel::setData(const QModelIndex &index, const QVariant &value, int r
 void DBGridModel::reset()
 {
     beginResetModel();
+    const DataLink *link = m_grid->m_link;
+    m_rows = link && link->isOpen() ? link->rowCount() : 0;
     endResetModel();
 }
 
@@ -231,7 +232,8 @@ void DBGrid::setDataLink(DataLink *link)
                 else
                     Q_EMIT editEnded();
             }
-            viewport()->update();
+            // An insert or its cancel changes the number of rows.
+            followTable();
         });
         m_connections << connect(link, &DataLink::currentValuesChanged, this,
                                  [this] { viewport()->update(); });

@@ -39,6 +39,7 @@ public:
 
 private:
     DBGrid *m_grid;
+    int m_rows = 0;
 };
 
 // A grid over a table: one row per table row, columns bound to fields. A row

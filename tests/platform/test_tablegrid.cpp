@@ -188,6 +188,25 @@ private Q_SLOTS:
         QCOMPARE(m_fx->storedNames(), (QStringList{"Царевица", "Ечемик", "Соя", "Слънчоглед"}));
     }
 
+    void theProgramsAppendShowsAtOnce()
+    {
+        ProgramInserting = true;
+        table().append();
+        QCOMPARE(m_grid->model()->rowCount(), 4);
+        QCOMPARE(m_grid->currentIndex().row(), 3);
+        table().field(QStringLiteral("SRVN_NAME")).setAsString(QStringLiteral("Овес"));
+        QCOMPARE(m_grid->model()->index(3, 0).data().toString(), QStringLiteral("Овес"));
+        table().cancel();
+        ProgramInserting = false;
+        QCOMPARE(m_grid->model()->rowCount(), 3);
+        table().append();
+        table().field(QStringLiteral("SRVN_NAME")).setAsString(QStringLiteral("Ръж"));
+        table().post();
+        QCOMPARE(m_grid->model()->rowCount(), 4);
+        QCOMPARE(m_grid->model()->index(3, 0).data().toString(), QStringLiteral("Ръж"));
+        QCOMPARE(m_grid->currentIndex().row(), table().recNo() - 1);
+    }
+
     void navigatorFollowsTheTable()
     {
         DBNavigator nav;
