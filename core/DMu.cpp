@@ -65,6 +65,8 @@ TDM::TDM(QObject *parent) : QObject(parent)
         calcDim.displayWidth = 20;
         ParamTable.addField(calcDim);
     }
+    BindDeleteEvents();
+    DataModuleCreate();
 }
 
 TDM::~TDM()

@@ -11,9 +11,14 @@
 // services bind (beforeDelete/afterDelete ...); the table objects' events are
 // plain callbacks, so a handler is one assignment in the module's set-up.
 
+#include "core/DMuServices.h"
 #include "platform/db/Table.h"
 
+#include <QDate>
+#include <QList>
 #include <QObject>
+#include <QPair>
+#include <QStringList>
 #include <QString>
 
 #include <memory>
@@ -22,6 +27,8 @@
 namespace db {
 class Session;
 }
+class StringGrid;
+class TStringList;
 
 class TDM : public QObject {
     Q_OBJECT
@@ -78,7 +85,87 @@ public:
     db::Table KPAllTable;  // DKPALL.db
     db::Table KSAllTable;  // DKSAll.DB
 
+    // ---- Delete cascades (DMuCascade.cpp) ----------------------------------
+    // The link of a deleted row, carried from its before-delete event to its
+    // after-delete event; 0 while nothing is pending.
+    qint32 DelSrvnCode = 0;
+    qint32 DelSrvnOkCode = 0;
+    qint32 DelSrvnVid = 0;
+    qint32 DelOsnCode = 0;
+    qint32 DelOsnSrvn = 0;
+    qint32 DelKncCode = 0;
+    qint32 DelKncSrvn = 0;
+
+    void AllRcpTableBeforeDelete(db::Table &table);
+    void SrvnTableBeforeDelete(db::Table &table);
+    void SrvnTableAfterDelete(db::Table &table);
+    void AnimalTableBeforeDelete(db::Table &table);
+    void AllOsnTableBeforeDelete(db::Table &table);
+    void AllOsnTableAfterDelete(db::Table &table);
+    void AllKncTableBeforeDelete(db::Table &table);
+    void AllKncTableAfterDelete(db::Table &table);
+    void RSAllTableBeforeDelete(db::Table &table);
+    // Removes the per-ration files of the rations whose delete is committed
+    // (runs by itself from the event loop after a delete).
+    void FlushLocalHrStDeletes();
+
+    // ---- Services (DMuServices.cpp) ----------------------------------------
+    // Codes of the moisture and dry-matter indicators and of the live-weight
+    // parameter; 0 while not found.
+    qint32 WlagaCode = 0;
+    qint32 SuhoCode = 0;
+    qint32 MassCode = 0;
+
+    void DataModuleCreate();
+    // The ingredient's latest dated price that is not 0 at 2 decimals, with
+    // its date; 0 and a null date when there is none.
+    void GetLastPrice(const QString &code, double &price, QDate &date);
+    // Stores the price for the date (asking before another price of that day
+    // is overwritten when Ask) and drops repeated prices; Stored tells
+    // whether the price was written.
+    void SavePriceForDate(const QString &code, bool ask, const QDate &date, double price,
+                          bool &stored);
+    // Every ingredient's SRVN_CENA := its latest non-zero price, or NULL.
+    void LoadLastPrice();
+    void WlagaAndSuho();
+    void MassIdentific();
+    // Completes a unit change journalled in OTDim.OTD and erases the journal.
+    void CompletePkztReDim();
+    // Reads and repairs the moisture and dry-matter rows of an ingredient on
+    // HrStTable, which the caller has filtered to the ingredient. Columns maps
+    // indicator code texts to TNaDiPrec columns (measure and precision of a
+    // row to be written).
+    void EnsureMoistureAndDm(const TStringList &columns, qint32 srvnCode, double &dm,
+                             double &moisture, bool &perDm);
+    // The components of a stored base ration (kind 1) or concentrate (kind 2)
+    // with a quantity above 0; the caller filters and opens OSAllTable or
+    // KSAllTable and puts it back afterwards.
+    void CompositionToGrid(int kind, qint32 headerCode, StringGrid &grid);
+    void CompositionToList(int kind, qint32 headerCode, QStringList &list);
+    // Gives the measure to every row of the indicator whose measure is of
+    // another kind.
+    void SyncPkztDim(qint32 code, int measure, db::Table &table, const QString &keyField,
+                     const QString &codeField, const QString &measureField);
+    void ReopenSrvnAndAnimalTables();
+
 private:
+    // Delete cascades and services.
+    void BindDeleteEvents();
+    void QueueLocalHrStDelete(qint32 code, RationKind kind);
+    void DeletePartnerIngredient(qint32 srvnCode, qint32 headerCode, int vid);
+    void DeleteOrUnlinkPartnerHeader(db::Table &headers, const QString &prefix,
+                                     const QString &question, qint32 headerCode,
+                                     qint32 srvnCode);
+    void SelectPrices(const QString &code);
+    void UnselectPrices();
+    QList<QPair<QString, QString>> CompositionRows(int kind, qint32 headerCode);
+    struct PendingLocalFiles {
+        qint32 code;
+        RationKind kind;
+    };
+    std::vector<PendingLocalFiles> m_pendingLocalFiles;
+    bool m_flushQueued = false;
+
     void declare(db::Table &table, const QString &fileName, const QString &objectName);
 
     std::shared_ptr<db::Session> m_session;

@@ -747,3 +747,8 @@ bool ParseRealText(QStringView text, QChar point, bool trailingBlanks, double &v
     value = v;
     return true;
 }
+
+QString RealToDefaultText(double x)
+{
+    return std::isfinite(x) ? generalText(x) : nonFiniteText(x);
+}

@@ -53,6 +53,9 @@ QString RealToShortText(double x);
 // text before the trailing zeros go; the short text goes to shortText and the
 // result is RoundSignificant(X) (0 when that is 0 at 9 decimals).
 double RoundToShortText(double x, int capacity, QString &shortText);
+// The default text of X: at most 15 significant digits in the general number
+// format ("0,1", "1234,5", "1E-5"), with the locale's separator.
+QString RealToDefaultText(double x);
 
 // A leading "+" goes; the first "." (or, when none, ",") becomes the locale's
 // separator; a separator at the end goes, one at the start gets a "0" before it.
