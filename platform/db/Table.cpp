@@ -1003,9 +1003,14 @@ QVector<QVariant> Table::rowAt(int index)
     } else if (index == m_pos && m_hasCurrent) {
         return buffer();
     }
-    QVector<QVariant> values;
-    if (index < 0 || index >= int(m_keys.size()) || !fetchRow(m_keys[size_t(index)], values))
+    if (index < 0 || index >= int(m_keys.size()))
         return QVector<QVariant>(fieldCount());
+    QVector<QVariant> values = m_rows[size_t(index)];
+    if (values.isEmpty()) {
+        if (!fetchRow(m_keys[size_t(index)], values))
+            return QVector<QVariant>(fieldCount());
+        m_rows[size_t(index)] = values;
+    }
     calculate(values);
     return values;
 }
