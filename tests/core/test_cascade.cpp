@@ -395,6 +395,23 @@ private Q_SLOTS:
         QCOMPARE(f.count("DSrvn", "SRVN_CODE", base ? f.c.s4 : f.c.s3), 1);
     }
 
+    void openIngredientTableKeepsItsView()
+    {
+        CascadeDb f;
+        db::Table &srvn = f.dm().SrvnTable;
+        srvn.setFilter(QStringLiteral("SRVN_OWNER='0'"));
+        srvn.setFiltered(true);
+        srvn.open();
+        QVERIFY(srvn.locate("SRVN_CODE", f.c.s2));
+        f.remove(f.dm().AllOsnTable, "ALLOSN_CODE", f.c.o1);
+        QCOMPARE(f.count("DSrvn", "SRVN_CODE", f.c.s3), 0);
+        QVERIFY(srvn.active());
+        QVERIFY(srvn.filtered());
+        QCOMPARE(srvn.filter(), QStringLiteral("SRVN_OWNER='0'"));
+        QCOMPARE(srvn.recordCount(), 3);
+        QCOMPARE(srvn.field("SRVN_CODE").asInteger(), f.c.s2);
+    }
+
     void storedRationKeepsAnUnrelatedIngredient()
     {
         CascadeDb f;

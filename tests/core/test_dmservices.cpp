@@ -6,6 +6,7 @@
 #include "core/DclDjb.h"
 #include "core/DmFixture.h"
 #include "platform/db/DbError.h"
+#include "platform/ui/StringGrid.h"
 
 // The data module's routines on a small database: dated prices, the key
 // indicators and the live-weight parameter found by name, the completion of
@@ -121,6 +122,13 @@ private Q_SLOTS:
         QVERIFY(d.isNull());
         f.dm().GetLastPrice(QString::number(none), p, d);
         QCOMPARE(p, 0.0);
+        // A price dated in the future is the latest one.
+        const qint32 future = f.ingredient("Соя");
+        f.price(future, d1, 30);
+        f.price(future, QDate::currentDate().addYears(2), 31);
+        f.dm().GetLastPrice(QString::number(future), p, d);
+        QCOMPARE(p, 31.0);
+        QCOMPARE(d, QDate::currentDate().addYears(2));
         f.dm().GetLastPrice(QStringLiteral("1 or 1"), p, d);
         QCOMPARE(p, 0.0);
         QVERIFY(!f.dm().CeniTable.active());
@@ -139,6 +147,7 @@ private Q_SLOTS:
         QCOMPARE(f.value("DSrvn", "SRVN_CODE", s, "SRVN_CENA").toDouble(), 12.0);
         QVERIFY(f.value("DSrvn", "SRVN_CODE", zeros, "SRVN_CENA").isNull());
         QVERIFY(f.value("DSrvn", "SRVN_CODE", none, "SRVN_CENA").isNull());
+        QCOMPARE(f.value("DSrvn", "SRVN_CODE", future, "SRVN_CENA").toDouble(), 31.0);
         QCOMPARE(f.count("DSrvn", "SRVN_CENA", QVariant()), 3);
         srvn.close();
         f.dm().LoadLastPrice();
@@ -515,6 +524,19 @@ private Q_SLOTS:
         // A concentrate counts at the ingredients' concentrate precision (2).
         m.CompositionToList(2, o, list);
         QVERIFY(list.isEmpty());
+        StringGrid grid;
+        grid.setColCount(3);
+        grid.setRowCount(1);
+        m.CompositionToGrid(1, o, grid);
+        QCOMPARE(grid.rowCount(), 3);
+        QCOMPARE(grid.cell(0, 1), QStringLiteral("1"));
+        QCOMPARE(grid.cell(1, 1), QStringLiteral("Царевица"));
+        QCOMPARE(grid.cell(2, 1), QStringLiteral("2.5"));
+        QCOMPARE(grid.cell(0, 2), QStringLiteral("2"));
+        QCOMPARE(grid.cell(1, 2), QStringLiteral("Ечемик"));
+        QCOMPARE(grid.cell(2, 2), QStringLiteral("4"));
+        m.CompositionToGrid(1, zero, grid);
+        QCOMPARE(grid.rowCount(), 3);
         QCOMPARE(m.SrvnTable.field("SRVN_CODE").asInteger(), b);
     }
 
