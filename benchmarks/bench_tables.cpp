@@ -38,7 +38,8 @@ struct Catalogue {
             "SELECT i, 'Показател ' || i, 'P' || i, 1, 1, 3 FROM n"));
         session->execute(QStringLiteral(
             "INSERT INTO DHrSt (HRST_ORDER, HRST_SRVN, HRST_PKZT, HRST_STOIN, HRST_DIM, HRST_PREC) "
-            "SELECT p.PKZT_ORDER, s.SRVN_CODE, p.\"PKZT_CODE ID\", s.SRVN_CODE * 0.01 + p.PKZT_ORDER, 1, 3 "
+            "SELECT p.PKZT_ORDER, s.SRVN_CODE, p.\"PKZT_CODE ID\", s.SRVN_CODE * 0.01 + "
+            "p.PKZT_ORDER, 1, 3 "
             "FROM DSrvn s CROSS JOIN DPkzt p ORDER BY s.SRVN_CODE, p.PKZT_ORDER"));
         session->execute(QStringLiteral(
             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200) "

@@ -13,7 +13,10 @@ IndexDef index(const QString &name, const QStringList &fields)
 
 // An index per read order and per field the cascades filter by, named after
 // its fields.
-IndexDef on(const QStringList &fields) { return index(fields.join(QLatin1Char('_')), fields); }
+IndexDef on(const QStringList &fields)
+{
+    return index(fields.join(QLatin1Char('_')), fields);
+}
 
 TableDef table(const QString &name, const QList<FieldDef> &fields, const QList<IndexDef> &indexes)
 {
@@ -35,15 +38,15 @@ FieldDef price(const QString &name)
 // The indicator rows of a saved full or base ration (DRPALL, DOPALL).
 TableDef rationIndicators(const QString &name, const QString &p)
 {
-    return table(name,
-                 {autoIncField(p + "KEY"), integerField(p + "RCODE"), integerField(p + "ACODE"),
-                  integerField(p + "PCODE"), integerField(p + "ORDER"), floatField(p + "STOIN"),
-                  smallIntField(p + "DIM"), smallIntField(p + "PREC"), booleanField(p + "PRINT"),
-                  floatField(p + "MINUS"), floatField(p + "PLUS"), booleanField(p + "BALMIN"),
-                  booleanField(p + "BALMAX"), integerField(p + "TOWARD"),
-                  booleanField(p + "YESMINUS"), booleanField(p + "YESPLUS")},
-                 {on({p + "RCODE", p + "ORDER"}), on({p + "ORDER"}), on({p + "PCODE"}),
-                  on({p + "TOWARD"})});
+    return table(
+        name,
+        {autoIncField(p + "KEY"), integerField(p + "RCODE"), integerField(p + "ACODE"),
+         integerField(p + "PCODE"), integerField(p + "ORDER"), floatField(p + "STOIN"),
+         smallIntField(p + "DIM"), smallIntField(p + "PREC"), booleanField(p + "PRINT"),
+         floatField(p + "MINUS"), floatField(p + "PLUS"), booleanField(p + "BALMIN"),
+         booleanField(p + "BALMAX"), integerField(p + "TOWARD"), booleanField(p + "YESMINUS"),
+         booleanField(p + "YESPLUS")},
+        {on({p + "RCODE", p + "ORDER"}), on({p + "ORDER"}), on({p + "PCODE"}), on({p + "TOWARD"})});
 }
 
 // The limit formula terms of a saved full or base ration (DRDpnd, DODpnd).
@@ -128,10 +131,9 @@ QList<TableDef> buildStoredTables()
                 smallIntField("HRST_PREC")},
                {on({"HRST_ORDER"}), on({"HRST_SRVN", "HRST_ORDER"}), on({"HRST_PKZT"})});
     t << table("DSDPND",
-               {autoIncField("SDPND_KEY"), integerField("SDPND_SCODE"),
-                integerField("SDPND_ORDER"), integerField("SDPND_DCODE"),
-                integerField("SDPND_OCODE"), smallIntField("SDPND_DDIM"),
-                smallIntField("SDPND_ODIM"), floatField("SDPND_KOEF")},
+               {autoIncField("SDPND_KEY"), integerField("SDPND_SCODE"), integerField("SDPND_ORDER"),
+                integerField("SDPND_DCODE"), integerField("SDPND_OCODE"),
+                smallIntField("SDPND_DDIM"), smallIntField("SDPND_ODIM"), floatField("SDPND_KOEF")},
                {on({"SDPND_SCODE", "SDPND_ORDER"}), on({"SDPND_DCODE"}), on({"SDPND_OCODE"})});
     t << table("DCENI",
                {autoIncField("CENI_KEY"), integerField("CENI_SCODE"), dateField("CENI_DATE"),
@@ -147,22 +149,21 @@ QList<TableDef> buildStoredTables()
                {on({"SNOTE_CODE"})});
 
     // ---- the norms of the animal categories
-    t << table("DNPkAll",
-               {autoIncField("NPKALL_KEY"), integerField("NPKALL_ACODE"),
-                integerField("NPKALL_ORDER"), integerField("NPKALL_PCODE"),
-                smallIntField("NPKALL_DIM"), smallIntField("NPKALL_PREC"),
-                floatField("NPKALL_MINUS"), floatField("NPKALL_PLUS"),
-                integerField("NPKALL_TOWARD"), floatField("NPKALL_KMIN"),
-                floatField("NPKALL_KMAX"), booleanField("NPKALL_OSN"), booleanField("NPKALL_KNC"),
-                booleanField("NPKALL_FULL")},
-               {on({"NPKALL_ACODE", "NPKALL_ORDER"}), on({"NPKALL_ORDER"}),
-                on({"NPKALL_PCODE"}), on({"NPKALL_TOWARD"})});
+    t << table(
+        "DNPkAll",
+        {autoIncField("NPKALL_KEY"), integerField("NPKALL_ACODE"), integerField("NPKALL_ORDER"),
+         integerField("NPKALL_PCODE"), smallIntField("NPKALL_DIM"), smallIntField("NPKALL_PREC"),
+         floatField("NPKALL_MINUS"), floatField("NPKALL_PLUS"), integerField("NPKALL_TOWARD"),
+         floatField("NPKALL_KMIN"), floatField("NPKALL_KMAX"), booleanField("NPKALL_OSN"),
+         booleanField("NPKALL_KNC"), booleanField("NPKALL_FULL")},
+        {on({"NPKALL_ACODE", "NPKALL_ORDER"}), on({"NPKALL_ORDER"}), on({"NPKALL_PCODE"}),
+         on({"NPKALL_TOWARD"})});
     t << table("DNDPND",
-               {autoIncField("NDPND_KEY"), integerField("NDPND_NCODE"),
-                integerField("NDPND_ACODE"), integerField("NDPND_ORDER"),
-                integerField("NDPND_DCODE"), integerField("NDPND_OCODE"),
-                smallIntField("NDPND_DDIM"), smallIntField("NDPND_ODIM"),
-                booleanField("NDPND_MINMAX"), memoField("NDPND_MKOEF")},
+               {autoIncField("NDPND_KEY"), integerField("NDPND_NCODE"), integerField("NDPND_ACODE"),
+                integerField("NDPND_ORDER"), integerField("NDPND_DCODE"),
+                integerField("NDPND_OCODE"), smallIntField("NDPND_DDIM"),
+                smallIntField("NDPND_ODIM"), booleanField("NDPND_MINMAX"),
+                memoField("NDPND_MKOEF")},
                {on({"NDPND_ACODE", "NDPND_ORDER"}), on({"NDPND_NCODE"}), on({"NDPND_DCODE"}),
                 on({"NDPND_OCODE"})});
     t << table("DNSrAll",
@@ -171,8 +172,7 @@ QList<TableDef> buildStoredTables()
                 floatField("NSRALL_MINSU"), floatField("NSRALL_MAXSU"), floatField("NSRALL_MIN"),
                 floatField("NSRALL_MAX"), floatField("NSRALL_KMIN"), floatField("NSRALL_KMAX"),
                 memoField("NSRALL_FMIN"), memoField("NSRALL_FMAX")},
-               {on({"NSRALL_ACODE", "NSRALL_ORDER"}), on({"NSRALL_ORDER"}),
-                on({"NSRALL_SCODE"})});
+               {on({"NSRALL_ACODE", "NSRALL_ORDER"}), on({"NSRALL_ORDER"}), on({"NSRALL_SCODE"})});
     t << table("DNORMZBL",
                {autoIncField("NORMZBL_KEY"), integerField("NORMZBL_ACODE"),
                 integerField("NORMZBL_SCODE"), memoField("NORMZBL_NOTE")},
@@ -181,8 +181,7 @@ QList<TableDef> buildStoredTables()
                {autoIncField("NPARAM_KEY"), integerField("NPARAM_ORDER"),
                 integerField("NPARAM_ACODE"), integerField("NPARAM_PCODE"),
                 floatField("NPARAM_STOIN")},
-               {on({"NPARAM_ACODE", "NPARAM_ORDER"}), on({"NPARAM_ORDER"}),
-                on({"NPARAM_PCODE"})});
+               {on({"NPARAM_ACODE", "NPARAM_ORDER"}), on({"NPARAM_ORDER"}), on({"NPARAM_PCODE"})});
     t << table("DNSumAll",
                {autoIncField("NSUMALL_KEY"), integerField("NSUMALL_ACODE"),
                 floatField("NSUMALL_MINSUW"), floatField("NSUMALL_MAXSUW"),
@@ -195,14 +194,13 @@ QList<TableDef> buildStoredTables()
     t << rationIndicators("DRPALL", "RPALL_");
     t << rationDependencies("DRDpnd", "RDPND_");
     t << table("DRSAll",
-               {autoIncField("RSALL_KEY"), integerField("RSALL_RCODE"),
-                integerField("RSALL_ACODE"), integerField("RSALL_SCODE"),
-                integerField("RSALL_ORDER"), floatField("RSALL_KOLICH"),
-                floatField("RSALL_CENA"), floatField("RSALL_MIN"), floatField("RSALL_MAX"),
-                smallIntField("RSALL_FIXED"), floatField("RSALL_MINSU"),
+               {autoIncField("RSALL_KEY"), integerField("RSALL_RCODE"), integerField("RSALL_ACODE"),
+                integerField("RSALL_SCODE"), integerField("RSALL_ORDER"),
+                floatField("RSALL_KOLICH"), floatField("RSALL_CENA"), floatField("RSALL_MIN"),
+                floatField("RSALL_MAX"), smallIntField("RSALL_FIXED"), floatField("RSALL_MINSU"),
                 floatField("RSALL_MAXSU"), booleanField("RSALL_BALMIN"),
-                booleanField("RSALL_BALMAX"), floatField("RSALL_SUOBM"),
-                floatField("RSALL_SUKNC"), memoField("RSALL_FMIN"), memoField("RSALL_FMAX")},
+                booleanField("RSALL_BALMAX"), floatField("RSALL_SUOBM"), floatField("RSALL_SUKNC"),
+                memoField("RSALL_FMIN"), memoField("RSALL_FMAX")},
                {on({"RSALL_RCODE", "RSALL_ORDER"}), on({"RSALL_ORDER"}), on({"RSALL_SCODE"})});
     t << table("DROKAll",
                {autoIncField("ROKALL_KEY"), integerField("ROKALL_ACODE"),
@@ -218,11 +216,10 @@ QList<TableDef> buildStoredTables()
     t << rationIndicators("DOPALL", "OPALL_");
     t << rationDependencies("DODpnd", "ODPND_");
     t << table("DOSAll",
-               {autoIncField("OSALL_KEY"), integerField("OSALL_RCODE"),
-                integerField("OSALL_ACODE"), integerField("OSALL_SCODE"),
-                integerField("OSALL_ORDER"), floatField("OSALL_KOLICH"),
-                floatField("OSALL_CENA"), floatField("OSALL_MIN"), floatField("OSALL_MAX"),
-                smallIntField("OSALL_FIXED"), floatField("OSALL_MINSU"),
+               {autoIncField("OSALL_KEY"), integerField("OSALL_RCODE"), integerField("OSALL_ACODE"),
+                integerField("OSALL_SCODE"), integerField("OSALL_ORDER"),
+                floatField("OSALL_KOLICH"), floatField("OSALL_CENA"), floatField("OSALL_MIN"),
+                floatField("OSALL_MAX"), smallIntField("OSALL_FIXED"), floatField("OSALL_MINSU"),
                 floatField("OSALL_MAXSU"), booleanField("OSALL_BALMIN"),
                 booleanField("OSALL_BALMAX"), memoField("OSALL_FMIN"), memoField("OSALL_FMAX")},
                {on({"OSALL_RCODE", "OSALL_ORDER"}), on({"OSALL_ORDER"}), on({"OSALL_SCODE"})});
@@ -232,19 +229,17 @@ QList<TableDef> buildStoredTables()
     // ---- saved concentrates
     t << rationHeader("DAllKnc", "ALLKNC_", true);
     t << table("DKPALL",
-               {autoIncField("KPALL_KEY"), integerField("KPALL_RCODE"),
-                integerField("KPALL_ACODE"), integerField("KPALL_PCODE"),
-                integerField("KPALL_ORDER"), floatField("KPALL_STOIN"), smallIntField("KPALL_DIM"),
-                smallIntField("KPALL_PREC"), booleanField("KPALL_PRINT"),
-                booleanField("KPALL_BALMIN"), booleanField("KPALL_BALMAX"),
-                floatField("KPALL_KMIN"), floatField("KPALL_KMAX")},
+               {autoIncField("KPALL_KEY"), integerField("KPALL_RCODE"), integerField("KPALL_ACODE"),
+                integerField("KPALL_PCODE"), integerField("KPALL_ORDER"), floatField("KPALL_STOIN"),
+                smallIntField("KPALL_DIM"), smallIntField("KPALL_PREC"),
+                booleanField("KPALL_PRINT"), booleanField("KPALL_BALMIN"),
+                booleanField("KPALL_BALMAX"), floatField("KPALL_KMIN"), floatField("KPALL_KMAX")},
                {on({"KPALL_RCODE", "KPALL_ORDER"}), on({"KPALL_ORDER"}), on({"KPALL_PCODE"})});
     t << table("DKSAll",
-               {autoIncField("KSALL_KEY"), integerField("KSALL_RCODE"),
-                integerField("KSALL_ACODE"), integerField("KSALL_SCODE"),
-                integerField("KSALL_ORDER"), floatField("KSALL_KOLICH"),
-                floatField("KSALL_CENA"), floatField("KSALL_MIN"), floatField("KSALL_MAX"),
-                smallIntField("KSALL_FIXED"), booleanField("KSALL_BALMIN"),
+               {autoIncField("KSALL_KEY"), integerField("KSALL_RCODE"), integerField("KSALL_ACODE"),
+                integerField("KSALL_SCODE"), integerField("KSALL_ORDER"),
+                floatField("KSALL_KOLICH"), floatField("KSALL_CENA"), floatField("KSALL_MIN"),
+                floatField("KSALL_MAX"), smallIntField("KSALL_FIXED"), booleanField("KSALL_BALMIN"),
                 booleanField("KSALL_BALMAX")},
                {on({"KSALL_RCODE", "KSALL_ORDER"}), on({"KSALL_ORDER"}), on({"KSALL_SCODE"})});
     return t;
@@ -267,4 +262,7 @@ const TableDef &StoredTableDef(const QString &name)
     throw DbError(QStringLiteral("No stored table %1").arg(name));
 }
 
-void DeclareStoredTables(Schema &schema) { schema.declare(StoredTableDefs()); }
+void DeclareStoredTables(Schema &schema)
+{
+    schema.declare(StoredTableDefs());
+}

@@ -60,7 +60,8 @@ TDM::TDM(QObject *parent) : QObject(parent)
     }
     // A calculated text that the module itself never computes.
     {
-        db::FieldDef calcDim = db::calcField(QStringLiteral("PARAM_CalcDIM"), db::FieldType::String, 20);
+        db::FieldDef calcDim =
+            db::calcField(QStringLiteral("PARAM_CalcDIM"), db::FieldType::String, 20);
         calcDim.displayWidth = 20;
         ParamTable.addField(calcDim);
     }

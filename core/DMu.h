@@ -66,20 +66,20 @@ public:
     db::Table NParamTable;  // DNPARAM.db
     db::Table NSumAllTable; // DNSumAll.DB
     // Saved full rations.
-    db::Table AllRcpTable;   // DAllrcp.DB
-    db::Table RPAllTable;    // DRPALL.db
-    db::Table RDpndTable;    // DRDpnd.DB
-    db::Table RSAllTable;    // DRSAll.DB
-    db::Table ROKAllTable;   // DROKAll.DB
-    db::Table RSumAllTable;  // DRSumAll.DB
-    db::Table RParamTable;   // DRPARAM.db
+    db::Table AllRcpTable;  // DAllrcp.DB
+    db::Table RPAllTable;   // DRPALL.db
+    db::Table RDpndTable;   // DRDpnd.DB
+    db::Table RSAllTable;   // DRSAll.DB
+    db::Table ROKAllTable;  // DROKAll.DB
+    db::Table RSumAllTable; // DRSumAll.DB
+    db::Table RParamTable;  // DRPARAM.db
     // Saved base rations.
-    db::Table AllOsnTable;   // DAllOsn.DB
-    db::Table OPallTable;    // DOPALL.db
-    db::Table ODpndTable;    // DODpnd.DB
-    db::Table OSAllTable;    // DOSAll.DB
-    db::Table OSumAllTable;  // DOSumAll.DB
-    db::Table OParamTable;   // DOPARAM.db
+    db::Table AllOsnTable;  // DAllOsn.DB
+    db::Table OPallTable;   // DOPALL.db
+    db::Table ODpndTable;   // DODpnd.DB
+    db::Table OSAllTable;   // DOSAll.DB
+    db::Table OSumAllTable; // DOSumAll.DB
+    db::Table OParamTable;  // DOPARAM.db
     // Saved concentrates.
     db::Table AllKncTable; // DAllKnc.DB
     db::Table KPAllTable;  // DKPALL.db

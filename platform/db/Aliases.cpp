@@ -30,9 +30,15 @@ Aliases::Aliases(const QString &iniFile) : m_file(iniFile)
     }
 }
 
-QString Aliases::key(const QString &alias) const { return alias.trimmed().toUpper(); }
+QString Aliases::key(const QString &alias) const
+{
+    return alias.trimmed().toUpper();
+}
 
-bool Aliases::exists(const QString &alias) const { return m_paths.contains(key(alias)); }
+bool Aliases::exists(const QString &alias) const
+{
+    return m_paths.contains(key(alias));
+}
 
 void Aliases::add(const QString &alias, const QString &path)
 {
@@ -42,9 +48,15 @@ void Aliases::add(const QString &alias, const QString &path)
         m_names.insert(k, alias.trimmed());
 }
 
-QString Aliases::path(const QString &alias) const { return m_paths.value(key(alias)); }
+QString Aliases::path(const QString &alias) const
+{
+    return m_paths.value(key(alias));
+}
 
-QStringList Aliases::names() const { return m_names.values(); }
+QStringList Aliases::names() const
+{
+    return m_names.values();
+}
 
 bool Aliases::save()
 {

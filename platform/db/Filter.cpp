@@ -50,9 +50,7 @@ namespace {
 
 class Parser {
 public:
-    Parser(const QString &text, const FilterFieldLookup &lookup) : m_text(text), m_lookup(lookup)
-    {
-    }
+    Parser(const QString &text, const FilterFieldLookup &lookup) : m_text(text), m_lookup(lookup) {}
 
     CompiledFilter run()
     {
@@ -98,9 +96,9 @@ private:
         parts << primary();
         while (takeKeyword(QLatin1String("and")))
             parts << primary();
-        return parts.size() == 1 ? parts.first()
-                                 : QLatin1Char('(') + parts.join(QStringLiteral(" AND ")) +
-                                       QLatin1Char(')');
+        return parts.size() == 1
+                   ? parts.first()
+                   : QLatin1Char('(') + parts.join(QStringLiteral(" AND ")) + QLatin1Char(')');
     }
 
     QString primary()
@@ -205,7 +203,8 @@ private:
             m_result.fields << field->physicalName;
 
         const bool isText = field->type == FieldType::String || field->type == FieldType::Memo;
-        const bool nullWord = !quoted && text.compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0;
+        const bool nullWord =
+            !quoted && text.compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0;
         // An empty value stands for an empty field, and an empty text is NULL.
         if (nullWord || text.isEmpty() || (!isText && text.trimmed().isEmpty())) {
             if (o == QLatin1String("="))
@@ -218,7 +217,8 @@ private:
         }
         const QVariant v = valueFromText(text, field->type);
         if (!v.isValid())
-            throw DbError(QStringLiteral("'%1' is not a valid value for field '%2'").arg(text, name));
+            throw DbError(
+                QStringLiteral("'%1' is not a valid value for field '%2'").arg(text, name));
         m_result.params << v;
         return column + QLatin1Char(' ') + o + QStringLiteral(" ?");
     }

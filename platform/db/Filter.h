@@ -22,9 +22,9 @@
 namespace db {
 
 struct CompiledFilter {
-    QString sql;          // "" when the filter is empty
-    QVariantList params;  // bound in order
-    QStringList fields;   // physical names of the fields it reads
+    QString sql;         // "" when the filter is empty
+    QVariantList params; // bound in order
+    QStringList fields;  // physical names of the fields it reads
 };
 
 // Finds a field of the table by a name of the filter: its physical name and

@@ -16,9 +16,10 @@ void Query::execSql()
     if (!session)
         throw DbError(QStringLiteral("No database is open"));
     static const QRegularExpression form(
-        QStringLiteral("^\\s*ALTER\\s+TABLE\\s+(\"[^\"]+\"|[A-Za-z0-9_.]+)\\s+ADD\\s+(?:COLUMN\\s+)?"
-                       "(\"[^\"]+\"|\\[[^\\]]+\\]|[A-Za-z_][A-Za-z0-9_]*)\\s+"
-                       "([A-Za-z]+)\\s*(?:\\(\\s*(\\d+)\\s*\\))?\\s*;?\\s*$"),
+        QStringLiteral(
+            "^\\s*ALTER\\s+TABLE\\s+(\"[^\"]+\"|[A-Za-z0-9_.]+)\\s+ADD\\s+(?:COLUMN\\s+)?"
+            "(\"[^\"]+\"|\\[[^\\]]+\\]|[A-Za-z_][A-Za-z0-9_]*)\\s+"
+            "([A-Za-z]+)\\s*(?:\\(\\s*(\\d+)\\s*\\))?\\s*;?\\s*$"),
         QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch m = form.match(m_sql);
     if (!m.hasMatch())
@@ -53,9 +54,9 @@ void Query::execSql()
         field.type = FieldType::Memo;
     else
         throw DbError(QStringLiteral("Unsupported field type %1 in: %2").arg(type, m_sql));
-    session->execute(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
-                         .arg(quoteIdentifier(tableName), quoteIdentifier(field.name),
-                              field.sqlType()));
+    session->execute(
+        QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
+            .arg(quoteIdentifier(tableName), quoteIdentifier(field.name), field.sqlType()));
     // Table objects read the new layout when they next open.
     session->schemaChanged();
 }

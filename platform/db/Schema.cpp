@@ -41,17 +41,38 @@ static FieldDef makeField(const QString &name, FieldType type, int size = 0)
     return f;
 }
 
-FieldDef autoIncField(const QString &name) { return makeField(name, FieldType::AutoInc); }
-FieldDef integerField(const QString &name) { return makeField(name, FieldType::Integer); }
-FieldDef smallIntField(const QString &name) { return makeField(name, FieldType::SmallInt); }
-FieldDef floatField(const QString &name) { return makeField(name, FieldType::Float); }
+FieldDef autoIncField(const QString &name)
+{
+    return makeField(name, FieldType::AutoInc);
+}
+FieldDef integerField(const QString &name)
+{
+    return makeField(name, FieldType::Integer);
+}
+FieldDef smallIntField(const QString &name)
+{
+    return makeField(name, FieldType::SmallInt);
+}
+FieldDef floatField(const QString &name)
+{
+    return makeField(name, FieldType::Float);
+}
 FieldDef stringField(const QString &name, int size)
 {
     return makeField(name, FieldType::String, size);
 }
-FieldDef booleanField(const QString &name) { return makeField(name, FieldType::Boolean); }
-FieldDef dateField(const QString &name) { return makeField(name, FieldType::Date); }
-FieldDef memoField(const QString &name, int size) { return makeField(name, FieldType::Memo, size); }
+FieldDef booleanField(const QString &name)
+{
+    return makeField(name, FieldType::Boolean);
+}
+FieldDef dateField(const QString &name)
+{
+    return makeField(name, FieldType::Date);
+}
+FieldDef memoField(const QString &name, int size)
+{
+    return makeField(name, FieldType::Memo, size);
+}
 FieldDef calcField(const QString &name, FieldType type, int size)
 {
     FieldDef f = makeField(name, type, size);
@@ -153,7 +174,8 @@ const TableDef *Schema::find(const QString &tableName) const
 void createDatabase(const QString &filePath, const Schema &schema)
 {
     if (QFileInfo::exists(filePath))
-        throw DbError(QStringLiteral("Cannot create the database %1: the file exists").arg(filePath));
+        throw DbError(
+            QStringLiteral("Cannot create the database %1: the file exists").arg(filePath));
     auto session = Session::create(filePath);
     Transaction transaction(session);
     for (const TableDef &t : schema.tables())

@@ -16,8 +16,8 @@ enum class FieldType {
     Float,    // 64-bit floating point
     String,   // text of at most size characters
     Boolean,
-    Date,     // calendar date without time
-    Memo,     // text of any length
+    Date, // calendar date without time
+    Memo, // text of any length
 };
 
 struct FieldDef {
@@ -26,12 +26,12 @@ struct FieldDef {
     int size = 0;            // String: maximum characters; Memo: the declared size
     bool calculated = false; // not stored: computed by the table's calc-fields event
     bool required = false;
-    QString displayLabel;    // empty: the field name
-    int displayWidth = 0;    // characters; 0: from the type and size
-    QString displayFormat;   // Float: a pattern such as "#.00"
-    int precision = 15;      // Float: significant digits of the default text
+    QString displayLabel;  // empty: the field name
+    int displayWidth = 0;  // characters; 0: from the type and size
+    QString displayFormat; // Float: a pattern such as "#.00"
+    int precision = 15;    // Float: significant digits of the default text
     bool visible = true;
-    bool readOnly = false;   // AutoInc fields are always read-only
+    bool readOnly = false; // AutoInc fields are always read-only
 
     // The SQL column type of the field; it carries the size of a String, so
     // that the check on open compares type and size in one step.

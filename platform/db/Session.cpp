@@ -55,11 +55,11 @@ void checkDatabaseFile(const QString &filePath)
 {
     QFile file(filePath);
     if (!file.exists())
-        throw DbError(QStringLiteral("Cannot open the database %1: the file does not exist")
-                          .arg(filePath));
+        throw DbError(
+            QStringLiteral("Cannot open the database %1: the file does not exist").arg(filePath));
     if (!file.open(QIODevice::ReadOnly))
-        throw DbError(QStringLiteral("Cannot open the database %1: %2")
-                          .arg(filePath, file.errorString()));
+        throw DbError(
+            QStringLiteral("Cannot open the database %1: %2").arg(filePath, file.errorString()));
     const QByteArray header = file.read(100);
     const qint64 size = file.size();
     if (size == 0)
@@ -79,8 +79,8 @@ void checkDatabaseFile(const QString &filePath)
     const quint32 pageCount = bigEndian32(h + 28);
     const bool countValid = pageCount != 0 && bigEndian32(h + 92) == bigEndian32(h + 24);
     if (countValid ? size < qint64(pageSize) * pageCount : size % pageSize != 0)
-        throw DbError(QStringLiteral("Cannot open the database %1: the file is truncated")
-                          .arg(filePath));
+        throw DbError(
+            QStringLiteral("Cannot open the database %1: the file is truncated").arg(filePath));
 }
 
 } // namespace
@@ -122,14 +122,12 @@ void Statement::bind(int index, const QVariant &value)
             rc = sqlite3_bind_double(m_stmt, index, value.toDouble());
             break;
         case QMetaType::QDate:
-            rc = sqlite3_bind_text16(m_stmt, index,
-                                     value.toDate().toString(Qt::ISODate).utf16(), -1,
-                                     SQLITE_TRANSIENT);
+            rc = sqlite3_bind_text16(m_stmt, index, value.toDate().toString(Qt::ISODate).utf16(),
+                                     -1, SQLITE_TRANSIENT);
             break;
         default: {
             const QString s = value.toString();
-            rc = sqlite3_bind_text16(m_stmt, index, s.utf16(), int(s.size() * 2),
-                                     SQLITE_TRANSIENT);
+            rc = sqlite3_bind_text16(m_stmt, index, s.utf16(), int(s.size() * 2), SQLITE_TRANSIENT);
         }
         }
     }
@@ -160,7 +158,10 @@ void Statement::exec()
     }
 }
 
-int Statement::columnCount() const { return sqlite3_column_count(m_stmt); }
+int Statement::columnCount() const
+{
+    return sqlite3_column_count(m_stmt);
+}
 
 QVariant Statement::value(int column) const
 {
@@ -179,7 +180,10 @@ QVariant Statement::value(int column) const
     }
 }
 
-qint64 Statement::int64(int column) const { return sqlite3_column_int64(m_stmt, column); }
+qint64 Statement::int64(int column) const
+{
+    return sqlite3_column_int64(m_stmt, column);
+}
 
 bool Statement::isNull(int column) const
 {
@@ -219,7 +223,8 @@ std::shared_ptr<Session> Session::open(const QString &filePath)
 std::shared_ptr<Session> Session::create(const QString &filePath)
 {
     if (QFileInfo::exists(filePath))
-        throw DbError(QStringLiteral("Cannot create the database %1: the file exists").arg(filePath));
+        throw DbError(
+            QStringLiteral("Cannot create the database %1: the file exists").arg(filePath));
     return openFile(filePath, true);
 }
 
@@ -266,9 +271,15 @@ std::shared_ptr<Session> Session::openFile(const QString &filePath, bool create)
     return session;
 }
 
-std::shared_ptr<Session> Session::current() { return currentSession(); }
+std::shared_ptr<Session> Session::current()
+{
+    return currentSession();
+}
 
-void Session::setCurrent(std::shared_ptr<Session> session) { currentSession() = std::move(session); }
+void Session::setCurrent(std::shared_ptr<Session> session)
+{
+    currentSession() = std::move(session);
+}
 
 void Session::fail(const QString &what) const
 {
@@ -285,8 +296,8 @@ sqlite3_stmt *Session::takeStatement(const QString &sql, bool &cached)
         return it->stmt;
     }
     sqlite3_stmt *stmt = nullptr;
-    const int rc = sqlite3_prepare_v3(m_db, sql.toUtf8().constData(), -1,
-                                      SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+    const int rc = sqlite3_prepare_v3(m_db, sql.toUtf8().constData(), -1, SQLITE_PREPARE_PERSISTENT,
+                                      &stmt, nullptr);
     if (rc != SQLITE_OK) {
         sqlite3_finalize(stmt);
         fail(QString());
@@ -331,7 +342,10 @@ void Session::schemaChanged()
     ++m_schemaGeneration;
 }
 
-bool Session::tableExists(const QString &tableName) { return !physicalName(tableName).isEmpty(); }
+bool Session::tableExists(const QString &tableName)
+{
+    return !physicalName(tableName).isEmpty();
+}
 
 QString Session::physicalName(const QString &tableName)
 {
@@ -377,7 +391,8 @@ void Session::createTable(const TableDef &table)
 
 void Session::dropTable(const QString &tableName)
 {
-    execute(QStringLiteral("DROP TABLE IF EXISTS %1").arg(quoteIdentifier(baseTableName(tableName))));
+    execute(
+        QStringLiteral("DROP TABLE IF EXISTS %1").arg(quoteIdentifier(baseTableName(tableName))));
     schemaChanged();
 }
 
@@ -431,8 +446,14 @@ void Session::rollback()
             t->invalidateRows();
 }
 
-void Session::attach(Table *table) { m_tables.insert(table); }
+void Session::attach(Table *table)
+{
+    m_tables.insert(table);
+}
 
-void Session::detach(Table *table) { m_tables.remove(table); }
+void Session::detach(Table *table)
+{
+    m_tables.remove(table);
+}
 
 } // namespace db

@@ -23,7 +23,10 @@ QChar &decimalSeparatorRef()
     return separator;
 }
 
-bool isText(FieldType t) { return t == FieldType::String || t == FieldType::Memo; }
+bool isText(FieldType t)
+{
+    return t == FieldType::String || t == FieldType::Memo;
+}
 
 QString normalizedType(const QString &type)
 {
@@ -82,12 +85,24 @@ QString typeName(FieldType t)
 
 // -------------------------------------------------------------------- Field
 
-void Field::setDecimalSeparator(QChar separator) { decimalSeparatorRef() = separator; }
-QChar Field::decimalSeparator() { return decimalSeparatorRef(); }
+void Field::setDecimalSeparator(QChar separator)
+{
+    decimalSeparatorRef() = separator;
+}
+QChar Field::decimalSeparator()
+{
+    return decimalSeparatorRef();
+}
 
-bool Field::isNull() const { return m_table->buffer().at(m_index).isNull(); }
+bool Field::isNull() const
+{
+    return m_table->buffer().at(m_index).isNull();
+}
 
-QVariant Field::value() const { return m_table->buffer().at(m_index); }
+QVariant Field::value() const
+{
+    return m_table->buffer().at(m_index);
+}
 
 QVariant Field::oldValue() const
 {
@@ -96,7 +111,10 @@ QVariant Field::oldValue() const
     return value();
 }
 
-void Field::setValue(const QVariant &value) { m_table->setFieldValue(m_index, value); }
+void Field::setValue(const QVariant &value)
+{
+    m_table->setFieldValue(m_index, value);
+}
 
 qint32 Field::asInteger() const
 {
@@ -198,7 +216,10 @@ QString formatFloat(const QString &pattern, double value, QChar decimalSeparator
 
 Table::Table(QObject *parent) : QObject(parent) {}
 
-Table::Table(const TableDef &def, QObject *parent) : QObject(parent) { setTableDef(def); }
+Table::Table(const TableDef &def, QObject *parent) : QObject(parent)
+{
+    setTableDef(def);
+}
 
 Table::~Table()
 {
@@ -292,7 +313,8 @@ void Table::createTable()
 void Table::emptyTable()
 {
     if (m_state == State::Edit || m_state == State::Insert)
-        throw DbError(QStringLiteral("%1: Cannot empty a table that is being edited").arg(m_def.name));
+        throw DbError(
+            QStringLiteral("%1: Cannot empty a table that is being edited").arg(m_def.name));
     auto s = session();
     if (!s)
         throw DbError(QStringLiteral("No database is open"));
@@ -384,8 +406,8 @@ void Table::prepareSql()
     m_compiledFilter = CompiledFilter();
     if (m_filtered && !m_filterText.trimmed().isEmpty()) {
         const QList<ColumnInfo> columns = m_openSession->columns(m_physicalName);
-        m_compiledFilter = compileFilter(
-            m_filterText, [&](const QString &name) -> std::optional<FilterField> {
+        m_compiledFilter =
+            compileFilter(m_filterText, [&](const QString &name) -> std::optional<FilterField> {
                 for (const ColumnInfo &c : columns) {
                     if (c.name.compare(name, Qt::CaseInsensitive) == 0) {
                         int size = 0;
@@ -410,10 +432,12 @@ QString Table::orderClause() const
             if (c.name.compare(name, Qt::CaseInsensitive) == 0)
                 found = &c;
         if (!found)
-            throw DbError(QStringLiteral("Table %1: no field %2 to order by").arg(m_def.name, name));
+            throw DbError(
+                QStringLiteral("Table %1: no field %2 to order by").arg(m_def.name, name));
         int size = 0;
         const bool text = isText(typeFromSql(*found, size));
-        parts << quoteIdentifier(found->name) + (text ? QStringLiteral(" COLLATE ZNOCASE") : QString());
+        parts << quoteIdentifier(found->name) +
+                     (text ? QStringLiteral(" COLLATE ZNOCASE") : QString());
     }
     parts << QStringLiteral("rowid");
     return parts.join(QLatin1Char(','));
@@ -567,7 +591,8 @@ void Table::reposition()
     m_pos = pos;
     if (n == 0)
         m_eof = m_bof = true;
-    if (m_state != State::Insert)
+    // A row being edited or inserted keeps its buffer.
+    if (m_state == State::Browse)
         loadCurrent();
 }
 
@@ -597,7 +622,10 @@ bool Table::fetchRow(qint64 key, QVector<QVariant> &values)
     return true;
 }
 
-void Table::clearBuffer() { m_values = QVector<QVariant>(fieldCount()); }
+void Table::clearBuffer()
+{
+    m_values = QVector<QVariant>(fieldCount());
+}
 
 // Reads the row at m_pos into the buffer; a row that another object deleted
 // is dropped from the view.
@@ -751,7 +779,10 @@ void Table::setFiltered(bool on)
     }
 }
 
-QString Table::indexFieldNames() const { return m_orderFields.join(QLatin1Char(';')); }
+QString Table::indexFieldNames() const
+{
+    return m_orderFields.join(QLatin1Char(';'));
+}
 
 void Table::setIndexFieldNames(const QString &names)
 {
@@ -888,7 +919,10 @@ int Table::recordCount()
     return int(m_keys.size());
 }
 
-bool Table::isEmpty() { return recordCount() == 0; }
+bool Table::isEmpty()
+{
+    return recordCount() == 0;
+}
 
 int Table::recNo()
 {
@@ -946,8 +980,11 @@ QVariant Table::valueAt(int index, int fieldIndex)
     if (index < 0 || index >= int(m_keys.size()))
         return QVariant();
     QVector<QVariant> values = m_rows[size_t(index)];
-    if (values.isEmpty() && !fetchRow(m_keys[size_t(index)], values))
-        return QVariant();
+    if (values.isEmpty()) {
+        if (!fetchRow(m_keys[size_t(index)], values))
+            return QVariant();
+        m_rows[size_t(index)] = values; // a grid asks for the row's other fields next
+    }
     if (field(fieldIndex).isCalculated())
         calculate(values);
     return values.value(fieldIndex);
@@ -966,9 +1003,14 @@ QVector<QVariant> Table::rowAt(int index)
     } else if (index == m_pos && m_hasCurrent) {
         return buffer();
     }
-    QVector<QVariant> values;
-    if (index < 0 || index >= int(m_keys.size()) || !fetchRow(m_keys[size_t(index)], values))
+    if (index < 0 || index >= int(m_keys.size()))
         return QVector<QVariant>(fieldCount());
+    QVector<QVariant> values = m_rows[size_t(index)];
+    if (values.isEmpty()) {
+        if (!fetchRow(m_keys[size_t(index)], values))
+            return QVector<QVariant>(fieldCount());
+        m_rows[size_t(index)] = values;
+    }
     calculate(values);
     return values;
 }
@@ -1000,9 +1042,10 @@ bool Table::locate(const QString &fieldNames, const QVariantList &values, Locate
                                : QStringLiteral("%1 IS NULL").arg(column));
             continue;
         }
-        const QString collate = isText(f.dataType()) && options.testFlag(LocateOption::CaseInsensitive)
-                                    ? QStringLiteral(" COLLATE ZNOCASE")
-                                    : QString();
+        const QString collate =
+            isText(f.dataType()) && options.testFlag(LocateOption::CaseInsensitive)
+                ? QStringLiteral(" COLLATE ZNOCASE")
+                : QString();
         if (isText(f.dataType()) && options.testFlag(LocateOption::PartialKey)) {
             conditions << QStringLiteral("substr(%1, 1, length(?))%2 = ?").arg(column, collate);
             params << v << v;
@@ -1115,13 +1158,17 @@ QVariant Table::toStorage(int fieldIndex, const QVariant &value) const
         } else {
             v = value.toLongLong(&ok);
         }
-        const qlonglong lo = f.dataType() == FieldType::SmallInt ? -32768 : std::numeric_limits<qint32>::min();
-        const qlonglong hi = f.dataType() == FieldType::SmallInt ? 32767 : std::numeric_limits<qint32>::max();
+        const qlonglong lo =
+            f.dataType() == FieldType::SmallInt ? -32768 : std::numeric_limits<qint32>::min();
+        const qlonglong hi =
+            f.dataType() == FieldType::SmallInt ? 32767 : std::numeric_limits<qint32>::max();
         if (!ok || v < lo || v > hi)
-            throw DbError(QStringLiteral("'%1' is not a valid value for field '%2'. The allowed range is %3 to %4")
-                              .arg(value.toString(), f.fieldName())
-                              .arg(lo)
-                              .arg(hi));
+            throw DbError(
+                QStringLiteral(
+                    "'%1' is not a valid value for field '%2'. The allowed range is %3 to %4")
+                    .arg(value.toString(), f.fieldName())
+                    .arg(lo)
+                    .arg(hi));
         return QVariant(qint32(v));
     }
     case FieldType::Float: {
@@ -1205,11 +1252,13 @@ void Table::setFieldValue(int index, const QVariant &value)
         return;
     }
     if (m_state == State::Filter || m_state == State::CalcFields)
-        throw DbError(QStringLiteral("%1: Field '%2' cannot be modified").arg(m_def.name, f.fieldName()));
+        throw DbError(
+            QStringLiteral("%1: Field '%2' cannot be modified").arg(m_def.name, f.fieldName()));
     if (m_state != State::Edit && m_state != State::Insert)
         throw DbError(QStringLiteral("%1: Dataset not in edit or insert mode").arg(m_def.name));
     if (f.isReadOnly())
-        throw DbError(QStringLiteral("%1: Field '%2' cannot be modified").arg(m_def.name, f.fieldName()));
+        throw DbError(
+            QStringLiteral("%1: Field '%2' cannot be modified").arg(m_def.name, f.fieldName()));
     const QVariant stored = toStorage(index, value);
     m_values[index] = stored;
     m_changed[index] = true;
@@ -1258,6 +1307,8 @@ void Table::insert()
     checkBrowseMode();
     if (beforeInsert)
         beforeInsert(*this);
+    if (beforeScroll)
+        beforeScroll(*this);
     m_appending = false;
     m_insertIndex = m_hasCurrent ? m_pos : 0;
     clearBuffer();
@@ -1270,6 +1321,8 @@ void Table::insert()
     calculate(m_values);
     if (afterInsert)
         afterInsert(*this);
+    if (afterScroll)
+        afterScroll(*this);
     notifyReset();
 }
 
@@ -1279,6 +1332,8 @@ void Table::append()
     checkBrowseMode();
     if (beforeInsert)
         beforeInsert(*this);
+    if (beforeScroll)
+        beforeScroll(*this);
     m_appending = true;
     m_insertIndex = -1;
     clearBuffer();
@@ -1291,6 +1346,8 @@ void Table::append()
     calculate(m_values);
     if (afterInsert)
         afterInsert(*this);
+    if (afterScroll)
+        afterScroll(*this);
     notifyReset();
 }
 
@@ -1312,7 +1369,8 @@ void Table::post()
     for (int i : m_dataFields) {
         const FieldDef &d = field(i).def();
         if (d.required && m_values[i].isNull() && d.type != FieldType::AutoInc)
-            throw DbError(QStringLiteral("%1: Field '%2' must have a value").arg(m_def.name, d.name));
+            throw DbError(
+                QStringLiteral("%1: Field '%2' must have a value").arg(m_def.name, d.name));
     }
     Session *s = m_openSession.get();
     const QString table = quoteIdentifier(m_physicalName);
@@ -1327,10 +1385,11 @@ void Table::post()
             marks << QStringLiteral("?");
             params << m_values[i];
         }
-        const QString sql = cols.isEmpty()
-                                ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table)
-                                : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                      .arg(table, cols.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+        const QString sql =
+            cols.isEmpty()
+                ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table)
+                : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                      .arg(table, cols.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
         {
             Statement st(s, sql);
             st.bindAll(params);
@@ -1443,12 +1502,18 @@ void Table::cancel()
         return;
     if (beforeCancel)
         beforeCancel(*this);
+    // Cancelling an insert returns to a row: the scroll events run around it.
+    const bool scrolls = m_state == State::Insert;
+    if (scrolls && beforeScroll)
+        beforeScroll(*this);
     discardEdits();
     if (m_disableCount == 0)
         emit stateChanged(m_state);
     notifyReset();
     if (afterCancel)
         afterCancel(*this);
+    if (scrolls && afterScroll)
+        afterScroll(*this);
 }
 
 void Table::deleteRecord()
@@ -1468,9 +1533,12 @@ void Table::deleteRecord()
     Transaction transaction(m_openSession);
     if (beforeDelete)
         beforeDelete(*this);
+    if (beforeScroll)
+        beforeScroll(*this);
     {
-        Statement st(m_openSession.get(), QStringLiteral("DELETE FROM %1 WHERE rowid = ?")
-                                              .arg(quoteIdentifier(m_physicalName)));
+        Statement st(
+            m_openSession.get(),
+            QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoteIdentifier(m_physicalName)));
         st.bind(1, key);
         st.exec();
     }
@@ -1493,12 +1561,17 @@ void Table::deleteRecord()
     notifyReset();
     if (afterDelete)
         afterDelete(*this);
+    if (afterScroll)
+        afterScroll(*this);
     transaction.commit();
 }
 
 // ----------------------------------------------------------- controls
 
-void Table::disableControls() { ++m_disableCount; }
+void Table::disableControls()
+{
+    ++m_disableCount;
+}
 
 void Table::enableControls()
 {

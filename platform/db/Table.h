@@ -75,7 +75,10 @@ public:
     // The value as a grid shows it: Floats by their display format ("#.00")
     // or their default text, dates as dd.MM.yyyy, NULL as "".
     QString displayText() const;
-    QString displayLabel() const { return m_def.displayLabel.isEmpty() ? m_def.name : m_def.displayLabel; }
+    QString displayLabel() const
+    {
+        return m_def.displayLabel.isEmpty() ? m_def.name : m_def.displayLabel;
+    }
 
     // Called after the field's value was set in edit or insert state.
     std::function<void(Field &)> onChange;
@@ -86,7 +89,9 @@ public:
 
 private:
     friend class Table;
-    Field(Table *table, int index, const FieldDef &def) : m_table(table), m_index(index), m_def(def) {}
+    Field(Table *table, int index, const FieldDef &def) : m_table(table), m_index(index), m_def(def)
+    {
+    }
     Table *m_table;
     int m_index;
     FieldDef m_def;
@@ -94,7 +99,8 @@ private:
 
 // A pattern of '#', '0' and '.' as the display formats use it: "#.00" shows
 // 12.5 as "12.50" and 0.5 as ".50".
-QString formatFloat(const QString &pattern, double value, QChar decimalSeparator = QLatin1Char('.'));
+QString formatFloat(const QString &pattern, double value,
+                    QChar decimalSeparator = QLatin1Char('.'));
 
 // A saved position: the row's key.
 struct Bookmark {
@@ -289,14 +295,14 @@ private:
     QString orderClause() const;
     void discardEdits();
 
-    std::shared_ptr<Session> m_session;    // set by setSession
+    std::shared_ptr<Session> m_session;     // set by setSession
     std::shared_ptr<Session> m_openSession; // the one in use while open
     TableDef m_def;
     QString m_physicalName;
     std::vector<std::unique_ptr<Field>> m_fields;
-    std::vector<int> m_dataFields;    // indexes of the stored fields
-    QVector<QString> m_columns;       // physical column name per field ("" for calculated)
-    int m_rowidField = -1;            // the field that is the row key, if any
+    std::vector<int> m_dataFields; // indexes of the stored fields
+    QVector<QString> m_columns;    // physical column name per field ("" for calculated)
+    int m_rowidField = -1;         // the field that is the row key, if any
     quint64 m_checkedGeneration = 0;
 
     QString m_filterText;

@@ -22,7 +22,8 @@ private Q_SLOTS:
         // A subsystem's working table, declared the way subsystems do it.
         TableDef work;
         work.name = QStringLiteral("TDTest");
-        work.fields = {integerField(QStringLiteral("TEST_CODE")), floatField(QStringLiteral("TEST_KOL"))};
+        work.fields = {integerField(QStringLiteral("TEST_CODE")),
+                       floatField(QStringLiteral("TEST_KOL"))};
         work.primaryKey = QStringLiteral("TEST_CODE");
         Schema::global().declare(work);
         const QString file = m_dir.filePath(QStringLiteral("deved.sqlite"));
@@ -71,23 +72,40 @@ private Q_SLOTS:
         QTest::addColumn<QString>("field");
         QTest::addColumn<int>("type");
         QTest::addColumn<int>("size");
-        QTest::newRow("indicator code") << "DPkzt" << "PKZT_CODE ID" << int(FieldType::AutoInc) << 0;
-        QTest::newRow("indicator name") << "DPkzt" << "PKZT_NAME" << int(FieldType::String) << 50;
-        QTest::newRow("designation") << "DPkzt" << "PKZT_OZN" << int(FieldType::String) << 10;
-        QTest::newRow("parameter name") << "DPARAM" << "PARAM_NAME" << int(FieldType::String) << 70;
-        QTest::newRow("parameter designation") << "DPARAM" << "PARAM_OZN" << int(FieldType::String) << 6;
-        QTest::newRow("unit name") << "DPARDIM" << "PARDIM_NAME" << int(FieldType::String) << 20;
-        QTest::newRow("ingredient name") << "DSrvn" << "SRVN_NAME" << int(FieldType::String) << 255;
-        QTest::newRow("ingredient note") << "DSrvn" << "SRVN_EDIT" << int(FieldType::Memo) << 4;
-        QTest::newRow("ingredient kind") << "DSrvn" << "SRVN_VID" << int(FieldType::SmallInt) << 0;
-        QTest::newRow("animal name") << "DAnimals" << "ANIMAL_NAME" << int(FieldType::String) << 70;
-        QTest::newRow("price date") << "DCENI" << "CENI_DATE" << int(FieldType::Date) << 0;
-        QTest::newRow("note code") << "DSNote" << "SNOTE_CODE" << int(FieldType::Integer) << 0;
-        QTest::newRow("norm formula") << "DNDPND" << "NDPND_MKOEF" << int(FieldType::Memo) << 4;
-        QTest::newRow("ration name") << "DAllrcp" << "ALLRCP_NAME" << int(FieldType::String) << 20;
-        QTest::newRow("base ration link") << "DAllOsn" << "ALLOSN_SRVN" << int(FieldType::Integer) << 0;
-        QTest::newRow("unused link") << "DODpnd" << "ODPND_ALRCODE" << int(FieldType::Integer) << 0;
-        QTest::newRow("concentrate limit") << "DKPALL" << "KPALL_KMAX" << int(FieldType::Float) << 0;
+        QTest::newRow("indicator code") << "DPkzt"
+                                        << "PKZT_CODE ID" << int(FieldType::AutoInc) << 0;
+        QTest::newRow("indicator name") << "DPkzt"
+                                        << "PKZT_NAME" << int(FieldType::String) << 50;
+        QTest::newRow("designation") << "DPkzt"
+                                     << "PKZT_OZN" << int(FieldType::String) << 10;
+        QTest::newRow("parameter name") << "DPARAM"
+                                        << "PARAM_NAME" << int(FieldType::String) << 70;
+        QTest::newRow("parameter designation") << "DPARAM"
+                                               << "PARAM_OZN" << int(FieldType::String) << 6;
+        QTest::newRow("unit name") << "DPARDIM"
+                                   << "PARDIM_NAME" << int(FieldType::String) << 20;
+        QTest::newRow("ingredient name") << "DSrvn"
+                                         << "SRVN_NAME" << int(FieldType::String) << 255;
+        QTest::newRow("ingredient note") << "DSrvn"
+                                         << "SRVN_EDIT" << int(FieldType::Memo) << 4;
+        QTest::newRow("ingredient kind") << "DSrvn"
+                                         << "SRVN_VID" << int(FieldType::SmallInt) << 0;
+        QTest::newRow("animal name") << "DAnimals"
+                                     << "ANIMAL_NAME" << int(FieldType::String) << 70;
+        QTest::newRow("price date") << "DCENI"
+                                    << "CENI_DATE" << int(FieldType::Date) << 0;
+        QTest::newRow("note code") << "DSNote"
+                                   << "SNOTE_CODE" << int(FieldType::Integer) << 0;
+        QTest::newRow("norm formula") << "DNDPND"
+                                      << "NDPND_MKOEF" << int(FieldType::Memo) << 4;
+        QTest::newRow("ration name") << "DAllrcp"
+                                     << "ALLRCP_NAME" << int(FieldType::String) << 20;
+        QTest::newRow("base ration link") << "DAllOsn"
+                                          << "ALLOSN_SRVN" << int(FieldType::Integer) << 0;
+        QTest::newRow("unused link") << "DODpnd"
+                                     << "ODPND_ALRCODE" << int(FieldType::Integer) << 0;
+        QTest::newRow("concentrate limit") << "DKPALL"
+                                           << "KPALL_KMAX" << int(FieldType::Float) << 0;
     }
 
     void fieldLayouts()
@@ -109,16 +127,19 @@ private Q_SLOTS:
         QCOMPARE(m_dm->SrvnTable.field(QStringLiteral("SRVN_CODE")).dataType(), FieldType::Integer);
         QVERIFY(!m_dm->SrvnTable.field(QStringLiteral("SRVN_CODE")).isReadOnly());
         QVERIFY(m_dm->ParamTable.field(QStringLiteral("PARAM_CalcDIM")).isCalculated());
-        QCOMPARE(m_dm->SrvnTable.field(QStringLiteral("SRVN_CENA")).def().displayFormat, QStringLiteral("#.00"));
+        QCOMPARE(m_dm->SrvnTable.field(QStringLiteral("SRVN_CENA")).def().displayFormat,
+                 QStringLiteral("#.00"));
         // The older DSNote table keeps no key of its own.
-        QCOMPARE(StoredTableDef(QStringLiteral("DSNote.db")).fields.first().type, FieldType::Integer);
+        QCOMPARE(StoredTableDef(QStringLiteral("DSNote.db")).fields.first().type,
+                 FieldType::Integer);
     }
 
     void indicatorsReadInCatalogueOrder()
     {
         Table &p = m_dm->PokazTable;
         p.open();
-        const QStringList names{QStringLiteral("СУХО ВЕЩЕСТВО"), QStringLiteral("ВЛАГА"), QStringLiteral("ПРОТЕИН")};
+        const QStringList names{QStringLiteral("СУХО ВЕЩЕСТВО"), QStringLiteral("ВЛАГА"),
+                                QStringLiteral("ПРОТЕИН")};
         const QList<int> orders{2, 1, 3};
         for (int i = 0; i < names.size(); ++i) {
             p.append();

@@ -17,7 +17,8 @@ TableDef childDef()
     TableDef t;
     t.name = QStringLiteral("TChild");
     t.fields = {autoIncField(QStringLiteral("CH_KEY")), integerField(QStringLiteral("CH_PARENT")),
-                stringField(QStringLiteral("CH_NAME"), 20), integerField(QStringLiteral("CH_CODE ID"))};
+                stringField(QStringLiteral("CH_NAME"), 20),
+                integerField(QStringLiteral("CH_CODE ID"))};
     return t;
 }
 
@@ -74,13 +75,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("keyField");
         QTest::addColumn<QString>("value");
         QTest::addColumn<QList<int>>("left");
-        QTest::newRow("digits") << "CH_KEY" << "7" << QList<int>{3, 5, 3};
-        QTest::newRow("letter in value") << "CH_KEY" << "12a" << QList<int>{7, 3, 7, 5, 7, 3};
-        QTest::newRow("empty value") << "CH_KEY" << "" << QList<int>{7, 3, 7, 5, 7, 3};
-        QTest::newRow("quote in value") << "CH_KEY" << "7' or '1'='1" << QList<int>{7, 3, 7, 5, 7, 3};
-        QTest::newRow("text key") << "CH_NAME" << "7" << QList<int>{7, 3, 7, 5, 7, 3};
-        QTest::newRow("missing key") << "NO_FIELD" << "7" << QList<int>{7, 3, 7, 5, 7, 3};
-        QTest::newRow("no such rows") << "CH_KEY" << "9" << QList<int>{7, 3, 7, 5, 7, 3};
+        QTest::newRow("digits") << "CH_KEY"
+                                << "7" << QList<int>{3, 5, 3};
+        QTest::newRow("letter in value") << "CH_KEY"
+                                         << "12a" << QList<int>{7, 3, 7, 5, 7, 3};
+        QTest::newRow("empty value") << "CH_KEY"
+                                     << "" << QList<int>{7, 3, 7, 5, 7, 3};
+        QTest::newRow("quote in value") << "CH_KEY"
+                                        << "7' or '1'='1" << QList<int>{7, 3, 7, 5, 7, 3};
+        QTest::newRow("text key") << "CH_NAME"
+                                  << "7" << QList<int>{7, 3, 7, 5, 7, 3};
+        QTest::newRow("missing key") << "NO_FIELD"
+                                     << "7" << QList<int>{7, 3, 7, 5, 7, 3};
+        QTest::newRow("no such rows") << "CH_KEY"
+                                      << "9" << QList<int>{7, 3, 7, 5, 7, 3};
     }
 
     void filteredDeleteNeedsDigitsAndAnIntegerKey()
@@ -101,7 +109,8 @@ private Q_SLOTS:
         QVERIFY(t().locate(QStringLiteral("CH_KEY"), 6)); // a parent-3 row
         int deletes = 0;
         t().beforeDelete = [&](Table &) { ++deletes; };
-        FilteredDelete(t(), QStringLiteral("CH_KEY"), QStringLiteral("CH_PARENT"), QStringLiteral("7"));
+        FilteredDelete(t(), QStringLiteral("CH_KEY"), QStringLiteral("CH_PARENT"),
+                       QStringLiteral("7"));
         QCOMPARE(deletes, 3);
         QVERIFY(t().active());
         QVERIFY(t().filtered());
@@ -109,14 +118,16 @@ private Q_SLOTS:
         QCOMPARE(t().recordCount(), 2);
         QCOMPARE(t().field(0).asInteger(), 6);
         // The current row itself deleted: the table stands wherever it is.
-        FilteredDelete(t(), QStringLiteral("CH_KEY"), QStringLiteral("CH_PARENT"), QStringLiteral("3"));
+        FilteredDelete(t(), QStringLiteral("CH_KEY"), QStringLiteral("CH_PARENT"),
+                       QStringLiteral("3"));
         QVERIFY(t().isEmpty());
         QCOMPARE(parents(), QList<int>{5});
     }
 
     void filteredDeleteOnAFieldWithABlank()
     {
-        FilteredDelete(t(), QStringLiteral("CH_KEY"), QStringLiteral("CH_CODE ID"), QStringLiteral("30"));
+        FilteredDelete(t(), QStringLiteral("CH_KEY"), QStringLiteral("CH_CODE ID"),
+                       QStringLiteral("30"));
         QCOMPARE(parents(), (QList<int>{7, 7, 5, 7}));
     }
 
@@ -127,8 +138,9 @@ private Q_SLOTS:
             if (++deletes == 3)
                 throw DbError(QStringLiteral("refused"));
         };
-        QVERIFY_THROWS_EXCEPTION(DbError, FilteredDelete(t(), QStringLiteral("CH_KEY"),
-                                                         QStringLiteral("CH_PARENT"), QStringLiteral("7")));
+        QVERIFY_THROWS_EXCEPTION(DbError,
+                                 FilteredDelete(t(), QStringLiteral("CH_KEY"),
+                                                QStringLiteral("CH_PARENT"), QStringLiteral("7")));
         QVERIFY(!t().active());
         QVERIFY(!t().filtered());
         QCOMPARE(parents(), (QList<int>{7, 3, 7, 5, 7, 3}));

@@ -80,10 +80,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("text file") << QByteArray("This is a Paradox table, honestly.\n").repeated(200)
-                                   << "not an SQLite database";
+        QTest::newRow("text file")
+            << QByteArray("This is a Paradox table, honestly.\n").repeated(200)
+            << "not an SQLite database";
         QTest::newRow("empty file") << QByteArray() << "empty";
-        QTest::newRow("short header") << QByteArray("SQLite format 3", 16) << "not an SQLite database";
+        QTest::newRow("short header")
+            << QByteArray("SQLite format 3", 16) << "not an SQLite database";
         QByteArray badPage("SQLite format 3\0", 16);
         badPage += QByteArray(84, '\0');
         badPage[16] = char(0x03); // page size 0x0300 is no power of two
@@ -111,7 +113,8 @@ private Q_SLOTS:
 
     void missingFileFailsTheOpen()
     {
-        QVERIFY_THROWS_EXCEPTION(DbError, Session::open(m_dir.filePath(QStringLiteral("none.sqlite"))));
+        QVERIFY_THROWS_EXCEPTION(DbError,
+                                 Session::open(m_dir.filePath(QStringLiteral("none.sqlite"))));
         QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("none.sqlite"))));
     }
 

@@ -18,11 +18,14 @@ TableDef itemsDef()
 {
     TableDef t;
     t.name = QStringLiteral("TItems");
-    t.fields = {autoIncField(QStringLiteral("ITEM_CODE ID")), integerField(QStringLiteral("ITEM_GROUP")),
-                stringField(QStringLiteral("ITEM_NAME"), 20), floatField(QStringLiteral("ITEM_VALUE")),
-                booleanField(QStringLiteral("ITEM_FLAG")), dateField(QStringLiteral("ITEM_DATE")),
-                memoField(QStringLiteral("ITEM_NOTE")), smallIntField(QStringLiteral("ITEM_SMALL"))};
-    t.indexes = {IndexDef{QStringLiteral("BY_GROUP"), {QStringLiteral("ITEM_GROUP"), QStringLiteral("ITEM_NAME")}, false},
+    t.fields = {
+        autoIncField(QStringLiteral("ITEM_CODE ID")), integerField(QStringLiteral("ITEM_GROUP")),
+        stringField(QStringLiteral("ITEM_NAME"), 20), floatField(QStringLiteral("ITEM_VALUE")),
+        booleanField(QStringLiteral("ITEM_FLAG")),    dateField(QStringLiteral("ITEM_DATE")),
+        memoField(QStringLiteral("ITEM_NOTE")),       smallIntField(QStringLiteral("ITEM_SMALL"))};
+    t.indexes = {IndexDef{QStringLiteral("BY_GROUP"),
+                          {QStringLiteral("ITEM_GROUP"), QStringLiteral("ITEM_NAME")},
+                          false},
                  IndexDef{QStringLiteral("BY_NAME"), {QStringLiteral("ITEM_NAME")}, false}};
     return t;
 }
@@ -111,16 +114,21 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("filter");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("quoted integer") << "ITEM_GROUP='1'" << QStringList{"bravo", "alpha", "charlie"};
+        QTest::newRow("quoted integer")
+            << "ITEM_GROUP='1'" << QStringList{"bravo", "alpha", "charlie"};
         QTest::newRow("bare integer") << "ITEM_GROUP=2" << QStringList{"delta", "echo"};
-        QTest::newRow("and in parentheses") << "(ITEM_GROUP='1') and (ITEM_NAME='alpha')" << QStringList{"alpha"};
-        QTest::newRow("AND upper case") << "ITEM_GROUP='2' AND ITEM_VALUE>'3'" << QStringList{"delta"};
+        QTest::newRow("and in parentheses")
+            << "(ITEM_GROUP='1') and (ITEM_NAME='alpha')" << QStringList{"alpha"};
+        QTest::newRow("AND upper case")
+            << "ITEM_GROUP='2' AND ITEM_VALUE>'3'" << QStringList{"delta"};
         QTest::newRow("blank in name") << "ITEM_CODE ID='3'" << QStringList{"alpha"};
         QTest::newRow("bracketed name") << "[ITEM_CODE ID]<='2'" << QStringList{"delta", "bravo"};
         QTest::newRow("empty is null") << "ITEM_VALUE=''" << QStringList{"echo"};
-        QTest::newRow("not empty") << "ITEM_VALUE<>''" << QStringList{"delta", "bravo", "alpha", "charlie"};
+        QTest::newRow("not empty")
+            << "ITEM_VALUE<>''" << QStringList{"delta", "bravo", "alpha", "charlie"};
         QTest::newRow("quote inside value") << "ITEM_NAME='x'' OR ''1''=''1'" << QStringList{};
-        QTest::newRow("empty filter") << "" << QStringList{"delta", "bravo", "alpha", "echo", "charlie"};
+        QTest::newRow("empty filter")
+            << "" << QStringList{"delta", "bravo", "alpha", "echo", "charlie"};
     }
 
     void filterSelectsRows()
@@ -160,7 +168,9 @@ private Q_SLOTS:
     void recordFilterEventNarrowsTheView()
     {
         Table &t = items();
-        t.onFilterRecord = [](Table &tb) { return tb.field(QStringLiteral("ITEM_VALUE")).asFloat() >= 2.0; };
+        t.onFilterRecord = [](Table &tb) {
+            return tb.field(QStringLiteral("ITEM_VALUE")).asFloat() >= 2.0;
+        };
         t.setFilter(QStringLiteral("ITEM_GROUP='1'"));
         t.setFiltered(true);
         QCOMPARE(names(t), (QStringList{"bravo", "charlie"}));
@@ -227,13 +237,18 @@ private Q_SLOTS:
         QTest::addColumn<int>("options");
         QTest::addColumn<QString>("found");
         QTest::newRow("code as integer") << "ITEM_CODE ID" << QVariantList{3} << 0 << "alpha";
-        QTest::newRow("code as text") << "ITEM_CODE ID" << QVariantList{QStringLiteral("4")} << 0 << "echo";
-        QTest::newRow("two fields") << "ITEM_GROUP;ITEM_NAME" << QVariantList{1, QStringLiteral("charlie")} << 0 << "charlie";
-        QTest::newRow("case insensitive") << "ITEM_NAME" << QVariantList{QStringLiteral("BRAVO")} << int(LocateOption::CaseInsensitive) << "bravo";
-        QTest::newRow("partial") << "ITEM_NAME" << QVariantList{QStringLiteral("ch")} << int(LocateOption::PartialKey) << "charlie";
+        QTest::newRow("code as text")
+            << "ITEM_CODE ID" << QVariantList{QStringLiteral("4")} << 0 << "echo";
+        QTest::newRow("two fields") << "ITEM_GROUP;ITEM_NAME"
+                                    << QVariantList{1, QStringLiteral("charlie")} << 0 << "charlie";
+        QTest::newRow("case insensitive") << "ITEM_NAME" << QVariantList{QStringLiteral("BRAVO")}
+                                          << int(LocateOption::CaseInsensitive) << "bravo";
+        QTest::newRow("partial") << "ITEM_NAME" << QVariantList{QStringLiteral("ch")}
+                                 << int(LocateOption::PartialKey) << "charlie";
         QTest::newRow("null value") << "ITEM_VALUE" << QVariantList{QVariant()} << 0 << "echo";
         QTest::newRow("not found") << "ITEM_CODE ID" << QVariantList{99} << 0 << "";
-        QTest::newRow("case differs") << "ITEM_NAME" << QVariantList{QStringLiteral("BRAVO")} << 0 << "";
+        QTest::newRow("case differs")
+            << "ITEM_NAME" << QVariantList{QStringLiteral("BRAVO")} << 0 << "";
     }
 
     void locateFindsInTheView()
@@ -246,7 +261,8 @@ private Q_SLOTS:
         t.last();
         const bool ok = t.locate(fields, values, LocateOptions(options));
         QCOMPARE(ok, !found.isEmpty());
-        QCOMPARE(t.field(QStringLiteral("ITEM_NAME")).asString(), found.isEmpty() ? QStringLiteral("charlie") : found);
+        QCOMPARE(t.field(QStringLiteral("ITEM_NAME")).asString(),
+                 found.isEmpty() ? QStringLiteral("charlie") : found);
     }
 
     void locateDoesNotFindRowsOutsideTheFilter()
@@ -303,11 +319,14 @@ private Q_SLOTS:
     {
         Table &t = items();
         t.first();
-        QVERIFY_THROWS_EXCEPTION(DbError, t.field(QStringLiteral("ITEM_NAME")).setAsString(QStringLiteral("x")));
+        QVERIFY_THROWS_EXCEPTION(
+            DbError, t.field(QStringLiteral("ITEM_NAME")).setAsString(QStringLiteral("x")));
         t.edit();
         QVERIFY_THROWS_EXCEPTION(DbError, t.field(QStringLiteral("ITEM_CODE ID")).setAsInteger(9));
-        QVERIFY_THROWS_EXCEPTION(DbError, t.field(QStringLiteral("ITEM_SMALL")).setAsInteger(40000));
-        QVERIFY_THROWS_EXCEPTION(DbError, t.field(QStringLiteral("ITEM_GROUP")).setValue(QStringLiteral("abc")));
+        QVERIFY_THROWS_EXCEPTION(DbError,
+                                 t.field(QStringLiteral("ITEM_SMALL")).setAsInteger(40000));
+        QVERIFY_THROWS_EXCEPTION(
+            DbError, t.field(QStringLiteral("ITEM_GROUP")).setValue(QStringLiteral("abc")));
         QVERIFY_THROWS_EXCEPTION(DbError, t.field(QStringLiteral("NO_FIELD")));
         t.cancel();
     }
@@ -327,7 +346,8 @@ private Q_SLOTS:
     {
         Table &t = items();
         t.append();
-        t.field(QStringLiteral("ITEM_NAME")).setAsString(QStringLiteral("a name longer than twenty"));
+        t.field(QStringLiteral("ITEM_NAME"))
+            .setAsString(QStringLiteral("a name longer than twenty"));
         t.field(QStringLiteral("ITEM_FLAG")).setAsBoolean(false);
         t.field(QStringLiteral("ITEM_DATE")).setAsDate(QDate(2004, 3, 5));
         t.field(QStringLiteral("ITEM_NOTE")).setAsString(QStringLiteral("123"));
@@ -335,7 +355,8 @@ private Q_SLOTS:
         t.field(QStringLiteral("ITEM_VALUE")).setAsFloat(0.0);
         t.post();
         t.refresh();
-        QCOMPARE(t.field(QStringLiteral("ITEM_NAME")).asString(), QStringLiteral("a name longer than t"));
+        QCOMPARE(t.field(QStringLiteral("ITEM_NAME")).asString(),
+                 QStringLiteral("a name longer than t"));
         QVERIFY(!t.field(QStringLiteral("ITEM_FLAG")).isNull());
         QCOMPARE(t.field(QStringLiteral("ITEM_FLAG")).asBoolean(), false);
         QCOMPARE(t.field(QStringLiteral("ITEM_DATE")).asDate(), QDate(2004, 3, 5));
@@ -553,8 +574,10 @@ private Q_SLOTS:
         t.onCalcFields = [&](Table &tb) {
             ++calls;
             if (!tb.field(QStringLiteral("ITEM_VALUE")).isNull())
-                tb.field(QStringLiteral("ITEM_CalcTWICE")).setAsFloat(2 * tb.field(QStringLiteral("ITEM_VALUE")).asFloat());
-            QVERIFY_THROWS_EXCEPTION(DbError, tb.field(QStringLiteral("ITEM_NAME")).setAsString(QStringLiteral("x")));
+                tb.field(QStringLiteral("ITEM_CalcTWICE"))
+                    .setAsFloat(2 * tb.field(QStringLiteral("ITEM_VALUE")).asFloat());
+            QVERIFY_THROWS_EXCEPTION(
+                DbError, tb.field(QStringLiteral("ITEM_NAME")).setAsString(QStringLiteral("x")));
         };
         t.setIndexFieldNames(QStringLiteral("ITEM_NAME"));
         t.open();
@@ -599,7 +622,9 @@ private Q_SLOTS:
     {
         Table &t = items();
         QStringList seen;
-        auto log = [&](const char *name) { return [&seen, name](Table &) { seen << QString::fromLatin1(name); }; };
+        auto log = [&](const char *name) {
+            return [&seen, name](Table &) { seen << QString::fromLatin1(name); };
+        };
         t.beforeInsert = log("beforeInsert");
         t.onNewRecord = [&](Table &tb) {
             seen << QStringLiteral("onNewRecord");
@@ -615,6 +640,8 @@ private Q_SLOTS:
         t.beforeDelete = log("beforeDelete");
         t.afterDelete = log("afterDelete");
         t.first();
+        t.beforeScroll = log("beforeScroll");
+        t.afterScroll = log("afterScroll");
         t.append();
         QCOMPARE(t.field(QStringLiteral("ITEM_GROUP")).asInteger(), 9);
         t.post();
@@ -624,10 +651,13 @@ private Q_SLOTS:
         t.deleteRecord(); // an edit is dropped, not posted
         t.insert();
         t.deleteRecord(); // a delete while inserting cancels the insert
-        QCOMPARE(seen, (QStringList{"beforeInsert", "onNewRecord", "afterInsert", "beforePost", "afterPost",
-                                    "beforeEdit", "afterEdit", "beforeCancel", "afterCancel", "beforeEdit",
-                                    "afterEdit", "beforeDelete", "afterDelete", "beforeInsert", "onNewRecord",
-                                    "afterInsert", "beforeCancel", "afterCancel"}));
+        QCOMPARE(seen, (QStringList{"beforeInsert", "beforeScroll", "onNewRecord",  "afterInsert",
+                                    "afterScroll",  "beforePost",   "afterPost",    "beforeEdit",
+                                    "afterEdit",    "beforeCancel", "afterCancel",  "beforeEdit",
+                                    "afterEdit",    "beforeDelete", "beforeScroll", "afterDelete",
+                                    "afterScroll",  "beforeInsert", "beforeScroll", "onNewRecord",
+                                    "afterInsert",  "afterScroll",  "beforeCancel", "beforeScroll",
+                                    "afterCancel",  "afterScroll"}));
         QCOMPARE(t.recordCount(), 5);
     }
 
@@ -635,11 +665,38 @@ private Q_SLOTS:
     {
         Table &t = items();
         QStringList seen;
-        t.beforeScroll = [&](Table &tb) { seen << "before:" + tb.field(QStringLiteral("ITEM_NAME")).asString(); };
-        t.afterScroll = [&](Table &tb) { seen << "after:" + tb.field(QStringLiteral("ITEM_NAME")).asString(); };
+        t.beforeScroll = [&](Table &tb) {
+            seen << "before:" + tb.field(QStringLiteral("ITEM_NAME")).asString();
+        };
+        t.afterScroll = [&](Table &tb) {
+            seen << "after:" + tb.field(QStringLiteral("ITEM_NAME")).asString();
+        };
         t.first();
         t.next();
         QCOMPARE(seen.mid(seen.size() - 2), (QStringList{"before:delta", "after:bravo"}));
+    }
+
+    // Reading the view while a row is being edited (a grid asks for the row
+    // count) keeps the edited values, also after a rollback elsewhere.
+    void viewReadsKeepTheEditedRow()
+    {
+        Table &t = items();
+        Table other(itemsDef());
+        other.setSession(m_session);
+        other.open();
+        t.first();
+        t.edit();
+        t.field(QStringLiteral("ITEM_NAME")).setAsString(QStringLiteral("typed"));
+        {
+            Transaction tr(m_session);
+            addItem(other, 5, QStringLiteral("undone"));
+        }
+        QCOMPARE(t.recordCount(), 5);
+        QCOMPARE(t.currentIndex(), 0);
+        QCOMPARE(t.field(QStringLiteral("ITEM_NAME")).asString(), QStringLiteral("typed"));
+        t.post();
+        t.refresh();
+        QCOMPARE(t.field(QStringLiteral("ITEM_NAME")).asString(), QStringLiteral("typed"));
     }
 
     void transactionIsAllOrNothing()
@@ -701,10 +758,13 @@ private Q_SLOTS:
         QTest::newRow("same") << "ITEM_NAME" << int(FieldType::String) << 20 << true;
         QTest::newRow("other size") << "ITEM_NAME" << int(FieldType::String) << 30 << false;
         QTest::newRow("other type") << "ITEM_VALUE" << int(FieldType::Integer) << 0 << false;
-        QTest::newRow("short for integer") << "ITEM_GROUP" << int(FieldType::SmallInt) << 0 << false;
+        QTest::newRow("short for integer")
+            << "ITEM_GROUP" << int(FieldType::SmallInt) << 0 << false;
         QTest::newRow("missing field") << "ITEM_OTHER" << int(FieldType::Integer) << 0 << false;
-        QTest::newRow("autoinc as integer") << "ITEM_CODE ID" << int(FieldType::Integer) << 0 << true;
-        QTest::newRow("integer as autoinc") << "ITEM_GROUP" << int(FieldType::AutoInc) << 0 << false;
+        QTest::newRow("autoinc as integer")
+            << "ITEM_CODE ID" << int(FieldType::Integer) << 0 << true;
+        QTest::newRow("integer as autoinc")
+            << "ITEM_GROUP" << int(FieldType::AutoInc) << 0 << false;
     }
 
     void layoutIsCheckedOnOpen()
@@ -767,10 +827,11 @@ private Q_SLOTS:
         // The declared object still opens: extra physical fields are allowed.
         items().close();
         items().open();
-        for (const QString &bad : {QStringLiteral("DROP TABLE TItems"),
-                                   QStringLiteral("ALTER TABLE TItems ADD X INTEGER; DROP TABLE TItems"),
-                                   QStringLiteral("ALTER TABLE Nothing ADD X INTEGER"),
-                                   QStringLiteral("ALTER TABLE TItems ADD X WEIRD")}) {
+        for (const QString &bad :
+             {QStringLiteral("DROP TABLE TItems"),
+              QStringLiteral("ALTER TABLE TItems ADD X INTEGER; DROP TABLE TItems"),
+              QStringLiteral("ALTER TABLE Nothing ADD X INTEGER"),
+              QStringLiteral("ALTER TABLE TItems ADD X WEIRD")}) {
             q.setSql(bad);
             QVERIFY_THROWS_EXCEPTION(DbError, q.execSql());
         }
