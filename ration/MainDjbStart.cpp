@@ -159,6 +159,7 @@ bool TDAJBIFORM::FormCreate()
     StartStep = 209;
     StartStep = 210;
 
+    DM->LoadLastPrice();
     LoadAllNeed();
     SetAnimalPopupItems();
     SetSrvnPopupItems();
@@ -255,6 +256,7 @@ void TDAJBIFORM::FormShow()
     } catch (const std::exception &) {
         Dialogs::error(QStringLiteral("Error in FormShow"));
     }
+    DM->CompletePkztReDim();
     EnsureOkOrderField();
 }
 

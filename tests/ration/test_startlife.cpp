@@ -206,6 +206,27 @@ private Q_SLOTS:
             QVERIFY(!t->active());
     }
 
+    void ingredientsTakeTheirLatestPriceAtStart()
+    {
+        makeDatabase();
+        {
+            auto s = db::Session::open(dbFolder() + QStringLiteral("/deved.sqlite"));
+            s->execute(QStringLiteral(
+                "INSERT INTO DSrvn (SRVN_CODE, SRVN_NAME, SRVN_OWNER, SRVN_SRVN, SRVN_ORDER, "
+                "SRVN_EACH, SRVN_ME, SRVN_PREC) VALUES (1, 'Царевица', 0, 1, 1, 0, 0, 6)"));
+            s->execute(QStringLiteral(
+                "INSERT INTO DCENI (CENI_SCODE, CENI_DATE, CENI_CENA) VALUES "
+                "(1, '2020-01-01', 0.30), (1, '2021-06-01', 0.42)"));
+        }
+        DialogScript script;
+        script.no();
+        start();
+        script.shown();
+        QVERIFY(DM->SrvnTable.locate(QStringLiteral("SRVN_CODE"), 1));
+        QCOMPARE(DM->SrvnTable.fieldByName(QStringLiteral("SRVN_CENA")).asFloat(), 0.42);
+        script.no();
+    }
+
     void cancelledLoginEndsWithoutBackup()
     {
         makeDatabase();
