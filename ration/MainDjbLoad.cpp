@@ -22,6 +22,8 @@ void TDAJBIFORM::LoadAllNeed()
     TreesLoading = true;
     LoadAnimals();
     LoadSrvn();
+    DM->WlagaAndSuho();
+    DM->MassIdentific();
     Table &param = DM->ParamTable;
     Table &dim = DM->PardimTable;
     try {
@@ -47,12 +49,7 @@ void TDAJBIFORM::LoadAllNeed()
     TreesLoading = false;
 }
 
-void TDAJBIFORM::NSaveClick()
-{
-    // Closing and reopening the two open tables writes what they hold.
-    ReopenSrvnTable();
-    ReopenAnimalTable();
-}
+void TDAJBIFORM::NSaveClick() { DM->ReopenSrvnAndAnimalTables(); }
 
 void TDAJBIFORM::NDBPkztClick()
 {
