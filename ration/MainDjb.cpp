@@ -27,6 +27,8 @@
 #include <QVBoxLayout>
 
 #include "core/DclDjb.h"
+#include "core/utility.h"
+#include "platform/ui/DBGrid.h"
 #include "platform/ui/DBNavigator.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/TreeView.h"
@@ -130,9 +132,11 @@ template <class W> W *named(W *w, const QString &name)
     return w;
 }
 
-QTableView *gridPlaceholder(QWidget *parent, const QString &name)
+// The data grids of the ration view; the ration session binds them to its
+// working tables.
+DBGrid *dataGrid(QWidget *parent, const QString &name)
 {
-    auto *g = named(new QTableView(parent), name);
+    auto *g = named(new DBGrid(parent), name);
     g->verticalHeader()->hide();
     return g;
 }
@@ -495,7 +499,7 @@ void TDAJBIFORM::buildRationView()
     auto *gn = new QHBoxLayout(gridAndNote);
     gn->setContentsMargins(0, 0, 0, 0);
     gn->setSpacing(0);
-    RcSrvnDBGrid = gridPlaceholder(gridAndNote, QStringLiteral("RcSrvnDBGrid"));
+    RcSrvnDBGrid = dataGrid(gridAndNote, QStringLiteral("RcSrvnDBGrid"));
     ZabPanel = named(new QWidget(gridAndNote), QStringLiteral("ZabPanel"));
     auto *zl = new QVBoxLayout(ZabPanel);
     zl->setContentsMargins(4, 0, 4, 0);
@@ -520,7 +524,7 @@ void TDAJBIFORM::buildRationView()
     LRestr1 = named(new QLabel(QStringLiteral("Ограничения за"), RestrNaviPanel), QStringLiteral("LRestr1"));
     LRestr2 = named(new QLabel(QStringLiteral("сухото вещество"), RestrNaviPanel), QStringLiteral("LRestr2"));
     RestrDBNavi = named(new DBNavigator(RestrNaviPanel), QStringLiteral("RestrDBNavi"));
-    RestrDBGrid = gridPlaceholder(RestrPanel, QStringLiteral("RestrDBGrid"));
+    RestrDBGrid = dataGrid(RestrPanel, QStringLiteral("RestrDBGrid"));
     rh->addWidget(RestrNaviPanel);
     rh->addWidget(RestrDBGrid, 1);
     RestrSplitter->addWidget(RestrPanel);
@@ -562,7 +566,7 @@ void TDAJBIFORM::buildRationView()
     ParDjbPanel = strip(ParamPanel, QStringLiteral("ParDjbPanel"));
     LParamDjb = named(new QLabel(QStringLiteral("Параметри"), ParDjbPanel), QStringLiteral("LParamDjb"));
     ParamDBNavi = named(new DBNavigator(ParDjbPanel), QStringLiteral("ParamDBNavi"));
-    ParamDBGrid = gridPlaceholder(ParamPanel, QStringLiteral("ParamDBGrid"));
+    ParamDBGrid = dataGrid(ParamPanel, QStringLiteral("ParamDBGrid"));
     CutPanel = strip(ParamPanel, QStringLiteral("CutPanel"));
     CutPanel->setAutoFillBackground(true);
     {
@@ -601,7 +605,7 @@ void TDAJBIFORM::buildRationView()
     LPkztDjb = named(new QLabel(QStringLiteral("Наблюдавани показатели"), PkztUpDjbPanel),
                      QStringLiteral("LPkztDjb"));
     PkztDBNavi = named(new DBNavigator(PkztUpDjbPanel), QStringLiteral("PkztDBNavi"));
-    RcPkztDBGrid = gridPlaceholder(PkztDjbPanel, QStringLiteral("RcPkztDBGrid"));
+    RcPkztDBGrid = dataGrid(PkztDjbPanel, QStringLiteral("RcPkztDBGrid"));
     pdl->addWidget(PkztUpDjbPanel);
     pdl->addWidget(RcPkztDBGrid, 1);
     AllPkztPanel = named(new QWidget(upper), QStringLiteral("AllPkztPanel"));
@@ -617,7 +621,7 @@ void TDAJBIFORM::buildRationView()
     BPFind = named(new QToolButton(FPPanel), QStringLiteral("BPFind"));
     BPFind->setText(QStringLiteral("Търси"));
     FPPanel->installEventFilter(this);
-    PListDBGrid = gridPlaceholder(AllPkztPanel, QStringLiteral("PListDBGrid"));
+    PListDBGrid = dataGrid(AllPkztPanel, QStringLiteral("PListDBGrid"));
     apl->addWidget(FPPanel);
     apl->addWidget(PListDBGrid, 1);
     AllPkztPanel->hide();
@@ -640,7 +644,7 @@ void TDAJBIFORM::buildRationView()
     BCancel = named(new QPushButton(QStringLiteral("Отказ"), CapDpndPanel), QStringLiteral("BCancel"));
     CapDpndPanel->installEventFilter(this);
     PkztUpDjbPanel->installEventFilter(this);
-    DpndDBGrid = gridPlaceholder(terms, QStringLiteral("DpndDBGrid"));
+    DpndDBGrid = dataGrid(terms, QStringLiteral("DpndDBGrid"));
     FormPanel = strip(terms, QStringLiteral("FormPanel"));
     LDpnd = named(new QLabel(FormPanel), QStringLiteral("LDpnd"));
     tl->addWidget(CapDpndPanel);
@@ -653,7 +657,7 @@ void TDAJBIFORM::buildRationView()
     CapOprPanel = strip(opr, QStringLiteral("CapOprPanel"));
     LIOPkzt = named(new QLabel(QStringLiteral("Показатели"), CapOprPanel), QStringLiteral("LIOPkzt"));
     LioDBNavi = named(new DBNavigator(CapOprPanel), QStringLiteral("LioDBNavi"));
-    DListDBGrid = gridPlaceholder(opr, QStringLiteral("DListDBGrid"));
+    DListDBGrid = dataGrid(opr, QStringLiteral("DListDBGrid"));
     FOPanel = strip(opr, QStringLiteral("FOPanel"));
     COFind = named(new QComboBox(FOPanel), QStringLiteral("COFind"));
     COFind->setEditable(true);
@@ -675,9 +679,11 @@ void TDAJBIFORM::buildRationView()
     BottomSplitter->setStretchFactor(0, 3);
     BottomSplitter->setStretchFactor(1, 2);
 
-    // Keys typed into the find boxes: Ctrl+F searches.
-    CPFind->installEventFilter(this);
-    COFind->installEventFilter(this);
+    // The find boxes search with their button or Ctrl+F.
+    connect(BPFind, &QToolButton::clicked, this, &TDAJBIFORM::BPFindClick);
+    connect(BOFind, &QToolButton::clicked, this, &TDAJBIFORM::BOFindClick);
+    CPFind->lineEdit()->installEventFilter(this);
+    COFind->lineEdit()->installEventFilter(this);
 }
 
 QMenuBar *TDAJBIFORM::Menu() const
@@ -956,6 +962,16 @@ void TDAJBIFORM::N2Click()
 
 void TDAJBIFORM::N4Click() {}
 
+void TDAJBIFORM::BPFindClick()
+{
+    FindTextInGrid(CPFind, PListDBGrid, FindFields, QStringLiteral("PKZT_CODE ID"));
+}
+
+void TDAJBIFORM::BOFindClick()
+{
+    FindTextInGrid(COFind, DListDBGrid, FindFields, QStringLiteral("PKZT_CODE ID"));
+}
+
 void TDAJBIFORM::NTablesClick()
 {
     // The table lister comes with the maintenance commands.
@@ -973,6 +989,14 @@ bool TDAJBIFORM::eventFilter(QObject *watched, QEvent *event)
                 in ? animalTreeEnter() : animalTreeExit();
             else
                 in ? srvnTreeEnter() : srvnTreeExit();
+        }
+    }
+    if (event->type() == QEvent::KeyPress && CPFind && COFind &&
+        (watched == CPFind->lineEdit() || watched == COFind->lineEdit())) {
+        auto *k = static_cast<QKeyEvent *>(event);
+        if (k->key() == Qt::Key_F && (k->modifiers() & Qt::ControlModifier)) {
+            watched == CPFind->lineEdit() ? BPFindClick() : BOFindClick();
+            return true;
         }
     }
     if (watched == PDate && (event->type() == QEvent::KeyPress)) {

@@ -29,6 +29,7 @@ class QTableView;
 class QToolBar;
 class QToolButton;
 class QTreeWidgetItem;
+class DBGrid;
 class DBNavigator;
 class FormActivation;
 namespace db {
@@ -146,6 +147,9 @@ public:
     void N2Click();
     void N4Click();
     void NParamsClick();
+    // The find boxes over the indicator lists of the ration view.
+    void BPFindClick();
+    void BOFindClick();
 
     // --- animal tree ----------------------------------------------------------
     void AddAnimalNode(bool isCategory);
@@ -213,8 +217,7 @@ public:
     // --- state (the names the rest of the editor uses) ------------------------
     bool TreesLoading = false;
     quint8 FontChangeLevel = 0;
-    bool ProgramInserting = false;
-    QStringList FindFields;
+    QStringList FindFields; // set while a ration is open
     QVector<bool> SavedEnabled;
 
     bool AnimalEditing = false;
@@ -278,7 +281,7 @@ public:
     DBNavigator *SrvnDBNavi = nullptr;
     QLineEdit *simpr = nullptr;
     QLineEdit *Compy = nullptr;
-    QTableView *RcSrvnDBGrid = nullptr;
+    DBGrid *RcSrvnDBGrid = nullptr;
     QWidget *ZabPanel = nullptr;
     QLabel *ZCPanel = nullptr;
     QPlainTextEdit *DBZabMemo = nullptr;
@@ -289,7 +292,7 @@ public:
     QLabel *LRestr1 = nullptr;
     QLabel *LRestr2 = nullptr;
     DBNavigator *RestrDBNavi = nullptr;
-    QTableView *RestrDBGrid = nullptr;
+    DBGrid *RestrDBGrid = nullptr;
     QFrame *SrvnAllPanel = nullptr;
     QLabel *LLKol = nullptr;
     QLabel *LKol = nullptr;
@@ -309,7 +312,7 @@ public:
     QFrame *ParDjbPanel = nullptr;
     QLabel *LParamDjb = nullptr;
     DBNavigator *ParamDBNavi = nullptr;
-    QTableView *ParamDBGrid = nullptr;
+    DBGrid *ParamDBGrid = nullptr;
     QFrame *CutPanel = nullptr;
     QToolButton *CutSpeedButton = nullptr;
     QFrame *NaviPanel = nullptr;
@@ -320,7 +323,7 @@ public:
     QFrame *PkztUpDjbPanel = nullptr;
     QLabel *LPkztDjb = nullptr;
     DBNavigator *PkztDBNavi = nullptr;
-    QTableView *RcPkztDBGrid = nullptr;
+    DBGrid *RcPkztDBGrid = nullptr;
     QWidget *AllPkztPanel = nullptr;
     QFrame *FPPanel = nullptr;
     QToolButton *SBEdit = nullptr;
@@ -328,18 +331,18 @@ public:
     DBNavigator *AllPkztDBNavi = nullptr;
     QComboBox *CPFind = nullptr;
     QToolButton *BPFind = nullptr;
-    QTableView *PListDBGrid = nullptr;
+    DBGrid *PListDBGrid = nullptr;
     QWidget *DpndPanel = nullptr;
     QFrame *CapDpndPanel = nullptr;
     QLabel *LDpndUp = nullptr;
     DBNavigator *DpndDBNavi = nullptr;
     QPushButton *BSave = nullptr;
     QPushButton *BCancel = nullptr;
-    QTableView *DpndDBGrid = nullptr;
+    DBGrid *DpndDBGrid = nullptr;
     QFrame *CapOprPanel = nullptr;
     QLabel *LIOPkzt = nullptr;
     DBNavigator *LioDBNavi = nullptr;
-    QTableView *DListDBGrid = nullptr;
+    DBGrid *DListDBGrid = nullptr;
     QFrame *FOPanel = nullptr;
     QComboBox *COFind = nullptr;
     QToolButton *BOFind = nullptr;

@@ -6,6 +6,7 @@
 #include "core/DMu.h"
 #include "core/DclDjb.h"
 #include "core/IZP.h"
+#include "core/utility.h"
 #include "indicators/PkztNew.h"
 #include "platform/db/Table.h"
 #include "platform/db/Transaction.h"
@@ -69,7 +70,7 @@ void TDAJBIFORM::NDBPkztClick()
     try {
         Modal::run(form);
         // The next show applies the catalogue's font when it differs.
-        FontChangeLevel = form->font() == font() ? 0 : 1;
+        FontChangeLevel = CompareFonts(form, this);
     } catch (const std::exception &) {
     }
     delete form;

@@ -12,6 +12,7 @@
 #include "core/DMu.h"
 #include "core/DclDjb.h"
 #include "platform/db/Table.h"
+#include "platform/ui/DBGrid.h"
 #include "platform/db/Transaction.h"
 
 using db::Field;
@@ -210,12 +211,11 @@ void TDAJBIFORM::connectSrvnTree()
     // While an ingredient is dragged towards the ration its grid stays still.
     connect(SrvnTree, &TreeView::dragStarted, this, [this] {
         if (rationViewShown())
-            RcSrvnDBGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+            RcSrvnDBGrid->setReadOnly(true);
     });
     connect(SrvnTree, &TreeView::dragEnded, this, [this] {
         if (rationViewShown() && !groupPickingMode())
-            RcSrvnDBGrid->setEditTriggers(QAbstractItemView::DoubleClicked |
-                                          QAbstractItemView::EditKeyPressed);
+            RcSrvnDBGrid->setReadOnly(false);
     });
     SrvnTree->installEventFilter(this);
 }

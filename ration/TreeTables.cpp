@@ -20,6 +20,8 @@ QList<TreeRow> ReadTreeRows(Table &t, TreeRow::Kind kind)
                                 : QStringLiteral("SRVN_OWNER;SRVN_ORDER"));
     if (!t.active())
         t.open();
+    else
+        t.refresh();
     const Field &code = t.field(animal ? QStringLiteral("ANIMAL_CODE") : QStringLiteral("SRVN_CODE"));
     const Field &owner = t.field(animal ? QStringLiteral("ANIMAL_OWNER") : QStringLiteral("SRVN_OWNER"));
     const Field &name = t.field(animal ? QStringLiteral("ANIMAL_NAME") : QStringLiteral("SRVN_NAME"));

@@ -64,6 +64,29 @@ void MainWindowFixture::addCatalogue(int groups, int perGroup)
     tx.commit();
 }
 
+void MainWindowFixture::addComposite(int kind, int code, int animal, int srvn,
+                                     const QList<int> &components)
+{
+    const QString h = kind == 1 ? QStringLiteral("DAllOsn") : QStringLiteral("DAllKnc");
+    const QString p = kind == 1 ? QStringLiteral("ALLOSN_") : QStringLiteral("ALLKNC_");
+    db::Statement s(m_session.get(), QStringLiteral("INSERT INTO %1 (%2CODE, %2ANMCODE, %2NAME, %2SRVN) "
+                                                    "VALUES (?, ?, ?, ?)")
+                                         .arg(h, p));
+    s.bindAll({code, animal, QStringLiteral("Състав %1").arg(code), srvn > 0 ? QVariant(srvn) : QVariant()});
+    s.exec();
+    const QString r = kind == 1 ? QStringLiteral("DOSAll") : QStringLiteral("DKSAll");
+    const QString q = kind == 1 ? QStringLiteral("OSALL_") : QStringLiteral("KSALL_");
+    for (int c : components) {
+        db::Statement row(m_session.get(), QStringLiteral("INSERT INTO %1 (%2RCODE, %2ACODE, %2SCODE) "
+                                                          "VALUES (?, ?, ?)")
+                                               .arg(r, q));
+        row.bindAll({code, animal, c});
+        row.exec();
+    }
+}
+
+void MainWindowFixture::exec(const QString &sql) { m_session->execute(sql); }
+
 TDAJBIFORM *MainWindowFixture::openWindow()
 {
     auto *w = new TDAJBIFORM;

@@ -26,6 +26,12 @@ public:
     // groups x perGroup ingredients under as many groups at the top.
     void addCatalogue(int groups, int perGroup);
 
+    // A stored base ration (kind 1) or concentrate (kind 2) of a category,
+    // standing for the ingredient srvn (0: none), with these components.
+    void addComposite(int kind, int code, int animal, int srvn, const QList<int> &components);
+    // Runs SQL on the database (rows that a test needs beyond the trees).
+    void exec(const QString &sql);
+
     // The window with its trees loaded; the caller owns it.
     TDAJBIFORM *openWindow();
 

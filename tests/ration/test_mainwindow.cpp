@@ -555,6 +555,105 @@ private Q_SLOTS:
         QCOMPARE(childTexts(g2), QStringList{"Царевица"});
     }
 
+    void componentsOfCompositeIngredientsStay_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("base ration") << 1;
+        QTest::newRow("concentrate") << 2;
+    }
+    void componentsOfCompositeIngredientsStay()
+    {
+        // "Готова смес" (code 7) stands for a stored ration made of barley.
+        QFETCH(int, kind);
+        f->addSrvn(7, 4, QStringLiteral("Готова смес"), true, 3, 0, kind);
+        f->addComposite(kind, 1, 2, 7, {5});
+        delete w;
+        w = f->openWindow();
+        DialogScript script;
+        QTreeWidgetItem *g2 = child(srvnRoot(), "Концентрати");
+        select(w->SrvnTree, child(g2, "Ечемик"));
+        script.ok();
+        w->NSDeleteClick();
+        QCOMPARE(script.texts(),
+                 QStringList{"ЕЧЕМИК влиза в състава на \nосновни дажби или концентрати,\n"
+                             "използуващи се като суровини.\n\nНе може да се трие."});
+        QVERIFY(f->hasSrvn(5));
+        // Nor the group that holds it.
+        select(w->SrvnTree, g2);
+        script.ok();
+        w->NSDeleteClick();
+        QCOMPARE(script.texts(),
+                 QStringList{"Суровини от групата\nКОНЦЕНТРАТИ\nса компоненти на основни дажби или "
+                             "концентрати\nизползуващи се като суровини.\n\nГрупата няма да се изтрие."});
+        QVERIFY(f->hasSrvn(4));
+        QVERIFY(f->hasSrvn(6));
+        QCOMPARE(g2->childCount(), 3);
+        // A component of a stored ration that no ingredient stands for goes.
+        f->exec(QStringLiteral("UPDATE DAllOsn SET ALLOSN_SRVN = NULL"));
+        f->exec(QStringLiteral("UPDATE DAllKnc SET ALLKNC_SRVN = NULL"));
+        select(w->SrvnTree, child(g2, "Ечемик"));
+        script.yes();
+        w->NSDeleteClick();
+        QCOMPARE(script.texts().size(), 1);
+        QVERIFY(!f->hasSrvn(5));
+    }
+
+    void aGroupIsNotDroppedIntoItsOwnSubgroup()
+    {
+        f->addSrvn(8, 4, QStringLiteral("Зърнени"), false, 3);
+        delete w;
+        w = f->openWindow();
+        QTreeWidgetItem *g2 = child(srvnRoot(), "Концентрати");
+        QTreeWidgetItem *grains = child(g2, "Зърнени");
+        QVERIFY(!w->SrvnTree->canDrop(g2, grains));
+        QVERIFY(!w->SrvnTree->dropNode(g2, grains));
+        QCOMPARE(f->srvn(4).owner, 0);
+        // A group dropped onto another group becomes its last child.
+        QVERIFY(w->SrvnTree->dropNode(grains, child(srvnRoot(), "Обемисти")));
+        QCOMPARE(f->srvn(8).owner, 1);
+        QCOMPARE(f->srvn(8).order, 3);
+        QCOMPARE(grains->parent(), child(srvnRoot(), "Обемисти"));
+    }
+
+    void normCopyIsMarkedAskedAndEnded()
+    {
+        f->exec(QStringLiteral("INSERT INTO DPARAM (PARAM_CODE, PARAM_NAME, PARAM_OZN) VALUES (1, 'ЖИВА МАСА', 'ЖМ')"));
+        DialogScript script;
+        QTreeWidgetItem *cattle = child(animalRoot(), "Говеда");
+        QTreeWidgetItem *cows = child(cattle, "Крави");
+        QTreeWidgetItem *heifers = child(cattle, "Юници");
+        select(w->AnimalTree, cows);
+        w->item("NCopySrvn")->trigger();
+        QCOMPARE(TreeView::stateIndex(cows), 5);
+        QCOMPARE(w->CopyNormSource, 2);
+        QVERIFY(!w->item("NExit")->isEnabled());
+        // Only another category without a mark may take the copy.
+        w->AnimalPopupPopup();
+        QVERIFY(!w->item("NPasteNorm")->isEnabled());
+        select(w->AnimalTree, heifers);
+        w->AnimalPopupPopup();
+        QVERIFY(w->item("NPasteNorm")->isEnabled());
+        QVERIFY(!w->item("NAPaste")->isEnabled());
+        int editors = 0;
+        Modal::ScopedHandler modal([&](QDialog *d) {
+            if (d->objectName() == QStringLiteral("NormForm"))
+                ++editors;
+            return 0;
+        });
+        script.no();
+        w->NPasteNormClick();
+        QCOMPARE(script.texts(), QStringList{"Копиране на\nограниченията за суровините\n"
+                                             "от категория КРАВИ\nв категория ЮНИЦИ"});
+        QCOMPARE(TreeView::stateIndex(cows), 5); // No keeps the mark
+        script.yes();
+        w->NPasteNormClick();
+        QCOMPARE(editors, 1);
+        QCOMPARE(TreeView::stateIndex(cows), -1);
+        QCOMPARE(w->CopyNormSource, 0);
+        QVERIFY(!w->MarkedAnimalNode);
+        QVERIFY(w->item("NExit")->isEnabled());
+    }
+
     // --- shortcuts -----------------------------------------------------------
 
     void ctrlKAddsUnderAGroupAndMarksAnIngredient()
