@@ -176,15 +176,11 @@ bool TDAJBIFORM::FormCreate()
     }
 
     const int animalWidth = qRound(width() * 0.4);
-    QList<int> sizes = ViewSplitter->sizes();
-    if (!sizes.isEmpty()) {
-        const int rest = std::max(0, width() - animalWidth);
-        int others = 0;
-        for (int i = 1; i < sizes.size(); ++i)
-            others += sizes[i];
-        for (int i = 1; i < sizes.size(); ++i)
-            sizes[i] = others > 0 ? sizes[i] * rest / others : rest / int(sizes.size() - 1);
+    // The splitter keeps the proportion when the window is shown maximised.
+    QList<int> sizes(ViewSplitter->count(), 0);
+    if (sizes.size() >= 2) {
         sizes[0] = animalWidth;
+        sizes[1] = std::max(1, width() - animalWidth);
         ViewSplitter->setSizes(sizes);
     }
     WhatAnimalPanel->resize(animalWidth, WhatAnimalPanel->height());
