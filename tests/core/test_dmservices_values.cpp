@@ -4,6 +4,7 @@
 
 #include "core/DMuServices.h"
 #include "core/DclDjb.h"
+#include "common/SeparatorScope.h"
 #include "core/RealUtil.h"
 
 // The data module's services that need no table: the unit-change journal's
@@ -11,15 +12,6 @@
 // conversion of a dependency coefficient and the thinning of a price history.
 
 namespace {
-struct SeparatorScope {
-    explicit SeparatorScope(QChar sep) : m_old(LocaleDecimalSeparator)
-    {
-        LocaleDecimalSeparator = sep;
-    }
-    ~SeparatorScope() { LocaleDecimalSeparator = m_old; }
-    QChar m_old;
-};
-
 void writeBytes(const QString &path, const QByteArray &bytes)
 {
     QFile f(path);

@@ -3,21 +3,13 @@
 #include "common/DialogScript.h"
 #include "core/DclDjb.h"
 #include "core/Measure.h"
+#include "common/SeparatorScope.h"
 #include "core/RealUtil.h"
 
 // Units of measure: the built-in table, precision masks, the precision after a
 // change of measure, the check of a typed value and the kind warning.
 
 namespace {
-struct SeparatorScope {
-    explicit SeparatorScope(QChar sep) : m_old(LocaleDecimalSeparator)
-    {
-        LocaleDecimalSeparator = sep;
-    }
-    ~SeparatorScope() { LocaleDecimalSeparator = m_old; }
-    QChar m_old;
-};
-
 double convert(double value, int from, int to)
 {
     return value * Measures[to].Factor / Measures[from].Factor;

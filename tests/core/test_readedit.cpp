@@ -3,21 +3,13 @@
 
 #include "common/DialogScript.h"
 #include "core/ReadEdit.h"
+#include "common/SeparatorScope.h"
 #include "core/RealUtil.h"
 
 // Reading typed numbers under a comma and a point locale: the rule of the
 // bounds, the messages, and the rewriting of an edit.
 
 namespace {
-struct SeparatorScope {
-    explicit SeparatorScope(QChar sep) : m_old(LocaleDecimalSeparator)
-    {
-        LocaleDecimalSeparator = sep;
-    }
-    ~SeparatorScope() { LocaleDecimalSeparator = m_old; }
-    QChar m_old;
-};
-
 const QString NotANumber = QStringLiteral("Неправилно въведено реално число");
 const QString WrongSign = QStringLiteral("Неправилен десетичен знак");
 const QString NotNegative = QStringLiteral("Числото трябва да е по-голямо или равно на 0 !");

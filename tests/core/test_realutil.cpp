@@ -6,22 +6,13 @@
 #include <random>
 #include <string>
 
+#include "common/SeparatorScope.h"
 #include "core/RealUtil.h"
 
 // Reals at a precision: the texts, the comparisons, the rounding and the
 // number texts, under a comma and a point locale.
 
 namespace {
-
-// Sets the locale's separator for one test and puts the old one back.
-struct SeparatorScope {
-    explicit SeparatorScope(QChar sep) : m_old(LocaleDecimalSeparator)
-    {
-        LocaleDecimalSeparator = sep;
-    }
-    ~SeparatorScope() { LocaleDecimalSeparator = m_old; }
-    QChar m_old;
-};
 
 // Texts in the cases are written with ","; under the point locale every ","
 // reads as ".".
