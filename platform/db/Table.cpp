@@ -1303,30 +1303,15 @@ void Table::edit()
 
 void Table::insert()
 {
-    checkActive();
-    checkBrowseMode();
-    if (beforeInsert)
-        beforeInsert(*this);
-    if (beforeScroll)
-        beforeScroll(*this);
-    m_appending = false;
-    m_insertIndex = m_hasCurrent ? m_pos : 0;
-    clearBuffer();
-    m_oldValues = m_values;
-    m_changed = QVector<bool>(fieldCount(), false);
-    m_modified = false;
-    setState(State::Insert);
-    if (onNewRecord)
-        onNewRecord(*this);
-    calculate(m_values);
-    if (afterInsert)
-        afterInsert(*this);
-    if (afterScroll)
-        afterScroll(*this);
-    notifyReset();
+    startInsert(false);
 }
 
 void Table::append()
+{
+    startInsert(true);
+}
+
+void Table::startInsert(bool appending)
 {
     checkActive();
     checkBrowseMode();
@@ -1334,8 +1319,8 @@ void Table::append()
         beforeInsert(*this);
     if (beforeScroll)
         beforeScroll(*this);
-    m_appending = true;
-    m_insertIndex = -1;
+    m_appending = appending;
+    m_insertIndex = appending ? -1 : (m_hasCurrent ? m_pos : 0);
     clearBuffer();
     m_oldValues = m_values;
     m_changed = QVector<bool>(fieldCount(), false);

@@ -276,6 +276,8 @@ private:
     void setFieldValue(int index, const QVariant &value);
     void checkActive() const;
     void setState(State state);
+    // The common start of insert() and append().
+    void startInsert(bool appending);
     void buildFields(const QList<FieldDef> &defs);
     void checkLayout();
     void prepareSql();
