@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QScopeGuard>
 
 #include <cmath>
 
@@ -230,10 +231,7 @@ void TDM::GetLastPrice(const QString &code, double &price, QDate &date)
     if (!codeFromText(code, c))
         return;
     SelectPrices(code);
-    struct Unselect {
-        TDM *dm;
-        ~Unselect() { dm->UnselectPrices(); }
-    } unselect{this};
+    const auto unselect = qScopeGuard([this] { UnselectPrices(); });
     db::Table &t = CeniTable;
     const db::Field &cena = t.field(QStringLiteral("CENI_CENA"));
     for (t.last(); !t.bof(); t.prior()) {
@@ -255,10 +253,7 @@ void TDM::SavePriceForDate(const QString &code, bool ask, const QDate &date, dou
     if (code.isEmpty() || RealEqual(2, price, 0.0) || !codeFromText(code, c) || !date.isValid())
         return;
     SelectPrices(code);
-    struct Unselect {
-        TDM *dm;
-        ~Unselect() { dm->UnselectPrices(); }
-    } unselect{this};
+    const auto unselect = qScopeGuard([this] { UnselectPrices(); });
     db::Table &t = CeniTable;
     const db::Field &cena = t.field(QStringLiteral("CENI_CENA"));
     const db::Field &day = t.field(QStringLiteral("CENI_DATE"));
