@@ -130,6 +130,19 @@ bool releaseDatabase(const ServiceHost &host)
     return held.expired();
 }
 
+// Opens the database again and loads the tables after an attempt that left
+// the old database in place; the user has already been told what went wrong.
+void reopenDatabase(const ServiceHost &host)
+{
+    QString error;
+    try {
+        openDatabase();
+    } catch (const db::DbError &e) {
+        error = e.message();
+    }
+    loadAllNeed(host, error);
+}
+
 } // namespace
 
 void CloseDMTables(qint32 &SrvnCode, qint32 &AnimalCode)
@@ -220,25 +233,13 @@ void NRprFullClick(const ServiceHost &host, bool fromAutomaticBackups)
     QString error;
     if (!releaseDatabase(host)) {
         // Something still works on the database: it stays as it is.
-        QString reopenError;
-        try {
-            openDatabase();
-        } catch (const db::DbError &e) {
-            reopenError = e.message();
-        }
-        loadAllNeed(host, reopenError);
+        reopenDatabase(host);
         Dialogs::error(CopyErrorText(3, db));
         return;
     }
     if (!swap.commit(error)) {
         // The swap undid itself: the old database is in place.
-        QString reopenError;
-        try {
-            openDatabase();
-        } catch (const db::DbError &e) {
-            reopenError = e.message();
-        }
-        loadAllNeed(host, reopenError);
+        reopenDatabase(host);
         Dialogs::error(CopyErrorText(3, error));
         return;
     }
@@ -255,13 +256,7 @@ void NRprFullClick(const ServiceHost &host, bool fromAutomaticBackups)
         releaseDatabase(host);
         QString rollBackError;
         const bool back = swap.rollBack(rollBackError);
-        QString reopenError;
-        try {
-            openDatabase();
-        } catch (const db::DbError &e) {
-            reopenError = e.message();
-        }
-        loadAllNeed(host, reopenError);
+        reopenDatabase(host);
         if (!back && !rollBackError.isEmpty())
             failure += (failure.isEmpty() ? QString() : QStringLiteral("\n")) + rollBackError;
         if (!failure.isEmpty())
