@@ -109,34 +109,6 @@ void BM_SolveSimplex(benchmark::State &state)
     state.counters["programmes"] = static_cast<double>(inputs.size());
 }
 
-glp_prob *glpkProblem(const LpTestProgramme &lp)
-{
-    glp_prob *prob = glp_create_prob();
-    glp_set_obj_dir(prob, GLP_MIN);
-    const int m = static_cast<int>(lp.rows.size());
-    glp_add_rows(prob, m);
-    glp_add_cols(prob, lp.colCount);
-    for (int c = 1; c <= lp.colCount; ++c) {
-        glp_set_col_bnds(prob, c, GLP_LO, 0.0, 0.0);
-        glp_set_obj_coef(prob, c, lp.cost[c - 1]);
-    }
-    std::vector<int> ia{0}, ja{0};
-    std::vector<double> ar{0.0};
-    for (int j = 1; j <= m; ++j) {
-        const auto &row = lp.rows[j - 1];
-        const int type = row.sense == 'L' ? GLP_UP : row.sense == 'G' ? GLP_LO : GLP_FX;
-        glp_set_row_bnds(prob, j, type, row.rhs, row.rhs);
-        for (int c = 1; c <= lp.colCount; ++c)
-            if (row.coef[c - 1] != 0.0) {
-                ia.push_back(j);
-                ja.push_back(c);
-                ar.push_back(row.coef[c - 1]);
-            }
-    }
-    glp_load_matrix(prob, static_cast<int>(ia.size()) - 1, ia.data(), ja.data(), ar.data());
-    return prob;
-}
-
 void BM_GlpkSimplex(benchmark::State &state)
 {
     const int columns = static_cast<int>(state.range(0));

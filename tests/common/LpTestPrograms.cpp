@@ -317,7 +317,7 @@ GlpkOutcome solveLoaded(glp_prob *prob, double sign)
 
 } // namespace
 
-GlpkOutcome solveWithGlpk(const LpTestProgramme &lp)
+glp_prob *glpkProblem(const LpTestProgramme &lp)
 {
     glp_prob *prob = glp_create_prob();
     glp_set_obj_dir(prob, GLP_MIN);
@@ -345,6 +345,12 @@ GlpkOutcome solveWithGlpk(const LpTestProgramme &lp)
             }
     }
     glp_load_matrix(prob, static_cast<int>(ia.size()) - 1, ia.data(), ja.data(), ar.data());
+    return prob;
+}
+
+GlpkOutcome solveWithGlpk(const LpTestProgramme &lp)
+{
+    glp_prob *prob = glpkProblem(lp);
     GlpkOutcome outcome = solveLoaded(prob, 1.0);
     glp_delete_prob(prob);
     return outcome;

@@ -68,6 +68,12 @@ struct GlpkOutcome {
     std::vector<double> x;
 };
 
+struct glp_prob;
+
+// The programme as a new GLPK problem (minimised, columns non-negative); the
+// caller deletes it with glp_delete_prob.
+glp_prob *glpkProblem(const LpTestProgramme &lp);
+
 // Solves the programme with GLPK's primal simplex (no presolve, no messages).
 GlpkOutcome solveWithGlpk(const LpTestProgramme &lp);
 
