@@ -269,12 +269,16 @@ void TDAJBIFORM::buildMainMenu()
             &TDAJBIFORM::NParamsClick);
     QMenu *service = addBarSubmenu(MainMenu, QStringLiteral("NService"), QString());
     addItem(service, QStringLiteral("NFromSilma"), QString());
-    addItem(service, QStringLiteral("NPack"), QString());
+    connect(addItem(service, QStringLiteral("NPack"), QString()), &QAction::triggered, this,
+            &TDAJBIFORM::NPackClick);
     service->addSeparator();
-    addItem(service, QStringLiteral("NAut"), QString());
+    connect(addItem(service, QStringLiteral("NAut"), QString()), &QAction::triggered, this,
+            &TDAJBIFORM::NAutClick);
     service->addSeparator();
-    addItem(service, QStringLiteral("NAFull"), QString());
-    addItem(service, QStringLiteral("NRprFull"), QString());
+    connect(addItem(service, QStringLiteral("NAFull"), QString()), &QAction::triggered, this,
+            &TDAJBIFORM::NAFullClick);
+    connect(addItem(service, QStringLiteral("NRprFull"), QString()), &QAction::triggered, this,
+            &TDAJBIFORM::NRprFullClick);
     service->addSeparator();
     addItem(service, QStringLiteral("NClear"), QString());
     connect(addItem(service, QStringLiteral("NTables"), QString()), &QAction::triggered, this,

@@ -147,6 +147,11 @@ public:
     void N2Click();
     void N4Click();
     void NParamsClick();
+    // The "Сервиз" commands on the database as a whole (maintenance/).
+    void NAFullClick();
+    void NRprFullClick();
+    void NAutClick();
+    void NPackClick();
     // The find boxes over the indicator lists of the ration view.
     void BPFindClick();
     void BOFindClick();

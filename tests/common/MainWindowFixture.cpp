@@ -13,11 +13,13 @@ MainWindowFixture::MainWindowFixture()
     DataFolder = m_dir.path();
     const QString file = m_dir.filePath(QStringLiteral("deved.sqlite"));
     CreateDatabase(file);
-    m_session = db::Session::open(file);
-    db::Session::setCurrent(m_session);
+    const auto session = db::Session::open(file);
+    db::Session::setCurrent(session);
     if (!DM)
         DM = new TDM;
-    DM->setDatabase(m_session);
+    // The data module is the only holder of the connection, as in the
+    // program, so that the database can be replaced under the window.
+    DM->setDatabase(session);
 }
 
 MainWindowFixture::~MainWindowFixture()
@@ -25,12 +27,13 @@ MainWindowFixture::~MainWindowFixture()
     delete DM;
     DM = nullptr;
     db::Session::setCurrent(nullptr);
-    m_session.reset();
 }
+
+std::shared_ptr<db::Session> MainWindowFixture::session() const { return DM->database(); }
 
 void MainWindowFixture::addAnimal(int code, int owner, const QString &name, bool category, int order)
 {
-    db::Statement s(m_session.get(),
+    db::Statement s(session().get(),
                     QStringLiteral("INSERT INTO DAnimals (ANIMAL_CODE, ANIMAL_NAME, ANIMAL_OWNER, "
                                    "ANIMAL_ANML, ANIMAL_ORDER) VALUES (?, ?, ?, ?, ?)"));
     s.bindAll({code, name, owner, category, order});
@@ -40,7 +43,7 @@ void MainWindowFixture::addAnimal(int code, int owner, const QString &name, bool
 void MainWindowFixture::addSrvn(int code, int owner, const QString &name, bool ingredient, int order,
                                 int each, int vid)
 {
-    db::Statement s(m_session.get(),
+    db::Statement s(session().get(),
                     QStringLiteral("INSERT INTO DSrvn (SRVN_CODE, SRVN_NAME, SRVN_OWNER, SRVN_SRVN, "
                                    "SRVN_ORDER, SRVN_EACH, SRVN_VID, SRVN_ME, SRVN_PREC) "
                                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
@@ -50,7 +53,7 @@ void MainWindowFixture::addSrvn(int code, int owner, const QString &name, bool i
 
 void MainWindowFixture::addCatalogue(int groups, int perGroup)
 {
-    db::Transaction tx(m_session);
+    db::Transaction tx(session());
     int code = 0;
     for (int g = 1; g <= groups; ++g) {
         const int group = ++code;
@@ -69,7 +72,7 @@ void MainWindowFixture::addComposite(int kind, int code, int animal, int srvn,
 {
     const QString h = kind == 1 ? QStringLiteral("DAllOsn") : QStringLiteral("DAllKnc");
     const QString p = kind == 1 ? QStringLiteral("ALLOSN_") : QStringLiteral("ALLKNC_");
-    db::Statement s(m_session.get(), QStringLiteral("INSERT INTO %1 (%2CODE, %2ANMCODE, %2NAME, %2SRVN) "
+    db::Statement s(session().get(), QStringLiteral("INSERT INTO %1 (%2CODE, %2ANMCODE, %2NAME, %2SRVN) "
                                                     "VALUES (?, ?, ?, ?)")
                                          .arg(h, p));
     s.bindAll({code, animal, QStringLiteral("Състав %1").arg(code), srvn > 0 ? QVariant(srvn) : QVariant()});
@@ -77,7 +80,7 @@ void MainWindowFixture::addComposite(int kind, int code, int animal, int srvn,
     const QString r = kind == 1 ? QStringLiteral("DOSAll") : QStringLiteral("DKSAll");
     const QString q = kind == 1 ? QStringLiteral("OSALL_") : QStringLiteral("KSALL_");
     for (int c : components) {
-        db::Statement row(m_session.get(), QStringLiteral("INSERT INTO %1 (%2RCODE, %2ACODE, %2SCODE) "
+        db::Statement row(session().get(), QStringLiteral("INSERT INTO %1 (%2RCODE, %2ACODE, %2SCODE) "
                                                           "VALUES (?, ?, ?)")
                                                .arg(r, q));
         row.bindAll({code, animal, c});
@@ -85,7 +88,7 @@ void MainWindowFixture::addComposite(int kind, int code, int animal, int srvn,
     }
 }
 
-void MainWindowFixture::exec(const QString &sql) { m_session->execute(sql); }
+void MainWindowFixture::exec(const QString &sql) { session()->execute(sql); }
 
 TDAJBIFORM *MainWindowFixture::openWindow()
 {
@@ -98,7 +101,7 @@ TDAJBIFORM *MainWindowFixture::openWindow()
 
 MainWindowFixture::AnimalRow MainWindowFixture::animal(int code)
 {
-    db::Statement s(m_session.get(),
+    db::Statement s(session().get(),
                     QStringLiteral("SELECT ANIMAL_NAME, ANIMAL_OWNER, ANIMAL_ORDER, ANIMAL_ANML "
                                    "FROM DAnimals WHERE ANIMAL_CODE = ?"));
     s.bind(1, code);
@@ -110,7 +113,7 @@ MainWindowFixture::AnimalRow MainWindowFixture::animal(int code)
 
 MainWindowFixture::SrvnRow MainWindowFixture::srvn(int code)
 {
-    db::Statement s(m_session.get(),
+    db::Statement s(session().get(),
                     QStringLiteral("SELECT SRVN_NAME, SRVN_OWNER, SRVN_ORDER, SRVN_SRVN, SRVN_EACH, "
                                    "SRVN_PREC FROM DSrvn WHERE SRVN_CODE = ?"));
     s.bind(1, code);
@@ -123,13 +126,13 @@ MainWindowFixture::SrvnRow MainWindowFixture::srvn(int code)
 
 bool MainWindowFixture::hasSrvn(int code)
 {
-    db::Statement s(m_session.get(), QStringLiteral("SELECT 1 FROM DSrvn WHERE SRVN_CODE = ?"));
+    db::Statement s(session().get(), QStringLiteral("SELECT 1 FROM DSrvn WHERE SRVN_CODE = ?"));
     s.bind(1, code);
     return s.step();
 }
 
 int MainWindowFixture::animalCount()
 {
-    db::Statement s(m_session.get(), QStringLiteral("SELECT COUNT(*) FROM DAnimals"));
+    db::Statement s(session().get(), QStringLiteral("SELECT COUNT(*) FROM DAnimals"));
     return s.step() ? int(s.int64(0)) : -1;
 }

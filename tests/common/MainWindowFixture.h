@@ -57,6 +57,6 @@ public:
     QString folder() const { return m_dir.path(); }
 
 private:
+    std::shared_ptr<db::Session> session() const;
     QTemporaryDir m_dir;
-    std::shared_ptr<db::Session> m_session;
 };

@@ -1,0 +1,130 @@
+// The "Сервиз" commands run from the main window's menu: the window hands
+// them its trees and tables and gets them back loaded.
+
+#include <QAction>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "common/DialogScript.h"
+#include "common/MainWindowFixture.h"
+#include "core/DMu.h"
+#include "maintenance/ChoisDir.h"
+#include "platform/db/Table.h"
+#include "platform/ui/Modal.h"
+#include "platform/ui/TreeView.h"
+#include "ration/MainDjb.h"
+
+namespace {
+
+// Answers every folder chooser with one folder and OK.
+struct ChooseFolder {
+    QString folder;
+    Modal::ScopedHandler handler{[this](QDialog *d) {
+        auto *f = static_cast<TDirForm *>(d);
+        f->EFolder->setText(folder);
+        f->BIzbor->click();
+        return f->result();
+    }};
+    explicit ChooseFolder(const QString &f) : folder(f) {}
+};
+
+QStringList childTexts(QTreeWidgetItem *node)
+{
+    QStringList r;
+    for (int i = 0; i < node->childCount(); ++i)
+        r << node->child(i)->text(0);
+    return r;
+}
+
+} // namespace
+
+class TestServiceMenu : public QObject {
+    Q_OBJECT
+
+    MainWindowFixture *f = nullptr;
+    TDAJBIFORM *w = nullptr;
+
+    QTreeWidgetItem *srvnGroup() const { return w->SrvnTree->topLevelItem(0)->child(0); }
+
+private Q_SLOTS:
+    void init()
+    {
+        f = new MainWindowFixture;
+        f->addAnimal(1, 0, QStringLiteral("Говеда"), false, 1);
+        f->addAnimal(2, 1, QStringLiteral("Крави"), true, 1);
+        f->addSrvn(1, 0, QStringLiteral("Обемисти"), false, 1);
+        f->addSrvn(2, 1, QStringLiteral("Люцерна сено"), true, 1, 0, 3);
+        w = f->openWindow();
+    }
+    void cleanup()
+    {
+        delete w;
+        w = nullptr;
+        delete f;
+        f = nullptr;
+    }
+
+    void packFromTheMenuKeepsTreesAndTables()
+    {
+        QVERIFY(DM->SrvnTable.locate(QStringLiteral("SRVN_CODE"), 2));
+        {
+            DialogScript script;
+            script.yes().ok();
+            w->item(QStringLiteral("NPack"))->trigger();
+            QVERIFY(!script.shown().isEmpty());
+        }
+        QVERIFY(w->Label2->isHidden());
+        QVERIFY(DM->SrvnTable.active());
+        QVERIFY(DM->AnimalTable.active());
+        QCOMPARE(DM->SrvnTable.field(QStringLiteral("SRVN_CODE")).asInteger(), 2);
+        QCOMPARE(childTexts(srvnGroup()), QStringList{QStringLiteral("Люцерна сено")});
+    }
+
+    void declinedPackLeavesTheCaptionHidden()
+    {
+        DialogScript script;
+        script.no();
+        w->item(QStringLiteral("NPack"))->trigger();
+        QCOMPARE(script.shown().size(), 1);
+        QVERIFY(w->Label2->isHidden());
+        QVERIFY(DM->SrvnTable.active());
+    }
+
+    void archiveThenRestoreFromTheMenuReloadsTheTrees()
+    {
+        QTemporaryDir archive;
+        {
+            DialogScript script;
+            ChooseFolder choose(archive.path());
+            w->item(QStringLiteral("NAFull"))->trigger();
+            QCOMPARE(script.texts(), QStringList());
+        }
+        QVERIFY(QFile::exists(QDir(archive.path()).filePath(QStringLiteral("deved.sqlite"))));
+
+        // A change made after the archive was written.
+        f->exec(QStringLiteral("INSERT INTO DSrvn (SRVN_CODE, SRVN_OWNER, SRVN_NAME, SRVN_SRVN, "
+                               "SRVN_ORDER) VALUES (3, 1, 'Ечемик', 1, 2)"));
+        QVERIFY(f->hasSrvn(3));
+
+        {
+            DialogScript script;
+            script.yes();
+            ChooseFolder choose(archive.path());
+            w->item(QStringLiteral("NRprFull"))->trigger();
+            QCOMPARE(script.texts(), QStringList{QStringLiteral(
+                         "При възстановяване от архива\nнастоящата база данни ще се изтрие\n\n"
+                         "Ще възстановявате ли?")});
+        }
+        QVERIFY(DM->SrvnTable.active());
+        QVERIFY(!f->hasSrvn(3));
+        QVERIFY(!DM->SrvnTable.locate(QStringLiteral("SRVN_CODE"), 3));
+        QCOMPARE(childTexts(srvnGroup()), QStringList{QStringLiteral("Люцерна сено")});
+    }
+};
+
+QTEST_MAIN(TestServiceMenu)
+#include "test_servicemenu.moc"
