@@ -934,12 +934,7 @@ void TDAJBIFORM::unlockAfterNameEdit()
 
 bool TDAJBIFORM::startTreeEdit(TreeView *tree, QTreeWidgetItem *node)
 {
-    if (!node)
-        return false;
-    m_startingEdit = true;
-    const bool started = tree->startEdit(node);
-    m_startingEdit = false;
-    return started;
+    return node && tree->startEdit(node);
 }
 
 void TDAJBIFORM::restartTreeEdit(TreeView *tree, QTreeWidgetItem *node)

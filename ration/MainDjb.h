@@ -421,7 +421,6 @@ private:
     QColor m_formColor;
     QHash<QString, QAction *> m_toolActions;
     bool m_moveClash = false;
-    bool m_startingEdit = false; // the last move made a name clash among siblings
     QString m_caption;
     bool m_menuLocked = false;
 };

@@ -286,8 +286,6 @@ void TDAJBIFORM::AddAnimalNode(bool isCategory)
 
 bool TDAJBIFORM::animalTreeEditing(QTreeWidgetItem *node)
 {
-    if (!m_startingEdit)
-        return false;
     if (!node || !node->parent() || OtherCatPanel->isVisible() || MarkedAnimalNode)
         return false;
     AnimalEditing = true;

@@ -326,8 +326,6 @@ void TDAJBIFORM::AddSrvnNode(bool isIngredient)
 
 bool TDAJBIFORM::srvnTreeEditing(QTreeWidgetItem *node)
 {
-    if (!m_startingEdit)
-        return false;
     if (!node || !node->parent() || groupPickingMode() || MarkedSrvnNode)
         return false;
     SrvnEditing = true;

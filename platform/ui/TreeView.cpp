@@ -259,6 +259,14 @@ bool TreeView::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event
     QTreeWidgetItem *item = itemFromIndex(index);
     if (!item)
         return false;
+    // The view offers an edit on every change of the current node and on
+    // every key; only an edit the view accepts (startEdit's, or one of its
+    // edit triggers) is put to the owner, so that a refusal has no side
+    // effects for offers that would never start an edit anyway.
+    const bool accepted = trigger == QAbstractItemView::AllEditTriggers ||
+                          (editTriggers() & trigger);
+    if (!accepted)
+        return QTreeWidget::edit(index, trigger, event);
     if (onEditing && !onEditing(item))
         return false;
     return QTreeWidget::edit(index, trigger, event);

@@ -175,6 +175,27 @@ private Q_SLOTS:
         QVERIFY(!m_tree->isEditing());
     }
 
+    void onlyRealEditsAreOfferedToTheOwner()
+    {
+        // Moving through the tree and typing must not ask the owner to start
+        // an edit: the owner locks the window when it agrees.
+        int asked = 0;
+        m_tree->onEditing = [&](QTreeWidgetItem *) {
+            ++asked;
+            return true;
+        };
+        m_tree->setFocus();
+        m_tree->setCurrentItem(m_b);
+        m_tree->setCurrentItem(m_c);
+        QTest::keyClick(m_tree, Qt::Key_Up);
+        QTest::keyClick(m_tree, Qt::Key_F2);
+        QTest::keyClick(m_tree, Qt::Key_X);
+        QCOMPARE(asked, 0);
+        QVERIFY(!m_tree->isEditing());
+        QVERIFY(m_tree->startEdit(m_a));
+        QCOMPARE(asked, 1);
+    }
+
     void dropAsksTheOwnerPerTarget()
     {
         QList<QPair<QTreeWidgetItem *, QTreeWidgetItem *>> drops;
