@@ -1,5 +1,6 @@
 #include "platform/ui/Dialogs.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -34,35 +35,53 @@ Dialogs::Answer safestAnswer(Dialogs::Kind kind)
 
 Dialogs::Answer showBox(Dialogs::Kind kind, const QString &text)
 {
-    QWidget *parent = QApplication::activeWindow();
-    const QString title = QApplication::applicationDisplayName();
+    QMessageBox::Icon icon = QMessageBox::Question;
+    QMessageBox::StandardButtons buttons = QMessageBox::Ok;
+    QMessageBox::StandardButton defaultButton = QMessageBox::Ok;
     switch (kind) {
     case Dialogs::Kind::Error:
-        QMessageBox::critical(parent, title, text);
-        return Dialogs::Answer::Ok;
+        icon = QMessageBox::Critical;
+        break;
     case Dialogs::Kind::Warning:
-        QMessageBox::warning(parent, title, text);
-        return Dialogs::Answer::Ok;
+        icon = QMessageBox::Warning;
+        break;
     case Dialogs::Kind::Information:
-        QMessageBox::information(parent, title, text);
-        return Dialogs::Answer::Ok;
+        icon = QMessageBox::Information;
+        break;
     case Dialogs::Kind::Confirmation:
-        return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No,
-                                     QMessageBox::No) == QMessageBox::Yes
-                   ? Dialogs::Answer::Yes
-                   : Dialogs::Answer::No;
-    case Dialogs::Kind::YesNoCancel: {
-        const auto b = QMessageBox::question(
-            parent, title, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
-            QMessageBox::Yes);
-        if (b == QMessageBox::Yes)
-            return Dialogs::Answer::Yes;
-        if (b == QMessageBox::No)
-            return Dialogs::Answer::No;
+        buttons = QMessageBox::Yes | QMessageBox::No;
+        defaultButton = QMessageBox::No;
+        break;
+    case Dialogs::Kind::YesNoCancel:
+        buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+        defaultButton = QMessageBox::Yes;
+        break;
+    }
+    QMessageBox box(icon, QApplication::applicationDisplayName(), text, buttons,
+                    QApplication::activeWindow());
+    box.setDefaultButton(defaultButton);
+    // The buttons speak the program's language.
+    static const struct {
+        QMessageBox::StandardButton button;
+        const char *text;
+    } captions[] = {{QMessageBox::Ok, "OK"},
+                    {QMessageBox::Yes, "Да"},
+                    {QMessageBox::No, "Не"},
+                    {QMessageBox::Cancel, "Отказ"}};
+    for (const auto &c : captions)
+        if (QAbstractButton *b = box.button(c.button))
+            b->setText(QString::fromUtf8(c.text));
+    switch (box.exec()) {
+    case QMessageBox::Yes:
+        return Dialogs::Answer::Yes;
+    case QMessageBox::No:
+        return Dialogs::Answer::No;
+    case QMessageBox::Cancel:
         return Dialogs::Answer::Cancel;
+    default:
+        // A question closed without an answer counts as its safest answer.
+        return safestAnswer(kind);
     }
-    }
-    return Dialogs::Answer::Ok;
 }
 } // namespace
 
