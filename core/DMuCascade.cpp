@@ -175,10 +175,7 @@ void TDM::AllKncTableBeforeDelete(db::Table &table)
 void TDM::DeletePartnerIngredient(qint32 srvnCode, qint32 headerCode, int vid)
 {
     TableState keep(SrvnTable, QStringLiteral("SRVN_CODE"));
-    keep.openWhenClosed();
-    SrvnTable.setFilter(QString());
-    SrvnTable.setFiltered(false);
-    SrvnTable.refresh();
+    keep.openAllRows();
     if (SrvnTable.locate(QStringLiteral("SRVN_CODE"), srvnCode)) {
         const db::Field &ok = SrvnTable.field(QStringLiteral("SRVN_OKCODE"));
         const db::Field &kind = SrvnTable.field(QStringLiteral("SRVN_VID"));
@@ -236,10 +233,7 @@ void TDM::DeleteOrUnlinkPartnerHeader(db::Table &headers, const QString &prefix,
     const QString srvnField = prefix + QStringLiteral("_SRVN");
     TableState keep(headers, codeField);
     keep.holdControls();
-    keep.openWhenClosed();
-    headers.setFilter(QString());
-    headers.setFiltered(false);
-    headers.refresh();
+    keep.openAllRows();
     if (!headers.locate(codeField, headerCode))
         return;
     const db::Field &link = headers.field(srvnField);

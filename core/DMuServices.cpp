@@ -330,10 +330,7 @@ void TDM::LoadLastPrice()
             // The changes go through the table object, as every write does.
             TableState keep(srvn, QStringLiteral("SRVN_CODE"));
             keep.holdControls();
-            keep.openWhenClosed();
-            srvn.setFilter(QString());
-            srvn.setFiltered(false);
-            srvn.refresh();
+            keep.openAllRows();
             db::Transaction transaction(srvn.session());
             const db::Field &code = srvn.field(QStringLiteral("SRVN_CODE"));
             db::Field &cena = srvn.field(QStringLiteral("SRVN_CENA"));
@@ -365,10 +362,7 @@ void TDM::WlagaAndSuho()
     try {
         db::Table &t = PokazTable;
         TableState keep(t, QStringLiteral("PKZT_CODE ID"));
-        keep.openWhenClosed();
-        t.setFilter(QString());
-        t.setFiltered(false);
-        t.refresh();
+        keep.openAllRows();
         const QString wlaga = upper(WlagaName);
         const QString suho = upper(SuhoName);
         const db::Field &name = t.field(QStringLiteral("PKZT_NAME"));
@@ -393,10 +387,7 @@ void TDM::MassIdentific()
     try {
         db::Table &t = ParamTable;
         TableState keep(t, QStringLiteral("PARAM_CODE"));
-        keep.openWhenClosed();
-        t.setFilter(QString());
-        t.setFiltered(false);
-        t.refresh();
+        keep.openAllRows();
         const QString mass = upper(MassName);
         const db::Field &name = t.field(QStringLiteral("PARAM_NAME"));
         for (t.first(); !t.eof(); t.next())
@@ -462,10 +453,7 @@ void TDM::CompletePkztReDim()
         {
             db::Table &p = PokazTable;
             TableState keep(p, QStringLiteral("PKZT_CODE ID"));
-            keep.openWhenClosed();
-            p.setFilter(QString());
-            p.setFiltered(false);
-            p.refresh();
+            keep.openAllRows();
             indicatorExists = p.locate(QStringLiteral("PKZT_CODE ID"), rec.Code);
         }
         if (indicatorExists) {
@@ -603,10 +591,7 @@ QList<QPair<QString, QString>> TDM::CompositionRows(int kind, qint32 headerCode)
     db::Table &srvn = SrvnTable;
     TableState keep(srvn, QStringLiteral("SRVN_CODE"));
     keep.holdControls();
-    keep.openWhenClosed();
-    srvn.setFilter(QString());
-    srvn.setFiltered(false);
-    srvn.refresh();
+    keep.openAllRows();
     const QString precField =
         kind == 1 ? QStringLiteral("SRVN_PREC") : QStringLiteral("SRVN_KPREC");
     for (t.first(); !t.eof(); t.next()) {

@@ -44,6 +44,14 @@ public:
         if (!m_table.active())
             m_table.open();
     }
+    // Opens the table when closed and shows all its rows: no filter.
+    void openAllRows()
+    {
+        openWhenClosed();
+        m_table.setFilter(QString());
+        m_table.setFiltered(false);
+        m_table.refresh();
+    }
     // Holds the bound controls still while the routine works on an open table.
     void holdControls()
     {
