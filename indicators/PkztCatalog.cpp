@@ -75,9 +75,16 @@ TPkztCatalog::TPkztCatalog()
     m_table->setObjectName(QStringLiteral("PokazTable"));
     m_terms = std::make_unique<Table>(StoredTableDef(QStringLiteral("DPDPND")));
     m_terms->setObjectName(QStringLiteral("PDpndTable"));
+    m_candidates = std::make_unique<Table>(StoredTableDef(QStringLiteral("DPkzt")));
+    m_candidates->setObjectName(QStringLiteral("PListTable"));
+    m_candidates->setIndexFieldNames(FOrder);
+    m_candidates->onFilterRecord = [this](Table &x) {
+        return !CandidateFilter || CandidateFilter(x.field(FCode).asInteger());
+    };
     if (DM) {
         m_table->setSession(DM->database());
         m_terms->setSession(DM->database());
+        m_candidates->setSession(DM->database());
     }
     Bind();
 }
@@ -133,6 +140,8 @@ void TPkztCatalog::Close()
         m_table->close();
     if (m_terms->active())
         m_terms->close();
+    if (m_candidates->active())
+        m_candidates->close();
     m_twins.clear();
     CodeList.freeObjectsAndClear();
 }

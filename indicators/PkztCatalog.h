@@ -49,6 +49,11 @@ public:
     db::Table &PokazTable() { return *m_table; }
     // The stored-term view of DPDPND.db (ordered by PDPND_ORDER).
     db::Table &TermView() { return *m_terms; }
+    // The candidate view: a second view of DPkzt.DB in PKZT_ORDER order,
+    // filtered by CandidateFilter (on a row's code) while its filter is on;
+    // the reference chooser and the dependency editor offer its rows.
+    db::Table &Candidates() { return *m_candidates; }
+    std::function<bool(qint32 code)> CandidateFilter;
 
     // ---- state of the rules
     TStringList CodeList; // code text -> TTwinName (name and designation as stored)
@@ -185,6 +190,7 @@ private:
 
     std::unique_ptr<db::Table> m_table;
     std::unique_ptr<db::Table> m_terms;
+    std::unique_ptr<db::Table> m_candidates;
     QHash<qint32, TTwinName *> m_twins;
     QHash<qint32, QList<TPkztTerm>> m_termsByCode;
     QHash<qint32, QString> m_formulaCache;
