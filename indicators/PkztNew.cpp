@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSplitter>
 #include <QToolButton>
@@ -18,11 +19,15 @@
 #include "core/DMu.h"
 #include "core/DclDjb.h"
 #include "core/Measure.h"
+#include "core/RealUtil.h"
 #include "core/utility.h"
+#include "indicators/OthrDpnd.h"
+#include "indicators/PkztDpnd.h"
 #include "platform/db/DbError.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DBNavigator.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Modal.h"
 #include "platform/ui/TableDataLink.h"
 
 using db::Table;
@@ -50,7 +55,7 @@ DBGridColumn column(const QString &field, const QString &title, int width, bool 
 
 TGreenPokazForm::TGreenPokazForm(QWidget *parent)
     : QDialog(parent), m_catalog(std::make_unique<TPkztCatalog>()),
-      CatalogMode(m_catalog->CatalogMode)
+      CatalogMode(m_catalog->CatalogMode), m_dpnd(std::make_unique<TPkztDpndEditor>(*m_catalog))
 {
     setObjectName(QStringLiteral("GreenPokazForm"));
     setWindowTitle(QStringLiteral("ПОКАЗАТЕЛИ ЗА ХРАНИТЕЛНА СТОЙНОСТ НА СУРОВИНИ И ДАЖБИ"));
@@ -116,6 +121,7 @@ TGreenPokazForm::TGreenPokazForm(QWidget *parent)
     BuildGrid();
     BuildReferencePanel();
     BuildMeasurePopups();
+    BuildDependencyPanel();
 
     c.Open();
     m_link->refresh();
@@ -133,6 +139,10 @@ TGreenPokazForm::~TGreenPokazForm()
     PkztDBGrid->setDataLink(nullptr);
     DBPkztNavi->setDataLink(nullptr);
     PListDBGrid->setDataLink(nullptr);
+    DpndDBGrid->setDataLink(nullptr);
+    DListDBGrid->setDataLink(nullptr);
+    if (m_dpnd->IsOpen())
+        m_dpnd->Cancel();
     m_catalog->Close();
 }
 
@@ -143,6 +153,8 @@ void TGreenPokazForm::SaveLayouts()
     m_layoutsSaved = true;
     PkztDBGrid->saveLayout(GridLayoutPath(QStringLiteral("GPKZT")));
     PListDBGrid->saveLayout(GridLayoutPath(QStringLiteral("GPKZPPCH")));
+    DListDBGrid->saveLayout(GridLayoutPath(QStringLiteral("GPKZDPCH")));
+    DpndDBGrid->saveLayout(GridLayoutPath(QStringLiteral("GPKZDP")));
 }
 
 QAction *TGreenPokazForm::item(QMenu *menu, const QString &name, const QString &caption,
@@ -189,7 +201,8 @@ void TGreenPokazForm::BuildMenus()
             &QAction::triggered, this, &TGreenPokazForm::PInsClick);
     connect(item(FullPopup, QStringLiteral("NToward"), QStringLiteral("Отчитане спрямо ...")),
             &QAction::triggered, this, &TGreenPokazForm::NTowardClick);
-    item(FullPopup, QStringLiteral("NDpnd"), QStringLiteral("Зависимости"));
+    connect(item(FullPopup, QStringLiteral("NDpnd"), QStringLiteral("Зависимости")),
+            &QAction::triggered, this, &TGreenPokazForm::OpenDependencyEditor);
     connect(item(FullPopup, QStringLiteral("PDel"), QStringLiteral("Изтриване"),
                  QKeySequence(Qt::CTRL | Qt::Key_Delete)),
             &QAction::triggered, this, &TGreenPokazForm::DeleteIndicator);
@@ -678,6 +691,8 @@ void TGreenPokazForm::PkztDBGridDblClick(int column)
         }
         if (field == QLatin1String("PKZT_CalcTOWARD"))
             NTowardClick();
+        else
+            OpenDependencyEditor();
     }
 }
 
@@ -754,6 +769,219 @@ bool TGreenPokazForm::eventFilter(QObject *watched, QEvent *event)
         m_catalog->PostIndicatorEdit();
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void TGreenPokazForm::BuildDependencyPanel()
+{
+    TPkztCatalog &c = *m_catalog;
+    TPkztDpndEditor &e = *m_dpnd;
+    DpndPanel = new QWidget(this);
+    DpndPanel->setObjectName(QStringLiteral("DpndPanel"));
+    auto *v = new QVBoxLayout(DpndPanel);
+    auto *bar = new QHBoxLayout;
+    m_dpndHeading = new QLabel(DpndPanel);
+    m_dpndHeading->setObjectName(QStringLiteral("LDpndHeading"));
+    BSave = new QPushButton(QStringLiteral("Запис"), DpndPanel);
+    BSave->setObjectName(QStringLiteral("BSave"));
+    BCancel = new QPushButton(QStringLiteral("Отказ"), DpndPanel);
+    BCancel->setObjectName(QStringLiteral("BCancel"));
+    bar->addSpacing(16);
+    bar->addWidget(m_dpndHeading);
+    bar->addStretch();
+    bar->addWidget(BSave);
+    bar->addSpacing(10);
+    bar->addWidget(BCancel);
+    bar->addSpacing(10);
+    v->addLayout(bar);
+    m_dpndFormula = new QLabel(DpndPanel);
+    m_dpndFormula->setObjectName(QStringLiteral("LDpndFormula"));
+    v->addWidget(m_dpndFormula);
+    auto *split = new QSplitter(Qt::Horizontal, DpndPanel);
+    DpndDBGrid = new DBGrid(split);
+    DpndDBGrid->setObjectName(QStringLiteral("DpndDBGrid"));
+    m_dpndLink = new TableDataLink(&e.DpndTable(), this);
+    QList<DBGridColumn> cols{
+        column(QStringLiteral("DPND_CalcNAME"), QStringLiteral("ПОКАЗАТЕЛ"), 220),
+        column(QStringLiteral("DPND_CalcOZN"), QStringLiteral("ОЗН."), 70),
+        column(QStringLiteral("DPND_KOEF"), QStringLiteral("КОЕФИЦИЕНТ"), 100, false),
+        column(QStringLiteral("DPND_CalcDIM"), QStringLiteral("МЯРКА"), 90)};
+    DpndDBGrid->setColumns(cols);
+    DpndDBGrid->setDataLink(m_dpndLink);
+    DpndDBGrid->setReadOnly(true);
+    DpndDBGrid->setUserInsertAllowed(false);
+    DListPanel = new QWidget(split);
+    DListPanel->setObjectName(QStringLiteral("DListPanel"));
+    auto *dl = new QVBoxLayout(DListPanel);
+    dl->addWidget(new QLabel(QStringLiteral("Избор на определящи показатели"), DListPanel));
+    auto *find = new QHBoxLayout;
+    COFind = new QComboBox(DListPanel);
+    COFind->setObjectName(QStringLiteral("COFind"));
+    COFind->setEditable(true);
+    auto *boFind = new QToolButton(DListPanel);
+    boFind->setObjectName(QStringLiteral("BOFind"));
+    boFind->setText(QStringLiteral("Търси"));
+    find->addWidget(COFind, 1);
+    find->addWidget(boFind);
+    dl->addLayout(find);
+    DListDBGrid = new DBGrid(DListPanel);
+    DListDBGrid->setObjectName(QStringLiteral("DListDBGrid"));
+    m_dlistLink = new TableDataLink(&c.Candidates(), this);
+    DListDBGrid->setColumns({column(QStringLiteral("PKZT_ORDER"), QStringLiteral("No"), 40),
+                             column(QStringLiteral("PKZT_NAME"), QStringLiteral("Име"), 200),
+                             column(QStringLiteral("PKZT_OZN"), QStringLiteral("Озн."), 70)});
+    DListDBGrid->setDataLink(m_dlistLink);
+    DListDBGrid->setReadOnly(true);
+    DListDBGrid->setUserInsertAllowed(false);
+    dl->addWidget(DListDBGrid, 1);
+    v->addWidget(split, 1);
+    layout()->addWidget(DpndPanel);
+    DpndPanel->hide();
+    LoadGridLayout(DListDBGrid, GridLayoutPath(QStringLiteral("GPKZDPCH")));
+    LoadGridLayout(DpndDBGrid, GridLayoutPath(QStringLiteral("GPKZDP")));
+
+    DpndPopup = new QMenu(this);
+    DpndPopup->setObjectName(QStringLiteral("DpndPopup"));
+    connect(item(DpndPopup, QStringLiteral("NFreeTerm"), QStringLiteral("Свободен член")),
+            &QAction::triggered, this, [this] {
+                m_dpnd->AddFreeTerm();
+                ShowDependencyPanel(true);
+            });
+    connect(
+        item(DpndPopup, QStringLiteral("NOther"), QStringLiteral("Стойност в друга мерна единица")),
+        &QAction::triggered, this, &TGreenPokazForm::NOtherClick);
+    connect(item(DpndPopup, QStringLiteral("NDDelete"), QStringLiteral("Изтриване")),
+            &QAction::triggered, this, [this] {
+                m_dpnd->DeleteTerm();
+                ShowDependencyPanel(true);
+            });
+    connect(item(DpndPopup, QStringLiteral("NDCut"), QStringLiteral("Преместване (Cut)"),
+                 QKeySequence(Qt::CTRL | Qt::Key_R)),
+            &QAction::triggered, this, [this] {
+                m_dpnd->CutTerm();
+                ShowDependencyPanel(true);
+            });
+    connect(item(DpndPopup, QStringLiteral("NDPaste"), QStringLiteral("Поставяне (Paste)"),
+                 QKeySequence(Qt::CTRL | Qt::Key_Q)),
+            &QAction::triggered, this, [this] {
+                m_dpnd->PasteTerm();
+                ShowDependencyPanel(true);
+            });
+    connect(DpndPopup, &QMenu::aboutToShow, this, &TGreenPokazForm::DpndPopupPopup);
+    DpndDBGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(DpndDBGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        DpndPopup->exec(DpndDBGrid->viewport()->mapToGlobal(pos));
+    });
+    DpndDBGrid->addActions(DpndPopup->actions());
+    connect(DListDBGrid, &QAbstractItemView::doubleClicked, this,
+            &TGreenPokazForm::DListDBGridDblClick);
+    connect(boFind, &QToolButton::clicked, this, [this] {
+        if (m_dpnd->PostTermEdit())
+            FindTextInGrid(COFind, DListDBGrid,
+                           {QStringLiteral("PKZT_NAME"), QStringLiteral("PKZT_OZN")}, FCode);
+    });
+    connect(BSave, &QPushButton::clicked, this, [this] { m_dpnd->Save(); });
+    connect(BCancel, &QPushButton::clicked, this, [this] { m_dpnd->Cancel(); });
+    // Typed coefficients are posted through the editor's rules.
+    connect(DpndDBGrid, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &i) {
+        if (m_dpnd->Editable() && m_dpnd->CutTermCode == -1) {
+            DpndDBGrid->setReadOnly(false);
+            static_cast<QAbstractItemView *>(DpndDBGrid)->edit(i.siblingAtColumn(2));
+        }
+    });
+    connect(DpndDBGrid, &DBGrid::editEnded, this, [this] {
+        DpndDBGrid->setReadOnly(true);
+        ShowDependencyPanel(true);
+    });
+    e.Opened = [this] { ShowDependencyPanel(true); };
+    e.Closed = [this] { ShowDependencyPanel(false); };
+}
+
+void TGreenPokazForm::ShowDependencyPanel(bool on)
+{
+    TPkztDpndEditor &e = *m_dpnd;
+    if (on) {
+        m_dpndHeading->setText(e.Heading());
+        m_dpndFormula->setText(e.FormulaLine() + QStringLiteral("    ") + e.Formula());
+        DListPanel->setVisible(e.Editable());
+        DListPanel->setEnabled(e.CutTermCode == -1);
+        BSave->setEnabled(e.Editable());
+        m_dpndLink->refresh();
+        m_dlistLink->refresh();
+    }
+    DpndPanel->setVisible(on);
+    PkztDBGrid->setEnabled(!on);
+    if (!on)
+        m_link->refresh();
+}
+
+void TGreenPokazForm::OpenDependencyEditor()
+{
+    TPkztCatalog &c = *m_catalog;
+    if (!c.Idle() || c.Editing())
+        return;
+    m_dpnd->Open();
+}
+
+void TGreenPokazForm::DListDBGridDblClick()
+{
+    if (m_dpnd->AddDeterminant())
+        ShowDependencyPanel(true);
+}
+
+void TGreenPokazForm::DpndPopupPopup()
+{
+    TPkztDpndEditor &e = *m_dpnd;
+    Table &t = e.DpndTable();
+    const bool none = e.CutTermCode == -1;
+    const int count = t.active() ? t.recordCount() : 0;
+    auto a = [this](const char *name) {
+        return DpndPopup->findChild<QAction *>(QString::fromLatin1(name));
+    };
+    a("NFreeTerm")->setEnabled(none && e.Editable() && !e.HasFreeTerm());
+    a("NOther")->setEnabled(none && e.Editable());
+    a("NDDelete")->setEnabled(none && e.Editable() && count > 0);
+    a("NDCut")->setEnabled(none && count > 1);
+    a("NDPaste")->setEnabled(!none && count > 1);
+}
+
+void TGreenPokazForm::NOtherClick()
+{
+    TPkztDpndEditor &e = *m_dpnd;
+    TPkztCatalog &c = *m_catalog;
+    if (!e.IsOpen() || !e.Editable() || !e.PostTermEdit())
+        return;
+    Table &t = e.DpndTable();
+    const Table &p = c.PokazTable();
+    TOthDpndDimForm form(this);
+    form.Label6->setText(DependentIndicatorLabel + u' ' +
+                         p.field(QStringLiteral("PKZT_NAME")).asString().toUpper());
+    const int dim = p.field(QStringLiteral("PKZT_DIM")).asInteger();
+    if (dim >= 1 && dim <= MeasureCount)
+        form.LDRab->setText(Measures[dim].Name);
+    const bool hasTerm = !t.isEmpty();
+    const qint32 code = hasTerm ? t.field(QStringLiteral("DPND_CODE")).asInteger() : 0;
+    const TTwinName *twin = c.Twin(code);
+    form.Label4->setText(DefiningIndicatorLabel + u' ' +
+                         (code < 1 ? FreeTermName
+                          : twin   ? twin->Name.text().toUpper()
+                                   : QString()));
+    if (code < 1) {
+        form.Panel2->hide();
+    } else {
+        form.Label4->setText(form.Label4->text() + QStringLiteral(" (") +
+                             (twin ? twin->Ozn.text().toUpper() : QString()) + u')');
+        const int odim = t.field(QStringLiteral("DPND_DIM")).asInteger();
+        if (odim >= 1 && odim <= MeasureCount)
+            form.LORab->setText(Measures[odim].Name);
+    }
+    if (hasTerm)
+        form.LVhod->setText(
+            t.field(QStringLiteral("DPND_KOEF")).isNull()
+                ? QString()
+                : RealToDefaultText(t.field(QStringLiteral("DPND_KOEF")).asFloat()));
+    if (Modal::run(&form) == QDialog::Accepted && hasTerm)
+        e.SetKoefText(form.LKoef->text());
+    ShowDependencyPanel(true);
 }
 
 bool TGreenPokazForm::FormClose()

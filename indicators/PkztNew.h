@@ -24,6 +24,7 @@ class QWidget;
 class DBGrid;
 class DBNavigator;
 class TableDataLink;
+class TPkztDpndEditor;
 
 class TGreenPokazForm : public QDialog {
     Q_OBJECT
@@ -39,6 +40,7 @@ public:
     bool CloseAllowed = true;
 
     TPkztCatalog &Catalog() { return *m_catalog; }
+    TPkztDpndEditor &DpndEditor() { return *m_dpnd; }
 
     // Components the callers and tests reach.
     QAction *NSinh = nullptr;
@@ -53,6 +55,20 @@ public:
     QWidget *AllPkztPanel = nullptr;
     DBGrid *PListDBGrid = nullptr;
     QComboBox *CPFind = nullptr;
+    // The dependency editor's panel.
+    QWidget *DpndPanel = nullptr;
+    DBGrid *DpndDBGrid = nullptr;
+    DBGrid *DListDBGrid = nullptr;
+    QWidget *DListPanel = nullptr;
+    QMenu *DpndPopup = nullptr;
+    QPushButton *BSave = nullptr;
+    QPushButton *BCancel = nullptr;
+    QComboBox *COFind = nullptr;
+
+    void OpenDependencyEditor();
+    void DpndPopupPopup();
+    void NOtherClick();
+    void DListDBGridDblClick();
 
     // The popup the grid shows on a column of the current row (null: none),
     // its items enabled for the moment.
@@ -99,6 +115,8 @@ private:
     void BuildGrid();
     void BuildReferencePanel();
     void BuildMeasurePopups();
+    void BuildDependencyPanel();
+    void ShowDependencyPanel(bool on);
     QAction *item(QMenu *menu, const QString &name, const QString &caption,
                   const QKeySequence &shortcut = QKeySequence());
     bool FormClose();
@@ -107,7 +125,12 @@ private:
     qint32 RowCode(int row);
     void SaveLayouts();
 
+    std::unique_ptr<TPkztDpndEditor> m_dpnd;
     TableDataLink *m_link = nullptr;
+    TableDataLink *m_dpndLink = nullptr;
+    TableDataLink *m_dlistLink = nullptr;
+    QLabel *m_dpndHeading = nullptr;
+    QLabel *m_dpndFormula = nullptr;
     TableDataLink *m_candidateLink = nullptr;
     QMenuBar *m_menuBar = nullptr;
     QAction *m_nIns = nullptr;
