@@ -150,7 +150,7 @@ QString exportFileName(const QString &description, const QString &extension)
     }
     while (name.endsWith(u'_') || name.endsWith(u'.'))
         name.chop(1);
-    while (name.startsWith(u'.'))
+    while (name.startsWith(u'.') || name.startsWith(u'_'))
         name.remove(0, 1);
     name = name.left(80);
     if (name.isEmpty())
