@@ -328,6 +328,7 @@ void TWidthPrintForm::PrepareContents()
         NGrid[k]->setVisible(filled && !GridCaption[k].isEmpty());
         NGrid[k]->setText(QStringLiteral("Печат и видими/невидими колони на ") +
                           GridCaption[k].toUpper());
+        GridPrinted[k] = filled;
         NGrid[k]->setChecked(filled);
     }
     for (int k = 0; k < 5; ++k) {
@@ -387,7 +388,7 @@ void TWidthPrintForm::RenderTables(PrintCanvas &canvas, const TPageGeometry &geo
                 NewLine(w);
             }
         }
-        if (k < 4 && GridTextLen[k] > 0 && NGrid[k]->isChecked()) {
+        if (k < 4 && GridTextLen[k] > 0 && GridPrinted[k]) {
             NewLine(w);
             w.X = w.Geometry.Left;
             const TGridResult r =
@@ -519,8 +520,10 @@ void TWidthPrintForm::NextPage()
 
 void TWidthPrintForm::ChooseColumns(int k)
 {
-    bool printTable = NGrid[k]->isChecked();
+    bool printTable = GridPrinted[k];
     ::ChooseColumns(*grid(k), ColPrint[k], printTable, GridCaption[k], this);
+    GridPrinted[k] = printTable;
+    // the item's own toggle on the click gives way to the dialog's answer
     NGrid[k]->setChecked(printTable);
     redraw(true);
 }

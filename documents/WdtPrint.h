@@ -104,6 +104,8 @@ public:
 
     // ---- Kept by the window ---------------------------------------------------
     std::array<int, 4> GridTextLen{};
+    // The grid is printed (its column item's check mark).
+    std::array<bool, 4> GridPrinted{};
     int CurPage = 1;
     int PageCount = 0;
     int PreviewScale = 100;

@@ -197,9 +197,8 @@ private slots:
         QTest::newRow("printed when filled, empty data")
             << QList<QStringList>{{"A", "B"}, {"a", ""}} << ArManyYesCols{1, 0}
             << QStringList{"A", "a"};
-        QTest::newRow("never printed")
-            << QList<QStringList>{{"A", "B"}, {"a", "b"}} << ArManyYesCols{-1, 1}
-            << QStringList{"B", "b"};
+        QTest::newRow("never printed") << QList<QStringList>{{"A", "B"}, {"a", "b"}}
+                                       << ArManyYesCols{-1, 1} << QStringList{"B", "b"};
         QTest::newRow("short ColPrint lengthened with 0")
             << QList<QStringList>{{"A", "B", "C"}, {"a", "", "c"}} << ArManyYesCols{1}
             << QStringList{"A\tC", "a\tc"};
@@ -393,8 +392,8 @@ private slots:
 
     void exportFileNameTellsWhatItHolds()
     {
-        const QString f = office::exportFileName(QStringLiteral("../ЦЕНИ/на: 12.03"),
-                                                 QStringLiteral("xlsx"));
+        const QString f =
+            office::exportFileName(QStringLiteral("../ЦЕНИ/на: 12.03"), QStringLiteral("xlsx"));
         const QFileInfo info(f);
         QCOMPARE(info.absolutePath(), QFileInfo(office::exportFolder()).absoluteFilePath());
         QVERIFY(info.fileName().startsWith(QStringLiteral("ЦЕНИ_на_12.03-")));
@@ -404,8 +403,9 @@ private slots:
     void rtfReadsBack()
     {
         QTemporaryDir dir;
-        const QStringList lines{"ПОКАЗАТЕЛИ", "", "Име\tСтойност", "Суха маса\t86,5",
-                                "{скоби} и \\ наклонена", "€ и ünï"};
+        const QStringList lines{
+            "ПОКАЗАТЕЛИ", "", "Име\tСтойност", "Суха маса\t86,5", "{скоби} и \\ наклонена",
+            "€ и ünï"};
         const QString file = dir.filePath(QStringLiteral("t.rtf"));
         QString error;
         QVERIFY(office::writeRtfFile(file, lines, QStringLiteral("DejaVu Sans"), 10, &error));
