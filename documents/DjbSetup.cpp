@@ -137,7 +137,7 @@ void TDjbSetupForm::BFontScreenClick()
     if (Modal::run(&dialog) != QDialog::Accepted)
         return;
     FontInfo info = fontOf(WorkScreenFont, font());
-    info.font = dialog.selectedFont();
+    info.font = dialog.currentFont();
     FontToRecord(info, WorkScreenFont);
     // The chosen font is seen at once, applied only with the buttons.
     applyWidgetFont(this, info);
@@ -150,7 +150,7 @@ void TDjbSetupForm::BFontPrintClick()
     if (Modal::run(&dialog) != QDialog::Accepted)
         return;
     FontInfo info = fontOf(PrinterFont, font());
-    info.font = dialog.selectedFont();
+    info.font = dialog.currentFont();
     FontToRecord(info, WorkPrinterFont);
 }
 

@@ -248,7 +248,7 @@ void TWidthPrintForm::buildMenu()
         dialog.setObjectName(QStringLiteral("PrinterFontDialog"));
         if (Modal::run(&dialog) == QDialog::Accepted) {
             FontInfo info;
-            info.font = dialog.selectedFont();
+            info.font = dialog.currentFont();
             info.color = PrinterFont.Name.isEmpty() ? 0 : PrinterFont.Color;
             FontToRecord(info, PrinterFont);
             setFont(printerQFont());
