@@ -423,7 +423,9 @@ TPageGeometry TWidthPrintForm::PreviewGeometry(int boxWidth, int boxHeight) cons
 
 void TWidthPrintForm::ClampPage()
 {
-    RecordingCanvas counter(dpiOfScreen());
+    // Measured as the page draws it; nothing is drawn.
+    PainterCanvas counter(nullptr, dpiOfScreen());
+    counter.setWidthCache(&m_widths);
     counter.setFont(printerQFont(), printerFontColor());
     bool wide = false;
     int pages = 1;
@@ -445,6 +447,7 @@ void TWidthPrintForm::RenderPreview(QPainter &painter, int boxWidth, int boxHeig
     painter.setBrush(Qt::white);
     painter.drawRect(0, 0, g.PageWidth, g.PageHeight);
     PainterCanvas canvas(&painter, dpiOfScreen());
+    canvas.setWidthCache(&m_widths);
     canvas.setFont(printerQFont(), printerFontColor());
     int pages = 1;
     bool wide = false;

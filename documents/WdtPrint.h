@@ -40,6 +40,7 @@
 #include "core/DclDjb.h"
 #include "documents/PrnGrid.h"
 #include "platform/print/CurrentPrinter.h"
+#include "platform/print/PrintCanvas.h"
 
 class DBGrid;
 class QAction;
@@ -154,5 +155,8 @@ private:
     void wideMessage();
     void afterPrinterChange(const PrinterState &before);
     bool m_prepared = false;
+    // Cell widths measured by earlier walks; the grids do not change while
+    // the window is open, and the key holds font and zoom.
+    TextWidthCache m_widths;
     bool m_wide = false;
 };

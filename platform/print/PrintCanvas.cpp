@@ -54,9 +54,16 @@ QFont PainterCanvas::deviceFont() const
     return f;
 }
 
+void PainterCanvas::setWidthCache(TextWidthCache *cache)
+{
+    m_cache = cache;
+    m_cached = nullptr;
+}
+
 void PainterCanvas::fontChanged()
 {
     m_metrics.reset();
+    m_cached = nullptr;
     if (m_painter)
         m_painter->setFont(deviceFont());
 }
@@ -70,7 +77,18 @@ const QFontMetrics &PainterCanvas::metrics() const
 
 int PainterCanvas::textWidth(const QString &text) const
 {
-    return text.isEmpty() ? 0 : metrics().horizontalAdvance(text);
+    if (text.isEmpty())
+        return 0;
+    if (!m_cache)
+        return metrics().horizontalAdvance(text);
+    if (!m_cached)
+        m_cached = &m_cache->widths[deviceFont().key() + QLatin1Char('@') + QString::number(m_dpi)];
+    const auto it = m_cached->constFind(text);
+    if (it != m_cached->constEnd())
+        return *it;
+    const int w = metrics().horizontalAdvance(text);
+    m_cached->insert(text, w);
+    return w;
 }
 
 void PainterCanvas::drawText(int x, int y, const QString &text)

@@ -11,6 +11,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -55,6 +56,13 @@ protected:
     int m_size = 10;
 };
 
+// Text widths kept from one walk to the next (a preview walks its whole
+// document for every page it shows), per font and resolution.
+struct TextWidthCache {
+    QHash<QString, QHash<QString, int>> widths;
+    void clear() { widths.clear(); }
+};
+
 // Draws with a painter that the caller has begun on its device. Fonts are
 // sized in device pixels from the given resolution, so measures agree on
 // screen, printer and PDF.
@@ -69,6 +77,8 @@ public:
     void drawLine(int x1, int y1, int x2, int y2) override;
     void newPage() override;
     int sheetsStarted() const { return m_sheets; }
+    // Widths are then taken from and kept in the cache.
+    void setWidthCache(TextWidthCache *cache);
 
 protected:
     void fontChanged() override;
@@ -81,6 +91,8 @@ private:
     int m_sheets = 0;
     const QFontMetrics &metrics() const;
     mutable std::optional<QFontMetrics> m_metrics;
+    TextWidthCache *m_cache = nullptr;
+    mutable QHash<QString, int> *m_cached = nullptr; // the current font's widths
 };
 
 // Keeps every drawing call. Each character is charWidth() pixels wide (half
