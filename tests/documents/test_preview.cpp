@@ -13,6 +13,7 @@
 #include <QtTest>
 
 #include "common/DialogScript.h"
+#include "common/TableFixture.h"
 #include "common/ZipReader.h"
 #include "core/DclDjb.h"
 #include "core/RealUtil.h"
@@ -23,8 +24,10 @@
 #include "platform/office/Workbook.h"
 #include "platform/print/CurrentPrinter.h"
 #include "platform/print/PrintCanvas.h"
+#include "platform/ui/DBGrid.h"
 #include "platform/ui/Modal.h"
 #include "platform/ui/StringGrid.h"
+#include "platform/ui/TableDataLink.h"
 
 namespace {
 
@@ -240,6 +243,105 @@ private slots:
         const int layoutPages = form.PrintPages(0, 0, probe);
         QVERIFY(layoutPages >= 5);
         QCOMPARE(pdfPages(pdf), from > 0 ? to - from + 1 : layoutPages);
+    }
+
+    // The one call of a list: its data grid printed without preview (the
+    // rows in the table's order, numbers aligned) and previewed.
+    void previewDBGrid()
+    {
+        TableFixture fx({{QStringLiteral("Царевица"), 0.35, true},
+                         {QStringLiteral("Ечемик"), 0.3, false}});
+        TableDataLink link(fx.table.get());
+        DBGrid grid;
+        QList<DBGridColumn> cols;
+        for (const char *f : {"SRVN_NAME", "SRVN_KOL"}) {
+            DBGridColumn c;
+            c.fieldName = QString::fromLatin1(f);
+            c.title = QString::fromLatin1(f);
+            cols.append(c);
+        }
+        grid.setColumns(cols);
+        grid.setDataLink(&link);
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("prices.pdf"));
+        {
+            Modal::ScopedHandler modal(printInto(pdf));
+            QVERIFY(PreviewDBGrid(QStringLiteral("ЦЕНИ"), &grid, QString(), PrintMode::Print));
+        }
+        QCOMPARE(pdfPages(pdf), 1);
+        QStringList shown;
+        ArManyYesCols align;
+        Modal::ScopedHandler modal([&](QDialog *d) {
+            if (auto *f = qobject_cast<TWidthPrintForm *>(d)) {
+                shown << f->Title << f->FirstGrid->cell(0, 2) << f->FirstGrid->cell(1, 1);
+                align = f->ColAlign[0];
+            }
+            return int(QDialog::Rejected);
+        });
+        QVERIFY(PreviewDBGrid(QStringLiteral("ЦЕНИ"), &grid));
+        QCOMPARE(shown, (QStringList{"ЦЕНИ", "Ечемик", "0.35"}));
+        QCOMPARE(align, (ArManyYesCols{1, 4}));
+        // only the marked rows: none left out means nothing to print
+        fx.table->first();
+        fx.table->edit();
+        fx.table->field(QStringLiteral("SRVN_EACH")).setAsBoolean(false);
+        fx.table->post();
+        QVERIFY(!PreviewDBGrid(QStringLiteral("ЦЕНИ"), &grid, QStringLiteral("SRVN_EACH")));
+    }
+
+    // A layout of 1200 pages prints its first 1000: 999 new sheets.
+    void printsAtMostThousandPages()
+    {
+        TWidthPrintForm form;
+        fill(*form.FirstGrid, numberedRows(1200 * 3));
+        form.PrepareContents();
+        RecordingCanvas canvas(72);
+        canvas.setFont(QFont(QStringLiteral("DejaVu Sans"), 10));
+        TPageGeometry g;
+        g.PageWidth = 600;
+        g.PageHeight = 40;
+        g.Left = g.Right = g.Top = 2;
+        g.FooterZone = 10;
+        int page = 1;
+        bool wide = false;
+        form.RenderTables(canvas, g, false, 100, page, 1, 1000, wide);
+        QVERIFY(page >= 1200);
+        QCOMPARE(canvas.count(RecordingCanvas::Op::NewPage), 999);
+    }
+
+    // Past the dialog's 20 columns the states stay as they were.
+    void columnDialogOffersTwentyColumns()
+    {
+        auto grid = std::make_unique<StringGrid>();
+        QList<QStringList> rows{{}, {}};
+        for (int c = 0; c < 22; ++c)
+            rows[0] << QStringLiteral("H%1").arg(c + 1), rows[1] << QStringLiteral("v");
+        fill(*grid, rows);
+        ArManyYesCols print(22, 1);
+        print[21] = 0;
+        bool printTable = true;
+        Modal::ScopedHandler modal([](QDialog *d) {
+            auto *c = qobject_cast<TColPrintForm *>(d);
+            for (QCheckBox *b : c->CheckBox)
+                b->setCheckState(Qt::Unchecked);
+            return int(QDialog::Accepted);
+        });
+        ChooseColumns(*grid, print, printTable, QStringLiteral("x"));
+        QCOMPARE(print.mid(0, 20), ArManyYesCols(20, -1));
+        QCOMPARE(print[20], qint8(1));
+        QCOMPARE(print[21], qint8(0));
+    }
+
+    void textWindowWithoutPrinter()
+    {
+        PrinterPresent = false;
+        DialogScript script;
+        script.ok();
+        TInTextForm text;
+        text.SetLines({"a	b"});
+        text.NPrint->trigger();
+        QCOMPARE(script.texts().size(), 1);
+        QCOMPARE(text.Lines(), QStringList{"a\tb"});
     }
 
     void noPrinterPrintsNothing()
