@@ -203,6 +203,22 @@ private slots:
         PrinterFont = keep;
     }
 
+    // The preview's page follows the printer's orientation.
+    void pageFollowsThePrinter()
+    {
+        QPrinter &printer = CurrentPrinter();
+        const QPageLayout keep = printer.pageLayout();
+        TWidthPrintForm form;
+        fill(*form.FirstGrid, {{"A"}, {"a"}});
+        printer.setPageOrientation(QPageLayout::Portrait);
+        form.ResizePreview();
+        QVERIFY(form.PaintBox1->height() > form.PaintBox1->width());
+        printer.setPageOrientation(QPageLayout::Landscape);
+        form.ResizePreview();
+        QVERIFY(form.PaintBox1->height() < form.PaintBox1->width());
+        printer.setPageLayout(keep);
+    }
+
     // Printing to a PDF file: the page count of the file is the layout's on
     // that printer; a page range typed in the print dialog is kept; printing
     // without preview lays out the same pages.
@@ -249,8 +265,8 @@ private slots:
     // rows in the table's order, numbers aligned) and previewed.
     void previewDBGrid()
     {
-        TableFixture fx({{QStringLiteral("Царевица"), 0.35, true},
-                         {QStringLiteral("Ечемик"), 0.3, false}});
+        TableFixture fx(
+            {{QStringLiteral("Царевица"), 0.35, true}, {QStringLiteral("Ечемик"), 0.3, false}});
         TableDataLink link(fx.table.get());
         DBGrid grid;
         QList<DBGridColumn> cols;
