@@ -4,6 +4,7 @@
 #include <QFontDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -90,6 +91,10 @@ TDjbSetupForm::TDjbSetupForm(TPageForm *pageForm, QWidget *parent)
     WorkScreenFont = ScreenFont;
     WorkPrinterFont = PrinterFont;
 
+    // The date is chosen in the calendar only: typed keys are not taken.
+    TodayDateTime->installEventFilter(this);
+    if (QLineEdit *line = TodayDateTime->findChild<QLineEdit *>())
+        line->installEventFilter(this);
     connect(BRegSet, &QToolButton::clicked, this, &TDjbSetupForm::BRegSetClick);
     // Leaving the field (or Enter) checks a changed or not yet valid text.
     connect(EVal, &QLineEdit::editingFinished, this, [this] {
@@ -116,6 +121,22 @@ void TDjbSetupForm::showEvent(QShowEvent *event)
     CurrencyOk = true;
     EVal->setText(CurrencyName);
     QDialog::showEvent(event);
+}
+
+bool TDjbSetupForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const bool opensCalendar =
+            key->key() == Qt::Key_F4 ||
+            (key->key() == Qt::Key_Down && (key->modifiers() & Qt::AltModifier));
+        const bool moves = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab ||
+                           key->key() == Qt::Key_Escape || key->key() == Qt::Key_Return ||
+                           key->key() == Qt::Key_Enter;
+        if (!opensCalendar && !moves)
+            return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TDjbSetupForm::BRegSetClick()

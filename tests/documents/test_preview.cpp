@@ -219,6 +219,41 @@ private slots:
         printer.setPageLayout(keep);
     }
 
+    // A printer setup that changes the page brings the preview back to page 1;
+    // one that changes nothing keeps the page.
+    void printerSetupBackToFirstPage()
+    {
+        DialogScript script;
+        QPrinter &printer = CurrentPrinter();
+        const QPageLayout keep = printer.pageLayout();
+        printer.setPageOrientation(QPageLayout::Portrait);
+        TWidthPrintForm form;
+        fill(*form.FirstGrid, numberedRows(300));
+        {
+            Modal::ScopedHandler modal([](QDialog *) { return int(QDialog::Rejected); });
+            form.ShowPreview();
+        }
+        form.NPgNext->trigger();
+        form.NPgNext->trigger();
+        QCOMPARE(form.CurPage, 3);
+        {
+            Modal::ScopedHandler modal([](QDialog *) { return int(QDialog::Rejected); });
+            form.NPrinter->trigger();
+        }
+        QCOMPARE(form.CurPage, 3);
+        {
+            Modal::ScopedHandler modal([](QDialog *d) {
+                if (auto *pd = qobject_cast<QPrintDialog *>(d))
+                    pd->printer()->setPageOrientation(QPageLayout::Landscape);
+                return int(QDialog::Accepted);
+            });
+            form.NPrinter->trigger();
+        }
+        QCOMPARE(form.CurPage, 1);
+        QVERIFY(form.PaintBox1->width() > form.PaintBox1->height());
+        printer.setPageLayout(keep);
+    }
+
     // Printing to a PDF file: the page count of the file is the layout's on
     // that printer; a page range typed in the print dialog is kept; printing
     // without preview lays out the same pages.

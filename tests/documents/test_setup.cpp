@@ -5,8 +5,8 @@
 #include <QFontDialog>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QToolButton>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QtTest>
 
 #include "common/DialogScript.h"
@@ -44,13 +44,20 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("accepted");
         QTest::addColumn<double>("value");
-        QTest::newRow("margin 80.5") << "EUMarg" << "80.5" << false << 0.0;
-        QTest::newRow("margin 80") << "EDMarg" << "80" << true << 80.0;
-        QTest::newRow("margin 0") << "ELMarg" << "0" << true << 0.0;
-        QTest::newRow("margin comma refused") << "ERMarg" << "1,5" << false << 0.0;
-        QTest::newRow("spacing 0.9") << "ELineSpace" << "0.9" << false << 0.0;
-        QTest::newRow("spacing 5.01") << "ELineSpace" << "5.01" << false << 0.0;
-        QTest::newRow("spacing 1.25") << "ELineSpace" << "1.25" << true << 1.25;
+        QTest::newRow("margin 80.5") << "EUMarg"
+                                     << "80.5" << false << 0.0;
+        QTest::newRow("margin 80") << "EDMarg"
+                                   << "80" << true << 80.0;
+        QTest::newRow("margin 0") << "ELMarg"
+                                  << "0" << true << 0.0;
+        QTest::newRow("margin comma refused") << "ERMarg"
+                                              << "1,5" << false << 0.0;
+        QTest::newRow("spacing 0.9") << "ELineSpace"
+                                     << "0.9" << false << 0.0;
+        QTest::newRow("spacing 5.01") << "ELineSpace"
+                                      << "5.01" << false << 0.0;
+        QTest::newRow("spacing 1.25") << "ELineSpace"
+                                      << "1.25" << true << 1.25;
     }
     void fieldRanges()
     {
@@ -160,9 +167,11 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("message");
-        QTest::newRow("blanks") << "   " << "Липсва валута";
+        QTest::newRow("blanks") << "   "
+                                << "Липсва валута";
         QTest::newRow("too long") << QString(256, QLatin1Char('x')) << "До 255 символа.";
-        QTest::newRow("valid") << "EUR" << "";
+        QTest::newRow("valid") << "EUR"
+                               << "";
     }
     void currency()
     {
@@ -215,6 +224,10 @@ private slots:
         QCOMPARE(setup.WorkPrinterFont.Size, 14);
         QCOMPARE(PrinterFont.Size, 10);
         setup.TodayDateTime->setDate(QDate(2026, 3, 5));
+        // typed keys do not change the date
+        QTest::keyClicks(setup.TodayDateTime, QStringLiteral("1999"));
+        QTest::keyClick(setup.TodayDateTime, Qt::Key_Up);
+        QCOMPARE(setup.TodayDateTime->date(), QDate(2026, 3, 5));
         setup.BCurrentClick();
         QCOMPARE(setup.result(), int(TDjbSetupForm::ResultYes));
         QCOMPARE(ScreenFont.Name.text(), QStringLiteral("DejaVu Serif"));
