@@ -114,6 +114,22 @@ void PreviewTable(const QString &title, const StringGrid &grid, const ArManyYesC
         form.ShowPreview();
 }
 
+void PreviewTable(const QString &title, const QList<QStringList> &rows,
+                  const ArManyYesCols &colAlign, const ArManyYesCols &colPrint, PrintMode mode,
+                  const QString &gridCaption, QWidget *parent)
+{
+    StringGrid grid;
+    int cols = 0;
+    for (const QStringList &r : rows)
+        cols = qMax(cols, int(r.size()));
+    grid.setColCount(cols);
+    grid.setRowCount(int(rows.size()));
+    for (int r = 0; r < rows.size(); ++r)
+        for (int c = 0; c < rows[r].size(); ++c)
+            grid.setCell(c, r, rows[r][c]);
+    PreviewTable(title, grid, colAlign, colPrint, mode, gridCaption, parent);
+}
+
 bool PreviewDBGrid(const QString &title, DBGrid *grid, const QString &filterField, PrintMode mode,
                    QWidget *parent)
 {

@@ -8,6 +8,12 @@
 //
 //     PreviewTable(QStringLiteral("ПОКАЗАТЕЛИ"), grid, colAlign, colPrint);
 //
+// or from rows of texts (row 0 the headers), as a model class holds them:
+//
+//     PreviewTable(QStringLiteral("ЦЕНИ"), QList<QStringList>{{"Суровина", "Цена"},
+//                                                            {"Царевица", "0.35"}},
+//                  {1, 4}, {1, 1});
+//
 // or straight from the list's data grid:
 //
 //     PreviewDBGrid(QStringLiteral("ПОКАЗАТЕЛИ"), PkztDBGrid);
@@ -57,6 +63,10 @@ enum class PrintMode { Preview = 1, Print = 2 };
 void PreviewTable(const QString &title, const StringGrid &grid, const ArManyYesCols &colAlign,
                   const ArManyYesCols &colPrint, PrintMode mode = PrintMode::Preview,
                   const QString &gridCaption = QString(), QWidget *parent = nullptr);
+void PreviewTable(const QString &title, const QList<QStringList> &rows,
+                  const ArManyYesCols &colAlign, const ArManyYesCols &colPrint,
+                  PrintMode mode = PrintMode::Preview, const QString &gridCaption = QString(),
+                  QWidget *parent = nullptr);
 // The same for the rows of a data grid (every row; or the rows whose
 // filterField is true or not empty). False when there was no row to print.
 bool PreviewDBGrid(const QString &title, DBGrid *grid, const QString &filterField = QString(),

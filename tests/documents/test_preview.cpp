@@ -340,6 +340,22 @@ private slots:
         QVERIFY(!PreviewDBGrid(QStringLiteral("ЦЕНИ"), &grid, QStringLiteral("SRVN_EACH")));
     }
 
+    void previewRows()
+    {
+        QStringList seen;
+        Modal::ScopedHandler modal([&](QDialog *d) {
+            if (auto *f = qobject_cast<TWidthPrintForm *>(d))
+                seen << f->Title << f->Footer << f->FirstGrid->cell(1, 2)
+                     << QString::number(f->FirstGrid->colCount())
+                     << QString::number(f->NGrid[0]->isVisible());
+            return int(QDialog::Rejected);
+        });
+        PreviewTable(QStringLiteral("ЦЕНИ"),
+                     QList<QStringList>{{"Суровина", "Цена"}, {"Царевица"}, {"Ечемик", "0.30"}},
+                     {1, 4}, {1, 1}, PrintMode::Preview, QStringLiteral("цени"));
+        QCOMPARE(seen, (QStringList{"ЦЕНИ", "ЦЕНИ", "0.30", "2", "1"}));
+    }
+
     // A layout of 1200 pages prints its first 1000: 999 new sheets.
     void printsAtMostThousandPages()
     {
