@@ -5,7 +5,9 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QFileDialog>
+#include <QImage>
 #include <QMenu>
+#include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QTemporaryDir>
@@ -602,6 +604,25 @@ private slots:
                                            : QFileInfo(shot).path() + QStringLiteral("/pkzt.pdf");
         QVERIFY(form.PrintToPdf(pdf));
         QVERIFY(pdfPages(pdf) >= 1);
+        if (!shot.isEmpty()) {
+            // the printed page drawn at 100 pixels per inch, to look at
+            QImage image(827, 1169, QImage::Format_RGB32);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            PainterCanvas canvas(&painter, 100);
+            canvas.setFont(QFont(QStringLiteral("DejaVu Sans")));
+            TPageGeometry g;
+            g.CellGap = 4;
+            g.FooterZone = RoundHalfEven(14 * 2.4);
+            g.Left = 79, g.Right = 39, g.Top = g.Bottom = 59;
+            g.PageWidth = 827;
+            g.PageHeight = 1169;
+            int page = 1;
+            bool wide = false;
+            form.RenderTables(canvas, g, false, 100, page, 1, 1, wide);
+            painter.end();
+            image.save(QFileInfo(shot).path() + QStringLiteral("/printed-page1.png"));
+        }
     }
 
 private:
