@@ -390,6 +390,16 @@ private slots:
         QVERIFY(x.fonts.contains(QStringLiteral("DejaVu Sans")));
     }
 
+    void unwritableWorkbookSaysWhy()
+    {
+        office::Worksheet sheet;
+        sheet.setText(1, 1, QStringLiteral("x"));
+        QString error;
+        QVERIFY(
+            !office::writeWorkbook(sheet, QStringLiteral("/nonexistent/folder/t.xlsx"), &error));
+        QVERIFY(error.contains(QStringLiteral("/nonexistent/folder/t.xlsx")));
+    }
+
     void exportFileNameTellsWhatItHolds()
     {
         const QString f =

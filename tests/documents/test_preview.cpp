@@ -413,6 +413,18 @@ private slots:
         QCOMPARE(text.Lines(), QStringList{"a\tb"});
     }
 
+    // A file that cannot be written: the message, and the text stays.
+    void textWindowSaveFails()
+    {
+        DialogScript script;
+        script.ok();
+        TInTextForm text;
+        text.SetLines({"ред"});
+        QVERIFY(!text.SaveRtf(QStringLiteral("/nonexistent/folder/t.rtf")));
+        QCOMPARE(script.texts().size(), 1);
+        QCOMPARE(text.Lines(), QStringList{"ред"});
+    }
+
     void noPrinterPrintsNothing()
     {
         PrinterPresent = false;
