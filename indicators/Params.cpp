@@ -11,6 +11,7 @@
 
 #include "core/DclDjb.h"
 #include "core/utility.h"
+#include "documents/WdtPrint.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DBNavigator.h"
 #include "platform/ui/Modal.h"
@@ -236,10 +237,34 @@ void TParamsForm::NPasteClick()
     m_link->refresh();
 }
 
-void TParamsForm::PrintParams(int)
+namespace {
+
+// The grid as shown, in the generic preview (mode 1) or printed (mode 2).
+void printGrid(QWidget *parent, DBGrid *grid, const QString &title, const QString &caption,
+               int mode)
 {
-    // The parameter list is printed through the documents' table preview;
-    // until this form is connected to it, the commands do nothing.
+    TWidthPrintForm form(parent);
+    ArManyYesCols align;
+    ArManyYesCols print;
+    if (!DBGridToStringGrid(grid, form.FirstGrid, QString(), align, print))
+        return;
+    form.ColAlign[0] = align;
+    form.ColPrint[0] = print;
+    form.Title = title;
+    form.Footer = title;
+    form.GridCaption[0] = caption;
+    if (mode == 1)
+        form.ShowPreview();
+    else
+        form.PrintAllPages();
+}
+
+} // namespace
+
+void TParamsForm::PrintParams(int mode)
+{
+    const QString title = QStringLiteral("ПАРАМЕТРИ, ОПРЕДЕЛЯЩИ НОРМИТЕ");
+    printGrid(this, ParamDBGrid, title, title, mode);
 }
 
 void TParamsForm::ParamDBGridTitleClick(int column)
@@ -342,9 +367,10 @@ TPardimForm::~TPardimForm()
         m_dims->PardimTable().cancel();
 }
 
-void TPardimForm::UnvisTask(int)
+void TPardimForm::UnvisTask(int mode)
 {
-    // Printed through the documents' table preview once connected to it.
+    printGrid(this, PardimDBGrid, QStringLiteral("МЕРКИ НА ПАРАМЕТРИТЕ, ОПРЕДЕЛЯЩИ НОРМИТЕ"),
+              QString(), mode);
 }
 
 void TPardimForm::done(int result)

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFontDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -21,6 +22,8 @@
 #include "core/Measure.h"
 #include "core/RealUtil.h"
 #include "core/utility.h"
+#include "documents/Mrgsetup.h"
+#include "documents/WdtPrint.h"
 #include "indicators/OthrDpnd.h"
 #include "indicators/PkztDpnd.h"
 #include "platform/db/DbError.h"
@@ -182,11 +185,26 @@ void TGreenPokazForm::BuildMenus()
     connect(m_nPrint, &QAction::triggered, this, [this] { PrintCatalog(2); });
     m_printSetup = m_menuBar->addMenu(QStringLiteral("Настройки на печата"));
     m_printSetup->setObjectName(QStringLiteral("NPrintSetup"));
-    // Page, printer and printer font set-up belong to the printing of the
-    // lists, which this window does not offer yet.
-    item(m_printSetup, QStringLiteral("N3"), QStringLiteral("Страница"));
-    item(m_printSetup, QStringLiteral("N5"), QStringLiteral("Принтер"));
-    item(m_printSetup, QStringLiteral("N6"), QStringLiteral("Шрифт"));
+    connect(item(m_printSetup, QStringLiteral("N3"), QStringLiteral("Страница")),
+            &QAction::triggered, this, [this] {
+                TPageForm page(this);
+                Modal::run(&page);
+            });
+    connect(item(m_printSetup, QStringLiteral("N5"), QStringLiteral("Принтер")),
+            &QAction::triggered, this, [this] { RunPrinterSetup(this); });
+    connect(item(m_printSetup, QStringLiteral("N6"), QStringLiteral("Шрифт")), &QAction::triggered,
+            this, [this] {
+                FontInfo start;
+                ApplyFontRecord(PrinterFont, start);
+                QFontDialog dialog(start.font, this);
+                dialog.setObjectName(QStringLiteral("PrinterFontDialog"));
+                if (Modal::run(&dialog) == QDialog::Accepted) {
+                    FontInfo chosen;
+                    chosen.font = dialog.currentFont();
+                    chosen.color = PrinterFont.Color;
+                    FontToRecord(chosen, PrinterFont);
+                }
+            });
     m_preview = m_menuBar->addAction(QStringLiteral("Print Preview"));
     m_preview->setObjectName(QStringLiteral("PrintPreview1"));
     connect(m_preview, &QAction::triggered, this, [this] { PrintCatalog(1); });
@@ -652,10 +670,22 @@ void TGreenPokazForm::BPFindClick()
                    FCode);
 }
 
-void TGreenPokazForm::PrintCatalog(int)
+void TGreenPokazForm::PrintCatalog(int mode)
 {
-    // The lists are printed through the documents' table preview; until the
-    // catalogue is connected to it, the print commands do nothing.
+    TWidthPrintForm form(this);
+    ArManyYesCols align;
+    ArManyYesCols print;
+    if (!DBGridToStringGrid(PkztDBGrid, form.FirstGrid, QString(), align, print))
+        return;
+    form.ColAlign[0] = align;
+    form.ColPrint[0] = print;
+    form.Title = QStringLiteral("ПОКАЗАТЕЛИ ЗА ХРАНИТЕЛНА СТОЙНОСТ НА СУРОВИНИ И ДАЖБИ");
+    form.Footer = form.Title;
+    form.GridCaption[0] = QStringLiteral("ПОКАЗАТЕЛИ ЗА ХРАНИТЕЛНА СТОЙНОСТ");
+    if (mode == 1)
+        form.ShowPreview();
+    else
+        form.PrintAllPages();
 }
 
 void TGreenPokazForm::PkztDBGridCellClick(int column)

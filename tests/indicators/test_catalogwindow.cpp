@@ -7,11 +7,14 @@
 
 #include "common/DialogScript.h"
 #include "core/DclDjb.h"
+#include "documents/WdtPrint.h"
 #include "indicators/CatalogFixture.h"
 #include "indicators/PkztNew.h"
 #include "platform/db/Transaction.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DBNavigator.h"
+#include "platform/ui/Modal.h"
+#include "platform/ui/StringGrid.h"
 
 // The indicator catalogue window driven by object name: which popup a column
 // shows and what it enables, the keys of the grid, the moves with the mouse's
@@ -301,6 +304,35 @@ private slots:
         QVERIFY(QFile::exists(m_settings.filePath(QStringLiteral("GPKZT.GRD"))));
         TGreenPokazForm again;
         QCOMPARE(again.PkztDBGrid->currentColumns().at(1).width, 150);
+    }
+
+    // The preview holds the catalogue as the grid shows it.
+    void printPreview()
+    {
+        CatalogFixture f;
+        f.indicators(3);
+        TGreenPokazForm form;
+        QString title, caption;
+        int rows = 0;
+        QString firstName;
+        Modal::ScopedHandler handler([&](QDialog *d) {
+            if (auto *p = qobject_cast<TWidthPrintForm *>(d)) {
+                title = p->Title;
+                caption = p->GridCaption[0];
+                rows = p->FirstGrid->rowCount();
+                firstName = p->FirstGrid->cell(1, 1);
+            }
+            return int(QDialog::Rejected);
+        });
+        // Eleven columns do not fit the page: the preview says so.
+        DialogScript s;
+        s.ok();
+        action(form, "PrintPreview1")->trigger();
+        QCOMPARE(s.texts().size(), 1);
+        QCOMPARE(title, QStringLiteral("ПОКАЗАТЕЛИ ЗА ХРАНИТЕЛНА СТОЙНОСТ НА СУРОВИНИ И ДАЖБИ"));
+        QCOMPARE(caption, QStringLiteral("ПОКАЗАТЕЛИ ЗА ХРАНИТЕЛНА СТОЙНОСТ"));
+        QCOMPARE(rows, 4);
+        QCOMPARE(firstName, QStringLiteral("Показател 1"));
     }
 
     void opensQuicklyWith250Indicators()
