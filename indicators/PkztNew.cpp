@@ -21,6 +21,7 @@
 #include "core/DclDjb.h"
 #include "core/Measure.h"
 #include "core/RealUtil.h"
+#include "core/StartUp.h"
 #include "core/utility.h"
 #include "documents/Mrgsetup.h"
 #include "documents/WdtPrint.h"
@@ -131,6 +132,8 @@ TGreenPokazForm::TGreenPokazForm(QWidget *parent)
     LoadGridLayout(PListDBGrid, GridLayoutPath(QStringLiteral("GPKZPPCH")));
     LoadGridLayout(PkztDBGrid, GridLayoutPath(QStringLiteral("GPKZT")));
     CloseAllowed = true;
+    if (!ScreenFont.Name.isEmpty())
+        ApplyFontRecord(ScreenFont, this);
     resize(1000, 600);
 }
 
@@ -382,6 +385,17 @@ void TGreenPokazForm::BuildReferencePanel()
     v->addWidget(PListDBGrid, 1);
     m_splitter->addWidget(AllPkztPanel);
     AllPkztPanel->hide();
+    // The panel's frame offers the program setup.
+    auto *setup = new QMenu(AllPkztPanel);
+    setup->setObjectName(QStringLiteral("PopupSetup"));
+    connect(item(setup, QStringLiteral("NSetups"), QStringLiteral("Настройки")),
+            &QAction::triggered, this, [this] {
+                if (ShowSetupDialog() && !ScreenFont.Name.isEmpty())
+                    ApplyFontRecord(ScreenFont, this);
+            });
+    AllPkztPanel->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(AllPkztPanel, &QWidget::customContextMenuRequested, this,
+            [this, setup](const QPoint &pos) { setup->exec(AllPkztPanel->mapToGlobal(pos)); });
     connect(sbEdit, &QToolButton::clicked, this, &TGreenPokazForm::SBEditClick);
     connect(bpFind, &QToolButton::clicked, this, &TGreenPokazForm::BPFindClick);
     connect(PListDBGrid, &QAbstractItemView::doubleClicked, this,

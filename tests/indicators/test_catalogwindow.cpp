@@ -6,15 +6,22 @@
 #include <QTest>
 
 #include "common/DialogScript.h"
+#include "common/SeparatorScope.h"
 #include "core/DclDjb.h"
 #include "documents/WdtPrint.h"
 #include "indicators/CatalogFixture.h"
+#include "indicators/OthrDpnd.h"
+#include "indicators/PkztDpnd.h"
 #include "indicators/PkztNew.h"
 #include "platform/db/Transaction.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DBNavigator.h"
 #include "platform/ui/Modal.h"
 #include "platform/ui/StringGrid.h"
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 
 // The indicator catalogue window driven by object name: which popup a column
 // shows and what it enables, the keys of the grid, the moves with the mouse's
@@ -304,6 +311,51 @@ private slots:
         QVERIFY(QFile::exists(m_settings.filePath(QStringLiteral("GPKZT.GRD"))));
         TGreenPokazForm again;
         QCOMPARE(again.PkztDBGrid->currentColumns().at(1).width, 150);
+    }
+
+    // The dependency editor from the formula column: a determinant added
+    // from the candidate list, its coefficient typed in other units, saved.
+    void dependencyEditorPanel()
+    {
+        CatalogFixture f;
+        const qint32 a = f.indicator(QStringLiteral("A"), QStringLiteral("A"), 1, 7); // MJ/kg
+        const qint32 x = f.indicator(QStringLiteral("X"), QStringLiteral("X"), 2, 1); // %
+        DialogScript s;
+        TGreenPokazForm form;
+        form.show();
+        goTo(form, 0, col(form, "PKZT_CalcDPND"));
+        form.PkztDBGridDblClick(col(form, "PKZT_CalcDPND"));
+        QVERIFY(form.DpndPanel->isVisible());
+        QVERIFY(!form.PkztDBGrid->isEnabled());
+        QVERIFY(!action(form, "NExit")->isEnabled());
+        QCOMPARE(form.Catalog().Candidates().recordCount(), 1);
+        form.DListDBGridDblClick();
+        QCOMPARE(form.DpndEditor().DpndTable().recordCount(), 1);
+        Modal::ScopedHandler handler([&](QDialog *d) {
+            auto *o = qobject_cast<TOthDpndDimForm *>(d);
+            if (!o)
+                return int(QDialog::Rejected);
+            o->Prepare();
+            o->CDpnd->setCurrentText(QStringLiteral("Kcal/kg"));
+            o->COpr->setCurrentText(QStringLiteral("g/kg"));
+            o->EKoef->setText(QStringLiteral("47.77"));
+            o->EKoef->setModified(true);
+            o->done(QDialog::Accepted);
+            return o->result();
+        });
+        SeparatorScope sep(u'.');
+        form.DpndPopupPopup();
+        QVERIFY(action(form, "NOther")->isEnabled());
+        action(form, "NOther")->trigger();
+        QCOMPARE(form.DpndEditor().Formula(), QStringLiteral("2*X"));
+        form.BSave->click();
+        QVERIFY(!form.DpndPanel->isVisible());
+        QVERIFY(action(form, "NExit")->isEnabled());
+        QCOMPARE(f.count("DPDPND", "PDPND_DCODE", a), 1);
+        QCOMPARE(f.value("DPDPND", "PDPND_DCODE", a, "PDPND_KOEF").toDouble(), 2.0);
+        QCOMPARE(form.Catalog().PokazTable().field(QStringLiteral("PKZT_CalcDPND")).asString(),
+                 QStringLiteral("2*X"));
+        Q_UNUSED(x)
     }
 
     // The preview holds the catalogue as the grid shows it.

@@ -286,6 +286,35 @@ private slots:
         QCOMPARE(int(seen.SameKind), 1);
     }
 
+    // A journalled change of type completed at start-up also gives the
+    // indicator's stored rows a measure of the new kind.
+    void completionOfAKindChangeSynchronises()
+    {
+        CatalogFixture f;
+        const Codes k = build(f);
+        {
+            Table &p = f.dm().PokazTable;
+            p.open();
+            p.locate(Code, k.a);
+            p.edit();
+            p.field(QStringLiteral("PKZT_DIM")).setAsInteger(7);
+            p.post();
+            p.close();
+        }
+        TUnitChangeRec rec;
+        rec.Code = k.a;
+        rec.NewMeasure = 7;
+        rec.KindChanged = 1;
+        rec.SameKind = 0;
+        QVERIFY(WriteUnitChangeFile(UnitChangeFilePath(), rec));
+        f.dm().CompletePkztReDim();
+        QVERIFY(!QFile::exists(UnitChangeFilePath()));
+        QCOMPARE(term(f, k.own), QStringLiteral("7/1/1.23456"));
+        QCOMPARE(term(f, k.determining), QStringLiteral("1/7/5"));
+        QCOMPARE(f.value("DHrSt", "HRST_KEY", k.value, "HRST_DIM").toInt(), 7);
+        QCOMPARE(f.value("DHrSt", "HRST_KEY", k.value, "HRST_STOIN").toDouble(), 7.5);
+    }
+
     // A change killed at any step is completed exactly once by the next start.
     void killedChangeIsCompletedOnce_data()
     {
