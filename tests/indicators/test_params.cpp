@@ -6,6 +6,10 @@
 #include "indicators/Params.h"
 #include "platform/db/DbError.h"
 #include "platform/ui/DBNavigator.h"
+#include "platform/ui/Modal.h"
+
+#include <QAction>
+#include <QMenu>
 
 // The norm parameters and their units: the checks of a row, the placing of a
 // new parameter, the delete guard and what a delete removes, the moves, and
@@ -319,6 +323,53 @@ private slots:
         QVERIFY(form.OznChanged);
         QCOMPARE(FindFormulaParam(OldFormulaParams, QStringLiteral("P2"))->Code, codes.at(1));
         QCOMPARE(FindFormulaParam(FormulaParams, QStringLiteral("Q2"))->Code, codes.at(1));
+        SettingsFolder.clear();
+    }
+
+    // The unit column's popup: the units and "Без мярка"; the live-weight
+    // parameter keeps the move menu there. Units renamed in the units form
+    // show after it closes.
+    void unitPopup()
+    {
+        ParamsDb f;
+        QTemporaryDir settings;
+        SettingsFolder = settings.path();
+        const qint32 kg = f.add(f.dm().PardimTable, {{"PARDIM_NAME", "kg"}});
+        const qint32 lw = f.param(MassName, QStringLiteral("LW"), 1);
+        const qint32 milk = f.param(QStringLiteral("Мляко"), QStringLiteral("M"), 2);
+        f.dm().MassIdentific();
+        TParamsForm form;
+        const int unitColumn = 3;
+        Table &t = form.Params().ParamTable();
+        t.locate(QStringLiteral("PARAM_CODE"), lw);
+        QCOMPARE(form.PopupForColumn(unitColumn), form.CutPastePopup);
+        t.locate(QStringLiteral("PARAM_CODE"), milk);
+        QCOMPARE(form.PopupForColumn(unitColumn), form.DimPopup);
+        QStringList captions;
+        for (QAction *a : form.DimPopup->actions())
+            captions << a->text();
+        QCOMPARE(captions, (QStringList{"kg", "Без мярка"}));
+        form.DimPopup->actions().at(0)->trigger();
+        QCOMPARE(f.value("DPARAM", "PARAM_CODE", milk, "PARAM_DIM").toInt(), kg);
+        QCOMPARE(t.field(QStringLiteral("PARAM_CalcDIM")).asString(), QStringLiteral("kg"));
+        DialogScript s;
+        Modal::ScopedHandler handler([&](QDialog *d) {
+            auto *dims = qobject_cast<TPardimForm *>(d);
+            if (!dims)
+                return int(QDialog::Rejected);
+            Table &u = dims->Dims().PardimTable();
+            u.edit();
+            u.field(QStringLiteral("PARDIM_NAME")).setAsString(QStringLiteral("кг"));
+            u.post();
+            dims->done(QDialog::Accepted);
+            return int(QDialog::Accepted);
+        });
+        form.BDimsClick();
+        QCOMPARE(form.DimPopup->actions().at(0)->text(), QStringLiteral("кг"));
+        t.locate(QStringLiteral("PARAM_CODE"), milk);
+        QCOMPARE(t.field(QStringLiteral("PARAM_CalcDIM")).asString(), QStringLiteral("кг"));
+        form.DimPopup->actions().last()->trigger();
+        QCOMPARE(f.value("DPARAM", "PARAM_CODE", milk, "PARAM_DIM").toInt(), 0);
         SettingsFolder.clear();
     }
 
