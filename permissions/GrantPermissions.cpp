@@ -17,6 +17,8 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Hourglass.h"
 
+namespace perm {
+
 namespace {
 
 const char *const NoDatabaseFolderText = "Нещо не е наред с директорията с базата данни.";
@@ -146,3 +148,5 @@ QString GrantPermissions(os::GroupRightsMethod method)
     Dialogs::information(text);
     return text;
 }
+
+} // namespace perm

@@ -9,6 +9,10 @@
 
 #include "platform/os/AccessRights.h"
 
+// The tool's own names: it is a program of its own and links none of the
+// main program's code.
+namespace perm {
+
 // The alias of the database folder, as the main program knows it.
 inline constexpr const char *PermDatabaseAlias = "Deved";
 // The system folder id of the common application-data folder.
@@ -45,3 +49,5 @@ PermDataRoot FindDataRoot();
 // Grants the permissions on the data root and shows the report in one
 // message; gives the report's text.
 QString GrantPermissions(os::GroupRightsMethod method = os::GroupRightsMethod::Auto);
+
+} // namespace perm

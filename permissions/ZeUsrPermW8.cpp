@@ -55,6 +55,6 @@ void TForm1::FormShow()
 
 void TForm1::Button1Click()
 {
-    GrantPermissions();
+    perm::GrantPermissions();
     close();
 }
