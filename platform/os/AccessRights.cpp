@@ -168,6 +168,12 @@ public:
     {
         if (S_ISLNK(st.st_mode))
             return;
+        // A file with a second name may be one that lies outside the tree
+        // (linked in by whoever can write the tree); it is left as it is.
+        if (!S_ISDIR(st.st_mode) && st.st_nlink > 1) {
+            fail(path, EMLINK);
+            return;
+        }
         const int error = grant(fd, st);
         if (error)
             fail(path, error);

@@ -40,8 +40,10 @@ struct GroupRightsResult {
 // rw (and x where the owner has x) on other entries. With ACLs the group's
 // named entry is added or replaced and the other entries are kept; folders
 // also get it in their default ACL so that new files inherit it. Symbolic
-// links are left alone and never followed (the root itself included); an
-// entry that fails is counted and the walk goes on. An empty root, a relative
+// links are left alone and never followed (the root itself included); a file
+// with more than one hard link is not changed either and counts as failed
+// (EMLINK), for its other name may lie outside the tree. An entry that fails
+// is counted and the walk goes on. An empty root, a relative
 // one or the file system's root "/" is refused with nothing changed.
 GroupRightsResult grantGroupRights(const QString &root, gid_t group,
                                    GroupRightsMethod method = GroupRightsMethod::Auto);

@@ -301,6 +301,24 @@ private Q_SLOTS:
             QCOMPARE(probe::aclGroupPerms(other, m_group), std::optional<int>(7));
     }
 
+    // A second name of a file outside the tree is not a way out of it.
+    void hardLinkIsLeftAlone_data() { unchangeableEntryIsReported_data(); }
+    void hardLinkIsLeftAlone()
+    {
+        QFETCH(GroupRightsMethod, method);
+        const QString inside = path(QStringLiteral("farm/Settings/hard"));
+        QCOMPARE(::link(probe::native(path(QStringLiteral("outside/target.txt"))).constData(),
+                        probe::native(inside).constData()),
+                 0);
+        const QStringList before = outsideState();
+        const os::GroupRightsResult r = os::grantGroupRights(root(), m_group, method);
+        QCOMPARE(r.failed, 1);
+        QCOMPARE(r.firstFailed, inside);
+        QCOMPARE(r.firstError, EMLINK);
+        QCOMPARE(r.changed, folders().size() + files().size());
+        QCOMPARE(outsideState(), before);
+    }
+
     void groupByName()
     {
         const QString own = probe::groupName(::getegid());
