@@ -115,17 +115,18 @@ class TestGrantPermissions : public QObject {
                 r << e;
         return r;
     }
+    // Grants through the tool and gives the one message it showed, which must
+    // be the report, as information; anything else gives a text that no
+    // comparison accepts.
     QString run(DialogScript &script)
     {
         script.ok();
         const QString report = GrantPermissions();
         const auto shown = script.shown();
-        if (shown.size() != 1) {
-            qWarning("expected one message");
-            return {};
-        }
+        if (shown.size() != 1)
+            return QStringLiteral("<%1 messages>").arg(shown.size());
         if (shown[0].kind != Dialogs::Kind::Information || shown[0].text != report)
-            qWarning("the message is not the report");
+            return QStringLiteral("<not the report>");
         return shown[0].text;
     }
 
