@@ -4,6 +4,7 @@
 // group entries of its ACLs, its owner, group and mode, and whether the file
 // system of a folder supports ACLs at all.
 
+#include <QDir>
 #include <QFile>
 #include <QString>
 
@@ -145,6 +146,19 @@ inline QString groupName(gid_t group)
 {
     const struct group *g = ::getgrgid(group);
     return g ? QString::fromLocal8Bit(g->gr_name) : QString();
+}
+
+// Gives the owner rwx on the folder and every folder below it (links not
+// followed), so that a test's folder can be removed whatever it took away.
+inline void makeRemovable(const QString &folder)
+{
+    QFile::setPermissions(folder, QFile::permissions(folder) | QFile::ReadOwner |
+                                      QFile::WriteOwner | QFile::ExeOwner);
+    const QFileInfoList children =
+        QDir(folder).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    for (const QFileInfo &child : children)
+        if (!child.isSymLink())
+            makeRemovable(child.filePath());
 }
 
 } // namespace probe

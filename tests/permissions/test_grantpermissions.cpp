@@ -133,6 +133,9 @@ class TestGrantPermissions : public QObject {
 private Q_SLOTS:
     void init()
     {
+        // Files are made without group write, whatever the caller's mask, so
+        // that a grant shows.
+        ::umask(022);
         m_dir = new QTemporaryDir;
         QVERIFY(m_dir->isValid());
         qputenv("XDG_CONFIG_HOME", path(QStringLiteral("config")).toUtf8());
@@ -144,6 +147,7 @@ private Q_SLOTS:
     }
     void cleanup()
     {
+        probe::makeRemovable(m_dir->path());
         delete m_dir;
         m_dir = nullptr;
     }

@@ -135,6 +135,9 @@ class TestAccessRights : public QObject {
 private Q_SLOTS:
     void init()
     {
+        // Files are made without group write, whatever the caller's mask, so
+        // that a grant shows.
+        ::umask(022);
         m_dir = new QTemporaryDir;
         QVERIFY(m_dir->isValid());
         m_group = probe::testGroup();
@@ -143,6 +146,7 @@ private Q_SLOTS:
     }
     void cleanup()
     {
+        probe::makeRemovable(m_dir->path());
         delete m_dir;
         m_dir = nullptr;
     }
