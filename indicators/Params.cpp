@@ -126,6 +126,14 @@ TParamsForm::TParamsForm(QWidget *parent)
     connect(print, &QPushButton::clicked, this, [this] { PrintParams(2); });
     connect(closeButton, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
     ParamDBGrid->installEventFilter(this);
+    // The live-weight parameter's name cannot be typed into.
+    connect(&p.ParamTable(), &Table::currentChanged, this, [this] {
+        const bool mass = m_params->CurrentIsMass();
+        if (ParamDBGrid->columns().size() > 1 && ParamDBGrid->columns().at(1).readOnly != mass) {
+            ParamDBGrid->column(1).readOnly = mass;
+            ParamDBGrid->columnsChanged();
+        }
+    });
     resize(640, 420);
 }
 
