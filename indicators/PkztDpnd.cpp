@@ -36,6 +36,9 @@ db::TableDef workTableDef()
     return def;
 }
 
+// The term table ships with the database like every other working table.
+const db::SchemaDeclaration declared{{workTableDef()}};
+
 QString koefText(const QVariant &v)
 {
     return v.isValid() ? RealToShortText(v.toDouble()) : QString();
@@ -136,8 +139,6 @@ bool TPkztDpndEditor::Open()
         return false;
     m_code = c.CurrentCode();
     Table &t = *m_work;
-    if (!t.exists())
-        t.createTable();
     if (t.active())
         t.close();
     t.emptyTable();
