@@ -26,8 +26,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "core/DMu.h"
 #include "core/DclDjb.h"
 #include "core/utility.h"
+#include "platform/db/Table.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DBNavigator.h"
 #include "platform/ui/Dialogs.h"
@@ -263,37 +265,26 @@ void TDAJBIFORM::buildMainMenu()
     addBarItem(MainMenu, QStringLiteral("NAbout"), QString());
     addBarItem(MainMenu, QStringLiteral("NSetup"), QString());
     addBarItem(MainMenu, QStringLiteral("NPasw"), QString());
-    connect(addBarItem(MainMenu, QStringLiteral("NDBPkzt"), QString()), &QAction::triggered, this,
-            &TDAJBIFORM::NDBPkztClick);
-    connect(addBarItem(MainMenu, QStringLiteral("NParams"), QString()), &QAction::triggered, this,
-            &TDAJBIFORM::NParamsClick);
+    onCommand(addBarItem(MainMenu, QStringLiteral("NDBPkzt"), QString()), &QAction::triggered, &TDAJBIFORM::NDBPkztClick);
+    onCommand(addBarItem(MainMenu, QStringLiteral("NParams"), QString()), &QAction::triggered, &TDAJBIFORM::NParamsClick);
     QMenu *service = addBarSubmenu(MainMenu, QStringLiteral("NService"), QString());
     addItem(service, QStringLiteral("NFromSilma"), QString());
-    connect(addItem(service, QStringLiteral("NPack"), QString()), &QAction::triggered, this,
-            &TDAJBIFORM::NPackClick);
+    onCommand(addItem(service, QStringLiteral("NPack"), QString()), &QAction::triggered, &TDAJBIFORM::NPackClick);
     service->addSeparator();
-    connect(addItem(service, QStringLiteral("NAut"), QString()), &QAction::triggered, this,
-            &TDAJBIFORM::NAutClick);
+    onCommand(addItem(service, QStringLiteral("NAut"), QString()), &QAction::triggered, &TDAJBIFORM::NAutClick);
     service->addSeparator();
-    connect(addItem(service, QStringLiteral("NAFull"), QString()), &QAction::triggered, this,
-            &TDAJBIFORM::NAFullClick);
-    connect(addItem(service, QStringLiteral("NRprFull"), QString()), &QAction::triggered, this,
-            &TDAJBIFORM::NRprFullClick);
+    onCommand(addItem(service, QStringLiteral("NAFull"), QString()), &QAction::triggered, &TDAJBIFORM::NAFullClick);
+    onCommand(addItem(service, QStringLiteral("NRprFull"), QString()), &QAction::triggered, &TDAJBIFORM::NRprFullClick);
     service->addSeparator();
     addItem(service, QStringLiteral("NClear"), QString());
-    connect(addItem(service, QStringLiteral("NTables"), QString()), &QAction::triggered, this,
-            &TDAJBIFORM::NTablesClick);
+    onCommand(addItem(service, QStringLiteral("NTables"), QString()), &QAction::triggered, &TDAJBIFORM::NTablesClick);
     QMenu *help = addBarSubmenu(MainMenu, QStringLiteral("NHelp"), QString());
-    connect(addItem(help, QStringLiteral("N2"), QString()), &QAction::triggered, this,
-            &TDAJBIFORM::N2Click);
-    connect(addItem(help, QStringLiteral("N4"), QString()), &QAction::triggered, this,
-            &TDAJBIFORM::N4Click);
+    onCommand(addItem(help, QStringLiteral("N2"), QString()), &QAction::triggered, &TDAJBIFORM::N2Click);
+    onCommand(addItem(help, QStringLiteral("N4"), QString()), &QAction::triggered, &TDAJBIFORM::N4Click);
     item(QStringLiteral("NHelp"))->setVisible(false);
-    connect(addBarItem(MainMenu, QStringLiteral("NSave"), QString()), &QAction::triggered, this,
-            &TDAJBIFORM::NSaveClick);
+    onCommand(addBarItem(MainMenu, QStringLiteral("NSave"), QString()), &QAction::triggered, &TDAJBIFORM::NSaveClick);
     item(QStringLiteral("NSave"))->setVisible(false);
-    connect(addBarItem(MainMenu, QStringLiteral("NExit"), QString()), &QAction::triggered, this,
-            &TDAJBIFORM::NExitClick);
+    onCommand(addBarItem(MainMenu, QStringLiteral("NExit"), QString()), &QAction::triggered, &TDAJBIFORM::NExitClick);
     // The language menu is kept hidden: the texts are always Bulgarian.
     addBarSubmenu(MainMenu, QStringLiteral("NLanguage"), QStringLiteral("Език"));
     item(QStringLiteral("NLanguage"))->setVisible(false);
@@ -361,8 +352,7 @@ void TDAJBIFORM::buildRationMenu()
     p->addSeparator();
     addItem(p, QStringLiteral("NAddPkzt"), QStringLiteral("Добавяне"));
     p->addSeparator();
-    connect(addItem(p, QStringLiteral("NDjbDBPkzt"), QStringLiteral("Редакция в базата данни")),
-            &QAction::triggered, this, &TDAJBIFORM::NDBPkztClick);
+    onCommand(addItem(p, QStringLiteral("NDjbDBPkzt"), QStringLiteral("Редакция в базата данни")), &QAction::triggered, &TDAJBIFORM::NDBPkztClick);
     p->addSeparator();
     addItem(p, QStringLiteral("NRestrPkzt"), QStringLiteral("Възстановяване от БД"));
     addItem(p, QStringLiteral("NOrderAsDB"), QStringLiteral("Подреждане като в БД"));
@@ -684,8 +674,8 @@ void TDAJBIFORM::buildRationView()
     BottomSplitter->setStretchFactor(1, 2);
 
     // The find boxes search with their button or Ctrl+F.
-    connect(BPFind, &QToolButton::clicked, this, &TDAJBIFORM::BPFindClick);
-    connect(BOFind, &QToolButton::clicked, this, &TDAJBIFORM::BOFindClick);
+    onCommand(BPFind, &QToolButton::clicked, &TDAJBIFORM::BPFindClick);
+    onCommand(BOFind, &QToolButton::clicked, &TDAJBIFORM::BOFindClick);
     CPFind->lineEdit()->installEventFilter(this);
     COFind->lineEdit()->installEventFilter(this);
 }
@@ -947,6 +937,46 @@ void TDAJBIFORM::restartTreeEdit(TreeView *tree, QTreeWidgetItem *node)
                 return;
             }
     });
+}
+
+void TDAJBIFORM::abandonNameEdit(TreeView *tree, QTreeWidgetItem *node, bool later)
+{
+    const bool animal = tree == AnimalTree;
+    db::Table &t = animal ? DM->AnimalTable : DM->SrvnTable;
+    try {
+        if (t.state() == db::Table::State::Edit || t.state() == db::Table::State::Insert)
+            t.cancel();
+    } catch (const std::exception &) {
+    }
+    (animal ? AnimalEditing : SrvnEditing) = false;
+    if (!node)
+        return;
+    if (TreeView::hasNodeData(node)) {
+        node->setText(0, animal ? AnimalNodeText : SrvnNodeText);
+        unlockAfterNameEdit();
+        return;
+    }
+    // A new node that could not be stored goes away with its edit.
+    const auto drop = [this, tree, node] {
+        for (QTreeWidgetItem *n = tree->topLevelItem(0); n; n = tree->nextInTreeOrder(n))
+            if (n == node) {
+                QTreeWidgetItem *parent = node->parent();
+                const bool loading = TreesLoading;
+                TreesLoading = true;
+                if (parent)
+                    tree->setCurrentItem(parent);
+                tree->deleteNode(node);
+                TreesLoading = loading;
+                if (parent)
+                    (tree == AnimalTree ? AnimalNodeText : SrvnNodeText) = parent->text(0);
+                break;
+            }
+        unlockAfterNameEdit();
+    };
+    if (later)
+        QTimer::singleShot(0, tree, drop);
+    else
+        drop();
 }
 
 // ---------------------------------------------------------------------------

@@ -8,7 +8,11 @@
 #include <QStringList>
 #include <QVector>
 
+#include "platform/ui/CommandGuard.h"
 #include "platform/ui/FontInfo.h"
+
+#include <functional>
+#include <type_traits>
 
 class QAction;
 class QCheckBox;
@@ -363,6 +367,29 @@ protected:
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
+    // Connects a user command (a menu or popup item, a tool button) to its
+    // handler through the command guard: an error of the data layer ends the
+    // command with a message, never the program. The command is named after
+    // the sender ("NSPaste" runs as "NSPasteClick").
+    template <class Sender, class Signal, class Handler>
+    void onCommand(Sender *sender, Signal signal, Handler handler)
+    {
+        connect(sender, signal, this, [this, sender, handler] {
+            RunCommand(sender->objectName() + QStringLiteral("Click"), [&] {
+                if constexpr (std::is_member_function_pointer_v<Handler>)
+                    (this->*handler)();
+                else
+                    handler();
+            });
+        });
+    }
+    // Runs a command that is not a signal of a control (a drop, an edit that
+    // posts) through the same guard.
+    bool guarded(const QString &name, const std::function<void()> &body)
+    {
+        return RunCommand(name, body);
+    }
+
 private:
     void buildMainMenu();
     void buildRationMenu();
@@ -389,6 +416,10 @@ private:
     // node, a refused name); the tree asks the window before each one.
     bool startTreeEdit(TreeView *tree, QTreeWidgetItem *node);
     void restartTreeEdit(TreeView *tree, QTreeWidgetItem *node);
+    // A name whose write failed: the pending row is cancelled, a stored node
+    // takes its stored name back, a new node goes (later when the tree is in
+    // the middle of changing its current node), and the edit ends.
+    void abandonNameEdit(TreeView *tree, QTreeWidgetItem *node, bool later);
 
     // Animal tree handlers.
     bool animalTreeChanging(QTreeWidgetItem *current, QTreeWidgetItem *next);
@@ -401,7 +432,6 @@ private:
     void animalTreeExit();
     void animalTreeKey(int key, bool released);
     bool animalPasteAllowed(QTreeWidgetItem *target) const;
-    void renumberAnimalChildren(int ownerCode, bool inTreeOrder, QTreeWidgetItem *parentNode);
 
     // Ingredient tree handlers.
     bool srvnTreeChanging(QTreeWidgetItem *current, QTreeWidgetItem *next);
@@ -415,7 +445,6 @@ private:
     void srvnTreeKey(int key, bool released);
     bool srvnPasteAllowed(QTreeWidgetItem *target) const;
     void toggleStandard(int which);
-    void renumberSrvnChildren(QTreeWidgetItem *parentNode, bool inTreeOrder, int ownerCode);
     void setSrvnImages(QTreeWidgetItem *node, int image);
 
     QColor m_formColor;
@@ -423,6 +452,7 @@ private:
     bool m_moveClash = false;
     QString m_caption;
     bool m_menuLocked = false;
+    bool m_lifeCommandsConnected = false;
 };
 
 extern TDAJBIFORM *DAJBIFORM;

@@ -97,58 +97,41 @@ void TDAJBIFORM::buildSrvnPopup()
     addItem(p, QStringLiteral("NWhatKind"), QString());
     p->addSeparator();
     QMenu *add = addSubmenu(p, QStringLiteral("NSAdd"), QStringLiteral("Добавяне на"));
-    connect(addItem(add, QStringLiteral("NAddSGroup"), QStringLiteral("Група суровини"),
-                    QKeySequence(Qt::CTRL | Qt::Key_G)),
-            &QAction::triggered, this, [this] { AddSrvnNode(false); });
-    connect(addItem(add, QStringLiteral("NAddSrvn"), QStringLiteral("Суровина"),
-                    QKeySequence(Qt::CTRL | Qt::Key_K)),
-            &QAction::triggered, this, [this] { AddSrvnNode(true); });
-    connect(addItem(p, QStringLiteral("NHrSt"), QStringLiteral("Хранителна стойност"),
-                    QKeySequence(Qt::CTRL | Qt::Key_N)),
-            &QAction::triggered, this, &TDAJBIFORM::NHrStClick);
-    connect(addItem(p, QStringLiteral("NProperties"), QStringLiteral("Характеристики")),
-            &QAction::triggered, this, &TDAJBIFORM::NPropertiesClick);
-    connect(addItem(p, QStringLiteral("NPrice"), QStringLiteral("Редакция на цени")),
-            &QAction::triggered, this, &TDAJBIFORM::NPriceClick);
-    connect(addItem(p, QStringLiteral("NFullCeno"), QStringLiteral("Разгънат ценоразпис")),
-            &QAction::triggered, this, &TDAJBIFORM::NFullCenoClick);
+    onCommand(addItem(add, QStringLiteral("NAddSGroup"), QStringLiteral("Група суровини"),
+                    QKeySequence(Qt::CTRL | Qt::Key_G)), &QAction::triggered, [this] { AddSrvnNode(false); });
+    onCommand(addItem(add, QStringLiteral("NAddSrvn"), QStringLiteral("Суровина"),
+                    QKeySequence(Qt::CTRL | Qt::Key_K)), &QAction::triggered, [this] { AddSrvnNode(true); });
+    onCommand(addItem(p, QStringLiteral("NHrSt"), QStringLiteral("Хранителна стойност"),
+                    QKeySequence(Qt::CTRL | Qt::Key_N)), &QAction::triggered, &TDAJBIFORM::NHrStClick);
+    onCommand(addItem(p, QStringLiteral("NProperties"), QStringLiteral("Характеристики")), &QAction::triggered, &TDAJBIFORM::NPropertiesClick);
+    onCommand(addItem(p, QStringLiteral("NPrice"), QStringLiteral("Редакция на цени")), &QAction::triggered, &TDAJBIFORM::NPriceClick);
+    onCommand(addItem(p, QStringLiteral("NFullCeno"), QStringLiteral("Разгънат ценоразпис")), &QAction::triggered, &TDAJBIFORM::NFullCenoClick);
     p->addSeparator();
-    connect(addItem(p, QStringLiteral("NCopyHrSt"), QStringLiteral("Копиране на хранителна стойност")),
-            &QAction::triggered, this, &TDAJBIFORM::NCopyHrStClick);
-    connect(addItem(p, QStringLiteral("NPasteHrSt"),
-                    QStringLiteral("Запис на копираната хранителна стойност")),
-            &QAction::triggered, this, &TDAJBIFORM::NPasteHrStClick);
+    onCommand(addItem(p, QStringLiteral("NCopyHrSt"), QStringLiteral("Копиране на хранителна стойност")), &QAction::triggered, &TDAJBIFORM::NCopyHrStClick);
+    onCommand(addItem(p, QStringLiteral("NPasteHrSt"),
+                    QStringLiteral("Запис на копираната хранителна стойност")), &QAction::triggered, &TDAJBIFORM::NPasteHrStClick);
     p->addSeparator();
-    connect(addItem(p, QStringLiteral("NDefault"), QStringLiteral("Във всяка нова дажба"),
-                    QKeySequence(Qt::CTRL | Qt::Key_W)),
-            &QAction::triggered, this, &TDAJBIFORM::NDefaultClick);
-    connect(addItem(p, QStringLiteral("NOsnDefault"), QStringLiteral("Във всяка нова основна дажба"),
-                    QKeySequence(Qt::CTRL | Qt::Key_O)),
-            &QAction::triggered, this, &TDAJBIFORM::NOsnDefaultClick);
-    connect(addItem(p, QStringLiteral("NKncDefault"), QStringLiteral("Във всеки нов концентрат"),
-                    QKeySequence(Qt::CTRL | Qt::Key_K)),
-            &QAction::triggered, this, &TDAJBIFORM::NKncDefaultClick);
+    onCommand(addItem(p, QStringLiteral("NDefault"), QStringLiteral("Във всяка нова дажба"),
+                    QKeySequence(Qt::CTRL | Qt::Key_W)), &QAction::triggered, &TDAJBIFORM::NDefaultClick);
+    onCommand(addItem(p, QStringLiteral("NOsnDefault"), QStringLiteral("Във всяка нова основна дажба"),
+                    QKeySequence(Qt::CTRL | Qt::Key_O)), &QAction::triggered, &TDAJBIFORM::NOsnDefaultClick);
+    onCommand(addItem(p, QStringLiteral("NKncDefault"), QStringLiteral("Във всеки нов концентрат"),
+                    QKeySequence(Qt::CTRL | Qt::Key_K)), &QAction::triggered, &TDAJBIFORM::NKncDefaultClick);
     for (const char *n : {"NDefault", "NOsnDefault", "NKncDefault"})
         item(QString::fromLatin1(n))->setCheckable(true);
     p->addSeparator();
-    connect(addItem(p, QStringLiteral("NSDelete"), QStringLiteral("Изтриване"),
-                    QKeySequence(Qt::CTRL | Qt::Key_Delete)),
-            &QAction::triggered, this, &TDAJBIFORM::NSDeleteClick);
-    connect(addItem(p, QStringLiteral("NSCut"), QStringLiteral("Преместване (Cut)"),
-                    QKeySequence(Qt::CTRL | Qt::Key_R)),
-            &QAction::triggered, this, &TDAJBIFORM::NSCutClick);
-    connect(addItem(p, QStringLiteral("NSPaste"), QStringLiteral("Поставяне (Paste)"),
-                    QKeySequence(Qt::CTRL | Qt::Key_Q)),
-            &QAction::triggered, this, &TDAJBIFORM::NSPasteClick);
+    onCommand(addItem(p, QStringLiteral("NSDelete"), QStringLiteral("Изтриване"),
+                    QKeySequence(Qt::CTRL | Qt::Key_Delete)), &QAction::triggered, &TDAJBIFORM::NSDeleteClick);
+    onCommand(addItem(p, QStringLiteral("NSCut"), QStringLiteral("Преместване (Cut)"),
+                    QKeySequence(Qt::CTRL | Qt::Key_R)), &QAction::triggered, &TDAJBIFORM::NSCutClick);
+    onCommand(addItem(p, QStringLiteral("NSPaste"), QStringLiteral("Поставяне (Paste)"),
+                    QKeySequence(Qt::CTRL | Qt::Key_Q)), &QAction::triggered, &TDAJBIFORM::NSPasteClick);
     new PopupKeys(SrvnTree, SrvnPopup);
 
     auto *bar = SrvnToolBar;
-    connect(addToolButton(bar, QStringLiteral("STBUp"), QStringLiteral("Предишно")),
-            &QToolButton::clicked, this, &TDAJBIFORM::STBUpClick);
-    connect(addToolButton(bar, QStringLiteral("STBDn"), QStringLiteral("Следващо")),
-            &QToolButton::clicked, this, &TDAJBIFORM::STBDnClick);
-    connect(addToolButton(bar, QStringLiteral("STBLUp"), QStringLiteral("Ниво нагоре")),
-            &QToolButton::clicked, this, &TDAJBIFORM::STBLUpClick);
+    onCommand(addToolButton(bar, QStringLiteral("STBUp"), QStringLiteral("Предишно")), &QToolButton::clicked, &TDAJBIFORM::STBUpClick);
+    onCommand(addToolButton(bar, QStringLiteral("STBDn"), QStringLiteral("Следващо")), &QToolButton::clicked, &TDAJBIFORM::STBDnClick);
+    onCommand(addToolButton(bar, QStringLiteral("STBLUp"), QStringLiteral("Ниво нагоре")), &QToolButton::clicked, &TDAJBIFORM::STBLUpClick);
     bar->addSeparator();
     addToolButton(bar, QStringLiteral("STBGPlus"), QString(), QStringLiteral("NAddSGroup"));
     addToolButton(bar, QStringLiteral("STBIPlus"), QString(), QStringLiteral("NAddSrvn"));
@@ -192,15 +175,27 @@ void TDAJBIFORM::connectSrvnTree()
         SrvnPopupPopup();
         SrvnPopup->popup(SrvnTree->viewport()->mapToGlobal(pos));
     });
+    // A name that posts (on Enter or on leaving the node) and a drop are
+    // commands: a failed write is shown and the tree goes back to the rows.
     SrvnTree->onChanging = [this](QTreeWidgetItem *c, QTreeWidgetItem *n) {
-        return srvnTreeChanging(c, n);
+        bool allowed = true;
+        if (!guarded(QStringLiteral("SrvnTreeChanging"), [&] { allowed = srvnTreeChanging(c, n); })) {
+            abandonNameEdit(SrvnTree, c, true);
+            return false;
+        }
+        return allowed;
     };
     SrvnTree->onEditing = [this](QTreeWidgetItem *i) { return srvnTreeEditing(i); };
-    SrvnTree->onEdited = [this](QTreeWidgetItem *i, const QString &t) { srvnTreeEdited(i, t); };
+    SrvnTree->onEdited = [this](QTreeWidgetItem *i, const QString &t) {
+        if (!guarded(QStringLiteral("SrvnTreeEdited"), [&] { srvnTreeEdited(i, t); }))
+            abandonNameEdit(SrvnTree, i, false);
+    };
     SrvnTree->onDragOver = [this](QTreeWidgetItem *d, QTreeWidgetItem *t) {
         return srvnTreeDragOver(d, t);
     };
-    SrvnTree->onDragDrop = [this](QTreeWidgetItem *d, QTreeWidgetItem *t) { srvnTreeDragDrop(d, t); };
+    SrvnTree->onDragDrop = [this](QTreeWidgetItem *d, QTreeWidgetItem *t) {
+        guarded(QStringLiteral("SrvnTreeDragDrop"), [&] { srvnTreeDragDrop(d, t); });
+    };
     connect(SrvnTree, &TreeView::nodeChanged, this, &TDAJBIFORM::srvnTreeChange);
     connect(SrvnTree, &TreeView::keyPressed, this, [this](int key) { srvnTreeKey(key, false); });
     connect(SrvnTree, &TreeView::keyReleased, this, [this](int key) { srvnTreeKey(key, true); });
@@ -684,12 +679,6 @@ bool TDAJBIFORM::srvnPasteAllowed(QTreeWidgetItem *target) const
     return true;
 }
 
-void TDAJBIFORM::renumberSrvnChildren(QTreeWidgetItem *parentNode, bool, int)
-{
-    RenumberChildren(DM->SrvnTable, QStringLiteral("SRVN_CODE"), QStringLiteral("SRVN_ORDER"),
-                     parentNode, [](const QTreeWidgetItem *n) { return srvnRec(n).Code; });
-}
-
 bool TDAJBIFORM::MoveSrvnNode(QTreeWidgetItem *node, QTreeWidgetItem *target)
 {
     m_moveClash = false;
@@ -705,42 +694,46 @@ bool TDAJBIFORM::MoveSrvnNode(QTreeWidgetItem *node, QTreeWidgetItem *target)
     Table &t = DM->SrvnTable;
     t.setFiltered(false);
     const int code = srvnRec(node).Code;
+    const auto codeOf = [](const QTreeWidgetItem *n) { return srvnRec(n).Code; };
+    const QString codeField = QStringLiteral("SRVN_CODE");
+    const QString orderField = QStringLiteral("SRVN_ORDER");
+    // The rows first, in one transaction; the node moves only once they are
+    // committed, so that a failed write leaves the tree as the table is.
     db::Transaction tx(t.session());
     if (!targetIngredient) {
         int maxOrder = 0;
         for (int i = 0; i < newParent->childCount(); ++i) {
             QTreeWidgetItem *s = newParent->child(i);
             if (s != node && hasSrvnRec(s))
-                maxOrder = std::max(maxOrder, RowInt(t, QStringLiteral("SRVN_CODE"), srvnRec(s).Code,
-                                                     QStringLiteral("SRVN_ORDER")));
+                maxOrder = std::max(maxOrder, RowInt(t, codeField, srvnRec(s).Code, orderField));
         }
-        if (t.locate(QStringLiteral("SRVN_CODE"), code)) {
+        if (t.locate(codeField, code)) {
             t.edit();
             t.field(QStringLiteral("SRVN_OWNER")).setValue(srvnRec(newParent).Code);
-            t.field(QStringLiteral("SRVN_ORDER")).setValue(maxOrder + 1);
+            t.field(orderField).setValue(maxOrder + 1);
             t.post();
         }
-        SrvnTree->moveNode(node, newParent, nullptr);
-        if (oldParent != newParent)
-            renumberSrvnChildren(oldParent, false, 0);
+    } else if (oldParent != newParent && t.locate(codeField, code)) {
+        t.edit();
+        t.field(QStringLiteral("SRVN_OWNER")).setValue(srvnRec(newParent).Code);
+        t.post();
+    }
+    if (oldParent != newParent) {
+        QList<int> rest = ChildCodes(oldParent, codeOf);
+        rest.removeAll(code);
+        RenumberCodes(t, codeField, orderField, rest);
+    }
+    if (targetIngredient)
+        RenumberCodes(t, codeField, orderField, ChildCodes(newParent, codeOf, node, target));
+    tx.commit();
+
+    if (!targetIngredient)
         for (int i = 0; i < newParent->childCount(); ++i) {
             QTreeWidgetItem *s = newParent->child(i);
             if (s != node && sameText(s->text(0), node->text(0)))
                 m_moveClash = true;
         }
-    } else {
-        const bool newOwner = oldParent != newParent;
-        if (newOwner && t.locate(QStringLiteral("SRVN_CODE"), code)) {
-            t.edit();
-            t.field(QStringLiteral("SRVN_OWNER")).setValue(srvnRec(newParent).Code);
-            t.post();
-        }
-        SrvnTree->moveNode(node, newParent, target);
-        if (newOwner)
-            renumberSrvnChildren(oldParent, false, 0);
-        renumberSrvnChildren(newParent, true, 0);
-    }
-    tx.commit();
+    SrvnTree->moveNode(node, newParent, targetIngredient ? target : nullptr);
     newParent->setExpanded(true);
     return true;
 }

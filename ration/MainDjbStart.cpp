@@ -96,15 +96,18 @@ bool TDAJBIFORM::FormCreate()
             QStringLiteral("ALLRCP_NAME")))
         EName->setMaxLength(name->size);
 
-    const auto command = [this](const char *name, void (TDAJBIFORM::*handler)()) {
-        if (QAction *a = item(QLatin1String(name)))
-            connect(a, &QAction::triggered, this, handler, Qt::UniqueConnection);
-    };
-    command("NSetup", &TDAJBIFORM::NSetupClick);
-    command("Setup1", &TDAJBIFORM::NSetupClick);
-    command("NClear", &TDAJBIFORM::NClearClick);
-    command("NPasw", &TDAJBIFORM::NPaswClick);
-    command("NAbout", &TDAJBIFORM::NAboutClick);
+    if (!m_lifeCommandsConnected) {
+        m_lifeCommandsConnected = true;
+        const auto command = [this](const char *name, void (TDAJBIFORM::*handler)()) {
+            if (QAction *a = item(QLatin1String(name)))
+                onCommand(a, &QAction::triggered, handler);
+        };
+        command("NSetup", &TDAJBIFORM::NSetupClick);
+        command("Setup1", &TDAJBIFORM::NSetupClick);
+        command("NClear", &TDAJBIFORM::NClearClick);
+        command("NPasw", &TDAJBIFORM::NPaswClick);
+        command("NAbout", &TDAJBIFORM::NAboutClick);
+    }
     StartStep = 202;
     SetAnimalToolHints();
     StartStep = 203;

@@ -126,19 +126,13 @@ bool SwapOrders(Table &t, const QString &codeField, const QString &orderField, i
     return true;
 }
 
-void RenumberChildren(Table &t, const QString &codeField, const QString &orderField,
-                      QTreeWidgetItem *parent, const std::function<int(const QTreeWidgetItem *)> &code)
+void RenumberCodes(Table &t, const QString &codeField, const QString &orderField, const QList<int> &codes)
 {
-    if (!parent)
-        return;
     t.setFiltered(false);
     int n = 0;
-    for (int i = 0; i < parent->childCount(); ++i) {
-        QTreeWidgetItem *c = parent->child(i);
-        if (!TreeView::hasNodeData(c))
-            continue;
+    for (int c : codes) {
         ++n;
-        if (!t.locate(codeField, code(c)))
+        if (!t.locate(codeField, c))
             continue;
         if (!t.field(orderField).isNull() && t.field(orderField).asInteger() == n)
             continue;
@@ -146,6 +140,32 @@ void RenumberChildren(Table &t, const QString &codeField, const QString &orderFi
         t.field(orderField).setValue(n);
         t.post();
     }
+}
+
+QList<int> ChildCodes(QTreeWidgetItem *parent, const std::function<int(const QTreeWidgetItem *)> &code,
+                      const QTreeWidgetItem *moved, const QTreeWidgetItem *before)
+{
+    QList<int> codes;
+    if (!parent)
+        return codes;
+    for (int i = 0; i < parent->childCount(); ++i) {
+        QTreeWidgetItem *c = parent->child(i);
+        if (moved && c == before)
+            codes << code(moved);
+        if (c == moved || !TreeView::hasNodeData(c))
+            continue;
+        codes << code(c);
+    }
+    if (moved && !before)
+        codes << code(moved);
+    return codes;
+}
+
+void RenumberChildren(Table &t, const QString &codeField, const QString &orderField,
+                      QTreeWidgetItem *parent, const std::function<int(const QTreeWidgetItem *)> &code)
+{
+    if (parent)
+        RenumberCodes(t, codeField, orderField, ChildCodes(parent, code));
 }
 
 void DeleteTreeRows(Table &t, const QString &codeField, QTreeWidgetItem *node,

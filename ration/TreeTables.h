@@ -48,6 +48,17 @@ int RowInt(db::Table &table, const QString &codeField, int code, const QString &
 bool SwapOrders(db::Table &table, const QString &codeField, const QString &orderField, int codeA,
                 int codeB);
 
+// Numbers the rows of these codes 1..n in the order given, writing only the
+// rows whose order changes.
+void RenumberCodes(db::Table &table, const QString &codeField, const QString &orderField,
+                   const QList<int> &codes);
+
+// The codes of a node's stored children in tree order. With `moved`, the
+// order they take once that node has moved: it is left out where it stands
+// and put before `before` (a child of parent), or last when `before` is null.
+QList<int> ChildCodes(QTreeWidgetItem *parent, const std::function<int(const QTreeWidgetItem *)> &code,
+                      const QTreeWidgetItem *moved = nullptr, const QTreeWidgetItem *before = nullptr);
+
 // Numbers the rows of a node's children 1..n in tree order, writing only the
 // rows whose order changes.
 void RenumberChildren(db::Table &table, const QString &codeField, const QString &orderField,
