@@ -69,6 +69,13 @@ void attachDatabase()
     // A restore that a killed process left half done is finished first.
     dbfiles::completeInterruptedRestore(DataFolder);
     DM->setDatabase(OpenDataFolderDatabase());
+    // Tables and fields declared since the database was made are added
+    // before anything checks them; a database that cannot be written keeps
+    // its layout and the table check names what is missing.
+    try {
+        db::upgradeDatabase(DM->database());
+    } catch (const db::DbError &) {
+    }
 }
 
 } // namespace
