@@ -72,9 +72,9 @@ void TDAJBIFORM::MarkNormCopy(bool pkzt, bool srvn, bool restr, bool params)
     QTreeWidgetItem *node = AnimalTree->currentItem();
     if (!node || !TreeView::hasNodeData(node) || animalCode(node) <= 0)
         return;
-    BeginAnimalPaste();
     MarkedAnimalNode = node;
     TreeView::setStateIndex(node, 5);
+    BeginAnimalPaste();
     CopyNormPkzt = pkzt;
     CopyNormSrvn = srvn;
     CopyNormRestr = restr;

@@ -766,160 +766,104 @@ void TDAJBIFORM::SetQuantityColumnTitles(int kind)
 // ---------------------------------------------------------------------------
 // Locks
 
-bool TDAJBIFORM::commandPending() const
+void TDAJBIFORM::setPending(Pending pending)
 {
-    return rationViewShown() ? !item(QStringLiteral("NSpis"))->isEnabled()
-                             : !item(QStringLiteral("NExit"))->isEnabled();
+    m_pending = pending;
+    UpdateCommandStates();
+}
+
+bool TDAJBIFORM::treeFocused(const TreeView *tree) const
+{
+    const QWidget *f = QApplication::focusWidget();
+    return tree->hasFocus() || (f && tree->isAncestorOf(f));
+}
+
+void TDAJBIFORM::UpdateCommandStates()
+{
+    const Pending p = m_pending;
+    const bool idle = p == Pending::None;
+    const bool ration = rationViewShown();
+
+    // The catalogue view's menu: everything while nothing is pending, then
+    // the menu lock of a damaged database on top.
+    for (QAction *a : MainMenu->actions())
+        if (a->isVisible())
+            a->setEnabled(idle && !m_menuLocked);
+    for (QAction *a : item(QStringLiteral("NService"))->menu()->actions())
+        a->setEnabled(!m_menuLocked);
+    if (m_menuLocked && idle) {
+        item(QStringLiteral("NAbout"))->setEnabled(true);
+        item(QStringLiteral("NExit"))->setEnabled(true);
+        item(QStringLiteral("NService"))->setEnabled(m_restoreAllowed);
+        item(QStringLiteral("NRprFull"))->setEnabled(m_restoreAllowed);
+        item(QStringLiteral("NAut"))->setEnabled(m_restoreAllowed);
+    }
+    item(QStringLiteral("NSave"))->setEnabled(idle);
+    // The ration view's menu holds still while a name edit or a lock of the
+    // ration editor is pending.
+    for (QAction *a : MainDjbMenu->actions())
+        if (a->isVisible())
+            a->setEnabled(idle);
+
+    // The trees: the one whose command is pending stays usable.
+    const bool animalOn = idle || p == Pending::AnimalName || p == Pending::AnimalMark;
+    const bool srvnOn = idle || p == Pending::SrvnName || p == Pending::SrvnMark;
+    AnimalTree->setEnabled(animalOn);
+    SrvnTree->setEnabled(srvnOn);
+    OtherCatPanel->setEnabled(idle || p == Pending::AnimalName);
+
+    // Up, down and level up move through the focused tree; a cut waiting
+    // for its paste holds them, a copy waiting for its target does not.
+    const bool animalCut = MarkedAnimalNode && TreeView::stateIndex(MarkedAnimalNode) == 4;
+    const bool animalFocus = animalOn && treeFocused(AnimalTree);
+    const bool animalMoves = animalFocus && (idle || (p == Pending::AnimalMark && !animalCut));
+    toolButton(QStringLiteral("ATBUp"))->setEnabled(animalMoves && !OtherCatPanel->isVisible());
+    toolButton(QStringLiteral("ATBDn"))->setEnabled(animalMoves && !OtherCatPanel->isVisible());
+    toolButton(QStringLiteral("ATBLUp"))->setEnabled(animalMoves);
+    if (animalFocus)
+        SetAnimalPopupItems();
+    else
+        AnimalToolBar->setEnabled(false);
+
+    const bool srvnCut = MarkedSrvnNode && TreeView::stateIndex(MarkedSrvnNode) == 4;
+    const bool srvnFocus = srvnOn && treeFocused(SrvnTree);
+    const bool srvnMoves = srvnFocus && (idle || (p == Pending::SrvnMark && !srvnCut));
+    toolButton(QStringLiteral("STBUp"))->setEnabled(srvnMoves);
+    toolButton(QStringLiteral("STBDn"))->setEnabled(srvnMoves);
+    toolButton(QStringLiteral("STBLUp"))->setEnabled(srvnMoves);
+    if (srvnFocus)
+        SetSrvnPopupItems();
+    else if (!groupPickingMode())
+        SrvnToolBar->setEnabled(false);
+    if (ration && !idle && p != Pending::SrvnMark && p != Pending::SrvnName)
+        SrvnToolBar->setEnabled(false);
 }
 
 void TDAJBIFORM::DisableMenusAndTrees(bool keepAnimalTree, bool keepSrvnTree)
 {
-    for (QAction *a : MainMenu->actions())
-        if (a->isVisible())
-            a->setEnabled(false);
-    if (keepAnimalTree) {
-        SetAnimalPopupItems();
-    } else {
-        AnimalTree->setEnabled(false);
-        toolButton(QStringLiteral("ATBUp"))->setEnabled(false);
-        toolButton(QStringLiteral("ATBDn"))->setEnabled(false);
-        toolButton(QStringLiteral("ATBLUp"))->setEnabled(false);
-        AnimalToolBar->setEnabled(false);
-    }
-    if (keepSrvnTree) {
-        SetSrvnPopupItems();
-    } else {
-        SrvnTree->setEnabled(false);
-        toolButton(QStringLiteral("STBUp"))->setEnabled(false);
-        toolButton(QStringLiteral("STBDn"))->setEnabled(false);
-        toolButton(QStringLiteral("STBLUp"))->setEnabled(false);
-        SrvnToolBar->setEnabled(false);
-    }
-    item(QStringLiteral("NSave"))->setEnabled(false);
+    setPending(keepAnimalTree ? Pending::AnimalName
+               : keepSrvnTree ? Pending::SrvnName
+                              : Pending::Locked);
 }
 
-void TDAJBIFORM::EnableMenusAndTrees()
-{
-    if (m_menuLocked)
-        return;
-    for (QAction *a : MainMenu->actions())
-        if (a->isVisible())
-            a->setEnabled(true);
-    AnimalTree->setEnabled(true);
-    const bool animalFocus = AnimalTree->hasFocus();
-    toolButton(QStringLiteral("ATBUp"))->setEnabled(animalFocus);
-    toolButton(QStringLiteral("ATBDn"))->setEnabled(animalFocus);
-    toolButton(QStringLiteral("ATBLUp"))->setEnabled(animalFocus);
-    if (animalFocus)
-        SetAnimalPopupItems();
-    SrvnTree->setEnabled(true);
-    const bool srvnFocus = SrvnTree->hasFocus();
-    toolButton(QStringLiteral("STBUp"))->setEnabled(srvnFocus);
-    toolButton(QStringLiteral("STBDn"))->setEnabled(srvnFocus);
-    toolButton(QStringLiteral("STBLUp"))->setEnabled(srvnFocus);
-    if (srvnFocus)
-        SetSrvnPopupItems();
-    item(QStringLiteral("NSave"))->setEnabled(true);
-}
+void TDAJBIFORM::EnableMenusAndTrees() { setPending(Pending::None); }
 
 void TDAJBIFORM::LockMainMenu(bool allowRestore)
 {
-    for (QAction *a : MainMenu->actions())
-        a->setEnabled(false);
-    item(QStringLiteral("NAbout"))->setEnabled(true);
-    item(QStringLiteral("NExit"))->setEnabled(true);
-    item(QStringLiteral("NService"))->setEnabled(allowRestore);
-    for (QAction *a : item(QStringLiteral("NService"))->menu()->actions())
-        a->setEnabled(false);
-    item(QStringLiteral("NRprFull"))->setEnabled(allowRestore);
-    item(QStringLiteral("NAut"))->setEnabled(allowRestore);
     m_menuLocked = true;
+    m_restoreAllowed = allowRestore;
+    UpdateCommandStates();
 }
 
-void TDAJBIFORM::LockRationUi()
-{
-    // The ration editor's grids bring their own lock; until then the
-    // ration menu is what a pending edit holds still.
-    for (QAction *a : MainDjbMenu->actions())
-        if (a->isVisible())
-            a->setEnabled(false);
-}
+void TDAJBIFORM::LockRationUi() { setPending(Pending::Locked); }
 
-void TDAJBIFORM::UnlockRationUi()
-{
-    for (QAction *a : MainDjbMenu->actions())
-        if (a->isVisible())
-            a->setEnabled(true);
-}
-
-QList<QObject *> TDAJBIFORM::componentsForSave() const
-{
-    // The window's own controls: named widgets, but not the containers that
-    // only arrange the views (they hold the trees) nor the menu bars (their
-    // items are saved one by one).
-    QSet<const QWidget *> holders;
-    for (const QWidget *tree : {static_cast<const QWidget *>(AnimalTree), static_cast<const QWidget *>(SrvnTree)})
-        for (const QWidget *p = tree->parentWidget(); p && p != this; p = p->parentWidget())
-            holders.insert(p);
-    holders.remove(WhatAnimalPanel);
-    holders.remove(SrvnPanel);
-    QList<QObject *> list;
-    for (QWidget *w : findChildren<QWidget *>()) {
-        const QString name = w->objectName();
-        if (name.isEmpty() || name.startsWith(QLatin1String("qt_")) || qobject_cast<QMenu *>(w) ||
-            qobject_cast<QMenuBar *>(w) || holders.contains(w) || w == menuWidget())
-            continue;
-        list << w;
-    }
-    for (QAction *a : findChildren<QAction *>())
-        if (!a->isSeparator() && !a->objectName().isEmpty())
-            list << a;
-    return list;
-}
-
-void TDAJBIFORM::saveAndDisableComponents()
-{
-    const QList<QObject *> list = componentsForSave();
-    SavedEnabled.resize(list.size());
-    for (int i = 0; i < list.size(); ++i) {
-        if (auto *w = qobject_cast<QWidget *>(list[i])) {
-            SavedEnabled[i] = !w->testAttribute(Qt::WA_Disabled);
-        } else if (auto *a = qobject_cast<QAction *>(list[i])) {
-            SavedEnabled[i] = a->isEnabled();
-        }
-    }
-    for (QObject *o : list) {
-        if (auto *w = qobject_cast<QWidget *>(o)) {
-            if (w != this && w != centralWidget())
-                w->setEnabled(false);
-        } else if (auto *a = qobject_cast<QAction *>(o)) {
-            a->setEnabled(false);
-        }
-    }
-}
-
-void TDAJBIFORM::restoreComponents()
-{
-    const QList<QObject *> list = componentsForSave();
-    for (int i = 0; i < list.size() && i < SavedEnabled.size(); ++i) {
-        if (auto *w = qobject_cast<QWidget *>(list[i]))
-            w->setEnabled(SavedEnabled[i]);
-        else if (auto *a = qobject_cast<QAction *>(list[i]))
-            a->setEnabled(SavedEnabled[i]);
-    }
-    SavedEnabled.clear();
-}
+void TDAJBIFORM::UnlockRationUi() { setPending(Pending::None); }
 
 void TDAJBIFORM::unlockAfterNameEdit()
 {
-    if (MarkedAnimalNode || MarkedSrvnNode)
-        return;
-    if (rationViewShown()) {
-        if (!item(QStringLiteral("NSpis"))->isEnabled())
-            UnlockRationUi();
-    } else if (!item(QStringLiteral("NExit"))->isEnabled()) {
-        EnableMenusAndTrees();
-    }
+    setPending(MarkedAnimalNode ? Pending::AnimalMark
+               : MarkedSrvnNode ? Pending::SrvnMark
+                                : Pending::None);
 }
 
 bool TDAJBIFORM::startTreeEdit(TreeView *tree, QTreeWidgetItem *node)

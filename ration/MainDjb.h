@@ -128,12 +128,24 @@ public:
     void LoadSrvn();
 
     // --- locks ----------------------------------------------------------------
+    // What the window waits for before other commands may run: a name edit
+    // in a tree, a cut or copy waiting for its target in a tree, or a lock of
+    // everything (a step of the ration editor).
+    enum class Pending { None, AnimalName, SrvnName, AnimalMark, SrvnMark, Locked };
+    Pending pending() const { return m_pending; }
+    void setPending(Pending pending);
+    bool commandPending() const { return m_pending != Pending::None; }
+    // Sets the menus, the trees and the tool buttons from what is pending,
+    // the view shown, the focused tree and the menu lock. Every lock and
+    // unlock ends here.
+    void UpdateCommandStates();
     void DisableMenusAndTrees(bool keepAnimalTree, bool keepSrvnTree);
     void EnableMenusAndTrees();
+    // After a damaged-tables report: only "За програмата", "Изход" and, with
+    // allowRestore, the restores of "Сервиз" stay enabled for the run.
     void LockMainMenu(bool allowRestore);
-    // True while a command is pending in the view shown (NExit / NSpis off).
-    bool commandPending() const;
-    // The ration view's locks; the ration editor's grids provide them.
+    bool mainMenuLocked() const { return m_menuLocked; }
+    // The ration view's locks; the ration editor's steps take them.
     void LockRationUi();
     void UnlockRationUi();
 
@@ -227,7 +239,6 @@ public:
     bool TreesLoading = false;
     quint8 FontChangeLevel = 0;
     QStringList FindFields; // set while a ration is open
-    QVector<bool> SavedEnabled;
 
     bool AnimalEditing = false;
     QTreeWidgetItem *MarkedAnimalNode = nullptr;
@@ -407,10 +418,7 @@ private:
                                const QString &itemName = {});
     void connectAnimalTree();
     void connectSrvnTree();
-    // Every control and menu item whose enabled state a pending move saves.
-    QList<QObject *> componentsForSave() const;
-    void saveAndDisableComponents();
-    void restoreComponents();
+    bool treeFocused(const TreeView *tree) const;
     void unlockAfterNameEdit();
     // Name edits of the trees start only here (F2, double click, a new
     // node, a refused name); the tree asks the window before each one.
@@ -452,6 +460,8 @@ private:
     bool m_moveClash = false;
     QString m_caption;
     bool m_menuLocked = false;
+    bool m_restoreAllowed = false;
+    Pending m_pending = Pending::None;
     bool m_lifeCommandsConnected = false;
 };
 

@@ -270,13 +270,7 @@ void TDAJBIFORM::AddAnimalNode(bool isCategory)
         return;
     }
     AnimalEditing = true;
-    if (rationViewShown())
-        LockRationUi();
-    else
-        DisableMenusAndTrees(true, false);
-    toolButton(QStringLiteral("ATBUp"))->setEnabled(false);
-    toolButton(QStringLiteral("ATBDn"))->setEnabled(false);
-    toolButton(QStringLiteral("ATBLUp"))->setEnabled(false);
+    setPending(Pending::AnimalName);
     startTreeEdit(AnimalTree, node);
 }
 
@@ -285,10 +279,7 @@ bool TDAJBIFORM::animalTreeEditing(QTreeWidgetItem *node)
     if (!node || !node->parent() || OtherCatPanel->isVisible() || MarkedAnimalNode)
         return false;
     AnimalEditing = true;
-    if (rationViewShown())
-        LockRationUi();
-    else
-        DisableMenusAndTrees(true, false);
+    setPending(Pending::AnimalName);
     return true;
 }
 
@@ -335,25 +326,12 @@ void TDAJBIFORM::animalTreeChange(QTreeWidgetItem *current)
 
 void TDAJBIFORM::animalTreeEnter()
 {
-    SetAnimalPopupItems();
-    if (AnimalEditing)
-        return;
-    toolButton(QStringLiteral("ATBLUp"))->setEnabled(true);
-    const bool canMove = !OtherCatPanel->isVisible() &&
-                         !(MarkedAnimalNode && TreeView::stateIndex(MarkedAnimalNode) == 4);
-    toolButton(QStringLiteral("ATBUp"))->setEnabled(canMove);
-    toolButton(QStringLiteral("ATBDn"))->setEnabled(canMove);
-    if (QTreeWidgetItem *c = AnimalTree->currentItem())
+    UpdateCommandStates();
+    if (QTreeWidgetItem *c = AnimalTree->currentItem(); c && !AnimalEditing)
         AnimalNodeText = c->text(0);
 }
 
-void TDAJBIFORM::animalTreeExit()
-{
-    toolButton(QStringLiteral("ATBUp"))->setEnabled(false);
-    toolButton(QStringLiteral("ATBDn"))->setEnabled(false);
-    toolButton(QStringLiteral("ATBLUp"))->setEnabled(false);
-    AnimalToolBar->setEnabled(false);
-}
+void TDAJBIFORM::animalTreeExit() { UpdateCommandStates(); }
 
 void TDAJBIFORM::animalTreeKey(int key, bool released)
 {
@@ -580,9 +558,9 @@ void TDAJBIFORM::NACutClick()
     QTreeWidgetItem *node = AnimalTree->currentItem();
     if (!node || animalCode(node) <= 0)
         return;
-    BeginAnimalPaste();
     MarkedAnimalNode = node;
     TreeView::setStateIndex(node, 4);
+    BeginAnimalPaste();
     AnimalTree->setFocus();
     AnimalTree->viewport()->update();
 }
@@ -617,26 +595,9 @@ void TDAJBIFORM::NAPasteClick()
     AnimalTree->viewport()->update();
 }
 
-void TDAJBIFORM::BeginAnimalPaste()
-{
-    saveAndDisableComponents();
-    WhatAnimalPanel->setEnabled(true);
-    AnimalTree->setEnabled(true);
-    item(QStringLiteral("NAPaste"))->setEnabled(true);
-    toolButton(QStringLiteral("ATBUp"))->setEnabled(false);
-    toolButton(QStringLiteral("ATBDn"))->setEnabled(false);
-    toolButton(QStringLiteral("ATBLUp"))->setEnabled(false);
-    AnimalToolBar->setEnabled(false);
-}
+void TDAJBIFORM::BeginAnimalPaste() { setPending(Pending::AnimalMark); }
 
-void TDAJBIFORM::EndAnimalPaste()
-{
-    restoreComponents();
-    toolButton(QStringLiteral("ATBUp"))->setEnabled(true);
-    toolButton(QStringLiteral("ATBDn"))->setEnabled(true);
-    toolButton(QStringLiteral("ATBLUp"))->setEnabled(true);
-    SetAnimalPopupItems();
-}
+void TDAJBIFORM::EndAnimalPaste() { setPending(MarkedSrvnNode ? Pending::SrvnMark : Pending::None); }
 
 void TDAJBIFORM::ATBUpClick()
 {

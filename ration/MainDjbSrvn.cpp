@@ -312,10 +312,7 @@ void TDAJBIFORM::AddSrvnNode(bool isIngredient)
         return;
     }
     SrvnEditing = true;
-    if (rationViewShown())
-        LockRationUi();
-    else
-        DisableMenusAndTrees(false, true);
+    setPending(Pending::SrvnName);
     startTreeEdit(SrvnTree, node);
 }
 
@@ -324,10 +321,7 @@ bool TDAJBIFORM::srvnTreeEditing(QTreeWidgetItem *node)
     if (!node || !node->parent() || groupPickingMode() || MarkedSrvnNode)
         return false;
     SrvnEditing = true;
-    if (rationViewShown())
-        LockRationUi();
-    else
-        DisableMenusAndTrees(false, true);
+    setPending(Pending::SrvnName);
     return true;
 }
 
@@ -372,24 +366,15 @@ void TDAJBIFORM::srvnTreeChange(QTreeWidgetItem *current)
 
 void TDAJBIFORM::srvnTreeEnter()
 {
-    if (SrvnEditing)
-        return;
-    SetSrvnPopupItems();
-    toolButton(QStringLiteral("STBUp"))->setEnabled(true);
-    toolButton(QStringLiteral("STBDn"))->setEnabled(true);
-    toolButton(QStringLiteral("STBLUp"))->setEnabled(true);
-    if (QTreeWidgetItem *c = SrvnTree->currentItem())
+    UpdateCommandStates();
+    if (QTreeWidgetItem *c = SrvnTree->currentItem(); c && !SrvnEditing)
         SrvnNodeText = c->text(0);
 }
 
 void TDAJBIFORM::srvnTreeExit()
 {
-    if (groupPickingMode())
-        return;
-    toolButton(QStringLiteral("STBUp"))->setEnabled(false);
-    toolButton(QStringLiteral("STBDn"))->setEnabled(false);
-    toolButton(QStringLiteral("STBLUp"))->setEnabled(false);
-    SrvnToolBar->setEnabled(false);
+    if (!groupPickingMode())
+        UpdateCommandStates();
 }
 
 void TDAJBIFORM::srvnTreeKey(int key, bool released)
@@ -765,9 +750,9 @@ void TDAJBIFORM::NSCutClick()
     QTreeWidgetItem *node = SrvnTree->currentItem();
     if (!node || !node->parent() || !hasSrvnRec(node))
         return;
-    BeginSrvnPaste(false);
     MarkedSrvnNode = node;
     TreeView::setStateIndex(node, 4);
+    BeginSrvnPaste(false);
     SrvnTree->setFocus();
     SrvnTree->viewport()->update();
 }
@@ -804,26 +789,10 @@ void TDAJBIFORM::NSPasteClick()
 
 void TDAJBIFORM::BeginSrvnPaste(bool keepLocked)
 {
-    saveAndDisableComponents();
-    if (keepLocked)
-        return;
-    SrvnPanel->setEnabled(true);
-    SrvnTree->setEnabled(true);
-    item(QStringLiteral("NSPaste"))->setEnabled(true);
-    toolButton(QStringLiteral("STBUp"))->setEnabled(false);
-    toolButton(QStringLiteral("STBDn"))->setEnabled(false);
-    toolButton(QStringLiteral("STBLUp"))->setEnabled(false);
-    SrvnToolBar->setEnabled(false);
+    setPending(keepLocked ? Pending::Locked : Pending::SrvnMark);
 }
 
-void TDAJBIFORM::EndSrvnPaste()
-{
-    restoreComponents();
-    toolButton(QStringLiteral("STBUp"))->setEnabled(true);
-    toolButton(QStringLiteral("STBDn"))->setEnabled(true);
-    toolButton(QStringLiteral("STBLUp"))->setEnabled(true);
-    SetSrvnPopupItems();
-}
+void TDAJBIFORM::EndSrvnPaste() { setPending(MarkedAnimalNode ? Pending::AnimalMark : Pending::None); }
 
 void TDAJBIFORM::STBUpClick()
 {

@@ -69,11 +69,16 @@ void attachDatabase()
     // A restore that a killed process left half done is finished first.
     dbfiles::completeInterruptedRestore(DataFolder);
     DM->setDatabase(OpenDataFolderDatabase());
-    // Tables and fields declared since the database was made are added
-    // before anything checks them; a database that cannot be written keeps
-    // its layout and the table check names what is missing.
+    // Working tables and fields declared since the database was made are
+    // added before anything checks them. A missing catalogue, norm or ration
+    // table is damage, not an older layout: the table check reports it. A
+    // database that cannot be written keeps its layout, and the check names
+    // what is missing.
+    QStringList stored;
+    for (const db::TableDef &t : StoredTableDefs())
+        stored << t.name;
     try {
-        db::upgradeDatabase(DM->database());
+        db::upgradeDatabase(DM->database(), db::Schema::global(), stored);
     } catch (const db::DbError &) {
     }
 }
@@ -321,7 +326,7 @@ bool TDAJBIFORM::FormClose()
     SaveEstimParam();
     // A pending command or an open ration keeps the window open; a cancelled
     // login always ends the program, so the password cannot be bypassed.
-    const bool busy = !item(QStringLiteral("NExit"))->isEnabled() ||
+    const bool busy = commandPending() ||
                       Menu()->objectName().compare(MainDjbMenu->objectName(),
                                                    Qt::CaseInsensitive) == 0;
     if (busy && !LoginCancelled)

@@ -183,7 +183,8 @@ void createDatabase(const QString &filePath, const Schema &schema)
     transaction.commit();
 }
 
-QStringList upgradeDatabase(const std::shared_ptr<Session> &session, const Schema &schema)
+QStringList upgradeDatabase(const std::shared_ptr<Session> &session, const Schema &schema,
+                            const QStringList &notCreated)
 {
     struct Change {
         const TableDef *table;
@@ -194,7 +195,8 @@ QStringList upgradeDatabase(const std::shared_ptr<Session> &session, const Schem
         if (t.name.isEmpty())
             continue;
         if (!session->tableExists(t.name)) {
-            changes.append({&t, nullptr});
+            if (!notCreated.contains(t.name, Qt::CaseInsensitive))
+                changes.append({&t, nullptr});
             continue;
         }
         const QList<ColumnInfo> columns = session->columns(t.name);

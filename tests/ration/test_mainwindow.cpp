@@ -223,6 +223,69 @@ private Q_SLOTS:
         QCOMPARE(service, (QStringList{"NAut", "NRprFull"}));
     }
 
+    void lockedMenuComesBackAfterATreeEdit_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::newRow("rename") << "rename";
+        QTest::newRow("new category") << "new";
+    }
+    void lockedMenuComesBackAfterATreeEdit()
+    {
+        QFETCH(QString, edit);
+        DialogScript script;
+        w->LockMainMenu(true);
+        QTreeWidgetItem *cows = child(child(animalRoot(), "Говеда"), "Крави");
+        QTreeWidgetItem *node = cows;
+        if (edit == "rename") {
+            select(w->AnimalTree, cows);
+            QVERIFY(w->AnimalTree->onEditing(cows));
+        } else {
+            select(w->AnimalTree, cows->parent());
+            w->item("NAddAnimal")->trigger();
+            node = w->AnimalTree->currentItem();
+        }
+        QCOMPARE(w->pending(), TDAJBIFORM::Pending::AnimalName);
+        QVERIFY(!w->item("NExit")->isEnabled());
+        QVERIFY(!w->SrvnTree->isEnabled());
+        finishEdit(w->AnimalTree, node, QStringLiteral("Бикове"));
+        QCOMPARE(w->pending(), TDAJBIFORM::Pending::None);
+        QStringList enabled;
+        for (QAction *a : w->MainMenu->actions())
+            if (a->isEnabled() && a->isVisible())
+                enabled << a->objectName();
+        QCOMPARE(enabled, (QStringList{"NAbout", "NService", "NExit"}));
+        QVERIFY(w->item("NRprFull")->isEnabled());
+        QVERIFY(w->item("NAut")->isEnabled());
+        QVERIFY(!w->item("NPack")->isEnabled());
+        QVERIFY(w->AnimalTree->isEnabled());
+        QVERIFY(w->SrvnTree->isEnabled());
+    }
+
+    void moveButtonsFollowTheFocusAndTheCut()
+    {
+        w->show();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        QTreeWidgetItem *cows = child(child(animalRoot(), "Говеда"), "Крави");
+        select(w->AnimalTree, cows);
+        QVERIFY(w->AnimalTree->hasFocus());
+        for (const char *b : {"ATBUp", "ATBDn", "ATBLUp"})
+            QVERIFY2(w->toolButton(b)->isEnabled(), b);
+        w->item("NACut")->trigger();
+        QCOMPARE(w->pending(), TDAJBIFORM::Pending::AnimalMark);
+        // A cut waiting for its paste holds the moves, level up included.
+        for (const char *b : {"ATBUp", "ATBDn", "ATBLUp"})
+            QVERIFY2(!w->toolButton(b)->isEnabled(), b);
+        QVERIFY(!w->SrvnTree->isEnabled());
+        QTest::keyClick(w->AnimalTree, Qt::Key_Escape);
+        QCOMPARE(w->pending(), TDAJBIFORM::Pending::None);
+        for (const char *b : {"ATBUp", "ATBDn", "ATBLUp"})
+            QVERIFY2(w->toolButton(b)->isEnabled(), b);
+        // The other tree takes the focus and the buttons with it.
+        select(w->SrvnTree, child(srvnRoot(), "Обемисти"));
+        QVERIFY(!w->toolButton("ATBUp")->isEnabled());
+        QVERIFY(w->toolButton("STBUp")->isEnabled());
+    }
+
     // --- animal tree -------------------------------------------------------
 
     void animalPopupByNode_data()
@@ -364,7 +427,8 @@ private Q_SLOTS:
 
     void escapeEndsACutAndRestoresEnabledStates()
     {
-        w->item("NParams")->setEnabled(false);
+        // A damaged-tables report locked the menu before the cut.
+        w->LockMainMenu(true);
         QTreeWidgetItem *cows = child(child(animalRoot(), "Говеда"), "Крави");
         select(w->AnimalTree, cows);
         w->NACutClick();
@@ -374,6 +438,8 @@ private Q_SLOTS:
         QCOMPARE(TreeView::stateIndex(cows), -1);
         QVERIFY(w->item("NAbout")->isEnabled());
         QVERIFY(!w->item("NParams")->isEnabled()); // as it was before the cut
+        QVERIFY(w->item("NExit")->isEnabled());
+        QVERIFY(w->item("NRprFull")->isEnabled());
         QVERIFY(w->SrvnTree->isEnabled());
     }
 

@@ -316,11 +316,12 @@ private Q_SLOTS:
         QVERIFY(DM->AnimalTable.active());
         QVERIFY(script.shown().isEmpty());
 
-        // A pending command ("Изход" disabled) refuses the close as well.
+        // A pending command (a name edit in a tree) refuses the close as well.
         w->setMenu(w->MainMenu);
-        w->item(QStringLiteral("NExit"))->setEnabled(false);
+        w->setPending(TDAJBIFORM::Pending::AnimalName);
+        QVERIFY(!w->item(QStringLiteral("NExit"))->isEnabled());
         QVERIFY(!w->close());
-        w->item(QStringLiteral("NExit"))->setEnabled(true);
+        w->setPending(TDAJBIFORM::Pending::None);
         script.no();
         QVERIFY(w->close());
     }
