@@ -3,7 +3,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QStringList>
+
+#include <memory>
 
 #include "core/DclDjb.h"
 #include "platform/db/Aliases.h"
@@ -138,7 +141,9 @@ bool SetFolders()
         Dialogs::warning(FolderErrorText);
     FolderErrorText.clear();
 
-    if (!QFileInfo(DataFolder).isDir()) {
+    // The root of the file system is no database folder: the folders beside
+    // it would be made at the root.
+    if (!QFileInfo(DataFolder).isDir() || QDir(DataFolder).isRoot()) {
         Dialogs::error(QStringLiteral("Директорията ") + DataFolder +
                        QStringLiteral(" с базата данни не съществува."));
         return false;
@@ -158,6 +163,40 @@ bool SetFolders()
     if (!lines.isEmpty())
         Dialogs::warning(lines.join(QLatin1Char('\n')));
     return true;
+}
+
+namespace {
+std::unique_ptr<QLockFile> g_folderLock;
+QString g_lockedFolder;
+} // namespace
+
+bool LockDataFolder(const QString &folder, QString &message)
+{
+    message.clear();
+    const QString path = QDir(folder).absoluteFilePath(QLatin1String(DataFolderLockName));
+    if (g_folderLock && g_lockedFolder == path)
+        return true;
+    UnlockDataFolder();
+    auto lock = std::make_unique<QLockFile>(path);
+    // Held for the whole run: only a lock whose process is gone is stale.
+    lock->setStaleLockTime(0);
+    if (lock->tryLock(0)) {
+        g_folderLock = std::move(lock);
+        g_lockedFolder = path;
+        return true;
+    }
+    if (lock->error() != QLockFile::LockFailedError)
+        return true;
+    message = QStringLiteral("Базата данни в каталог\n") + QDir::toNativeSeparators(folder) +
+              QStringLiteral("\nсе използва от друго копие на програмата.\n\n"
+                             "Затворете го и стартирайте отново.");
+    return false;
+}
+
+void UnlockDataFolder()
+{
+    g_folderLock.reset();
+    g_lockedFolder.clear();
 }
 
 std::shared_ptr<db::Session> OpenDataFolderDatabase()

@@ -95,6 +95,13 @@ bool TDAJBIFORM::FormCreate()
     StartStep = 200;
     if (StartFailed)
         return false;
+    // One copy of the program per database folder; a second one ends here
+    // without touching anything.
+    if (QString message; !LockDataFolder(DataFolder, message)) {
+        Dialogs::error(message);
+        StartFailed = true;
+        return false;
+    }
 
     StartStep = 201;
     LoginCancelled = false;

@@ -9,6 +9,9 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QLockFile>
+#include <QProcess>
+#include <QSysInfo>
 #include <QMenuBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -117,6 +120,7 @@ private Q_SLOTS:
         delete DM;
         DM = nullptr;
         db::Session::setCurrent(nullptr);
+        UnlockDataFolder();
         delete m_dir;
         m_dir = nullptr;
     }
@@ -130,6 +134,13 @@ private Q_SLOTS:
         QTest::newRow("missing database folder") << "alias" << "Директорията %1 с базата данни не съществува." << 200;
         QTest::newRow("no database file") << "nofile" << "Bad AnimalTable" << 212;
         QTest::newRow("ingredient table does not open") << "nosrvn" << "Bad SrvnTable" << 207;
+        QTest::newRow("root of the file system")
+            << "root" << "Директорията / с базата данни не съществува." << 200;
+        QTest::newRow("second copy on the folder")
+            << "locked"
+            << "Базата данни в каталог\n%1\nсе използва от друго копие на програмата.\n\n"
+               "Затворете го и стартирайте отново."
+            << 200;
     }
     void startFailures()
     {
@@ -151,7 +162,25 @@ private Q_SLOTS:
             makeDatabase();
             auto s = db::Session::open(dbFolder() + QStringLiteral("/deved.sqlite"));
             s->execute(QStringLiteral("DROP TABLE DSrvn"));
+        } else if (setup == QLatin1String("root")) {
+            QVERIFY(!QFileInfo::exists(QStringLiteral("/ArchDay")));
+            QDir().mkpath(m_dir->filePath(QStringLiteral("config/QUELB")));
+            QFile ini(m_dir->filePath(QStringLiteral("config/QUELB/aliases.ini")));
+            QVERIFY(ini.open(QIODevice::WriteOnly));
+            ini.write("[Deved]\nPATH=/\n");
+            ini.close();
+            ReloadEngineAliases();
         }
+        // Another running copy holds the folder.
+        std::unique_ptr<QLockFile> other;
+        if (setup == QLatin1String("locked")) {
+            makeDatabase();
+            other = std::make_unique<QLockFile>(dbFolder() + QStringLiteral("/Zelta2004.lock"));
+            QVERIFY(other->tryLock());
+            message = message.arg(dbFolder());
+        }
+        const QStringList filesBefore =
+            QDir(dbFolder()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
         DialogScript script;
         script.ok();
         int prompts = 0;
@@ -166,6 +195,12 @@ private Q_SLOTS:
         QCOMPARE(shown[0].text, message);
         QVERIFY(StartFailed);
         QCOMPARE(StartStep, step);
+        QVERIFY(!QFileInfo::exists(QStringLiteral("/ArchDay")));
+        QVERIFY(!QFileInfo::exists(QStringLiteral("/Settings")));
+        // A second copy made or changed nothing in the database folder.
+        if (other)
+            QCOMPARE(QDir(dbFolder()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
+                     filesBefore);
         // The first activation closed the window: nothing loaded, asked or
         // backed up.
         QTRY_VERIFY(!w->isVisible());
@@ -297,6 +332,32 @@ private Q_SLOTS:
         QTRY_COMPARE(m_prompts, 4);
         QVERIFY(!LoginCancelled);
         script.no();
+    }
+
+    void aLockOfAGoneProcessIsTakenOver()
+    {
+        makeDatabase();
+        // The lock file of a copy that was killed: its process is gone.
+        QProcess gone;
+        gone.start(QStringLiteral("true"));
+        QVERIFY(gone.waitForStarted());
+        const qint64 pid = gone.processId();
+        QVERIFY(gone.waitForFinished());
+        QFile lock(dbFolder() + QStringLiteral("/Zelta2004.lock"));
+        QVERIFY(lock.open(QIODevice::WriteOnly));
+        lock.write(QByteArray::number(pid) + '\n' + QCoreApplication::applicationName().toUtf8() + '\n' +
+                   QSysInfo::machineHostName().toUtf8() + '\n');
+        lock.close();
+        DialogScript script;
+        script.no();
+        start();
+        QVERIFY(!StartFailed);
+        QVERIFY(isBackupQuestion(script.shown().value(0), QStringLiteral("F")));
+        // This run holds the folder now.
+        QLockFile second(dbFolder() + QStringLiteral("/Zelta2004.lock"));
+        QVERIFY(!second.tryLock());
+        script.no();
+        QVERIFY(w->close());
     }
 
     void closeRefusedWhileRationOpenButEstimSaved()
