@@ -139,7 +139,14 @@ bool TDAJBIFORM::FormCreate()
 
     try {
         FirstShow = true;
-        statusBar()->showMessage(MsgDBFolderLabel + QStringLiteral(": ") + DataFolder);
+        // A permanent label: a menu hover's hint does not erase it.
+        auto *folderLabel = statusBar()->findChild<QLabel *>(QStringLiteral("DBFolderLabel"));
+        if (!folderLabel) {
+            folderLabel = new QLabel(statusBar());
+            folderLabel->setObjectName(QStringLiteral("DBFolderLabel"));
+            statusBar()->addWidget(folderLabel, 1);
+        }
+        folderLabel->setText(MsgDBFolderLabel + QStringLiteral(": ") + DataFolder);
         unsetCursor();
         CtrlHeightUnit = ScrollBar1->sizeHint().height() + 4;
         StartStep = 212;

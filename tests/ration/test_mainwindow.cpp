@@ -17,6 +17,8 @@
 
 #include "common/DialogScript.h"
 #include "common/MainWindowFixture.h"
+#include "core/DMu.h"
+#include "core/DclDjb.h"
 #include "platform/ui/DBNavigator.h"
 #include "platform/ui/Modal.h"
 #include "platform/ui/TreeView.h"
@@ -284,6 +286,24 @@ private Q_SLOTS:
         select(w->SrvnTree, child(srvnRoot(), "Обемисти"));
         QVERIFY(!w->toolButton("ATBUp")->isEnabled());
         QVERIFY(w->toolButton("STBUp")->isEnabled());
+    }
+
+    void keyIndicatorsAreLookedUpAgainWithTheTables()
+    {
+        // Codes of the database before a restore.
+        DM->WlagaCode = 7;
+        DM->SuhoCode = 8;
+        SuhoOzn = QStringLiteral("СВ");
+        w->LoadAllNeed();
+        QCOMPARE(DM->WlagaCode, 0);
+        QCOMPARE(DM->SuhoCode, 0);
+        QCOMPARE(QString(SuhoOzn), QString());
+        f->exec(QStringLiteral("INSERT INTO DPkzt (\"PKZT_CODE ID\", PKZT_NAME, PKZT_OZN) VALUES "
+                               "(3, 'Сухо вещество', 'СВ2'), (5, 'Влага', 'ВЛ')"));
+        w->LoadAllNeed();
+        QCOMPARE(DM->WlagaCode, 5);
+        QCOMPARE(DM->SuhoCode, 3);
+        QCOMPARE(QString(SuhoOzn), QStringLiteral("СВ2"));
     }
 
     // --- animal tree -------------------------------------------------------

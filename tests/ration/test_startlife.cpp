@@ -8,7 +8,9 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
+#include <QStatusBar>
 #include <QLockFile>
 #include <QProcess>
 #include <QSysInfo>
@@ -224,6 +226,14 @@ private Q_SLOTS:
         QVERIFY(!StartFailed);
         QCOMPARE(StartStep, 210);
         QCOMPARE(DataFolder, dbFolder());
+        // The folder stays in the status bar when a menu item's hint passes.
+        auto *folderLabel = w->statusBar()->findChild<QLabel *>(QStringLiteral("DBFolderLabel"));
+        QVERIFY(folderLabel);
+        QCOMPARE(folderLabel->text(), QStringLiteral("Каталог с базата данни: ") + dbFolder());
+        w->statusBar()->showMessage(QStringLiteral("подсказка"));
+        w->statusBar()->clearMessage();
+        QVERIFY(folderLabel->isVisibleTo(w));
+        QCOMPARE(folderLabel->text(), QStringLiteral("Каталог с базата данни: ") + dbFolder());
         auto shown = script.shown();
         QCOMPARE(shown.size(), 1);
         QVERIFY(isBackupQuestion(shown[0], QStringLiteral("F")));
