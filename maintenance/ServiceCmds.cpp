@@ -151,27 +151,32 @@ void CloseDMTables(qint32 &SrvnCode, qint32 &AnimalCode)
     AnimalCode = 0;
     if (!DM)
         return;
-    if (DM->SrvnTable.active()) {
-        SrvnCode = DM->SrvnTable.field(QStringLiteral("SRVN_CODE")).asInteger();
-        DM->SrvnTable.close();
-    }
-    if (DM->AnimalTable.active()) {
-        AnimalCode = DM->AnimalTable.field(QStringLiteral("ANIMAL_CODE")).asInteger();
-        DM->AnimalTable.close();
-    }
+    // An open table is remembered as open even when it has no row.
+    const auto close = [](db::Table &t, const char *codeField) {
+        if (!t.active())
+            return qint32(0);
+        const db::Field &code = t.field(QLatin1String(codeField));
+        const qint32 c = t.eof() && t.bof() ? 0 : code.asInteger();
+        t.close();
+        return c > 0 ? c : OpenWithoutRow;
+    };
+    SrvnCode = close(DM->SrvnTable, "SRVN_CODE");
+    AnimalCode = close(DM->AnimalTable, "ANIMAL_CODE");
 }
 
 void ReopenDMTables(qint32 SrvnCode, qint32 AnimalCode)
 {
     if (!DM)
         return;
-    if (SrvnCode > 0) {
+    if (SrvnCode != 0) {
         DM->SrvnTable.open();
-        DM->SrvnTable.locate(QStringLiteral("SRVN_CODE"), SrvnCode);
+        if (SrvnCode > 0)
+            DM->SrvnTable.locate(QStringLiteral("SRVN_CODE"), SrvnCode);
     }
-    if (AnimalCode > 0) {
+    if (AnimalCode != 0) {
         DM->AnimalTable.open();
-        DM->AnimalTable.locate(QStringLiteral("ANIMAL_CODE"), AnimalCode);
+        if (AnimalCode > 0)
+            DM->AnimalTable.locate(QStringLiteral("ANIMAL_CODE"), AnimalCode);
     }
 }
 

@@ -32,7 +32,9 @@ struct ServiceHost {
 };
 
 // Closes the data module's ingredient and animal tables, remembering the
-// codes of their current rows (0 for a table that was closed).
+// codes of their current rows (0 for a table that was closed, OpenWithoutRow
+// for an open table with no current row, an empty one).
+inline constexpr qint32 OpenWithoutRow = -1;
 void CloseDMTables(qint32 &SrvnCode, qint32 &AnimalCode);
 // Opens them again on those rows (a code of 0 leaves its table closed; a row
 // no longer there leaves the table on its first row).

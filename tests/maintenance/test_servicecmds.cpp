@@ -505,6 +505,27 @@ private Q_SLOTS:
         QVERIFY(!DM->AnimalTable.active());
         QCOMPARE(DM->SrvnTable.recNo(), 1);
     }
+
+    void packingKeepsAnEmptyTreeTableOpen()
+    {
+        Fixture fx;
+        DM->database()->execute(QStringLiteral("DELETE FROM DAnimals"));
+        DM->AnimalTable.close();
+        DM->AnimalTable.open();
+        QVERIFY(DM->AnimalTable.active());
+        QCOMPARE(DM->AnimalTable.recordCount(), 0);
+        qint32 srvn = 0, animal = 0;
+        CloseDMTables(srvn, animal);
+        QCOMPARE(animal, OpenWithoutRow);
+        ReopenDMTables(srvn, animal);
+        // The next tree edit finds the table open.
+        QVERIFY(DM->AnimalTable.active());
+        QVERIFY(DM->SrvnTable.active());
+        DM->AnimalTable.append();
+        DM->AnimalTable.field(QStringLiteral("ANIMAL_NAME")).setValue(QStringLiteral("Кози"));
+        DM->AnimalTable.post();
+        QCOMPARE(DM->AnimalTable.recordCount(), 1);
+    }
 };
 
 QTEST_MAIN(TestServiceCmds)
