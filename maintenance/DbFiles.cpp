@@ -484,14 +484,25 @@ bool RestoreSwap::commit(QString &error)
 
     // A journal left by a killed writer belongs to the current database; it
     // must be rolled back into it, not into the file that replaces it.
+    // The engine plays a hot journal back when it next reads the file; a
+    // journal that is left after that and that no connection holds (no
+    // writer can be kept out) belongs to no transaction and goes.
     const QString journal = current + QStringLiteral("-journal");
     if (exists(journal)) {
+        bool inUse = true;
         sqlite3 *h = nullptr;
         if (sqlite3_open_v2(QFile::encodeName(current).constData(), &h, SQLITE_OPEN_READWRITE,
-                            nullptr) == SQLITE_OK)
-            sqlite3_exec(h, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
+                            nullptr) == SQLITE_OK &&
+            sqlite3_exec(h, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr) ==
+                SQLITE_OK &&
+            sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK) {
+            inUse = false;
+            sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
+        }
         sqlite3_close_v2(h);
-        if (exists(journal) && QFileInfo(journal).size() > 0) {
+        if (!inUse && exists(journal) && !QFile::remove(journal))
+            inUse = true;
+        if (inUse && exists(journal) && QFileInfo(journal).size() > 0) {
             error = QStringLiteral("%1 is still in use").arg(current);
             return false;
         }

@@ -247,6 +247,71 @@ private Q_SLOTS:
         fx.verifyNew();
     }
 
+    void journalLeftByAKilledWriterDoesNotStopTheRestore_data()
+    {
+        QTest::addColumn<QString>("journal");
+        QTest::newRow("hot journal of a killed transaction") << "hot";
+        QTest::newRow("journal whose transaction had ended") << "stale";
+        QTest::newRow("journal of a writer still at work") << "live";
+    }
+    void journalLeftByAKilledWriterDoesNotStopTheRestore()
+    {
+        QFETCH(QString, journal);
+        Fixture fx;
+        const QString db = QDir(fx.data).filePath(databaseFileName());
+        const QString jr = db + QStringLiteral("-journal");
+        sqlite3 *writer = nullptr;
+        if (journal == "hot") {
+            // The files as a kill in the middle of a write leaves them: the
+            // changed database pages with the journal of their old content.
+            const QString work = fx.dir.filePath(QStringLiteral("work.sqlite"));
+            QVERIFY(QFile::copy(db, work));
+            QCOMPARE(sqlite3_open(QFile::encodeName(work).constData(), &writer), SQLITE_OK);
+            exec(writer, "PRAGMA cache_size=1");
+            exec(writer, "BEGIN");
+            for (int i = 0; i < 200; ++i)
+                exec(writer, "INSERT INTO T(V) VALUES(hex(randomblob(400)))");
+            exec(writer, "UPDATE T SET V='half written' WHERE K=1");
+            QVERIFY(QFile::exists(work + QStringLiteral("-journal")));
+            QFile::remove(db);
+            QVERIFY(QFile::copy(work, db));
+            QVERIFY(QFile::copy(work + QStringLiteral("-journal"), jr));
+            exec(writer, "ROLLBACK");
+            sqlite3_close(writer);
+            writer = nullptr;
+        } else if (journal == "stale") {
+            // A journal that no longer belongs to a transaction: its header
+            // is cleared.
+            writeFile(jr, QByteArray(4096, '\0'));
+        } else {
+            QCOMPARE(sqlite3_open(QFile::encodeName(db).constData(), &writer), SQLITE_OK);
+            exec(writer, "BEGIN IMMEDIATE");
+            exec(writer, "UPDATE T SET V='in progress' WHERE K=1");
+            QVERIFY(QFile::exists(jr));
+        }
+
+        {
+            RestoreSwap swap(fx.data);
+            int code = -1;
+            QString file;
+            QVERIFY(swap.stage(fx.archive, code, file));
+            QString error;
+            const bool committed = swap.commit(error);
+            if (journal == "live") {
+                QVERIFY(!committed);
+                QVERIFY2(error.endsWith(QLatin1String("is still in use")), qPrintable(error));
+                QVERIFY(QFile::exists(jr));
+                exec(writer, "ROLLBACK");
+                sqlite3_close(writer);
+            } else {
+                QVERIFY2(committed, qPrintable(error));
+                swap.finish();
+            }
+        }
+        QVERIFY(!QFile::exists(jr));
+        journal == "live" ? fx.verifyOld() : fx.verifyNew();
+    }
+
     void rollBackAfterCommitPutsTheOldDatabaseBack()
     {
         Fixture fx;
