@@ -313,6 +313,51 @@ private Q_SLOTS:
         QCOMPARE(otherFiles(target), otherFiles(DataFolder));
     }
 
+    void aFailedBackupLeavesNoFolderAndNoPart()
+    {
+        Fixture fx;
+        fx.release();
+        QVERIFY(QFile::rename(fx.databasePath(), fx.databasePath() + QStringLiteral(".away")));
+        DialogScript script;
+        script.ok();
+        const QString target = ArchDayFolder + QStringLiteral("/2024-05-06-070809-F/");
+        QVERIFY(!CopyDatabaseTo(target, true));
+        QCOMPARE(script.texts().size(), 1);
+        QVERIFY(!QFileInfo::exists(target));
+        // Into a folder that was there: the folder stays, the parts go.
+        QDir().mkpath(target);
+        writeFile(target + QStringLiteral("deved.sqlite.part"), bytes(100, 1));
+        script.ok();
+        QVERIFY(!CopyDatabaseTo(target, true));
+        QVERIFY(QFileInfo(target).isDir());
+        QCOMPARE(QDir(target).entryList(QDir::Files), QStringList());
+    }
+
+    void startRemovesWhatKilledBackupsLeft()
+    {
+        Fixture fx;
+        const QString emptyStamped = ArchDayFolder + QStringLiteral("/2024-01-01-000000-F");
+        const QString killed = ArchDayFolder + QStringLiteral("/2024-01-02-101010-S");
+        const QString sound = ArchDayFolder + QStringLiteral("/2024-01-03-101010-F");
+        const QString mine = ArchDayFolder + QStringLiteral("/my notes");
+        for (const QString &f : {emptyStamped, killed, sound, mine})
+            QVERIFY(QDir().mkpath(f));
+        writeFile(killed + QStringLiteral("/deved.sqlite.part"), bytes(500, 1));
+        writeFile(killed + QStringLiteral("/0000002A.LPH"), bytes(50, 2));
+        writeFile(sound + QStringLiteral("/deved.sqlite"), bytes(500, 3));
+        writeFile(sound + QStringLiteral("/0000002A.LPH.part"), bytes(50, 4));
+        writeFile(mine + QStringLiteral("/note.txt"), "mine");
+        DialogScript script;
+        script.no();
+        QString report;
+        AutoBackup(true, QStringLiteral("F"), report);
+        QCOMPARE(report, QString());
+        QVERIFY(!QFileInfo::exists(emptyStamped));
+        QVERIFY(!QFileInfo::exists(killed));
+        QCOMPARE(QDir(sound).entryList(QDir::Files), QStringList{QStringLiteral("deved.sqlite")});
+        QVERIFY(QFileInfo::exists(mine + QStringLiteral("/note.txt")));
+    }
+
     void aBackupFolderThatCannotBeMadeIsReported()
     {
         Fixture fx;
