@@ -178,9 +178,9 @@ TDjbSetupForm::TDjbSetupForm(TPageForm *pageForm, QWidget *parent)
     });
     connect(BFontScreen, &QPushButton::clicked, this, [this] {
         bool ok = false;
-        const QFont f =
-            QFontDialog::getFont(&ok, fontOf(WorkScreenFont, font()).font, this);
+        QFont f = QFontDialog::getFont(&ok, fontOf(WorkScreenFont, font()).font, this);
         if (ok) {
+            f.setPointSize(LimitFontSize(f.pointSize()));
             FontInfo info = fontOf(WorkScreenFont, font());
             info.font = f;
             FontToRecord(info, WorkScreenFont);
@@ -189,8 +189,9 @@ TDjbSetupForm::TDjbSetupForm(TPageForm *pageForm, QWidget *parent)
     });
     connect(BFontPrint, &QPushButton::clicked, this, [this] {
         bool ok = false;
-        const QFont f = QFontDialog::getFont(&ok, fontOf(PrinterFont, font()).font, this);
+        QFont f = QFontDialog::getFont(&ok, fontOf(PrinterFont, font()).font, this);
         if (ok) {
+            f.setPointSize(LimitFontSize(f.pointSize()));
             FontInfo info = fontOf(PrinterFont, font());
             info.font = f;
             FontToRecord(info, WorkPrinterFont);

@@ -222,6 +222,36 @@ private Q_SLOTS:
         QCOMPARE(EstimParamCode, 5);
     }
 
+    void fontSizeIsKeptInItsLimitsWhenRead_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<int>("read");
+        for (const char *file : {"SCRFONT.STP", "PRNFONT.STP"}) {
+            QTest::addRow("%s 500", file) << file << 500 << 16;
+            QTest::addRow("%s 16", file) << file << 16 << 16;
+            QTest::addRow("%s 8", file) << file << 8 << 8;
+            QTest::addRow("%s 0", file) << file << 0 << 8;
+            QTest::addRow("%s -20", file) << file << -20 << 8;
+        }
+    }
+    void fontSizeIsKeptInItsLimitsWhenRead()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, stored);
+        QFETCH(int, read);
+        TFontRec font;
+        font.Name = QStringLiteral("DejaVu Sans");
+        font.Size = stored;
+        put(file, FontRecToBytes(font));
+        ScreenFont = TFontRec{};
+        PrinterFont = TFontRec{};
+        file == "SCRFONT.STP" ? LoadScreenFont() : LoadPrinterFont();
+        const TFontRec &loaded = file == "SCRFONT.STP" ? ScreenFont : PrinterFont;
+        QCOMPARE(loaded.Name.text(), QStringLiteral("DejaVu Sans"));
+        QCOMPARE(loaded.Size, read);
+    }
+
     void writtenFilesHoldTheExpectedBytes()
     {
         CurrencyName = QStringLiteral("лв");
