@@ -29,3 +29,7 @@ void TDAJBIFORM::NRprFullClick() { ::NRprFullClick(hostOf(this), false); }
 void TDAJBIFORM::NAutClick() { ::NRprFullClick(hostOf(this), true); }
 
 void TDAJBIFORM::NPackClick() { ::NPackClick(hostOf(this)); }
+
+void TDAJBIFORM::NTablesClick() { ::NTablesClick(hostOf(this)); }
+
+void TDAJBIFORM::NFromSilmaClick() { ::NFromSilmaClick(hostOf(this)); }

@@ -3,6 +3,7 @@
 #include "core/DMu.h"
 #include "core/DclDjb.h"
 #include "core/StartUp.h"
+#include "maintenance/BDTabs.h"
 #include "maintenance/ChoisDir.h"
 #include "maintenance/CopyFils.h"
 #include "maintenance/DbFiles.h"
@@ -77,8 +78,9 @@ QString chooseFolder(const ServiceHost &host, quint8 mode, const QString &start)
 {
     TDirForm form(host.window);
     form.Mode = mode;
-    if (!start.isEmpty())
-        form.SetDirectory(start);
+    // Without a folder of its own the chooser starts in the data root, never
+    // in the folder the program was started from.
+    form.SetDirectory(start.isEmpty() ? DataRoot : start);
     if (Modal::run(&form) != QDialog::Accepted)
         return QString();
     QString folder = form.EFolder->text();
@@ -177,6 +179,31 @@ void ReopenDMTables(qint32 SrvnCode, qint32 AnimalCode)
         DM->AnimalTable.open();
         if (AnimalCode > 0)
             DM->AnimalTable.locate(QStringLiteral("ANIMAL_CODE"), AnimalCode);
+    }
+}
+
+void NTablesClick(const ServiceHost &host)
+{
+    TBDTabsForm form(currentDatabase(), host.window);
+    Modal::run(&form);
+}
+
+void NFromSilmaClick(const ServiceHost &host)
+{
+    saveTables(host);
+    // The chooser starts in the other product's database folder.
+    QString start = GetAliasPath(QStringLiteral("VARNET"));
+    if (start.isEmpty())
+        start = GetAliasPath(QStringLiteral("VARNEW"));
+    const QString folder = chooseFolder(host, 3, start);
+    if (folder.isEmpty())
+        return;
+    for (const char *file : {"PKZT.DB", "SRVN.DB", "HrSt.DB"}) {
+        if (dbfiles::filesNamedNoCase(folder, QLatin1String(file)).isEmpty()) {
+            Dialogs::error(QStringLiteral("Посоченият каталог не съдържа\n"
+                                          "валидна база данни на СИЛМА 2000."));
+            return;
+        }
     }
 }
 

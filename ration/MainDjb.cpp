@@ -268,7 +268,8 @@ void TDAJBIFORM::buildMainMenu()
     onCommand(addBarItem(MainMenu, QStringLiteral("NDBPkzt"), QString()), &QAction::triggered, &TDAJBIFORM::NDBPkztClick);
     onCommand(addBarItem(MainMenu, QStringLiteral("NParams"), QString()), &QAction::triggered, &TDAJBIFORM::NParamsClick);
     QMenu *service = addBarSubmenu(MainMenu, QStringLiteral("NService"), QString());
-    addItem(service, QStringLiteral("NFromSilma"), QString());
+    onCommand(addItem(service, QStringLiteral("NFromSilma"), QString()), &QAction::triggered,
+              &TDAJBIFORM::NFromSilmaClick);
     onCommand(addItem(service, QStringLiteral("NPack"), QString()), &QAction::triggered, &TDAJBIFORM::NPackClick);
     service->addSeparator();
     onCommand(addItem(service, QStringLiteral("NAut"), QString()), &QAction::triggered, &TDAJBIFORM::NAutClick);
@@ -943,11 +944,6 @@ void TDAJBIFORM::BPFindClick()
 void TDAJBIFORM::BOFindClick()
 {
     FindTextInGrid(COFind, DListDBGrid, FindFields, QStringLiteral("PKZT_CODE ID"));
-}
-
-void TDAJBIFORM::NTablesClick()
-{
-    // The table lister comes with the maintenance commands.
 }
 
 bool TDAJBIFORM::eventFilter(QObject *watched, QEvent *event)

@@ -791,10 +791,33 @@ private Q_SLOTS:
         w->show();
         QVERIFY(QTest::qWaitForWindowActive(w));
         QSignalSpy docs(w->item("MDokum"), &QAction::triggered);
-        w->SrvnTree->setFocus();
-        QTest::keyClick(w->SrvnTree, Qt::Key_Q, Qt::ControlModifier); // no move pending: nothing
-        w->AnimalTree->setFocus();
+        QSignalSpy animalPaste(w->item("NAPaste"), &QAction::triggered);
+        QSignalSpy srvnPaste(w->item("NSPaste"), &QAction::triggered);
+        // Ctrl+Q is the ration menu's "Документация" and each tree's paste:
+        // in the catalogue view the tree's paste runs.
+        QTreeWidgetItem *hay = child(child(srvnRoot(), "Обемисти"), "Люцерна сено");
+        select(w->SrvnTree, hay);
+        QTest::keyClick(w->SrvnTree, Qt::Key_R, Qt::ControlModifier); // cut
+        QCOMPARE(TreeView::stateIndex(hay), 4);
+        select(w->SrvnTree, child(srvnRoot(), "Концентрати"));
+        QTest::keyClick(w->SrvnTree, Qt::Key_Q, Qt::ControlModifier);
+        QCOMPARE(srvnPaste.count(), 1);
+        QCOMPARE(hay->parent()->text(0), QStringLiteral("Концентрати"));
+        QCOMPARE(f->srvn(2).owner, 4);
+
+        QTreeWidgetItem *heifers = child(child(animalRoot(), "Говеда"), "Юници");
+        select(w->AnimalTree, heifers);
+        QTest::keyClick(w->AnimalTree, Qt::Key_R, Qt::ControlModifier);
+        QCOMPARE(TreeView::stateIndex(heifers), 4);
+        select(w->AnimalTree, child(animalRoot(), "Овце"));
         QTest::keyClick(w->AnimalTree, Qt::Key_Q, Qt::ControlModifier);
+        QCOMPARE(animalPaste.count(), 1);
+        QCOMPARE(heifers->parent()->text(0), QStringLiteral("Овце"));
+        QCOMPARE(docs.count(), 0);
+        // With no cut pending the tree's paste is off and still nothing of
+        // the ration menu runs.
+        QTest::keyClick(w->AnimalTree, Qt::Key_Q, Qt::ControlModifier);
+        QCOMPARE(animalPaste.count(), 1);
         QCOMPARE(docs.count(), 0);
     }
 
