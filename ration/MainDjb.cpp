@@ -26,6 +26,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "core/DMSchema.h"
 #include "core/DMu.h"
 #include "core/DclDjb.h"
 #include "core/utility.h"
@@ -202,6 +203,9 @@ TDAJBIFORM::TDAJBIFORM(QWidget *parent) : QMainWindow(parent)
 
     connectAnimalTree();
     connectSrvnTree();
+    // A name edit takes no more than the stored field holds.
+    AnimalTree->setEditMaxLength(StoredTableDef(QStringLiteral("DAnimals")).field(QStringLiteral("ANIMAL_NAME"))->size);
+    SrvnTree->setEditMaxLength(StoredTableDef(QStringLiteral("DSrvn")).field(QStringLiteral("SRVN_NAME"))->size);
     SetAnimalToolHints();
     SetSrvnToolHints();
     StartUpLanguage();

@@ -24,6 +24,11 @@ protected:
         if (!item)
             return;
         const bool current = m_tree->currentItem() == item;
+        // A tree without the focus shows its selection dimmed.
+        if (!m_tree->hasFocus()) {
+            option->palette.setBrush(QPalette::Highlight, option->palette.brush(QPalette::Midlight));
+            option->palette.setBrush(QPalette::HighlightedText, option->palette.brush(QPalette::Text));
+        }
         const QIcon icon = m_tree->composedIcon(item, current);
         if (!icon.isNull()) {
             option->icon = icon;
@@ -31,6 +36,15 @@ protected:
             const int h = option->decorationSize.height();
             option->decorationSize = QSize(TreeView::stateIndex(item) >= 0 ? 2 * h + 2 : h, h);
         }
+    }
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                          const QModelIndex &index) const override
+    {
+        QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
+        if (auto *line = qobject_cast<QLineEdit *>(editor); line && m_tree->editMaxLength() > 0)
+            line->setMaxLength(m_tree->editMaxLength());
+        return editor;
     }
 
     void setModelData(QWidget *editor, QAbstractItemModel *model,
@@ -233,6 +247,13 @@ QTreeWidgetItem *TreeView::nextInTreeOrder(const QTreeWidgetItem *item) const
         if (QTreeWidgetItem *n = nextSibling(p))
             return n;
     return nullptr;
+}
+
+QLineEdit *TreeView::nameEditor() const
+{
+    if (!isEditing() || !currentItem())
+        return nullptr;
+    return qobject_cast<QLineEdit *>(indexWidget(indexFromItem(currentItem())));
 }
 
 bool TreeView::startEdit(QTreeWidgetItem *item)

@@ -13,6 +13,8 @@ class QTimer;
 // renaming and drag and drop inside the tree. The owner decides: a change of
 // the current node may be refused, an edit may be refused or restarted, and
 // a drop is accepted or refused per target.
+class QLineEdit;
+
 class TreeView : public QTreeWidget {
     Q_OBJECT
 public:
@@ -64,6 +66,12 @@ public:
     // whose text the owner refused).
     void restartEdit(QTreeWidgetItem *item);
     bool isEditing() const { return state() == QAbstractItemView::EditingState; }
+    // The most characters a name edit takes (what the stored field holds);
+    // 0: no limit.
+    void setEditMaxLength(int length) { m_editMaxLength = length; }
+    int editMaxLength() const { return m_editMaxLength; }
+    // The line edit of the name edit in progress, or null.
+    QLineEdit *nameEditor() const;
 
     // Makes `item` current as the user would; false when the owner refused
     // to leave the current node.
@@ -126,5 +134,6 @@ private:
     QTreeWidgetItem *m_dragged = nullptr;
     bool m_inChanging = false;
     int m_changeDelay = 0;
+    int m_editMaxLength = 0;
     QTimer *m_changeTimer = nullptr;
 };

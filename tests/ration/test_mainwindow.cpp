@@ -306,6 +306,69 @@ private Q_SLOTS:
         QCOMPARE(QString(SuhoOzn), QStringLiteral("СВ2"));
     }
 
+    void nameEditsTakeNoMoreThanTheFieldHolds_data()
+    {
+        QTest::addColumn<bool>("animal");
+        QTest::addColumn<int>("length");
+        QTest::newRow("category: ANIMAL_NAME") << true << 70;
+        QTest::newRow("ingredient: SRVN_NAME") << false << 255;
+    }
+    void nameEditsTakeNoMoreThanTheFieldHolds()
+    {
+        QFETCH(bool, animal);
+        QFETCH(int, length);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        TreeView *tree = animal ? w->AnimalTree : w->SrvnTree;
+        QTreeWidgetItem *node = animal ? child(child(animalRoot(), "Говеда"), "Крави")
+                                       : child(child(srvnRoot(), "Обемисти"), "Люцерна сено");
+        select(tree, node);
+        QVERIFY(tree->startEdit(node));
+        QLineEdit *editor = tree->nameEditor();
+        QVERIFY(editor);
+        QCOMPARE(editor->maxLength(), length);
+        // Typing past the limit: the node and the row keep one and the same name.
+        editor->selectAll();
+        QTest::keyClicks(editor, QString(length + 5, QLatin1Char('x')));
+        QCOMPARE(editor->text().size(), length);
+        DialogScript script;
+        QTest::keyClick(editor, Qt::Key_Return);
+        // The view commits the edit once the key is handled.
+        QTRY_VERIFY(!tree->isEditing());
+        QCOMPARE(node->text(0), QString(length, QLatin1Char('x')));
+        QCOMPARE(animal ? f->animal(2).name : f->srvn(2).name, node->text(0));
+    }
+
+    void treeKeepsFocusAndButtonsAfterANewName_data()
+    {
+        QTest::addColumn<bool>("animal");
+        QTest::newRow("animal tree") << true;
+        QTest::newRow("ingredient tree") << false;
+    }
+    void treeKeepsFocusAndButtonsAfterANewName()
+    {
+        QFETCH(bool, animal);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        TreeView *tree = animal ? w->AnimalTree : w->SrvnTree;
+        select(tree, animal ? child(animalRoot(), "Говеда") : child(srvnRoot(), "Обемисти"));
+        w->item(animal ? "NAddAnimal" : "NAddSrvn")->trigger();
+        QLineEdit *editor = tree->nameEditor();
+        QVERIFY(editor);
+        editor->selectAll();
+        QTest::keyClicks(editor, QStringLiteral("Bivoli"));
+        DialogScript script;
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_VERIFY(!tree->isEditing());
+        QCOMPARE(tree->currentItem()->text(0), QStringLiteral("Bivoli"));
+        QTRY_VERIFY(tree->hasFocus());
+        const char *up = animal ? "ATBUp" : "STBUp";
+        const char *levelUp = animal ? "ATBLUp" : "STBLUp";
+        QVERIFY(w->toolButton(up)->isEnabled());
+        QVERIFY(w->toolButton(levelUp)->isEnabled());
+        QVERIFY(w->item("NExit")->isEnabled());
+    }
+
     // --- animal tree -------------------------------------------------------
 
     void animalPopupByNode_data()
