@@ -190,6 +190,21 @@ void DeleteSrvnRows(QTreeWidgetItem *node)
     Table &t = DM->SrvnTable;
     const SrvnNodeRec rec = TDAJBIFORM::srvnRec(node);
     const bool ingredient = node->childCount() == 0 && TreeView::imageIndex(node) != 0;
+    // The questions of the delete come before its transaction, in the order
+    // of the deletes (the node, then level by level below it).
+    QList<qint32> codes;
+    QList<QTreeWidgetItem *> nodes{node};
+    for (qsizetype i = 0; i < nodes.size(); ++i)
+        for (int c = 0; c < nodes[i]->childCount(); ++c)
+            nodes.append(nodes[i]->child(c));
+    for (const QTreeWidgetItem *n : nodes)
+        if (TreeView::hasNodeData(n))
+            codes << TDAJBIFORM::srvnRec(n).Code;
+    DM->AskPartnerQuestions(codes);
+    struct Forget {
+        ~Forget() { DM->ForgetPartnerAnswers(); }
+    } forget;
+    db::Transaction tx(t.session());
     if (ingredient) {
         Table &knc = DM->AllKncTable;
         const bool wasOpen = knc.active();
@@ -208,6 +223,7 @@ void DeleteSrvnRows(QTreeWidgetItem *node)
     DeleteTreeRows(t, QStringLiteral("SRVN_CODE"), node, [](const QTreeWidgetItem *n) {
         return TreeView::hasNodeData(n) ? TDAJBIFORM::srvnRec(n).Code : -1;
     });
+    tx.commit();
 }
 
 namespace {

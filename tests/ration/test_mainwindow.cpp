@@ -19,6 +19,7 @@
 #include "common/MainWindowFixture.h"
 #include "core/DMu.h"
 #include "core/DclDjb.h"
+#include "platform/db/Session.h"
 #include "platform/ui/DBNavigator.h"
 #include "platform/ui/Modal.h"
 #include "platform/ui/TreeView.h"
@@ -702,6 +703,41 @@ private Q_SLOTS:
                              "Тя ще се изтрие от всички норми и дажби."});
         QVERIFY(!f->hasSrvn(5));
         QCOMPARE(childTexts(g2), QStringList{"Царевица"});
+    }
+
+    void deletingAnIngredientAsksAboutItsRationBeforeWriting_data()
+    {
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("Yes deletes the base ration") << true;
+        QTest::newRow("No unlinks it") << false;
+    }
+    void deletingAnIngredientAsksAboutItsRationBeforeWriting()
+    {
+        QFETCH(bool, yes);
+        // "Царевичен силаж" stands for a stored base ration of "Крави".
+        f->addComposite(1, 7, 2, 3, {5});
+        f->exec(QStringLiteral("UPDATE DSrvn SET SRVN_OKCODE = 7, SRVN_VID = 1 WHERE SRVN_CODE = 3"));
+        delete w;
+        w = f->openWindow();
+        DialogScript script;
+        QList<bool> inTransaction;
+        Dialogs::setShowHook([&](const Dialogs::Shown &) {
+            inTransaction << DM->database()->inTransaction();
+        });
+        script.yes().answer(yes ? Dialogs::Answer::Yes : Dialogs::Answer::No);
+        select(w->SrvnTree, child(child(srvnRoot(), "Обемисти"), "Царевичен силаж"));
+        w->item("NSDelete")->trigger();
+        Dialogs::setShowHook({});
+        const QStringList texts = script.texts();
+        QCOMPARE(texts.size(), 2);
+        QCOMPARE(texts[1], QStringLiteral("Изтриване на основната дажба Състав 7 ?"));
+        // Nobody else waits on the database while the user thinks.
+        QCOMPARE(inTransaction, (QList<bool>{false, false}));
+        QVERIFY(!f->hasSrvn(3));
+        db::Statement st(DM->database().get(), QStringLiteral("SELECT ALLOSN_SRVN FROM DAllOsn WHERE ALLOSN_CODE = 7"));
+        QCOMPARE(st.step(), !yes);
+        if (!yes)
+            QVERIFY(st.isNull(0));
     }
 
     void componentsOfCompositeIngredientsStay_data()
