@@ -9,6 +9,10 @@
 #include "core/DclDjb.h"
 #include "core/StpUtil.h"
 #include "core/utility.h"
+#include "common/DialogScript.h"
+
+#include <QWidget>
+#include <cmath>
 
 namespace {
 QByteArray hex(const char *h)
@@ -383,11 +387,23 @@ private Q_SLOTS:
         QVERIFY(exists(QStringLiteral("folder.STP")));
     }
 
-    void printerProbeFollowsWhatQtKnows()
+    void withoutAPrinterOnlyThePreviewIsOffered()
     {
+        SetUtilityMessages();
+        DialogScript script;
+        PrinterPresent = false;
+        script.ok();
+        QVERIFY(!PrinterReady());
+        QCOMPARE(script.texts(), QStringList{MsgNoPrinter + QLatin1Char('\n') + MsgPreviewOnly});
+        // The preview box is then an A4 page at the screen's resolution.
+        ScreenPixelsPerInch = 96;
+        QWidget box;
+        SizePreviewBox(&box, 100);
+        QCOMPARE(box.width(), int(std::lround(96 * 210 / 25.4)));
+        QCOMPARE(box.height(), int(std::lround(96 * 297 / 25.4)) + 20);
         PrinterPresent = true;
-        ProbePrinter();
-        QCOMPARE(PrinterPresent, !QPrinterInfo::availablePrinterNames().isEmpty());
+        QVERIFY(PrinterReady());
+        QVERIFY(script.texts().isEmpty());
     }
 };
 
