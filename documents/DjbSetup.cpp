@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
@@ -131,6 +132,8 @@ TDjbSetupForm::TDjbSetupForm(TPageForm *pageForm, QWidget *parent)
     TodayDateTime->setObjectName(QStringLiteral("TodayDateTime"));
     TodayDateTime->setCalendarPopup(true);
     TodayDateTime->setDisplayFormat(QStringLiteral("d MMMM yyyy"));
+    // The months are named in Bulgarian whatever the system's language.
+    TodayDateTime->setLocale(QLocale(QLocale::Bulgarian, QLocale::Bulgaria));
     TodayDateTime->setDate(TodayDate.isValid() ? TodayDate : QDate::currentDate());
     LVal = new QLabel(QStringLiteral("Валута"), this);
     LVal->setObjectName(QStringLiteral("LVal"));

@@ -89,6 +89,17 @@ QIcon treeImage(int index)
         p.setFont(f);
         p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, letter);
     };
+    auto leafMark = [&](const QColor &c, const QString &letter) {
+        p.setPen(Qt::darkGreen);
+        p.setBrush(c);
+        p.drawEllipse(1, 1, 14, 14);
+        QFont f = p.font();
+        f.setPixelSize(10);
+        f.setBold(true);
+        p.setFont(f);
+        p.setPen(Qt::black);
+        p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, letter);
+    };
     switch (index) {
     case 0: folder(QColor(240, 210, 100)); break;
     case 1: folder(QColor(255, 240, 160)); break;
@@ -99,14 +110,17 @@ QIcon treeImage(int index)
     case 6: mark(QColor(120, 230, 120), QStringLiteral("+")); break;
     case 7: mark(Qt::lightGray, QString()); break;
     case 8: mark(QColor(255, 200, 90), QStringLiteral("D")); break;
-    case 9: leaf(QColor(148, 255, 40)); break;
-    case 10: leaf(QColor(200, 255, 160)); break;
+    // The standard-inclusion marks differ in letter as well as colour:
+    // "В" every new ration (14, 16), "О" base rations (13, 15), "К"
+    // concentrates (9, 10).
+    case 9: leafMark(QColor(148, 255, 40), QStringLiteral("К")); break;
+    case 10: leafMark(QColor(200, 255, 160), QStringLiteral("К")); break;
     case 11: mark(Qt::lightGray, QString()); break;
     case 12: mark(Qt::lightGray, QString()); break;
-    case 13: leaf(QColor(255, 145, 145)); break;
-    case 14: leaf(QColor(80, 160, 255)); break;
-    case 15: leaf(QColor(255, 200, 200)); break;
-    case 16: leaf(QColor(170, 210, 255)); break;
+    case 13: leafMark(QColor(255, 145, 145), QStringLiteral("О")); break;
+    case 14: leafMark(QColor(80, 160, 255), QStringLiteral("В")); break;
+    case 15: leafMark(QColor(255, 200, 200), QStringLiteral("О")); break;
+    case 16: leafMark(QColor(170, 210, 255), QStringLiteral("В")); break;
     default: break;
     }
     return QIcon(pm);
@@ -475,6 +489,7 @@ void TDAJBIFORM::buildRationView()
     LDate = named(new QLabel(QStringLiteral("Дата"), DNPanel), QStringLiteral("LDate"));
     PDate = named(new QDateEdit(DNPanel), QStringLiteral("PDate"));
     PDate->setCalendarPopup(true);
+    PDate->setLocale(QLocale(QLocale::Bulgarian, QLocale::Bulgaria));
     PDate->setDate(QDate::currentDate());
     // The date is only picked from the calendar: typed keys are discarded.
     PDate->installEventFilter(this);

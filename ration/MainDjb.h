@@ -278,6 +278,8 @@ public:
     // Shows or hides a tool button (through its place in the tool bar).
     void setToolButtonVisible(const QString &name, bool visible);
     bool toolButtonShown(const QString &name) const;
+    // Hides the separators that would stand doubled or at an end.
+    static void tidyToolBar(QToolBar *bar);
 
     QWidget *SrvnPanel = nullptr;
     TreeView *SrvnTree = nullptr;

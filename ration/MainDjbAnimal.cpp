@@ -39,6 +39,27 @@ void TDAJBIFORM::setToolButtonVisible(const QString &name, bool visible)
         a->setVisible(visible);
 }
 
+void TDAJBIFORM::tidyToolBar(QToolBar *bar)
+{
+    // A separator shows only between two shown groups of buttons.
+    QAction *pending = nullptr;
+    bool shownBefore = false;
+    for (QAction *a : bar->actions()) {
+        if (a->isSeparator()) {
+            a->setVisible(false);
+            if (shownBefore)
+                pending = a;
+            continue;
+        }
+        if (!a->isVisible())
+            continue;
+        if (pending)
+            pending->setVisible(true);
+        pending = nullptr;
+        shownBefore = true;
+    }
+}
+
 bool TDAJBIFORM::toolButtonShown(const QString &name) const
 {
     const QAction *a = m_toolActions.value(name);
@@ -410,6 +431,7 @@ void TDAJBIFORM::SetAnimalPopupItems()
     mirror("ATBNorm", "NNorm");
     mirror("ATBCut", "NACut");
     mirror("ATBPaste", "NAPaste");
+    tidyToolBar(AnimalToolBar);
 }
 
 // ---------------------------------------------------------------------------

@@ -531,6 +531,7 @@ void TDAJBIFORM::SetSrvnPopupItems()
     mirror("STBDajba", "NInDjb");
     mirror("STBCut", "NSCut");
     mirror("STBPaste", "NSPaste");
+    tidyToolBar(SrvnToolBar);
 }
 
 // ---------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolBar>
 #include <QToolButton>
 
 #include "common/DialogScript.h"
@@ -368,6 +369,35 @@ private Q_SLOTS:
         QVERIFY(w->toolButton(up)->isEnabled());
         QVERIFY(w->toolButton(levelUp)->isEnabled());
         QVERIFY(w->item("NExit")->isEnabled());
+    }
+
+    void toolBarsShowOneSeparatorBetweenGroups_data()
+    {
+        QTest::addColumn<bool>("animal");
+        QTest::addColumn<QString>("node");
+        QTest::newRow("animal group") << true << "Говеда";
+        QTest::newRow("animal category") << true << "Крави";
+        QTest::newRow("ingredient group") << false << "Обемисти";
+        QTest::newRow("ingredient") << false << "Ечемик";
+    }
+    void toolBarsShowOneSeparatorBetweenGroups()
+    {
+        QFETCH(bool, animal);
+        QFETCH(QString, node);
+        TreeView *tree = animal ? w->AnimalTree : w->SrvnTree;
+        QTreeWidgetItem *n = nullptr;
+        for (QTreeWidgetItem *i = tree->topLevelItem(0); i && !n; i = tree->nextInTreeOrder(i))
+            if (i->text(0) == node)
+                n = i;
+        QVERIFY(n);
+        select(tree, n);
+        animal ? w->SetAnimalPopupItems() : w->SetSrvnPopupItems();
+        QString shown;
+        for (QAction *a : (animal ? w->AnimalToolBar : w->SrvnToolBar)->actions())
+            if (a->isVisible())
+                shown += a->isSeparator() ? QLatin1Char('|') : QLatin1Char('b');
+        QVERIFY2(!shown.contains(QLatin1String("||")), qPrintable(shown));
+        QVERIFY2(!shown.startsWith(QLatin1Char('|')) && !shown.endsWith(QLatin1Char('|')), qPrintable(shown));
     }
 
     // --- animal tree -------------------------------------------------------

@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDateEdit>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -457,6 +458,22 @@ private Q_SLOTS:
         QCOMPARE(w->font().family(), designed.family());
         QCOMPARE(ScreenFont.Name.text(), QStringLiteral("DejaVu Serif"));
         script.no();
+    }
+
+    void datesNameTheMonthInBulgarianUnderAnyLocale()
+    {
+        const QLocale keep;
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        TodayDate = QDate(2026, 3, 9);
+        {
+            TDjbSetupForm setup(nullptr);
+            QCOMPARE(setup.TodayDateTime->text(), QStringLiteral("9 ") + MonthNames[3] + QStringLiteral(" 2026"));
+        }
+        TDAJBIFORM window;
+        window.PDate->setDisplayFormat(QStringLiteral("MMMM"));
+        window.PDate->setDate(QDate(2026, 11, 1));
+        QCOMPARE(window.PDate->text(), MonthNames[11]);
+        QLocale::setDefault(keep);
     }
 
     void oldTdokGetsItsOrderField()
