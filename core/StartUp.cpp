@@ -8,6 +8,8 @@
 
 #include <memory>
 
+#include <sqlite3.h>
+
 #include "core/DclDjb.h"
 #include "platform/db/Aliases.h"
 #include "platform/db/Session.h"
@@ -197,6 +199,15 @@ void UnlockDataFolder()
 {
     g_folderLock.reset();
     g_lockedFolder.clear();
+}
+
+bool DataFolderWritable(const std::shared_ptr<db::Session> &session)
+{
+    if (session && session->handle() && sqlite3_db_readonly(session->handle(), "main") == 1)
+        return false;
+    const QFileInfo folder(DataFolder);
+    const QFileInfo file(withTrailingSeparator(DataFolder) + QLatin1String(DatabaseFileName));
+    return folder.isWritable() && (!file.exists() || file.isWritable());
 }
 
 std::shared_ptr<db::Session> OpenDataFolderDatabase()

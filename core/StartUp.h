@@ -51,6 +51,11 @@ void UnlockDataFolder();
 // The lock file's name inside the database folder.
 inline constexpr const char *DataFolderLockName = "Zelta2004.lock";
 
+// True when the database file and its folder can be written (the engine
+// opened the file for writing and the folder takes new files: journals,
+// per-ration files, backups' staging).
+bool DataFolderWritable(const std::shared_ptr<db::Session> &session);
+
 // The development branch of SetFolders: the project's own database folder
 // beside the program on the development machine.
 bool IsMyComputer(const QString &programFolder, const QString &aliasName);

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -185,6 +186,12 @@ bool TDAJBIFORM::FormCreate()
         return false;
     }
     StartStep = 208;
+    // A database that cannot be written is said once; the program goes on
+    // for reading, and each refused write is shown by its command.
+    if (!DataFolderWritable(DM->database()))
+        Dialogs::warning(QStringLiteral("Базата данни в каталог\n") + QDir::toNativeSeparators(DataFolder) +
+                         QStringLiteral("\nне може да се променя (няма права за запис или дискът е "
+                                        "само за четене).\nПромените няма да се запишат."));
     StartStep = 209;
     StartStep = 210;
 
