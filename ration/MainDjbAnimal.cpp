@@ -142,7 +142,7 @@ void TDAJBIFORM::buildAnimalPopup()
         const char *text;
     } faces[] = {{"ATBUp", "▲"},   {"ATBDn", "▼"},    {"ATBLUp", "⇧"},   {"ATBGPlus", "+Гр"},
                  {"ATBIPlus", "+Кат"}, {"ATBFull", "ПД"}, {"ATBOsn", "ОД"}, {"ATBKnc", "К"},
-                 {"ATBNorm", "Н"},  {"ATBCut", "✂"},   {"ATBPaste", "⎘"}};
+                 {"ATBNorm", "Н"},  {"ATBCut", "Изр"},   {"ATBPaste", "Вмък"}};
     for (const auto &f : faces)
         toolButton(QString::fromLatin1(f.button))->setText(QString::fromUtf8(f.text));
 }

@@ -150,7 +150,7 @@ void TDAJBIFORM::buildSrvnPopup()
         const char *text;
     } faces[] = {{"STBUp", "▲"},     {"STBDn", "▼"},    {"STBLUp", "⇧"},   {"STBGPlus", "+Гр"},
                  {"STBIPlus", "+Сур"}, {"STBDajba", "→Д"}, {"STBHranSt", "ХС"}, {"STBFull", "ВД"},
-                 {"STBOsn", "ОД"},    {"STBKnc", "К"},    {"STBCut", "✂"},   {"STBPaste", "⎘"}};
+                 {"STBOsn", "ОД"},    {"STBKnc", "К"},    {"STBCut", "Изр"},   {"STBPaste", "Вмък"}};
     for (const auto &f : faces)
         toolButton(QString::fromLatin1(f.button))->setText(QString::fromUtf8(f.text));
 }
