@@ -185,6 +185,11 @@ void TDAJBIFORM::connectSrvnTree()
         }
         return allowed;
     };
+    // The selected image of a loaded group is the one of a selected
+    // ingredient; a group is still drawn as a folder.
+    SrvnTree->shownImage = [](const QTreeWidgetItem *i, int image) {
+        return image == 3 && TreeView::imageIndex(i) == 0 ? 1 : image;
+    };
     SrvnTree->onEditing = [this](QTreeWidgetItem *i) { return srvnTreeEditing(i); };
     SrvnTree->onEdited = [this](QTreeWidgetItem *i, const QString &t) {
         if (!guarded(QStringLiteral("SrvnTreeEdited"), [&] { srvnTreeEdited(i, t); }))

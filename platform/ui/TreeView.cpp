@@ -366,6 +366,8 @@ QIcon TreeView::composedIcon(const QTreeWidgetItem *item, bool selected) const
     int image = imageIndex(item);
     if (selected && selectedIndex(item) >= 0)
         image = selectedIndex(item);
+    if (shownImage)
+        image = shownImage(item, image);
     const int state = stateIndex(item);
     const bool hasImage = image >= 0 && image < m_images.size();
     const bool hasState = state >= 0 && state < m_images.size();

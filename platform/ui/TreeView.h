@@ -92,6 +92,9 @@ public:
     std::function<void(QTreeWidgetItem *item, const QString &text)> onEdited;
     // A drag of `dragged` over `target` (null: no node there); true accepts.
     std::function<bool(QTreeWidgetItem *dragged, QTreeWidgetItem *target)> onDragOver;
+    // The picture drawn for a node in place of the image it would show
+    // (its image, or its selected image while current); unset: that image.
+    std::function<int(const QTreeWidgetItem *item, int image)> shownImage;
     // The drop of `dragged` on `target`.
     std::function<void(QTreeWidgetItem *dragged, QTreeWidgetItem *target)> onDragDrop;
 

@@ -371,6 +371,18 @@ private Q_SLOTS:
         QVERIFY(w->item("NExit")->isEnabled());
     }
 
+    void aSelectedGroupIsDrawnAsAFolder()
+    {
+        QTreeWidgetItem *group = child(srvnRoot(), "Обемисти");
+        QTreeWidgetItem *hay = child(group, "Люцерна сено");
+        QCOMPARE(TreeView::selectedIndex(group), 3);
+        QVERIFY(w->SrvnTree->shownImage);
+        QCOMPARE(w->SrvnTree->shownImage(group, 3), 1);
+        QCOMPARE(w->SrvnTree->shownImage(group, 0), 0);
+        QCOMPARE(w->SrvnTree->shownImage(hay, 3), 3);
+        QCOMPARE(w->SrvnTree->shownImage(hay, TreeView::imageIndex(hay)), TreeView::imageIndex(hay));
+    }
+
     void toolBarsShowOneSeparatorBetweenGroups_data()
     {
         QTest::addColumn<bool>("animal");
