@@ -20,8 +20,8 @@
 #include <QList>
 #include <QObject>
 #include <QPair>
-#include <QStringList>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <vector>
@@ -164,8 +164,7 @@ private:
     void QueueLocalHrStDelete(qint32 code, RationKind kind);
     void DeletePartnerIngredient(qint32 srvnCode, qint32 headerCode, int vid);
     void DeleteOrUnlinkPartnerHeader(db::Table &headers, const QString &prefix,
-                                     const QString &question, qint32 headerCode,
-                                     qint32 srvnCode);
+                                     const QString &question, qint32 headerCode, qint32 srvnCode);
     void SelectPrices(const QString &code);
     void UnselectPrices();
     QList<QPair<QString, QString>> CompositionRows(int kind, qint32 headerCode);

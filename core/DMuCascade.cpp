@@ -240,11 +240,12 @@ void TDM::DeleteOrUnlinkPartnerHeader(db::Table &headers, const QString &prefix,
     if (link.isNull() || link.asInteger() != srvnCode)
         return;
     const auto asked = m_partnerAnswers.constFind(srvnCode);
-    const bool yes = asked != m_partnerAnswers.cend()
-                         ? *asked
-                         : Dialogs::confirm(question +
-                                            headers.field(prefix + QStringLiteral("_NAME")).asString() +
-                                            QStringLiteral(" ?"));
+    const bool yes =
+        asked != m_partnerAnswers.cend()
+            ? *asked
+            : Dialogs::confirm(question +
+                               headers.field(prefix + QStringLiteral("_NAME")).asString() +
+                               QStringLiteral(" ?"));
     m_partnerAnswers.remove(srvnCode);
     if (yes) {
         headers.deleteRecord();
@@ -262,8 +263,9 @@ void TDM::AskPartnerQuestions(const QList<qint32> &srvnCodes)
     if (!session)
         return;
     for (qint32 code : srvnCodes) {
-        db::Statement row(session.get(),
-                          QStringLiteral("SELECT SRVN_OKCODE, SRVN_VID FROM DSrvn WHERE SRVN_CODE = ?"));
+        db::Statement row(
+            session.get(),
+            QStringLiteral("SELECT SRVN_OKCODE, SRVN_VID FROM DSrvn WHERE SRVN_CODE = ?"));
         row.bind(1, code);
         if (!row.step() || row.isNull(0) || row.isNull(1))
             continue;
@@ -281,7 +283,8 @@ void TDM::AskPartnerQuestions(const QList<qint32> &srvnCodes)
             continue;
         const QString question = vid == 1 ? QStringLiteral("Изтриване на основната дажба ")
                                           : QStringLiteral("Изтриване на концентрата ");
-        m_partnerAnswers.insert(code, Dialogs::confirm(question + header.text(0) + QStringLiteral(" ?")));
+        m_partnerAnswers.insert(code,
+                                Dialogs::confirm(question + header.text(0) + QStringLiteral(" ?")));
     }
 }
 

@@ -43,7 +43,10 @@ bool readFile(QByteArray &content)
     return f.error() == QFileDevice::NoError;
 }
 
-bool isHashed(const QByteArray &content) { return content.startsWith(HashMark); }
+bool isHashed(const QByteArray &content)
+{
+    return content.startsWith(HashMark);
+}
 
 // A hashed file whose hash cannot be read back refuses every password.
 bool hashIsSound(const QByteArray &content)
@@ -117,7 +120,10 @@ QSize buttonSize(const QList<QPushButton *> &buttons)
 
 } // namespace
 
-QString PasswordFilePath() { return SettingsFolder + QStringLiteral("/") + PasswordFileName; }
+QString PasswordFilePath()
+{
+    return SettingsFolder + QStringLiteral("/") + PasswordFileName;
+}
 
 QString PasswordUpper(const QString &text)
 {
@@ -337,8 +343,8 @@ void TPasForm::FormClose()
             Dialogs::error(QStringLiteral("Паролата не се променя."));
             return;
         }
-        const bool oldMatches = content.isEmpty() ? EOldPath->text().isEmpty()
-                                                  : CheckPassword(EOldPath->text());
+        const bool oldMatches =
+            content.isEmpty() ? EOldPath->text().isEmpty() : CheckPassword(EOldPath->text());
         if (!oldMatches) {
             Dialogs::error(QStringLiteral("НЕВЯРНА СТАРА ПАРОЛА!\nПаролата не се променя."));
             return;

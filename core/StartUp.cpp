@@ -53,9 +53,15 @@ db::Aliases &EngineAliases()
     return *g_aliases;
 }
 
-void ReloadEngineAliases() { g_aliases = std::make_unique<db::Aliases>(); }
+void ReloadEngineAliases()
+{
+    g_aliases = std::make_unique<db::Aliases>();
+}
 
-QString NetworkControlDirectory() { return g_netDir; }
+QString NetworkControlDirectory()
+{
+    return g_netDir;
+}
 
 QString GetAliasPath(const QString &aliasName)
 {
@@ -72,7 +78,10 @@ QString GetCommonDataFolder(int folderId)
     return os::commonDataFolder();
 }
 
-QString GetLocalComputerName() { return os::localComputerName(15); }
+QString GetLocalComputerName()
+{
+    return os::localComputerName(15);
+}
 
 QString DataRootOf(const QString &dataFolder)
 {
@@ -93,7 +102,8 @@ bool IsMyComputer(const QString &programFolder, const QString &aliasName)
         return false;
     if (!Dialogs::confirm(QStringLiteral("Използване на проектния Alias?")))
         return false;
-    const QString projectFolder = withTrailingSeparator(programFolder) + QStringLiteral("DevedDB2004");
+    const QString projectFolder =
+        withTrailingSeparator(programFolder) + QStringLiteral("DevedDB2004");
     if (!QFileInfo(projectFolder).isDir())
         return false;
     db::Aliases &aliases = EngineAliases();

@@ -12,7 +12,7 @@
 namespace db {
 class Aliases;
 class Session;
-}
+} // namespace db
 
 // The alias of the database folder.
 inline constexpr const char *DatabaseAliasName = "Deved";

@@ -104,7 +104,10 @@ bool loadFont(const char *name, TFontRec &rec)
 
 } // namespace
 
-int LimitFontSize(int size) { return std::clamp(size, MinFontSize, MaxFontSize); }
+int LimitFontSize(int size)
+{
+    return std::clamp(size, MinFontSize, MaxFontSize);
+}
 
 QString SettingsFilePath(const QString &fileName)
 {

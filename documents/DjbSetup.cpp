@@ -60,10 +60,11 @@ TPageForm::TPageForm(QWidget *parent) : QDialog(parent)
     ELeft = spin(this, QStringLiteral("ELeft"), 0, 80, 1);
     ERight = spin(this, QStringLiteral("ERight"), 0, 80, 1);
     ESpacing = spin(this, QStringLiteral("ESpacing"), 1, 5, 2);
-    const QList<QPair<QString, QDoubleSpinBox *>> rows{
-        {QStringLiteral("Горно поле [mm]"), ETop},   {QStringLiteral("Долно поле [mm]"), EBottom},
-        {QStringLiteral("Ляво поле [mm]"), ELeft},   {QStringLiteral("Дясно поле [mm]"), ERight},
-        {QStringLiteral("Междуредие"), ESpacing}};
+    const QList<QPair<QString, QDoubleSpinBox *>> rows{{QStringLiteral("Горно поле [mm]"), ETop},
+                                                       {QStringLiteral("Долно поле [mm]"), EBottom},
+                                                       {QStringLiteral("Ляво поле [mm]"), ELeft},
+                                                       {QStringLiteral("Дясно поле [mm]"), ERight},
+                                                       {QStringLiteral("Междуредие"), ESpacing}};
     for (int i = 0; i < rows.size(); ++i) {
         grid->addWidget(new QLabel(rows[i].first, this), i, 0);
         grid->addWidget(rows[i].second, i, 1);
@@ -114,7 +115,10 @@ void TPageForm::take()
     Margins.LineSpacing = ESpacing->value();
 }
 
-void TPageForm::ApplyPageSetup() { PageMargins = Margins; }
+void TPageForm::ApplyPageSetup()
+{
+    PageMargins = Margins;
+}
 
 // ---------------------------------------------------------------------------
 

@@ -135,9 +135,9 @@ void TDAJBIFORM::NPasteHrStClick()
         endCopy();
         return;
     }
-    const auto answer = Dialogs::yesNoCancel(QStringLiteral("Копиране на хранителната стойност\nот ") +
-                                             MarkedSrvnNode->text(0).toUpper() + QStringLiteral("\nв ") +
-                                             target->text(0).toUpper());
+    const auto answer = Dialogs::yesNoCancel(
+        QStringLiteral("Копиране на хранителната стойност\nот ") +
+        MarkedSrvnNode->text(0).toUpper() + QStringLiteral("\nв ") + target->text(0).toUpper());
     if (answer == Dialogs::Answer::No)
         return;
     if (answer == Dialogs::Answer::Yes) {

@@ -54,7 +54,8 @@ void RemoveCopyLeftovers(const QString &Folder)
 {
     const QDir d(Folder);
     for (const QString &f :
-         d.entryList({QStringLiteral("*.part"), QStringLiteral("*.part-journal")}, QDir::Files | QDir::Hidden))
+         d.entryList({QStringLiteral("*.part"), QStringLiteral("*.part-journal")},
+                     QDir::Files | QDir::Hidden))
         QFile::remove(d.filePath(f));
 }
 
@@ -71,8 +72,7 @@ void removeOtherSpellings(const QString &folder, const QString &name)
 
 } // namespace
 
-int CopyDatabaseFiles(const QString &SourceFolder, const QString &TargetFolder,
-                      QString &FailedFile)
+int CopyDatabaseFiles(const QString &SourceFolder, const QString &TargetFolder, QString &FailedFile)
 {
     const QDir target(TargetFolder);
     const QString db = dbfiles::databaseFileName();
@@ -110,8 +110,8 @@ bool CopyDatabaseTo(const QString &Target, bool CreateFolder)
 {
     Hourglass hourglass;
     QString folder = Target;
-    while (folder.size() > 1 && (folder.endsWith(QLatin1Char('/')) ||
-                                 folder.endsWith(QLatin1Char('\\'))))
+    while (folder.size() > 1 &&
+           (folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\'))))
         folder.chop(1);
     const bool made = CreateFolder && !QFileInfo(folder).isDir();
     if (made) {
@@ -136,7 +136,8 @@ bool CopyDatabaseTo(const QString &Target, bool CreateFolder)
         // there, what the failed copy left goes.
         if (made) {
             std::error_code ec;
-            std::filesystem::remove_all(std::filesystem::path(QFile::encodeName(folder).toStdString()), ec);
+            std::filesystem::remove_all(
+                std::filesystem::path(QFile::encodeName(folder).toStdString()), ec);
         } else {
             RemoveCopyLeftovers(folder);
         }

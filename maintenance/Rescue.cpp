@@ -155,12 +155,14 @@ void RemoveUnfinishedBackups(const QString &ArchDay)
 {
     if (ArchDay.isEmpty())
         return;
-    static const QRegularExpression stamped(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}-\\d{6}-[A-Za-z]$"));
+    static const QRegularExpression stamped(
+        QStringLiteral("^\\d{4}-\\d{2}-\\d{2}-\\d{6}-[A-Za-z]$"));
     const QDir root(ArchDay);
     for (const QString &name : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
         const QString folder = root.filePath(name);
         RemoveCopyLeftovers(folder);
-        if (!stamped.match(name).hasMatch() || !dbfiles::filesNamedNoCase(folder, dbfiles::databaseFileName()).isEmpty())
+        if (!stamped.match(name).hasMatch() ||
+            !dbfiles::filesNamedNoCase(folder, dbfiles::databaseFileName()).isEmpty())
             continue;
         QDir(folder).removeRecursively();
     }

@@ -227,8 +227,7 @@ void NAFullClick(const ServiceHost &host)
 void NRprFullClick(const ServiceHost &host, bool fromAutomaticBackups)
 {
     saveTables(host);
-    const QString folder =
-        chooseFolder(host, 1, fromAutomaticBackups ? ArchDayFolder : QString());
+    const QString folder = chooseFolder(host, 1, fromAutomaticBackups ? ArchDayFolder : QString());
     if (folder.isEmpty())
         return;
     QString report;

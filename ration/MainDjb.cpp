@@ -101,27 +101,62 @@ QIcon treeImage(int index)
         p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, letter);
     };
     switch (index) {
-    case 0: folder(QColor(240, 210, 100)); break;
-    case 1: folder(QColor(255, 240, 160)); break;
-    case 2: leaf(QColor(150, 220, 150)); break;
-    case 3: leaf(QColor(255, 255, 120)); break;
-    case 4: mark(QColor(255, 170, 170), QStringLiteral("X")); break;
-    case 5: mark(QColor(170, 200, 255), QStringLiteral("C")); break;
-    case 6: mark(QColor(120, 230, 120), QStringLiteral("+")); break;
-    case 7: mark(Qt::lightGray, QString()); break;
-    case 8: mark(QColor(255, 200, 90), QStringLiteral("D")); break;
+    case 0:
+        folder(QColor(240, 210, 100));
+        break;
+    case 1:
+        folder(QColor(255, 240, 160));
+        break;
+    case 2:
+        leaf(QColor(150, 220, 150));
+        break;
+    case 3:
+        leaf(QColor(255, 255, 120));
+        break;
+    case 4:
+        mark(QColor(255, 170, 170), QStringLiteral("X"));
+        break;
+    case 5:
+        mark(QColor(170, 200, 255), QStringLiteral("C"));
+        break;
+    case 6:
+        mark(QColor(120, 230, 120), QStringLiteral("+"));
+        break;
+    case 7:
+        mark(Qt::lightGray, QString());
+        break;
+    case 8:
+        mark(QColor(255, 200, 90), QStringLiteral("D"));
+        break;
     // The standard-inclusion marks differ in letter as well as colour:
     // "В" every new ration (14, 16), "О" base rations (13, 15), "К"
     // concentrates (9, 10).
-    case 9: leafMark(QColor(148, 255, 40), QStringLiteral("К")); break;
-    case 10: leafMark(QColor(200, 255, 160), QStringLiteral("К")); break;
-    case 11: mark(Qt::lightGray, QString()); break;
-    case 12: mark(Qt::lightGray, QString()); break;
-    case 13: leafMark(QColor(255, 145, 145), QStringLiteral("О")); break;
-    case 14: leafMark(QColor(80, 160, 255), QStringLiteral("В")); break;
-    case 15: leafMark(QColor(255, 200, 200), QStringLiteral("О")); break;
-    case 16: leafMark(QColor(170, 210, 255), QStringLiteral("В")); break;
-    default: break;
+    case 9:
+        leafMark(QColor(148, 255, 40), QStringLiteral("К"));
+        break;
+    case 10:
+        leafMark(QColor(200, 255, 160), QStringLiteral("К"));
+        break;
+    case 11:
+        mark(Qt::lightGray, QString());
+        break;
+    case 12:
+        mark(Qt::lightGray, QString());
+        break;
+    case 13:
+        leafMark(QColor(255, 145, 145), QStringLiteral("О"));
+        break;
+    case 14:
+        leafMark(QColor(80, 160, 255), QStringLiteral("В"));
+        break;
+    case 15:
+        leafMark(QColor(255, 200, 200), QStringLiteral("О"));
+        break;
+    case 16:
+        leafMark(QColor(170, 210, 255), QStringLiteral("В"));
+        break;
+    default:
+        break;
     }
     return QIcon(pm);
 }
@@ -185,7 +220,8 @@ TDAJBIFORM::TDAJBIFORM(QWidget *parent) : QMainWindow(parent)
     cl->setContentsMargins(0, 0, 0, 0);
     cl->setSpacing(0);
     BottomSplitter = named(new QSplitter(Qt::Vertical, central), QStringLiteral("BottomSplitter"));
-    ViewSplitter = named(new QSplitter(Qt::Horizontal, BottomSplitter), QStringLiteral("ViewSplitter"));
+    ViewSplitter =
+        named(new QSplitter(Qt::Horizontal, BottomSplitter), QStringLiteral("ViewSplitter"));
     BottomSplitter->addWidget(ViewSplitter);
     cl->addWidget(BottomSplitter);
     setCentralWidget(central);
@@ -218,8 +254,10 @@ TDAJBIFORM::TDAJBIFORM(QWidget *parent) : QMainWindow(parent)
     connectAnimalTree();
     connectSrvnTree();
     // A name edit takes no more than the stored field holds.
-    AnimalTree->setEditMaxLength(StoredTableDef(QStringLiteral("DAnimals")).field(QStringLiteral("ANIMAL_NAME"))->size);
-    SrvnTree->setEditMaxLength(StoredTableDef(QStringLiteral("DSrvn")).field(QStringLiteral("SRVN_NAME"))->size);
+    AnimalTree->setEditMaxLength(
+        StoredTableDef(QStringLiteral("DAnimals")).field(QStringLiteral("ANIMAL_NAME"))->size);
+    SrvnTree->setEditMaxLength(
+        StoredTableDef(QStringLiteral("DSrvn")).field(QStringLiteral("SRVN_NAME"))->size);
     SetAnimalToolHints();
     SetSrvnToolHints();
     StartUpLanguage();
@@ -283,27 +321,38 @@ void TDAJBIFORM::buildMainMenu()
     addBarItem(MainMenu, QStringLiteral("NAbout"), QString());
     addBarItem(MainMenu, QStringLiteral("NSetup"), QString());
     addBarItem(MainMenu, QStringLiteral("NPasw"), QString());
-    onCommand(addBarItem(MainMenu, QStringLiteral("NDBPkzt"), QString()), &QAction::triggered, &TDAJBIFORM::NDBPkztClick);
-    onCommand(addBarItem(MainMenu, QStringLiteral("NParams"), QString()), &QAction::triggered, &TDAJBIFORM::NParamsClick);
+    onCommand(addBarItem(MainMenu, QStringLiteral("NDBPkzt"), QString()), &QAction::triggered,
+              &TDAJBIFORM::NDBPkztClick);
+    onCommand(addBarItem(MainMenu, QStringLiteral("NParams"), QString()), &QAction::triggered,
+              &TDAJBIFORM::NParamsClick);
     QMenu *service = addBarSubmenu(MainMenu, QStringLiteral("NService"), QString());
     onCommand(addItem(service, QStringLiteral("NFromSilma"), QString()), &QAction::triggered,
               &TDAJBIFORM::NFromSilmaClick);
-    onCommand(addItem(service, QStringLiteral("NPack"), QString()), &QAction::triggered, &TDAJBIFORM::NPackClick);
+    onCommand(addItem(service, QStringLiteral("NPack"), QString()), &QAction::triggered,
+              &TDAJBIFORM::NPackClick);
     service->addSeparator();
-    onCommand(addItem(service, QStringLiteral("NAut"), QString()), &QAction::triggered, &TDAJBIFORM::NAutClick);
+    onCommand(addItem(service, QStringLiteral("NAut"), QString()), &QAction::triggered,
+              &TDAJBIFORM::NAutClick);
     service->addSeparator();
-    onCommand(addItem(service, QStringLiteral("NAFull"), QString()), &QAction::triggered, &TDAJBIFORM::NAFullClick);
-    onCommand(addItem(service, QStringLiteral("NRprFull"), QString()), &QAction::triggered, &TDAJBIFORM::NRprFullClick);
+    onCommand(addItem(service, QStringLiteral("NAFull"), QString()), &QAction::triggered,
+              &TDAJBIFORM::NAFullClick);
+    onCommand(addItem(service, QStringLiteral("NRprFull"), QString()), &QAction::triggered,
+              &TDAJBIFORM::NRprFullClick);
     service->addSeparator();
     addItem(service, QStringLiteral("NClear"), QString());
-    onCommand(addItem(service, QStringLiteral("NTables"), QString()), &QAction::triggered, &TDAJBIFORM::NTablesClick);
+    onCommand(addItem(service, QStringLiteral("NTables"), QString()), &QAction::triggered,
+              &TDAJBIFORM::NTablesClick);
     QMenu *help = addBarSubmenu(MainMenu, QStringLiteral("NHelp"), QString());
-    onCommand(addItem(help, QStringLiteral("N2"), QString()), &QAction::triggered, &TDAJBIFORM::N2Click);
-    onCommand(addItem(help, QStringLiteral("N4"), QString()), &QAction::triggered, &TDAJBIFORM::N4Click);
+    onCommand(addItem(help, QStringLiteral("N2"), QString()), &QAction::triggered,
+              &TDAJBIFORM::N2Click);
+    onCommand(addItem(help, QStringLiteral("N4"), QString()), &QAction::triggered,
+              &TDAJBIFORM::N4Click);
     item(QStringLiteral("NHelp"))->setVisible(false);
-    onCommand(addBarItem(MainMenu, QStringLiteral("NSave"), QString()), &QAction::triggered, &TDAJBIFORM::NSaveClick);
+    onCommand(addBarItem(MainMenu, QStringLiteral("NSave"), QString()), &QAction::triggered,
+              &TDAJBIFORM::NSaveClick);
     item(QStringLiteral("NSave"))->setVisible(false);
-    onCommand(addBarItem(MainMenu, QStringLiteral("NExit"), QString()), &QAction::triggered, &TDAJBIFORM::NExitClick);
+    onCommand(addBarItem(MainMenu, QStringLiteral("NExit"), QString()), &QAction::triggered,
+              &TDAJBIFORM::NExitClick);
     // The language menu is kept hidden: the texts are always Bulgarian.
     addBarSubmenu(MainMenu, QStringLiteral("NLanguage"), QStringLiteral("Език"));
     item(QStringLiteral("NLanguage"))->setVisible(false);
@@ -316,7 +365,8 @@ void TDAJBIFORM::buildRationMenu()
     auto *b = MainDjbMenu;
     addBarItem(b, QStringLiteral("Setup1"), QStringLiteral("Setup"));
     QMenu *r = addBarSubmenu(b, QStringLiteral("MRezept"), QStringLiteral("ДАЖБИ"));
-    addItem(r, QStringLiteral("MNewRecept"), QStringLiteral("Нова дажба за същата категория животни"));
+    addItem(r, QStringLiteral("MNewRecept"),
+            QStringLiteral("Нова дажба за същата категория животни"));
     addItem(r, QStringLiteral("MOpenRecept"), QStringLiteral("Избор на дажба"));
     addItem(r, QStringLiteral("MSaveRecept"), QStringLiteral("Запис на дажбата"),
             QKeySequence(Qt::CTRL | Qt::Key_S));
@@ -342,16 +392,19 @@ void TDAJBIFORM::buildRationMenu()
     addItem(s, QStringLiteral("NRestrDB"), QStringLiteral("Ограничения от БД"));
     addItem(s, QStringLiteral("NSOrderAsDB"), QStringLiteral("Подреждане като в БД"),
             QKeySequence(Qt::CTRL | Qt::Key_N));
-    addItem(s, QStringLiteral("NHrStBD"), QStringLiteral("Хранителна стойност на суровините от БД"));
+    addItem(s, QStringLiteral("NHrStBD"),
+            QStringLiteral("Хранителна стойност на суровините от БД"));
     addItem(s, QStringLiteral("NSumRestr"), QStringLiteral("Общи ограничения от БД"));
     s->addSeparator();
     addItem(s, QStringLiteral("NRounding"), QStringLiteral("Закръгляне"),
             QKeySequence(Qt::CTRL | Qt::Key_Z));
     s->addSeparator();
-    addItem(s, QStringLiteral("NSZero"), QStringLiteral("Изтриване на суровините с нулево съдържание"),
+    addItem(s, QStringLiteral("NSZero"),
+            QStringLiteral("Изтриване на суровините с нулево съдържание"),
             QKeySequence(Qt::CTRL | Qt::Key_T));
     s->addSeparator();
-    addItem(s, QStringLiteral("NADefault"), QStringLiteral("Включване на всички стандартни суровини"));
+    addItem(s, QStringLiteral("NADefault"),
+            QStringLiteral("Включване на всички стандартни суровини"));
     addItem(s, QStringLiteral("NODefault"),
             QStringLiteral("Включване на всички стандартни суровини за основна дажба"));
     addItem(s, QStringLiteral("NKDefault"),
@@ -359,7 +412,8 @@ void TDAJBIFORM::buildRationMenu()
 
     QMenu *p = addBarSubmenu(b, QStringLiteral("MPkzt"), QStringLiteral("Показатели"));
     addItem(p, QStringLiteral("NMain"), QStringLiteral("Балансиране по всички основни показатели"));
-    addItem(p, QStringLiteral("NSub"), QStringLiteral("Балансиране по всички второстепенни показатели"));
+    addItem(p, QStringLiteral("NSub"),
+            QStringLiteral("Балансиране по всички второстепенни показатели"));
     addItem(p, QStringLiteral("NNoSub"),
             QStringLiteral("Изключване на всички второстепенни показатели от баланиране"));
     addItem(p, QStringLiteral("NNoME"), QStringLiteral("Изключване на всички МЕ от баланиране"));
@@ -371,7 +425,8 @@ void TDAJBIFORM::buildRationMenu()
     p->addSeparator();
     addItem(p, QStringLiteral("NAddPkzt"), QStringLiteral("Добавяне"));
     p->addSeparator();
-    onCommand(addItem(p, QStringLiteral("NDjbDBPkzt"), QStringLiteral("Редакция в базата данни")), &QAction::triggered, &TDAJBIFORM::NDBPkztClick);
+    onCommand(addItem(p, QStringLiteral("NDjbDBPkzt"), QStringLiteral("Редакция в базата данни")),
+              &QAction::triggered, &TDAJBIFORM::NDBPkztClick);
     p->addSeparator();
     addItem(p, QStringLiteral("NRestrPkzt"), QStringLiteral("Възстановяване от БД"));
     addItem(p, QStringLiteral("NOrderAsDB"), QStringLiteral("Подреждане като в БД"));
@@ -453,9 +508,11 @@ void TDAJBIFORM::buildCatalogueView()
         pal.setColor(QPalette::Window, Qt::red);
         OtherCatPanel->setPalette(pal);
     }
-    BOIzbor = named(new QPushButton(QStringLiteral("Избор"), OtherCatPanel), QStringLiteral("BOIzbor"));
+    BOIzbor =
+        named(new QPushButton(QStringLiteral("Избор"), OtherCatPanel), QStringLiteral("BOIzbor"));
     BOIzbor->setDefault(true);
-    BOOtkaz = named(new QPushButton(QStringLiteral("Отказ"), OtherCatPanel), QStringLiteral("BOOtkaz"));
+    BOOtkaz =
+        named(new QPushButton(QStringLiteral("Отказ"), OtherCatPanel), QStringLiteral("BOOtkaz"));
     OtherCatPanel->installEventFilter(this);
     OtherCatPanel->hide();
     al->addWidget(AnimalToolBar);
@@ -535,8 +592,10 @@ void TDAJBIFORM::buildRationView()
     rh->setContentsMargins(0, 0, 0, 0);
     rh->setSpacing(0);
     RestrNaviPanel = strip(RestrPanel, QStringLiteral("RestrNaviPanel"));
-    LRestr1 = named(new QLabel(QStringLiteral("Ограничения за"), RestrNaviPanel), QStringLiteral("LRestr1"));
-    LRestr2 = named(new QLabel(QStringLiteral("сухото вещество"), RestrNaviPanel), QStringLiteral("LRestr2"));
+    LRestr1 = named(new QLabel(QStringLiteral("Ограничения за"), RestrNaviPanel),
+                    QStringLiteral("LRestr1"));
+    LRestr2 = named(new QLabel(QStringLiteral("сухото вещество"), RestrNaviPanel),
+                    QStringLiteral("LRestr2"));
     RestrDBNavi = named(new DBNavigator(RestrNaviPanel), QStringLiteral("RestrDBNavi"));
     RestrDBGrid = dataGrid(RestrPanel, QStringLiteral("RestrDBGrid"));
     rh->addWidget(RestrNaviPanel);
@@ -549,13 +608,14 @@ void TDAJBIFORM::buildRationView()
     rl->addWidget(middle, 1);
 
     SrvnAllPanel = strip(SrvnDjbPanel, QStringLiteral("SrvnAllPanel"));
-    LLKol = named(new QLabel(QStringLiteral("Общо количество:"), SrvnAllPanel), QStringLiteral("LLKol"));
+    LLKol = named(new QLabel(QStringLiteral("Общо количество:"), SrvnAllPanel),
+                  QStringLiteral("LLKol"));
     LKol = named(new QLabel(SrvnAllPanel), QStringLiteral("LKol"));
     LLCena = named(new QLabel(QStringLiteral("Стойност:"), SrvnAllPanel), QStringLiteral("LLCena"));
     LCena = named(new QLabel(SrvnAllPanel), QStringLiteral("LCena"));
-    CBalanceME = named(new QCheckBox(QStringLiteral("Балансиране с витамини и МЕ само от премикси"),
-                                     SrvnAllPanel),
-                       QStringLiteral("CBalanceME"));
+    CBalanceME = named(
+        new QCheckBox(QStringLiteral("Балансиране с витамини и МЕ само от премикси"), SrvnAllPanel),
+        QStringLiteral("CBalanceME"));
     CFullkol = named(new QCheckBox(QStringLiteral("Желано количество"), SrvnAllPanel),
                      QStringLiteral("CFullkol"));
     EFullKol = named(new QLineEdit(SrvnAllPanel), QStringLiteral("EFullKol"));
@@ -578,7 +638,8 @@ void TDAJBIFORM::buildRationView()
     pl->setContentsMargins(0, 0, 0, 0);
     pl->setSpacing(0);
     ParDjbPanel = strip(ParamPanel, QStringLiteral("ParDjbPanel"));
-    LParamDjb = named(new QLabel(QStringLiteral("Параметри"), ParDjbPanel), QStringLiteral("LParamDjb"));
+    LParamDjb =
+        named(new QLabel(QStringLiteral("Параметри"), ParDjbPanel), QStringLiteral("LParamDjb"));
     ParamDBNavi = named(new DBNavigator(ParDjbPanel), QStringLiteral("ParamDBNavi"));
     ParamDBGrid = dataGrid(ParamPanel, QStringLiteral("ParamDBGrid"));
     CutPanel = strip(ParamPanel, QStringLiteral("CutPanel"));
@@ -595,7 +656,8 @@ void TDAJBIFORM::buildRationView()
     BParamYes = named(new QPushButton(QStringLiteral("Запис като подразбиращи се"), NaviPanel),
                       QStringLiteral("BParamYes"));
     BParamYes->setDefault(true);
-    BDBEdit = named(new QPushButton(QStringLiteral("Редакция в БД"), NaviPanel), QStringLiteral("BDBEdit"));
+    BDBEdit = named(new QPushButton(QStringLiteral("Редакция в БД"), NaviPanel),
+                    QStringLiteral("BDBEdit"));
     pl->addWidget(ParDjbPanel);
     pl->addWidget(ParamDBGrid, 1);
     pl->addWidget(CutPanel);
@@ -628,7 +690,8 @@ void TDAJBIFORM::buildRationView()
     apl->setSpacing(0);
     FPPanel = strip(AllPkztPanel, QStringLiteral("FPPanel"));
     SBEdit = named(new QToolButton(FPPanel), QStringLiteral("SBEdit"));
-    LNabl = named(new QLabel(QStringLiteral("Наблюдавани показатели"), FPPanel), QStringLiteral("LNabl"));
+    LNabl = named(new QLabel(QStringLiteral("Наблюдавани показатели"), FPPanel),
+                  QStringLiteral("LNabl"));
     AllPkztDBNavi = named(new DBNavigator(FPPanel), QStringLiteral("AllPkztDBNavi"));
     CPFind = named(new QComboBox(FPPanel), QStringLiteral("CPFind"));
     CPFind->setEditable(true);
@@ -652,10 +715,12 @@ void TDAJBIFORM::buildRationView()
     tl->setContentsMargins(0, 0, 0, 0);
     tl->setSpacing(0);
     CapDpndPanel = strip(terms, QStringLiteral("CapDpndPanel"));
-    LDpndUp = named(new QLabel(QStringLiteral("Зависимост"), CapDpndPanel), QStringLiteral("LDpndUp"));
+    LDpndUp =
+        named(new QLabel(QStringLiteral("Зависимост"), CapDpndPanel), QStringLiteral("LDpndUp"));
     DpndDBNavi = named(new DBNavigator(CapDpndPanel), QStringLiteral("DpndDBNavi"));
     BSave = named(new QPushButton(QStringLiteral("ДА"), CapDpndPanel), QStringLiteral("BSave"));
-    BCancel = named(new QPushButton(QStringLiteral("Отказ"), CapDpndPanel), QStringLiteral("BCancel"));
+    BCancel =
+        named(new QPushButton(QStringLiteral("Отказ"), CapDpndPanel), QStringLiteral("BCancel"));
     CapDpndPanel->installEventFilter(this);
     PkztUpDjbPanel->installEventFilter(this);
     DpndDBGrid = dataGrid(terms, QStringLiteral("DpndDBGrid"));
@@ -669,7 +734,8 @@ void TDAJBIFORM::buildRationView()
     ol->setContentsMargins(0, 0, 0, 0);
     ol->setSpacing(0);
     CapOprPanel = strip(opr, QStringLiteral("CapOprPanel"));
-    LIOPkzt = named(new QLabel(QStringLiteral("Показатели"), CapOprPanel), QStringLiteral("LIOPkzt"));
+    LIOPkzt =
+        named(new QLabel(QStringLiteral("Показатели"), CapOprPanel), QStringLiteral("LIOPkzt"));
     LioDBNavi = named(new DBNavigator(CapOprPanel), QStringLiteral("LioDBNavi"));
     DListDBGrid = dataGrid(opr, QStringLiteral("DListDBGrid"));
     FOPanel = strip(opr, QStringLiteral("FOPanel"));
@@ -712,7 +778,10 @@ void TDAJBIFORM::setMenu(QMenuBar *menu)
     MainDjbMenu->setVisible(ration);
 }
 
-bool TDAJBIFORM::rationViewShown() const { return Menu() == MainDjbMenu; }
+bool TDAJBIFORM::rationViewShown() const
+{
+    return Menu() == MainDjbMenu;
+}
 
 void TDAJBIFORM::ApplyFormColor(const QColor &color)
 {
@@ -866,7 +935,10 @@ void TDAJBIFORM::DisableMenusAndTrees(bool keepAnimalTree, bool keepSrvnTree)
                               : Pending::Locked);
 }
 
-void TDAJBIFORM::EnableMenusAndTrees() { setPending(Pending::None); }
+void TDAJBIFORM::EnableMenusAndTrees()
+{
+    setPending(Pending::None);
+}
 
 void TDAJBIFORM::LockMainMenu(bool allowRestore)
 {
@@ -875,9 +947,15 @@ void TDAJBIFORM::LockMainMenu(bool allowRestore)
     UpdateCommandStates();
 }
 
-void TDAJBIFORM::LockRationUi() { setPending(Pending::Locked); }
+void TDAJBIFORM::LockRationUi()
+{
+    setPending(Pending::Locked);
+}
 
-void TDAJBIFORM::UnlockRationUi() { setPending(Pending::None); }
+void TDAJBIFORM::UnlockRationUi()
+{
+    setPending(Pending::None);
+}
 
 void TDAJBIFORM::unlockAfterNameEdit()
 {
@@ -946,7 +1024,10 @@ void TDAJBIFORM::abandonNameEdit(TreeView *tree, QTreeWidgetItem *node, bool lat
 // ---------------------------------------------------------------------------
 // Commands
 
-void TDAJBIFORM::NExitClick() { close(); }
+void TDAJBIFORM::NExitClick()
+{
+    close();
+}
 
 void TDAJBIFORM::N2Click()
 {

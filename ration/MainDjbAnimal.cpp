@@ -96,36 +96,55 @@ void TDAJBIFORM::buildAnimalPopup()
     AnimalPopup->setObjectName(QStringLiteral("AnimalPopup"));
     QMenu *add = addSubmenu(AnimalPopup, QStringLiteral("NAAdd"), QStringLiteral("Добавяне на"));
     onCommand(addItem(add, QStringLiteral("NAddAGroup"), QStringLiteral("Група - вид животни"),
-                    QKeySequence(Qt::CTRL | Qt::Key_G)), &QAction::triggered, [this] { AddAnimalNode(false); });
+                      QKeySequence(Qt::CTRL | Qt::Key_G)),
+              &QAction::triggered, [this] { AddAnimalNode(false); });
     onCommand(addItem(add, QStringLiteral("NAddAnimal"), QStringLiteral("Категория животни"),
-                    QKeySequence(Qt::CTRL | Qt::Key_A)), &QAction::triggered, [this] { AddAnimalNode(true); });
+                      QKeySequence(Qt::CTRL | Qt::Key_A)),
+              &QAction::triggered, [this] { AddAnimalNode(true); });
     QMenu *deved = addSubmenu(AnimalPopup, QStringLiteral("NDeved"), QStringLiteral("ДАЖБА"));
     addItem(deved, QStringLiteral("NFullDajba"), QStringLiteral("Пълна дажба"));
     addItem(deved, QStringLiteral("NOsnDajba"), QStringLiteral("Основна дажба"));
     addItem(deved, QStringLiteral("NKncDajba"), QStringLiteral("Концентрат"));
     onCommand(addItem(AnimalPopup, QStringLiteral("NNorm"), QStringLiteral("Норми"),
-                    QKeySequence(Qt::CTRL | Qt::Key_N)), &QAction::triggered, &TDAJBIFORM::NNormClick);
+                      QKeySequence(Qt::CTRL | Qt::Key_N)),
+              &QAction::triggered, &TDAJBIFORM::NNormClick);
     onCommand(addItem(AnimalPopup, QStringLiteral("NADelete"), QStringLiteral("Изтриване"),
-                    QKeySequence(Qt::CTRL | Qt::Key_Delete)), &QAction::triggered, &TDAJBIFORM::NADeleteClick);
+                      QKeySequence(Qt::CTRL | Qt::Key_Delete)),
+              &QAction::triggered, &TDAJBIFORM::NADeleteClick);
     onCommand(addItem(AnimalPopup, QStringLiteral("NACut"), QStringLiteral("Преместване (Cut)"),
-                    QKeySequence(Qt::CTRL | Qt::Key_R)), &QAction::triggered, &TDAJBIFORM::NACutClick);
+                      QKeySequence(Qt::CTRL | Qt::Key_R)),
+              &QAction::triggered, &TDAJBIFORM::NACutClick);
     onCommand(addItem(AnimalPopup, QStringLiteral("NAPaste"), QStringLiteral("Поставяне (Paste)"),
-                    QKeySequence(Qt::CTRL | Qt::Key_Q)), &QAction::triggered, &TDAJBIFORM::NAPasteClick);
-    QMenu *copy = addSubmenu(AnimalPopup, QStringLiteral("NCopyNorm"), QStringLiteral("Копиране на норми"));
-    onCommand(addItem(copy, QStringLiteral("NCopyPkzt"), QStringLiteral("Показатели за хранителност")), &QAction::triggered, &TDAJBIFORM::NCopyPkztClick);
-    onCommand(addItem(copy, QStringLiteral("NCopySrvn"), QStringLiteral("Ограничения за суровините")), &QAction::triggered, &TDAJBIFORM::NCopySrvnClick);
-    onCommand(addItem(copy, QStringLiteral("NCopyRestr"), QStringLiteral("Общи ограничения")), &QAction::triggered, &TDAJBIFORM::NCopyRestrClick);
-    onCommand(addItem(copy, QStringLiteral("NCopyParams"),
-                    QStringLiteral("Стойности по подразбиране на параметрите, определящи нормите")), &QAction::triggered, &TDAJBIFORM::NCopyParamsClick);
-    onCommand(addItem(copy, QStringLiteral("NCopyAll"), QStringLiteral("ВСИЧКО")), &QAction::triggered,
-              &TDAJBIFORM::NCopyAllClick);
-    onCommand(addItem(AnimalPopup, QStringLiteral("NPasteNorm"), QStringLiteral("Запис на копираните норми")), &QAction::triggered, &TDAJBIFORM::NPasteNormClick);
+                      QKeySequence(Qt::CTRL | Qt::Key_Q)),
+              &QAction::triggered, &TDAJBIFORM::NAPasteClick);
+    QMenu *copy =
+        addSubmenu(AnimalPopup, QStringLiteral("NCopyNorm"), QStringLiteral("Копиране на норми"));
+    onCommand(
+        addItem(copy, QStringLiteral("NCopyPkzt"), QStringLiteral("Показатели за хранителност")),
+        &QAction::triggered, &TDAJBIFORM::NCopyPkztClick);
+    onCommand(
+        addItem(copy, QStringLiteral("NCopySrvn"), QStringLiteral("Ограничения за суровините")),
+        &QAction::triggered, &TDAJBIFORM::NCopySrvnClick);
+    onCommand(addItem(copy, QStringLiteral("NCopyRestr"), QStringLiteral("Общи ограничения")),
+              &QAction::triggered, &TDAJBIFORM::NCopyRestrClick);
+    onCommand(
+        addItem(copy, QStringLiteral("NCopyParams"),
+                QStringLiteral("Стойности по подразбиране на параметрите, определящи нормите")),
+        &QAction::triggered, &TDAJBIFORM::NCopyParamsClick);
+    onCommand(addItem(copy, QStringLiteral("NCopyAll"), QStringLiteral("ВСИЧКО")),
+              &QAction::triggered, &TDAJBIFORM::NCopyAllClick);
+    onCommand(addItem(AnimalPopup, QStringLiteral("NPasteNorm"),
+                      QStringLiteral("Запис на копираните норми")),
+              &QAction::triggered, &TDAJBIFORM::NPasteNormClick);
     new PopupKeys(AnimalTree, AnimalPopup);
 
     auto *bar = AnimalToolBar;
-    onCommand(addToolButton(bar, QStringLiteral("ATBUp"), QStringLiteral("Предишно")), &QToolButton::clicked, &TDAJBIFORM::ATBUpClick);
-    onCommand(addToolButton(bar, QStringLiteral("ATBDn"), QStringLiteral("Следващо")), &QToolButton::clicked, &TDAJBIFORM::ATBDnClick);
-    onCommand(addToolButton(bar, QStringLiteral("ATBLUp"), QStringLiteral("Ниво нагоре")), &QToolButton::clicked, &TDAJBIFORM::ATBLUpClick);
+    onCommand(addToolButton(bar, QStringLiteral("ATBUp"), QStringLiteral("Предишно")),
+              &QToolButton::clicked, &TDAJBIFORM::ATBUpClick);
+    onCommand(addToolButton(bar, QStringLiteral("ATBDn"), QStringLiteral("Следващо")),
+              &QToolButton::clicked, &TDAJBIFORM::ATBDnClick);
+    onCommand(addToolButton(bar, QStringLiteral("ATBLUp"), QStringLiteral("Ниво нагоре")),
+              &QToolButton::clicked, &TDAJBIFORM::ATBLUpClick);
     bar->addSeparator();
     addToolButton(bar, QStringLiteral("ATBGPlus"), QString(), QStringLiteral("NAddAGroup"));
     addToolButton(bar, QStringLiteral("ATBIPlus"), QString(), QStringLiteral("NAddAnimal"));
@@ -140,9 +159,9 @@ void TDAJBIFORM::buildAnimalPopup()
     const struct {
         const char *button;
         const char *text;
-    } faces[] = {{"ATBUp", "▲"},   {"ATBDn", "▼"},    {"ATBLUp", "⇧"},   {"ATBGPlus", "+Гр"},
-                 {"ATBIPlus", "+Кат"}, {"ATBFull", "ПД"}, {"ATBOsn", "ОД"}, {"ATBKnc", "К"},
-                 {"ATBNorm", "Н"},  {"ATBCut", "Изр"},   {"ATBPaste", "Вмък"}};
+    } faces[] = {{"ATBUp", "▲"},       {"ATBDn", "▼"},    {"ATBLUp", "⇧"},     {"ATBGPlus", "+Гр"},
+                 {"ATBIPlus", "+Кат"}, {"ATBFull", "ПД"}, {"ATBOsn", "ОД"},    {"ATBKnc", "К"},
+                 {"ATBNorm", "Н"},     {"ATBCut", "Изр"}, {"ATBPaste", "Вмък"}};
     for (const auto &f : faces)
         toolButton(QString::fromLatin1(f.button))->setText(QString::fromUtf8(f.text));
 }
@@ -172,7 +191,8 @@ void TDAJBIFORM::connectAnimalTree()
     // commands: a failed write is shown and the tree goes back to the rows.
     AnimalTree->onChanging = [this](QTreeWidgetItem *c, QTreeWidgetItem *n) {
         bool allowed = true;
-        if (!guarded(QStringLiteral("AnimalTreeChanging"), [&] { allowed = animalTreeChanging(c, n); })) {
+        if (!guarded(QStringLiteral("AnimalTreeChanging"),
+                     [&] { allowed = animalTreeChanging(c, n); })) {
             abandonNameEdit(AnimalTree, c, true);
             return false;
         }
@@ -190,8 +210,10 @@ void TDAJBIFORM::connectAnimalTree()
         guarded(QStringLiteral("AnimalTreeDragDrop"), [&] { animalTreeDragDrop(d, t); });
     };
     connect(AnimalTree, &TreeView::nodeChanged, this, &TDAJBIFORM::animalTreeChange);
-    connect(AnimalTree, &TreeView::keyPressed, this, [this](int key) { animalTreeKey(key, false); });
-    connect(AnimalTree, &TreeView::keyReleased, this, [this](int key) { animalTreeKey(key, true); });
+    connect(AnimalTree, &TreeView::keyPressed, this,
+            [this](int key) { animalTreeKey(key, false); });
+    connect(AnimalTree, &TreeView::keyReleased, this,
+            [this](int key) { animalTreeKey(key, true); });
     connect(AnimalTree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *i) {
         if (i == AnimalTree->currentItem())
             startTreeEdit(AnimalTree, i);
@@ -223,7 +245,10 @@ void TDAJBIFORM::LoadAnimals()
     AnimalTree->viewport()->update();
 }
 
-void TDAJBIFORM::ReopenAnimalTable() { ReopenOnCode(DM->AnimalTable, QStringLiteral("ANIMAL_CODE")); }
+void TDAJBIFORM::ReopenAnimalTable()
+{
+    ReopenOnCode(DM->AnimalTable, QStringLiteral("ANIMAL_CODE"));
+}
 
 bool TDAJBIFORM::SaveAnimalNodeName(const QString &name, QTreeWidgetItem *node)
 {
@@ -262,7 +287,8 @@ bool TDAJBIFORM::SaveAnimalNodeName(const QString &name, QTreeWidgetItem *node)
         }
     } else {
         const int owner = animalCode(parent);
-        const int order = MaxChildOrder(t, QStringLiteral("ANIMAL_OWNER"), QStringLiteral("ANIMAL_ORDER"), owner);
+        const int order =
+            MaxChildOrder(t, QStringLiteral("ANIMAL_OWNER"), QStringLiteral("ANIMAL_ORDER"), owner);
         t.setFiltered(false);
         t.append();
         t.field(QStringLiteral("ANIMAL_NAME")).setValue(name.left(70));
@@ -352,7 +378,10 @@ void TDAJBIFORM::animalTreeEnter()
         AnimalNodeText = c->text(0);
 }
 
-void TDAJBIFORM::animalTreeExit() { UpdateCommandStates(); }
+void TDAJBIFORM::animalTreeExit()
+{
+    UpdateCommandStates();
+}
 
 void TDAJBIFORM::animalTreeKey(int key, bool released)
 {
@@ -400,8 +429,8 @@ void TDAJBIFORM::AnimalPopupPopup()
             it("NAPaste")->setEnabled(animalPasteAllowed(sel));
             it("NPasteNorm")->setEnabled(false);
         } else {
-            it("NPasteNorm")->setEnabled(TreeView::stateIndex(sel) < 0 &&
-                                         TreeView::imageIndex(sel) == 2);
+            it("NPasteNorm")
+                ->setEnabled(TreeView::stateIndex(sel) < 0 && TreeView::imageIndex(sel) == 2);
             it("NAPaste")->setEnabled(false);
         }
     } else {
@@ -454,7 +483,8 @@ void TDAJBIFORM::NADeleteClick()
             AnimalTree->setFocus();
             return;
         }
-    } else if (!Dialogs::confirm(QStringLiteral("Изтриване на ") + node->text(0) + QStringLiteral("?"))) {
+    } else if (!Dialogs::confirm(QStringLiteral("Изтриване на ") + node->text(0) +
+                                 QStringLiteral("?"))) {
         AnimalTree->setFocus();
         return;
     }
@@ -617,9 +647,15 @@ void TDAJBIFORM::NAPasteClick()
     AnimalTree->viewport()->update();
 }
 
-void TDAJBIFORM::BeginAnimalPaste() { setPending(Pending::AnimalMark); }
+void TDAJBIFORM::BeginAnimalPaste()
+{
+    setPending(Pending::AnimalMark);
+}
 
-void TDAJBIFORM::EndAnimalPaste() { setPending(MarkedSrvnNode ? Pending::SrvnMark : Pending::None); }
+void TDAJBIFORM::EndAnimalPaste()
+{
+    setPending(MarkedSrvnNode ? Pending::SrvnMark : Pending::None);
+}
 
 void TDAJBIFORM::ATBUpClick()
 {

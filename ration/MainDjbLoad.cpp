@@ -54,7 +54,10 @@ void TDAJBIFORM::LoadAllNeed()
     TreesLoading = false;
 }
 
-void TDAJBIFORM::NSaveClick() { DM->ReopenSrvnAndAnimalTables(); }
+void TDAJBIFORM::NSaveClick()
+{
+    DM->ReopenSrvnAndAnimalTables();
+}
 
 void TDAJBIFORM::NDBPkztClick()
 {

@@ -12,8 +12,8 @@
 #include "core/DMu.h"
 #include "core/DclDjb.h"
 #include "platform/db/Table.h"
-#include "platform/ui/DBGrid.h"
 #include "platform/db/Transaction.h"
+#include "platform/ui/DBGrid.h"
 
 using db::Field;
 using db::Table;
@@ -36,28 +36,42 @@ bool sameText(const QString &a, const QString &b)
 int imageOfEach(int each)
 {
     switch (each) {
-    case 1: return 13;
-    case 2: return 9;
-    case 3: return 14;
-    default: return 2;
+    case 1:
+        return 13;
+    case 2:
+        return 9;
+    case 3:
+        return 14;
+    default:
+        return 2;
     }
 }
 
 int eachOfImage(int image)
 {
     switch (image) {
-    case 13: return 1;
-    case 9: return 2;
-    case 14: return 3;
-    default: return 0;
+    case 13:
+        return 1;
+    case 9:
+        return 2;
+    case 14:
+        return 3;
+    default:
+        return 0;
     }
 }
 
-bool isIngredientImage(int image) { return image == 2 || image == 9 || image == 13 || image == 14; }
+bool isIngredientImage(int image)
+{
+    return image == 2 || image == 9 || image == 13 || image == 14;
+}
 
 } // namespace
 
-bool TDAJBIFORM::hasSrvnRec(const QTreeWidgetItem *node) { return TreeView::hasNodeData(node); }
+bool TDAJBIFORM::hasSrvnRec(const QTreeWidgetItem *node)
+{
+    return TreeView::hasNodeData(node);
+}
 
 SrvnNodeRec TDAJBIFORM::srvnRec(const QTreeWidgetItem *node)
 {
@@ -74,11 +88,16 @@ int TDAJBIFORM::SrvnSelectedImage(int image)
 {
     switch (image) {
     case 0:
-    case 2: return 3;
-    case 9: return 10;
-    case 13: return 15;
-    case 14: return 16;
-    default: return -1;
+    case 2:
+        return 3;
+    case 9:
+        return 10;
+    case 13:
+        return 15;
+    case 14:
+        return 16;
+    default:
+        return -1;
     }
 }
 
@@ -93,45 +112,65 @@ void TDAJBIFORM::buildSrvnPopup()
     SrvnPopup = new QMenu(this);
     SrvnPopup->setObjectName(QStringLiteral("SrvnPopup"));
     auto *p = SrvnPopup;
-    addItem(p, QStringLiteral("NInDjb"), QStringLiteral("В ДАЖБАТА"), QKeySequence(Qt::CTRL | Qt::Key_A));
+    addItem(p, QStringLiteral("NInDjb"), QStringLiteral("В ДАЖБАТА"),
+            QKeySequence(Qt::CTRL | Qt::Key_A));
     addItem(p, QStringLiteral("NWhatKind"), QString());
     p->addSeparator();
     QMenu *add = addSubmenu(p, QStringLiteral("NSAdd"), QStringLiteral("Добавяне на"));
     onCommand(addItem(add, QStringLiteral("NAddSGroup"), QStringLiteral("Група суровини"),
-                    QKeySequence(Qt::CTRL | Qt::Key_G)), &QAction::triggered, [this] { AddSrvnNode(false); });
+                      QKeySequence(Qt::CTRL | Qt::Key_G)),
+              &QAction::triggered, [this] { AddSrvnNode(false); });
     onCommand(addItem(add, QStringLiteral("NAddSrvn"), QStringLiteral("Суровина"),
-                    QKeySequence(Qt::CTRL | Qt::Key_K)), &QAction::triggered, [this] { AddSrvnNode(true); });
+                      QKeySequence(Qt::CTRL | Qt::Key_K)),
+              &QAction::triggered, [this] { AddSrvnNode(true); });
     onCommand(addItem(p, QStringLiteral("NHrSt"), QStringLiteral("Хранителна стойност"),
-                    QKeySequence(Qt::CTRL | Qt::Key_N)), &QAction::triggered, &TDAJBIFORM::NHrStClick);
-    onCommand(addItem(p, QStringLiteral("NProperties"), QStringLiteral("Характеристики")), &QAction::triggered, &TDAJBIFORM::NPropertiesClick);
-    onCommand(addItem(p, QStringLiteral("NPrice"), QStringLiteral("Редакция на цени")), &QAction::triggered, &TDAJBIFORM::NPriceClick);
-    onCommand(addItem(p, QStringLiteral("NFullCeno"), QStringLiteral("Разгънат ценоразпис")), &QAction::triggered, &TDAJBIFORM::NFullCenoClick);
+                      QKeySequence(Qt::CTRL | Qt::Key_N)),
+              &QAction::triggered, &TDAJBIFORM::NHrStClick);
+    onCommand(addItem(p, QStringLiteral("NProperties"), QStringLiteral("Характеристики")),
+              &QAction::triggered, &TDAJBIFORM::NPropertiesClick);
+    onCommand(addItem(p, QStringLiteral("NPrice"), QStringLiteral("Редакция на цени")),
+              &QAction::triggered, &TDAJBIFORM::NPriceClick);
+    onCommand(addItem(p, QStringLiteral("NFullCeno"), QStringLiteral("Разгънат ценоразпис")),
+              &QAction::triggered, &TDAJBIFORM::NFullCenoClick);
     p->addSeparator();
-    onCommand(addItem(p, QStringLiteral("NCopyHrSt"), QStringLiteral("Копиране на хранителна стойност")), &QAction::triggered, &TDAJBIFORM::NCopyHrStClick);
+    onCommand(
+        addItem(p, QStringLiteral("NCopyHrSt"), QStringLiteral("Копиране на хранителна стойност")),
+        &QAction::triggered, &TDAJBIFORM::NCopyHrStClick);
     onCommand(addItem(p, QStringLiteral("NPasteHrSt"),
-                    QStringLiteral("Запис на копираната хранителна стойност")), &QAction::triggered, &TDAJBIFORM::NPasteHrStClick);
+                      QStringLiteral("Запис на копираната хранителна стойност")),
+              &QAction::triggered, &TDAJBIFORM::NPasteHrStClick);
     p->addSeparator();
     onCommand(addItem(p, QStringLiteral("NDefault"), QStringLiteral("Във всяка нова дажба"),
-                    QKeySequence(Qt::CTRL | Qt::Key_W)), &QAction::triggered, &TDAJBIFORM::NDefaultClick);
-    onCommand(addItem(p, QStringLiteral("NOsnDefault"), QStringLiteral("Във всяка нова основна дажба"),
-                    QKeySequence(Qt::CTRL | Qt::Key_O)), &QAction::triggered, &TDAJBIFORM::NOsnDefaultClick);
+                      QKeySequence(Qt::CTRL | Qt::Key_W)),
+              &QAction::triggered, &TDAJBIFORM::NDefaultClick);
+    onCommand(addItem(p, QStringLiteral("NOsnDefault"),
+                      QStringLiteral("Във всяка нова основна дажба"),
+                      QKeySequence(Qt::CTRL | Qt::Key_O)),
+              &QAction::triggered, &TDAJBIFORM::NOsnDefaultClick);
     onCommand(addItem(p, QStringLiteral("NKncDefault"), QStringLiteral("Във всеки нов концентрат"),
-                    QKeySequence(Qt::CTRL | Qt::Key_K)), &QAction::triggered, &TDAJBIFORM::NKncDefaultClick);
+                      QKeySequence(Qt::CTRL | Qt::Key_K)),
+              &QAction::triggered, &TDAJBIFORM::NKncDefaultClick);
     for (const char *n : {"NDefault", "NOsnDefault", "NKncDefault"})
         item(QString::fromLatin1(n))->setCheckable(true);
     p->addSeparator();
     onCommand(addItem(p, QStringLiteral("NSDelete"), QStringLiteral("Изтриване"),
-                    QKeySequence(Qt::CTRL | Qt::Key_Delete)), &QAction::triggered, &TDAJBIFORM::NSDeleteClick);
+                      QKeySequence(Qt::CTRL | Qt::Key_Delete)),
+              &QAction::triggered, &TDAJBIFORM::NSDeleteClick);
     onCommand(addItem(p, QStringLiteral("NSCut"), QStringLiteral("Преместване (Cut)"),
-                    QKeySequence(Qt::CTRL | Qt::Key_R)), &QAction::triggered, &TDAJBIFORM::NSCutClick);
+                      QKeySequence(Qt::CTRL | Qt::Key_R)),
+              &QAction::triggered, &TDAJBIFORM::NSCutClick);
     onCommand(addItem(p, QStringLiteral("NSPaste"), QStringLiteral("Поставяне (Paste)"),
-                    QKeySequence(Qt::CTRL | Qt::Key_Q)), &QAction::triggered, &TDAJBIFORM::NSPasteClick);
+                      QKeySequence(Qt::CTRL | Qt::Key_Q)),
+              &QAction::triggered, &TDAJBIFORM::NSPasteClick);
     new PopupKeys(SrvnTree, SrvnPopup);
 
     auto *bar = SrvnToolBar;
-    onCommand(addToolButton(bar, QStringLiteral("STBUp"), QStringLiteral("Предишно")), &QToolButton::clicked, &TDAJBIFORM::STBUpClick);
-    onCommand(addToolButton(bar, QStringLiteral("STBDn"), QStringLiteral("Следващо")), &QToolButton::clicked, &TDAJBIFORM::STBDnClick);
-    onCommand(addToolButton(bar, QStringLiteral("STBLUp"), QStringLiteral("Ниво нагоре")), &QToolButton::clicked, &TDAJBIFORM::STBLUpClick);
+    onCommand(addToolButton(bar, QStringLiteral("STBUp"), QStringLiteral("Предишно")),
+              &QToolButton::clicked, &TDAJBIFORM::STBUpClick);
+    onCommand(addToolButton(bar, QStringLiteral("STBDn"), QStringLiteral("Следващо")),
+              &QToolButton::clicked, &TDAJBIFORM::STBDnClick);
+    onCommand(addToolButton(bar, QStringLiteral("STBLUp"), QStringLiteral("Ниво нагоре")),
+              &QToolButton::clicked, &TDAJBIFORM::STBLUpClick);
     bar->addSeparator();
     addToolButton(bar, QStringLiteral("STBGPlus"), QString(), QStringLiteral("NAddSGroup"));
     addToolButton(bar, QStringLiteral("STBIPlus"), QString(), QStringLiteral("NAddSrvn"));
@@ -148,9 +187,10 @@ void TDAJBIFORM::buildSrvnPopup()
     const struct {
         const char *button;
         const char *text;
-    } faces[] = {{"STBUp", "▲"},     {"STBDn", "▼"},    {"STBLUp", "⇧"},   {"STBGPlus", "+Гр"},
-                 {"STBIPlus", "+Сур"}, {"STBDajba", "→Д"}, {"STBHranSt", "ХС"}, {"STBFull", "ВД"},
-                 {"STBOsn", "ОД"},    {"STBKnc", "К"},    {"STBCut", "Изр"},   {"STBPaste", "Вмък"}};
+    } faces[] = {{"STBUp", "▲"},      {"STBDn", "▼"},       {"STBLUp", "⇧"},
+                 {"STBGPlus", "+Гр"}, {"STBIPlus", "+Сур"}, {"STBDajba", "→Д"},
+                 {"STBHranSt", "ХС"}, {"STBFull", "ВД"},    {"STBOsn", "ОД"},
+                 {"STBKnc", "К"},     {"STBCut", "Изр"},    {"STBPaste", "Вмък"}};
     for (const auto &f : faces)
         toolButton(QString::fromLatin1(f.button))->setText(QString::fromUtf8(f.text));
 }
@@ -179,7 +219,8 @@ void TDAJBIFORM::connectSrvnTree()
     // commands: a failed write is shown and the tree goes back to the rows.
     SrvnTree->onChanging = [this](QTreeWidgetItem *c, QTreeWidgetItem *n) {
         bool allowed = true;
-        if (!guarded(QStringLiteral("SrvnTreeChanging"), [&] { allowed = srvnTreeChanging(c, n); })) {
+        if (!guarded(QStringLiteral("SrvnTreeChanging"),
+                     [&] { allowed = srvnTreeChanging(c, n); })) {
             abandonNameEdit(SrvnTree, c, true);
             return false;
         }
@@ -283,7 +324,8 @@ bool TDAJBIFORM::SaveSrvnNodeName(const QString &name, QTreeWidgetItem *node)
         }
     } else {
         const int owner = srvnRec(parent).Code;
-        const int order = MaxChildOrder(t, QStringLiteral("SRVN_OWNER"), QStringLiteral("SRVN_ORDER"), owner);
+        const int order =
+            MaxChildOrder(t, QStringLiteral("SRVN_OWNER"), QStringLiteral("SRVN_ORDER"), owner);
         t.setFiltered(false);
         t.append();
         t.field(QStringLiteral("SRVN_NAME")).setValue(ShortText(name));
@@ -425,12 +467,9 @@ void TDAJBIFORM::SrvnPopupPopup()
     const bool root = !sel->parent();
     const bool ration = rationViewShown();
 
-    static const char *kinds[] = {nullptr,
-                                  "Суровина - основна дажба",
-                                  "Суровина - концентрат",
-                                  "Обемист фураж",
-                                  "Концентриран фураж",
-                                  "Обемист/конц. фураж"};
+    static const char *kinds[] = {
+        nullptr,         "Суровина - основна дажба", "Суровина - концентрат",
+        "Обемист фураж", "Концентриран фураж",       "Обемист/конц. фураж"};
     QAction *kind = it("NWhatKind");
     if (rec.Vid >= 1 && rec.Vid <= 5) {
         kind->setText(QString::fromUtf8(kinds[rec.Vid]));
@@ -478,7 +517,8 @@ void TDAJBIFORM::SrvnPopupPopup()
         o->setChecked(true);
         k->setChecked(true);
         break;
-    default: break;
+    default:
+        break;
     }
 
     if (!MarkedSrvnNode) {
@@ -563,9 +603,18 @@ void TDAJBIFORM::toggleStandard(int which)
     SetSrvnPopupItems();
 }
 
-void TDAJBIFORM::NDefaultClick() { toggleStandard(3); }
-void TDAJBIFORM::NOsnDefaultClick() { toggleStandard(1); }
-void TDAJBIFORM::NKncDefaultClick() { toggleStandard(2); }
+void TDAJBIFORM::NDefaultClick()
+{
+    toggleStandard(3);
+}
+void TDAJBIFORM::NOsnDefaultClick()
+{
+    toggleStandard(1);
+}
+void TDAJBIFORM::NKncDefaultClick()
+{
+    toggleStandard(2);
+}
 
 // ---------------------------------------------------------------------------
 // Delete
@@ -604,42 +653,45 @@ void TDAJBIFORM::NSDeleteClick()
         return;
     }
     Table &t = DM->SrvnTable;
-    const int current = t.active() && !t.isEmpty() ? t.field(QStringLiteral("SRVN_CODE")).asInteger() : 0;
+    const int current =
+        t.active() && !t.isEmpty() ? t.field(QStringLiteral("SRVN_CODE")).asInteger() : 0;
     const QString upper = node->text(0).toUpper();
     const bool ingredient = isIngredientImage(TreeView::imageIndex(node));
     bool deleted = false;
     if (ingredient) {
         if (SrvnFreeToDelete(node)) {
-            if (Dialogs::confirm(QStringLiteral("Сигурни ли сте, че искате да изтриете суровината\n") +
-                                 upper +
-                                 QStringLiteral("?\nТя ще се изтрие от всички норми и дажби."))) {
+            if (Dialogs::confirm(
+                    QStringLiteral("Сигурни ли сте, че искате да изтриете суровината\n") + upper +
+                    QStringLiteral("?\nТя ще се изтрие от всички норми и дажби."))) {
                 DeleteSrvnRows(node);
                 deleted = true;
             }
         } else {
-            Dialogs::information(upper +
-                                 QStringLiteral(" влиза в състава на \nосновни дажби или концентрати,\n"
-                                                "използуващи се като суровини.\n\nНе може да се трие."));
+            Dialogs::information(
+                upper + QStringLiteral(" влиза в състава на \nосновни дажби или концентрати,\n"
+                                       "използуващи се като суровини.\n\nНе може да се трие."));
         }
     } else {
         bool free = true;
-        for (QTreeWidgetItem *n = node; n && TreeView::isInSubtree(n, node); n = SrvnTree->nextInTreeOrder(n))
+        for (QTreeWidgetItem *n = node; n && TreeView::isInSubtree(n, node);
+             n = SrvnTree->nextInTreeOrder(n))
             if (!SrvnFreeToDelete(n)) {
                 free = false;
                 break;
             }
         if (free) {
-            if (Dialogs::confirm(QStringLiteral("Сигурни ли сте, че искате да изтриете групата\n") +
-                                 upper +
-                                 QStringLiteral("?\nЩе се изтрият всички суровини от групата.\n"
-                                                "Изтритите суровини ще се изтрият от всички норми и дажби."))) {
+            if (Dialogs::confirm(
+                    QStringLiteral("Сигурни ли сте, че искате да изтриете групата\n") + upper +
+                    QStringLiteral("?\nЩе се изтрият всички суровини от групата.\n"
+                                   "Изтритите суровини ще се изтрият от всички норми и дажби."))) {
                 DeleteSrvnRows(node);
                 deleted = true;
             }
         } else {
-            Dialogs::information(QStringLiteral("Суровини от групата\n") + upper +
-                                 QStringLiteral("\nса компоненти на основни дажби или концентрати\n"
-                                                "използуващи се като суровини.\n\nГрупата няма да се изтрие."));
+            Dialogs::information(
+                QStringLiteral("Суровини от групата\n") + upper +
+                QStringLiteral("\nса компоненти на основни дажби или концентрати\n"
+                               "използуващи се като суровини.\n\nГрупата няма да се изтрие."));
         }
     }
     if (deleted)
@@ -798,7 +850,10 @@ void TDAJBIFORM::BeginSrvnPaste(bool keepLocked)
     setPending(keepLocked ? Pending::Locked : Pending::SrvnMark);
 }
 
-void TDAJBIFORM::EndSrvnPaste() { setPending(MarkedAnimalNode ? Pending::AnimalMark : Pending::None); }
+void TDAJBIFORM::EndSrvnPaste()
+{
+    setPending(MarkedAnimalNode ? Pending::AnimalMark : Pending::None);
+}
 
 void TDAJBIFORM::STBUpClick()
 {

@@ -112,8 +112,8 @@ bool TDAJBIFORM::FormCreate()
     simpr->hide();
     Compy->hide();
     // The panels and grids fill their parents through their layouts.
-    if (const db::FieldDef *name = StoredTableDef(QStringLiteral("DAllrcp.DB")).field(
-            QStringLiteral("ALLRCP_NAME")))
+    if (const db::FieldDef *name =
+            StoredTableDef(QStringLiteral("DAllrcp.DB")).field(QStringLiteral("ALLRCP_NAME")))
         EName->setMaxLength(name->size);
 
     if (!m_lifeCommandsConnected) {
@@ -156,13 +156,13 @@ bool TDAJBIFORM::FormCreate()
             DM->AnimalTable.close();
         if (DM->SrvnTable.active())
             DM->SrvnTable.close();
-        Dialogs::error(QStringLiteral("Error in FormCreate 1;  Last Row = ") +
-                       QString::number(StartStep) + QStringLiteral("\n\n") +
-                       QString::fromUtf8(e.what()) + QStringLiteral("\n\n") +
-                       QStringLiteral("Ако операционната ви система е Windows Vista или по-висока,\n"
-                                      "стартирайте програмата като администратор.\n"
-                                      "(Run as Administrator)\n"
-                                      "Ако и тогава не работи нормално, обадете се в КВЕЛБ."));
+        Dialogs::error(
+            QStringLiteral("Error in FormCreate 1;  Last Row = ") + QString::number(StartStep) +
+            QStringLiteral("\n\n") + QString::fromUtf8(e.what()) + QStringLiteral("\n\n") +
+            QStringLiteral("Ако операционната ви система е Windows Vista или по-висока,\n"
+                           "стартирайте програмата като администратор.\n"
+                           "(Run as Administrator)\n"
+                           "Ако и тогава не работи нормално, обадете се в КВЕЛБ."));
         StartFailed = true;
         return false;
     }
@@ -189,7 +189,8 @@ bool TDAJBIFORM::FormCreate()
     // A database that cannot be written is said once; the program goes on
     // for reading, and each refused write is shown by its command.
     if (!DataFolderWritable(DM->database()))
-        Dialogs::warning(QStringLiteral("Базата данни в каталог\n") + QDir::toNativeSeparators(DataFolder) +
+        Dialogs::warning(QStringLiteral("Базата данни в каталог\n") +
+                         QDir::toNativeSeparators(DataFolder) +
                          QStringLiteral("\nне може да се променя (няма права за запис или дискът е "
                                         "само за четене).\nПромените няма да се запишат."));
     StartStep = 209;
@@ -347,9 +348,8 @@ bool TDAJBIFORM::FormClose()
     SaveEstimParam();
     // A pending command or an open ration keeps the window open; a cancelled
     // login always ends the program, so the password cannot be bypassed.
-    const bool busy = commandPending() ||
-                      Menu()->objectName().compare(MainDjbMenu->objectName(),
-                                                   Qt::CaseInsensitive) == 0;
+    const bool busy = commandPending() || Menu()->objectName().compare(MainDjbMenu->objectName(),
+                                                                       Qt::CaseInsensitive) == 0;
     if (busy && !LoginCancelled)
         return false;
     FreeAllNeed();

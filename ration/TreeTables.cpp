@@ -22,22 +22,28 @@ QList<TreeRow> ReadTreeRows(Table &t, TreeRow::Kind kind)
         t.open();
     else
         t.refresh();
-    const Field &code = t.field(animal ? QStringLiteral("ANIMAL_CODE") : QStringLiteral("SRVN_CODE"));
-    const Field &owner = t.field(animal ? QStringLiteral("ANIMAL_OWNER") : QStringLiteral("SRVN_OWNER"));
-    const Field &name = t.field(animal ? QStringLiteral("ANIMAL_NAME") : QStringLiteral("SRVN_NAME"));
-    const Field &leaf = t.field(animal ? QStringLiteral("ANIMAL_ANML") : QStringLiteral("SRVN_SRVN"));
+    const Field &code =
+        t.field(animal ? QStringLiteral("ANIMAL_CODE") : QStringLiteral("SRVN_CODE"));
+    const Field &owner =
+        t.field(animal ? QStringLiteral("ANIMAL_OWNER") : QStringLiteral("SRVN_OWNER"));
+    const Field &name =
+        t.field(animal ? QStringLiteral("ANIMAL_NAME") : QStringLiteral("SRVN_NAME"));
+    const Field &leaf =
+        t.field(animal ? QStringLiteral("ANIMAL_ANML") : QStringLiteral("SRVN_SRVN"));
     QList<TreeRow> rows;
     rows.reserve(t.recordCount());
     if (animal) {
         for (t.first(); !t.eof(); t.next())
-            rows.append(TreeRow{code.asInteger(), owner.asInteger(), name.asString(), leaf.asBoolean()});
+            rows.append(
+                TreeRow{code.asInteger(), owner.asInteger(), name.asString(), leaf.asBoolean()});
     } else {
         const Field &each = t.field(QStringLiteral("SRVN_EACH"));
         const Field &vid = t.field(QStringLiteral("SRVN_VID"));
         const Field &me = t.field(QStringLiteral("SRVN_ME"));
         for (t.first(); !t.eof(); t.next())
-            rows.append(TreeRow{code.asInteger(), owner.asInteger(), name.asString(), leaf.asBoolean(),
-                                each.asInteger(), vid.asInteger(), me.asBoolean()});
+            rows.append(TreeRow{code.asInteger(), owner.asInteger(), name.asString(),
+                                leaf.asBoolean(), each.asInteger(), vid.asInteger(),
+                                me.asBoolean()});
     }
     t.first();
     return rows;
@@ -126,7 +132,8 @@ bool SwapOrders(Table &t, const QString &codeField, const QString &orderField, i
     return true;
 }
 
-void RenumberCodes(Table &t, const QString &codeField, const QString &orderField, const QList<int> &codes)
+void RenumberCodes(Table &t, const QString &codeField, const QString &orderField,
+                   const QList<int> &codes)
 {
     t.setFiltered(false);
     int n = 0;
@@ -142,7 +149,8 @@ void RenumberCodes(Table &t, const QString &codeField, const QString &orderField
     }
 }
 
-QList<int> ChildCodes(QTreeWidgetItem *parent, const std::function<int(const QTreeWidgetItem *)> &code,
+QList<int> ChildCodes(QTreeWidgetItem *parent,
+                      const std::function<int(const QTreeWidgetItem *)> &code,
                       const QTreeWidgetItem *moved, const QTreeWidgetItem *before)
 {
     QList<int> codes;
@@ -162,7 +170,8 @@ QList<int> ChildCodes(QTreeWidgetItem *parent, const std::function<int(const QTr
 }
 
 void RenumberChildren(Table &t, const QString &codeField, const QString &orderField,
-                      QTreeWidgetItem *parent, const std::function<int(const QTreeWidgetItem *)> &code)
+                      QTreeWidgetItem *parent,
+                      const std::function<int(const QTreeWidgetItem *)> &code)
 {
     if (parent)
         RenumberCodes(t, codeField, orderField, ChildCodes(parent, code));
@@ -235,7 +244,8 @@ bool usedBy(Table &rows, const QString &scodeField, const QString &rcodeField, T
 {
     const bool rowsOpen = rows.active();
     const bool headersOpen = headers.active();
-    rows.setFilter(scodeField + QStringLiteral("='") + QString::number(srvnCode) + QStringLiteral("'"));
+    rows.setFilter(scodeField + QStringLiteral("='") + QString::number(srvnCode) +
+                   QStringLiteral("'"));
     rows.setFiltered(true);
     if (!rowsOpen)
         rows.open();
@@ -255,7 +265,8 @@ bool usedBy(Table &rows, const QString &scodeField, const QString &rcodeField, T
     for (int r : owners) {
         if (!headers.locate(headerCode, r))
             continue;
-        const int s = headers.field(headerSrvn).isNull() ? 0 : headers.field(headerSrvn).asInteger();
+        const int s =
+            headers.field(headerSrvn).isNull() ? 0 : headers.field(headerSrvn).asInteger();
         if (s <= 0)
             continue;
         if (srvn.locate(QStringLiteral("SRVN_CODE"), s)) {
@@ -281,9 +292,11 @@ bool IsComponentOfStoredComposite(int srvnCode)
     const int current = srvn.isEmpty() ? 0 : srvn.field(QStringLiteral("SRVN_CODE")).asInteger();
     const bool used =
         usedBy(DM->OSAllTable, QStringLiteral("OSALL_SCODE"), QStringLiteral("OSALL_RCODE"),
-               DM->AllOsnTable, QStringLiteral("ALLOSN_CODE"), QStringLiteral("ALLOSN_SRVN"), srvnCode) ||
+               DM->AllOsnTable, QStringLiteral("ALLOSN_CODE"), QStringLiteral("ALLOSN_SRVN"),
+               srvnCode) ||
         usedBy(DM->KSAllTable, QStringLiteral("KSALL_SCODE"), QStringLiteral("KSALL_RCODE"),
-               DM->AllKncTable, QStringLiteral("ALLKNC_CODE"), QStringLiteral("ALLKNC_SRVN"), srvnCode);
+               DM->AllKncTable, QStringLiteral("ALLKNC_CODE"), QStringLiteral("ALLKNC_SRVN"),
+               srvnCode);
     if (current > 0)
         srvn.locate(QStringLiteral("SRVN_CODE"), current);
     return used;

@@ -111,7 +111,10 @@ Dialogs::Answer Dialogs::show(Kind kind, const QString &text)
     return a;
 }
 
-void Dialogs::setShowHook(std::function<void(const Shown &)> hook) { state().hook = std::move(hook); }
+void Dialogs::setShowHook(std::function<void(const Shown &)> hook)
+{
+    state().hook = std::move(hook);
+}
 
 void Dialogs::error(const QString &text)
 {

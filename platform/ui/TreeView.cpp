@@ -26,8 +26,10 @@ protected:
         const bool current = m_tree->currentItem() == item;
         // A tree without the focus shows its selection dimmed.
         if (!m_tree->hasFocus()) {
-            option->palette.setBrush(QPalette::Highlight, option->palette.brush(QPalette::Midlight));
-            option->palette.setBrush(QPalette::HighlightedText, option->palette.brush(QPalette::Text));
+            option->palette.setBrush(QPalette::Highlight,
+                                     option->palette.brush(QPalette::Midlight));
+            option->palette.setBrush(QPalette::HighlightedText,
+                                     option->palette.brush(QPalette::Text));
         }
         const QIcon icon = m_tree->composedIcon(item, current);
         if (!icon.isNull()) {
@@ -284,8 +286,8 @@ bool TreeView::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event
     // every key; only an edit the view accepts (startEdit's, or one of its
     // edit triggers) is put to the owner, so that a refusal has no side
     // effects for offers that would never start an edit anyway.
-    const bool accepted = trigger == QAbstractItemView::AllEditTriggers ||
-                          (editTriggers() & trigger);
+    const bool accepted =
+        trigger == QAbstractItemView::AllEditTriggers || (editTriggers() & trigger);
     if (!accepted)
         return QTreeWidget::edit(index, trigger, event);
     if (onEditing && !onEditing(item))

@@ -1,9 +1,9 @@
 #include <QTest>
 
 #include "common/DialogScript.h"
+#include "common/SeparatorScope.h"
 #include "core/DclDjb.h"
 #include "core/Measure.h"
-#include "common/SeparatorScope.h"
 #include "core/RealUtil.h"
 
 // Units of measure: the built-in table, precision masks, the precision after a

@@ -3,8 +3,8 @@
 
 #include <QDialog>
 #include <QDir>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -116,9 +116,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("message");
-        QTest::newRow("a folder of that name") << "folder" << "не може да се прочете";
-        QTest::newRow("damaged hash") << "damaged" << "е повреден";
-        QTest::newRow("hash mark with nothing after it") << "mark only" << "е повреден";
+        QTest::newRow("a folder of that name") << "folder"
+                                               << "не може да се прочете";
+        QTest::newRow("damaged hash") << "damaged"
+                                      << "е повреден";
+        QTest::newRow("hash mark with nothing after it") << "mark only"
+                                                         << "е повреден";
     }
     void aFileThatCannotBeReadIsAPasswordNothingMatches()
     {
@@ -132,7 +135,8 @@ private Q_SLOTS:
             writeFileBytes(QByteArray("\0ZPW1\n", 6));
         QVERIFY(PasswordIsSet());
         DialogScript script;
-        for (const QString &typed : {QString(), QStringLiteral("x"), QStringLiteral("$argon2id$")}) {
+        for (const QString &typed :
+             {QString(), QStringLiteral("x"), QStringLiteral("$argon2id$")}) {
             script.ok();
             QVERIFY2(!CheckPassword(typed), qPrintable(typed));
             const QStringList texts = script.texts();
@@ -217,22 +221,48 @@ private Q_SLOTS:
         const QString wrongOld = QStringLiteral("НЕВЯРНА СТАРА ПАРОЛА!\nПаролата не се променя.");
         const QString differ =
             QStringLiteral("РАЗЛИЧНИ НОВА ПАРОЛА И ПОВТОРЕНИЕТО Й!\nПаролата не се променя.");
-        QTest::newRow("no file: any old password") << "" << "нещо" << "нова" << "нова" << ""
+        QTest::newRow("no file: any old password") << ""
+                                                   << "нещо"
+                                                   << "нова"
+                                                   << "нова"
+                                                   << ""
                                                    << "НОВА";
-        QTest::newRow("right old password") << "hash:стара" << "СТАРА" << "нова" << "нова" << ""
+        QTest::newRow("right old password") << "hash:стара"
+                                            << "СТАРА"
+                                            << "нова"
+                                            << "нова"
+                                            << ""
                                             << "Нова";
-        QTest::newRow("wrong old password")
-            << "hash:стара" << "друга" << "нова" << "нова" << wrongOld << "стара";
-        QTest::newRow("repetition differs in case")
-            << "hash:стара" << "стара" << "нова" << "Нова" << differ << "стара";
-        QTest::newRow("empty new password removes it") << "hash:стара" << "стара" << "" << ""
-                                                       << "" << "-";
-        QTest::newRow("plain file replaced by the hash")
-            << "plain:стара" << "СТАРА" << "нова" << "нова" << "" << "нОВА";
-        QTest::newRow("empty file matches an empty old password")
-            << "empty" << "" << "нова" << "нова" << "" << "нова";
-        QTest::newRow("empty file refuses another old password")
-            << "empty" << "х" << "нова" << "нова" << wrongOld << "-";
+        QTest::newRow("wrong old password") << "hash:стара"
+                                            << "друга"
+                                            << "нова"
+                                            << "нова" << wrongOld << "стара";
+        QTest::newRow("repetition differs in case") << "hash:стара"
+                                                    << "стара"
+                                                    << "нова"
+                                                    << "Нова" << differ << "стара";
+        QTest::newRow("empty new password removes it") << "hash:стара"
+                                                       << "стара"
+                                                       << ""
+                                                       << ""
+                                                       << ""
+                                                       << "-";
+        QTest::newRow("plain file replaced by the hash") << "plain:стара"
+                                                         << "СТАРА"
+                                                         << "нова"
+                                                         << "нова"
+                                                         << ""
+                                                         << "нОВА";
+        QTest::newRow("empty file matches an empty old password") << "empty"
+                                                                  << ""
+                                                                  << "нова"
+                                                                  << "нова"
+                                                                  << ""
+                                                                  << "нова";
+        QTest::newRow("empty file refuses another old password") << "empty"
+                                                                 << "х"
+                                                                 << "нова"
+                                                                 << "нова" << wrongOld << "-";
     }
     void changeDialog()
     {

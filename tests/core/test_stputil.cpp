@@ -6,10 +6,10 @@
 #include <QtEndian>
 #include <cstring>
 
+#include "common/DialogScript.h"
 #include "core/DclDjb.h"
 #include "core/StpUtil.h"
 #include "core/utility.h"
-#include "common/DialogScript.h"
 
 #include <QWidget>
 #include <cmath>

@@ -3,9 +3,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
 #include <sqlite3.h>
 #include <sys/wait.h>
-#include <csignal>
 #include <unistd.h>
 
 #include "maintenance/CopyFils.h"
@@ -66,8 +66,8 @@ void makeDatabase(const QString &path, const QStringList &rows)
 QStringList rowsOf(const QString &path)
 {
     sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY,
-                        nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) !=
+        SQLITE_OK) {
         sqlite3_close(db);
         return {QStringLiteral("<cannot open>")};
     }
@@ -140,10 +140,10 @@ private Q_SLOTS:
     void companionFilesAreTheRationFilesAndTheUnitJournal()
     {
         QTemporaryDir dir;
-        for (const char *name : {"0000002A.LPH", "0000002A.LSH", "0000002a.lhs", "00000010.OPH",
-                                 "00000010.osh", "00000010.OHS", "0000000B.KPH", "0000000B.KSH",
-                                 "0000000B.KHS", "otdim.otd", "deved.sqlite",
-                                 "deved.sqlite-journal", "notes.txt", "A.DB", "LPH", ".LPH"})
+        for (const char *name :
+             {"0000002A.LPH", "0000002A.LSH", "0000002a.lhs", "00000010.OPH", "00000010.osh",
+              "00000010.OHS", "0000000B.KPH", "0000000B.KSH", "0000000B.KHS", "otdim.otd",
+              "deved.sqlite", "deved.sqlite-journal", "notes.txt", "A.DB", "LPH", ".LPH"})
             writeFile(dir.filePath(QString::fromLatin1(name)), "x");
         QDir(dir.path()).mkdir(QStringLiteral("00000001.LPH"));
         QStringList expected{"0000000B.KHS", "0000000B.KPH", "0000000B.KSH", "0000002A.LPH",
@@ -209,8 +209,10 @@ private Q_SLOTS:
         QCOMPARE(quickCheck(db), QStringList{"ok"});
         QVERIFY(unreadableTables(db).isEmpty());
         sqlite3_stmt *st = nullptr;
-        sqlite3_prepare_v2(db, "SELECT pageno FROM dbstat WHERE name='T' AND pagetype='leaf' "
-                           "ORDER BY pageno LIMIT 1 OFFSET 3", -1, &st, nullptr);
+        sqlite3_prepare_v2(db,
+                           "SELECT pageno FROM dbstat WHERE name='T' AND pagetype='leaf' "
+                           "ORDER BY pageno LIMIT 1 OFFSET 3",
+                           -1, &st, nullptr);
         QCOMPARE(sqlite3_step(st), SQLITE_ROW);
         const int leaf = sqlite3_column_int(st, 0);
         sqlite3_finalize(st);

@@ -47,7 +47,10 @@ const QString PackQuestion = QStringLiteral("Преди пакетиране е 
                                             "от случаен срив по време на пакетиране.\n\n"
                                             "Ще пакетирате ли?");
 
-qint64 fileSize(const QString &path) { return QFileInfo(path).size(); }
+qint64 fileSize(const QString &path)
+{
+    return QFileInfo(path).size();
+}
 
 } // namespace
 
@@ -419,9 +422,8 @@ private Q_SLOTS:
 
         QCOMPARE(databaseContent(fx.databasePath()), before);
         QVERIFY2(fileSize(fx.databasePath()) < sizeBefore / 2,
-                 qPrintable(QStringLiteral("%1 -> %2")
-                                .arg(sizeBefore)
-                                .arg(fileSize(fx.databasePath()))));
+                 qPrintable(
+                     QStringLiteral("%1 -> %2").arg(sizeBefore).arg(fileSize(fx.databasePath()))));
         QCOMPARE(DM->database()->integrityCheck(), QStringLiteral("ok"));
         // The two tables are open again on their rows.
         QVERIFY(DM->SrvnTable.active());

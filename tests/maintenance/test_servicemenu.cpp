@@ -14,9 +14,9 @@
 #include "common/DialogScript.h"
 #include "common/MainWindowFixture.h"
 #include "core/DMu.h"
+#include "core/DclDjb.h"
 #include "maintenance/BDTabs.h"
 #include "maintenance/ChoisDir.h"
-#include "core/DclDjb.h"
 #include "platform/db/Table.h"
 #include "platform/ui/Modal.h"
 #include "platform/ui/TreeView.h"
@@ -119,7 +119,8 @@ private Q_SLOTS:
             script.yes();
             ChooseFolder choose(archive.path());
             w->item(QStringLiteral("NRprFull"))->trigger();
-            QCOMPARE(script.texts(), QStringList{QStringLiteral(
+            QCOMPARE(script.texts(),
+                     QStringList{QStringLiteral(
                          "При възстановяване от архива\nнастоящата база данни ще се изтрие\n\n"
                          "Ще възстановявате ли?")});
         }
@@ -157,7 +158,8 @@ private Q_SLOTS:
             script.ok();
             ChooseFolder choose(other.path());
             w->item(QStringLiteral("NFromSilma"))->trigger();
-            QCOMPARE(script.texts(), QStringList{QStringLiteral(
+            QCOMPARE(script.texts(),
+                     QStringList{QStringLiteral(
                          "Посоченият каталог не съдържа\nвалидна база данни на СИЛМА 2000.")});
         }
         for (const char *file : {"PKZT.DB", "srvn.db", "HrSt.DB"}) {

@@ -5,9 +5,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
-#include <QElapsedTimer>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSignalSpy>
@@ -141,8 +141,9 @@ private Q_SLOTS:
         QCOMPARE(w->item("NAut")->text(), QStringLiteral("Възстановяване от автоматичен архив"));
         QVERIFY(!w->item("NHelp")->isVisible());
         QVERIFY(!w->item("NSave")->isVisible());
-        QCOMPARE(w->windowTitle(), QStringLiteral("ЗЕЛТА 2004 - СЪСТАВЯНЕ НА ИНДИВИДУАЛНИ И ГРУПОВИ "
-                                                  "ДАЖБИ И СМЕСКИ ЗА ПРЕЖИВНИ И ДРУГИ ЖИВОТНИ"));
+        QCOMPARE(w->windowTitle(),
+                 QStringLiteral("ЗЕЛТА 2004 - СЪСТАВЯНЕ НА ИНДИВИДУАЛНИ И ГРУПОВИ "
+                                "ДАЖБИ И СМЕСКИ ЗА ПРЕЖИВНИ И ДРУГИ ЖИВОТНИ"));
         QCOMPARE(MsgPackConfirm, QStringLiteral("Ще пакетирате ли?"));
         QCOMPARE(w->formColor(), QColor(152, 203, 203));
     }
@@ -163,7 +164,8 @@ private Q_SLOTS:
         QStringList top;
         for (QAction *a : w->MainDjbMenu->actions())
             top << a->objectName();
-        QCOMPARE(top, (QStringList{"Setup1", "MRezept", "MSrvn", "MPkzt", "MOpt", "MDokum", "NSpis"}));
+        QCOMPARE(top,
+                 (QStringList{"Setup1", "MRezept", "MSrvn", "MPkzt", "MOpt", "MDokum", "NSpis"}));
         QCOMPARE(w->item("MSaveRecept")->shortcut(), QKeySequence(QStringLiteral("Ctrl+S")));
         QCOMPARE(w->item("NDjbHrSt")->shortcut(), QKeySequence(QStringLiteral("Ctrl+H")));
         QCOMPARE(w->item("NSOrderAsDB")->shortcut(), QKeySequence(QStringLiteral("Ctrl+N")));
@@ -171,7 +173,8 @@ private Q_SLOTS:
         QCOMPARE(w->item("NSZero")->shortcut(), QKeySequence(QStringLiteral("Ctrl+T")));
         QCOMPARE(w->item("MOpt")->shortcut(), QKeySequence(QStringLiteral("F10")));
         QCOMPARE(w->item("MDokum")->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
-        QCOMPARE(w->item("NOsnKnc")->text(), QStringLiteral("Съставяне на основна дажба/концентрат"));
+        QCOMPARE(w->item("NOsnKnc")->text(),
+                 QStringLiteral("Съставяне на основна дажба/концентрат"));
         QCOMPARE(menuLayout(w->item("NExtLim")->menu()), (QStringList{"NAllExtMin", "NAllExtMax"}));
     }
 
@@ -380,7 +383,8 @@ private Q_SLOTS:
         QCOMPARE(w->SrvnTree->shownImage(group, 3), 1);
         QCOMPARE(w->SrvnTree->shownImage(group, 0), 0);
         QCOMPARE(w->SrvnTree->shownImage(hay, 3), 3);
-        QCOMPARE(w->SrvnTree->shownImage(hay, TreeView::imageIndex(hay)), TreeView::imageIndex(hay));
+        QCOMPARE(w->SrvnTree->shownImage(hay, TreeView::imageIndex(hay)),
+                 TreeView::imageIndex(hay));
     }
 
     void toolBarsShowOneSeparatorBetweenGroups_data()
@@ -409,7 +413,8 @@ private Q_SLOTS:
             if (a->isVisible())
                 shown += a->isSeparator() ? QLatin1Char('|') : QLatin1Char('b');
         QVERIFY2(!shown.contains(QLatin1String("||")), qPrintable(shown));
-        QVERIFY2(!shown.startsWith(QLatin1Char('|')) && !shown.endsWith(QLatin1Char('|')), qPrintable(shown));
+        QVERIFY2(!shown.startsWith(QLatin1Char('|')) && !shown.endsWith(QLatin1Char('|')),
+                 qPrintable(shown));
     }
 
     // --- animal tree -------------------------------------------------------
@@ -420,13 +425,14 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("visibleEnabled");
         QTest::addColumn<QStringList>("hidden");
         QTest::newRow("root") << QString() << QStringList{"NAAdd"}
-                              << QStringList{"NADelete", "NACut", "NNorm", "NDeved", "NCopyNorm",
-                                             "NPasteNorm"};
+                              << QStringList{"NADelete", "NACut",     "NNorm",
+                                             "NDeved",   "NCopyNorm", "NPasteNorm"};
         QTest::newRow("group") << QStringLiteral("Говеда")
                                << QStringList{"NAAdd", "NADelete", "NACut"}
                                << QStringList{"NNorm", "NDeved", "NCopyNorm", "NPasteNorm"};
         QTest::newRow("category") << QStringLiteral("Крави")
-                                  << QStringList{"NADelete", "NACut", "NNorm", "NDeved", "NCopyNorm"}
+                                  << QStringList{"NADelete", "NACut", "NNorm", "NDeved",
+                                                 "NCopyNorm"}
                                   << QStringList{"NAAdd"};
     }
     void animalPopupByNode()
@@ -436,7 +442,8 @@ private Q_SLOTS:
         QFETCH(QStringList, hidden);
         QTreeWidgetItem *n = animalRoot();
         if (!node.isEmpty())
-            n = node == "Говеда" ? child(animalRoot(), node) : child(child(animalRoot(), "Говеда"), node);
+            n = node == "Говеда" ? child(animalRoot(), node)
+                                 : child(child(animalRoot(), "Говеда"), node);
         select(w->AnimalTree, n);
         w->SetAnimalPopupItems(); // runs the popup's rule and mirrors it on the tool bar
         for (const QString &name : visibleEnabled) {
@@ -535,8 +542,8 @@ private Q_SLOTS:
         QVERIFY(w->item("NExit")->isEnabled());
         QVERIFY(w->SrvnTree->isEnabled());
         QCOMPARE(f->animal(3).owner, 4);
-        QCOMPARE(f->animal(3).order, 2);  // after "Овце майки" (order 1)
-        QCOMPARE(f->animal(2).order, 1);  // the old group renumbered 1..n
+        QCOMPARE(f->animal(3).order, 2); // after "Овце майки" (order 1)
+        QCOMPARE(f->animal(2).order, 1); // the old group renumbered 1..n
         QCOMPARE(childTexts(sheep), (QStringList{"Овце майки", "Юници"}));
 
         // Before a category of another group: that group becomes its owner.
@@ -647,7 +654,8 @@ private Q_SLOTS:
         QVERIFY(w->item("NDefault")->isVisible() && w->item("NDefault")->isEnabled());
         QVERIFY(w->item("NOsnDefault")->isChecked());
         QVERIFY(!w->item("NKncDefault")->isChecked());
-        QCOMPARE(w->item("NOsnDefault")->text(), QStringLiteral("Включва се във всяка нова осн.дажба"));
+        QCOMPARE(w->item("NOsnDefault")->text(),
+                 QStringLiteral("Включва се във всяка нова осн.дажба"));
         QCOMPARE(w->item("NWhatKind")->text(), QStringLiteral("Обемист фураж"));
         QVERIFY(w->item("NWhatKind")->isVisible());
         select(w->SrvnTree, srvnRoot());
@@ -758,14 +766,14 @@ private Q_SLOTS:
         QFETCH(bool, yes);
         // "Царевичен силаж" stands for a stored base ration of "Крави".
         f->addComposite(1, 7, 2, 3, {5});
-        f->exec(QStringLiteral("UPDATE DSrvn SET SRVN_OKCODE = 7, SRVN_VID = 1 WHERE SRVN_CODE = 3"));
+        f->exec(
+            QStringLiteral("UPDATE DSrvn SET SRVN_OKCODE = 7, SRVN_VID = 1 WHERE SRVN_CODE = 3"));
         delete w;
         w = f->openWindow();
         DialogScript script;
         QList<bool> inTransaction;
-        Dialogs::setShowHook([&](const Dialogs::Shown &) {
-            inTransaction << DM->database()->inTransaction();
-        });
+        Dialogs::setShowHook(
+            [&](const Dialogs::Shown &) { inTransaction << DM->database()->inTransaction(); });
         script.yes().answer(yes ? Dialogs::Answer::Yes : Dialogs::Answer::No);
         select(w->SrvnTree, child(child(srvnRoot(), "Обемисти"), "Царевичен силаж"));
         w->item("NSDelete")->trigger();
@@ -776,7 +784,8 @@ private Q_SLOTS:
         // Nobody else waits on the database while the user thinks.
         QCOMPARE(inTransaction, (QList<bool>{false, false}));
         QVERIFY(!f->hasSrvn(3));
-        db::Statement st(DM->database().get(), QStringLiteral("SELECT ALLOSN_SRVN FROM DAllOsn WHERE ALLOSN_CODE = 7"));
+        db::Statement st(DM->database().get(),
+                         QStringLiteral("SELECT ALLOSN_SRVN FROM DAllOsn WHERE ALLOSN_CODE = 7"));
         QCOMPARE(st.step(), !yes);
         if (!yes)
             QVERIFY(st.isNull(0));
@@ -810,8 +819,9 @@ private Q_SLOTS:
         script.ok();
         w->NSDeleteClick();
         QCOMPARE(script.texts(),
-                 QStringList{"Суровини от групата\nКОНЦЕНТРАТИ\nса компоненти на основни дажби или "
-                             "концентрати\nизползуващи се като суровини.\n\nГрупата няма да се изтрие."});
+                 QStringList{
+                     "Суровини от групата\nКОНЦЕНТРАТИ\nса компоненти на основни дажби или "
+                     "концентрати\nизползуващи се като суровини.\n\nГрупата няма да се изтрие."});
         QVERIFY(f->hasSrvn(4));
         QVERIFY(f->hasSrvn(6));
         QCOMPARE(g2->childCount(), 3);
@@ -844,7 +854,8 @@ private Q_SLOTS:
 
     void normCopyIsMarkedAskedAndEnded()
     {
-        f->exec(QStringLiteral("INSERT INTO DPARAM (PARAM_CODE, PARAM_NAME, PARAM_OZN) VALUES (1, 'ЖИВА МАСА', 'ЖМ')"));
+        f->exec(QStringLiteral("INSERT INTO DPARAM (PARAM_CODE, PARAM_NAME, PARAM_OZN) VALUES (1, "
+                               "'ЖИВА МАСА', 'ЖМ')"));
         DialogScript script;
         QTreeWidgetItem *cattle = child(animalRoot(), "Говеда");
         QTreeWidgetItem *cows = child(cattle, "Крави");

@@ -11,11 +11,11 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QStatusBar>
 #include <QLockFile>
-#include <QProcess>
-#include <QSysInfo>
 #include <QMenuBar>
+#include <QProcess>
+#include <QStatusBar>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -133,12 +133,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("setup");
         QTest::addColumn<QString>("message");
         QTest::addColumn<int>("step");
-        QTest::newRow("no alias and no default folder") << "none" << "Error 5 in SetFolders;" << 200;
-        QTest::newRow("missing database folder") << "alias" << "Директорията %1 с базата данни не съществува." << 200;
-        QTest::newRow("no database file") << "nofile" << "Bad AnimalTable" << 212;
-        QTest::newRow("ingredient table does not open") << "nosrvn" << "Bad SrvnTable" << 207;
+        QTest::newRow("no alias and no default folder") << "none"
+                                                        << "Error 5 in SetFolders;" << 200;
+        QTest::newRow("missing database folder")
+            << "alias"
+            << "Директорията %1 с базата данни не съществува." << 200;
+        QTest::newRow("no database file") << "nofile"
+                                          << "Bad AnimalTable" << 212;
+        QTest::newRow("ingredient table does not open") << "nosrvn"
+                                                        << "Bad SrvnTable" << 207;
         QTest::newRow("root of the file system")
-            << "root" << "Директорията / с базата данни не съществува." << 200;
+            << "root"
+            << "Директорията / с базата данни не съществува." << 200;
         QTest::newRow("second copy on the folder")
             << "locked"
             << "Базата данни в каталог\n%1\nсе използва от друго копие на програмата.\n\n"
@@ -260,9 +266,8 @@ private Q_SLOTS:
             s->execute(QStringLiteral(
                 "INSERT INTO DSrvn (SRVN_CODE, SRVN_NAME, SRVN_OWNER, SRVN_SRVN, SRVN_ORDER, "
                 "SRVN_EACH, SRVN_ME, SRVN_PREC) VALUES (1, 'Царевица', 0, 1, 1, 0, 0, 6)"));
-            s->execute(QStringLiteral(
-                "INSERT INTO DCENI (CENI_SCODE, CENI_DATE, CENI_CENA) VALUES "
-                "(1, '2020-01-01', 0.30), (1, '2021-06-01', 0.42)"));
+            s->execute(QStringLiteral("INSERT INTO DCENI (CENI_SCODE, CENI_DATE, CENI_CENA) VALUES "
+                                      "(1, '2020-01-01', 0.30), (1, '2021-06-01', 0.42)"));
         }
         DialogScript script;
         script.no();
@@ -356,8 +361,8 @@ private Q_SLOTS:
         QVERIFY(gone.waitForFinished());
         QFile lock(dbFolder() + QStringLiteral("/Zelta2004.lock"));
         QVERIFY(lock.open(QIODevice::WriteOnly));
-        lock.write(QByteArray::number(pid) + '\n' + QCoreApplication::applicationName().toUtf8() + '\n' +
-                   QSysInfo::machineHostName().toUtf8() + '\n');
+        lock.write(QByteArray::number(pid) + '\n' + QCoreApplication::applicationName().toUtf8() +
+                   '\n' + QSysInfo::machineHostName().toUtf8() + '\n');
         lock.close();
         DialogScript script;
         script.no();
@@ -467,7 +472,8 @@ private Q_SLOTS:
         TodayDate = QDate(2026, 3, 9);
         {
             TDjbSetupForm setup(nullptr);
-            QCOMPARE(setup.TodayDateTime->text(), QStringLiteral("9 ") + MonthNames[3] + QStringLiteral(" 2026"));
+            QCOMPARE(setup.TodayDateTime->text(),
+                     QStringLiteral("9 ") + MonthNames[3] + QStringLiteral(" 2026"));
         }
         TDAJBIFORM window;
         window.PDate->setDisplayFormat(QStringLiteral("MMMM"));
