@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <memory>
+
 #include "platform/ui/FontInfo.h"
 
 class QAction;
@@ -36,6 +38,7 @@ namespace db {
 class Table;
 }
 class TreeView;
+class RationSession;
 
 // The colours that mark the kind of ration (and the catalogue view).
 extern const QColor FullDjbColor;
@@ -240,7 +243,9 @@ public:
     int CopyHrStSrvnCode = 0;
 
     int DjbKind = 0;
-    // The ration's ingredients (TDRcsrvn.DB) while a ration is open.
+    // The open ration: working tables, its state, the matrix (ration/RationSession.h).
+    std::unique_ptr<RationSession> Session;
+    // The ration's ingredients (TDRcsrvn.DB, the session's table).
     db::Table *RcSrvnTable = nullptr;
 
     // --- components (object names as the editor refers to them) ---------------
