@@ -201,6 +201,7 @@ TDAJBIFORM::TDAJBIFORM(QWidget *parent) : QMainWindow(parent)
 
     Session = std::make_unique<RationSession>();
     RcSrvnTable = &Session->RcSrvnTable;
+    connectRationSession();
 
     connectAnimalTree();
     connectSrvnTree();

@@ -39,6 +39,7 @@ class Table;
 }
 class TreeView;
 class RationSession;
+class TSPDjbForm;
 
 // The colours that mark the kind of ration (and the catalogue view).
 extern const QColor FullDjbColor;
@@ -221,6 +222,37 @@ public:
     void NPasteNormClick();
     void MarkNormCopy(bool pkzt, bool srvn, bool restr, bool params);
     void ClearNormCopy();
+
+    // --- ration session (MainDjbSession.cpp) ----------------------------------
+    void connectRationSession();
+    void NFullDajbaClick();
+    void NOsnDajbaClick();
+    void NKncDajbaClick();
+    void OpenFullRation(bool keepIndicators, bool keepIngredients);
+    void OpenBaseRation(bool keepIndicators, bool keepIngredients);
+    void OpenConcentrate(bool keepIndicators, bool keepIngredients);
+    void CloseRation(int mode, bool &ok);
+    void SpisVisible();
+    void DropDeletedComposites(quint8 kind, QStringList &deletedSrvnCodes);
+    void SetSrvnGridTitles();
+    void SetRestrGridTitles();
+    void MNewReceptClick();
+    void MOpenReceptClick();
+    void MSaveReceptClick();
+    void NNewAnimalClick();
+    void BOIzborClick();
+    void BOOtkazClick();
+    void NSpisClick();
+    void ENameChange();
+    void PDateChange();
+    void NDjbHrStClick();
+    void openFromAnimalTree(quint8 kind);
+    void openRation(quint8 kind, bool keepIndicators, bool keepIngredients);
+    bool chooseStoredRation(quint8 kind, db::Table &header);
+    void afterReopen();
+    void endOtherCategory();
+    // The ration matrix window while a ration is open.
+    TSPDjbForm *SPDjbForm = nullptr;
 
     // --- state (the names the rest of the editor uses) ------------------------
     bool TreesLoading = false;
