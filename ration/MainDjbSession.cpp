@@ -8,6 +8,7 @@
 
 #include "core/DMu.h"
 #include "core/DclDjb.h"
+#include "core/GloUtil.h"
 #include "core/RealUtil.h"
 #include "core/utility.h"
 #include "platform/db/DbError.h"
@@ -182,6 +183,20 @@ void TDAJBIFORM::connectRationSession()
     DpndDBGrid->setInsertGuarded(true);
     DpndDBGrid->setDataLink(dpnd);
     DpndDBNavi->setDataLink(dpnd);
+
+    // The navigators' buttons as each grid allows.
+    using B = DBNavigator::Button;
+    const QList<B> moves{B::First, B::Prior, B::Next, B::Last};
+    auto buttons = [](DBNavigator *n, const QList<B> &shown) {
+        for (int b = 0; b < DBNavigator::ButtonCount; ++b)
+            n->setButtonVisible(B(b), shown.contains(B(b)));
+        FitNavigator(n);
+    };
+    buttons(SrvnDBNavi, moves + QList<B>{B::Delete, B::Edit, B::Post, B::Cancel});
+    buttons(PkztDBNavi, moves + QList<B>{B::Cancel});
+    buttons(ParamDBNavi, moves + QList<B>{B::Edit, B::Post, B::Cancel});
+    buttons(RestrDBNavi, {B::Edit, B::Post, B::Cancel});
+    buttons(DpndDBNavi, moves + QList<B>{B::Edit, B::Post, B::Cancel});
 
     auto on = [this](const char *name, void (TDAJBIFORM::*handler)()) {
         if (QAction *a = item(QString::fromLatin1(name)))
