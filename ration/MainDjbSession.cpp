@@ -92,6 +92,14 @@ void clearStateImages(QTreeWidget *tree, int only = -1)
             TreeView::setStateIndex(*it, -1);
 }
 
+int fieldIndexOf(const db::Table &t, const char *name)
+{
+    for (int i = 0; i < t.fieldCount(); ++i)
+        if (t.field(i).fieldName() == QLatin1String(name))
+            return i;
+    return -1;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -197,6 +205,12 @@ void TDAJBIFORM::connectRationSession()
     buttons(ParamDBNavi, moves + QList<B>{B::Edit, B::Post, B::Cancel});
     buttons(RestrDBNavi, {B::Edit, B::Post, B::Cancel});
     buttons(DpndDBNavi, moves + QList<B>{B::Edit, B::Post, B::Cancel});
+
+    // An edit in a grid is the editor's edit state until it is posted or cancelled.
+    for (DBGrid *g : {RcSrvnDBGrid, RcPkztDBGrid, ParamDBGrid, RestrDBGrid, DpndDBGrid}) {
+        connect(g, &DBGrid::editStarted, this, [this] { Session->beginEdit(); });
+        connect(g, &DBGrid::editEnded, this, [this] { Session->endEdit(); });
+    }
 
     auto on = [this](const char *name, void (TDAJBIFORM::*handler)()) {
         if (QAction *a = item(QString::fromLatin1(name)))
@@ -674,6 +688,29 @@ void TDAJBIFORM::NDjbHrStClick()
     if (!m || !SPDjbForm || s.RcSrvnTable.isEmpty() || m->dataRowCount() == 0) {
         Dialogs::error(QStringLiteral("Липсват суровини."));
         return;
+    }
+    // Target positions of the sorts "По реда в дажбата": the ration's
+    // indicators first in their order, then the others in catalogue order;
+    // the rows in the order of the ration's ingredients.
+    int next = 0;
+    for (int c = 1; c <= m->dataColCount(); ++c)
+        m->column(c).Order = 0;
+    const int pkztCode = fieldIndexOf(s.RcPkztTable, "RCPKZT_CODE");
+    if (s.RcPkztTable.active()) {
+        for (int i = 0; i < s.RcPkztTable.recordCount(); ++i) {
+            const int c = m->colOf(s.RcPkztTable.valueAt(i, pkztCode).toInt());
+            if (c > 0)
+                m->column(c).Order = ++next;
+        }
+    }
+    for (int c = 1; c <= m->dataColCount(); ++c)
+        if (m->column(c).Order == 0)
+            m->column(c).Order = ++next;
+    const int srvnCode = fieldIndexOf(s.RcSrvnTable, "RCSRVN_CODE");
+    for (int i = 0; i < s.RcSrvnTable.recordCount(); ++i) {
+        const int r = m->rowOf(s.RcSrvnTable.valueAt(i, srvnCode).toInt());
+        if (r > 0)
+            m->row(r).Order = i + 1;
     }
     SPDjbForm->DjbName = EName->text();
     SPDjbForm->DjbDate = PDate->date();

@@ -2,12 +2,14 @@
 // unit change, and the edit of one value with its refusals and effects; and
 // the matrix window drives them by object name.
 
+#include <QAction>
 #include <QComboBox>
 #include <QLabel>
 #include <QTest>
 
 #include "common/DialogScript.h"
 #include "core/DclDjb.h"
+#include "core/DmFixture.h"
 #include "platform/ui/StringGrid.h"
 #include "ration/RationMatrix.h"
 #include "ration/RationMatrixRules.h"
@@ -227,23 +229,68 @@ private slots:
         QCOMPARE(script.texts(), QStringList{message});
     }
 
-    // The window: the view list switches the texts shown, not the values.
-    void windowSwitchesTheView()
+    // The window: the view list switches the texts shown, not the values; an
+    // edit refused stays open and keeps the window from closing.
+    void windowSwitchesTheViewAndEdits()
     {
+        DmFixture db;
+        db.dm().SuhoCode = Suho;
+        db.dm().WlagaCode = Wlaga;
         RationMatrix m;
         fill(m);
         TSPDjbForm form(nullptr, &m);
         form.refresh();
-        QCOMPARE(form.findChild<StringGrid *>(QStringLiteral("SPGrid"))->cell(3, 1),
-                 QStringLiteral("10.00"));
+        auto *grid = form.findChild<StringGrid *>(QStringLiteral("SPGrid"));
+        QCOMPARE(grid->cell(3, 1), QStringLiteral("10.00"));
         QCOMPARE(form.findChild<QLabel *>(QStringLiteral("Panel1"))->text(),
                  QStringLiteral("От базата данни"));
         auto *list = form.findChild<QComboBox *>(QStringLiteral("CSuhoAll"));
         QCOMPARE(list->currentText(), QStringLiteral("При естествена влажност"));
-        // Without the data module's codes the matrix has no dry-matter column.
         list->setCurrentIndex(1);
-        QCOMPARE(form.SPGrid->cell(3, 1), QStringLiteral("10.00"));
+        QCOMPARE(grid->cell(3, 1), QStringLiteral("11.364"));
+        QCOMPARE(grid->cell(1, 1), QStringLiteral("100.0"));
+        list->setCurrentIndex(0);
+        QCOMPARE(grid->cell(3, 1), QStringLiteral("10.000"));
         QCOMPARE(m.value(3, 1), 10.0);
+
+        DialogScript script;
+        script.ok();
+        QVERIFY(form.startEdit(3, 1));
+        QVERIFY(form.EditLabel->isVisibleTo(&form));
+        QVERIFY(!form.finishEdit(QStringLiteral("-1")));
+        QCOMPARE(script.texts().size(), 1);
+        QVERIFY(form.editing());
+        QVERIFY(!form.NExit->isEnabled());
+        QVERIFY(form.finishEdit(QStringLiteral("12")));
+        QVERIFY(!form.editing());
+        QCOMPARE(m.value(3, 1), 12.0);
+        QVERIFY(m.Changed);
+        QCOMPARE(form.Panel1->text(), QStringLiteral("Локално за дажбата"));
+    }
+
+    void popupDescribesTheCell()
+    {
+        RationMatrix m;
+        fill(m, 2);
+        m.column(3).Name = QStringLiteral("Протеин");
+        m.column(3).IsMicro = true;
+        m.column(3).Mark = -1;
+        TSPDjbForm form(nullptr, &m);
+        form.refresh();
+        form.SPGrid->setCurrentCell(3, 1);
+        form.SPPopupPopup();
+        QCOMPARE(form.NPkzt->text(), QStringLiteral("Показател: Протеин"));
+        QCOMPARE(form.NOzn->text(), QStringLiteral("Означение: A"));
+        QCOMPARE(form.NDim->text(), QStringLiteral("Мярка: g/kg"));
+        QCOMPARE(form.NAsFed->text(), QStringLiteral("Съдържание при естествена влажност: 10.00"));
+        QCOMPARE(form.NSrvn->text(), QStringLiteral("Суровина: Ечемик"));
+        QCOMPARE(form.NVid->text(), QStringLiteral("Суровина - концентрат"));
+        QVERIFY(form.NMicro->isVisible());
+        QVERIFY(!form.NInRation->isVisible());
+        QVERIFY(!form.NPremix->isVisible());
+        // Units of another kind are not offered.
+        QVERIFY(form.findChild<QAction *>(QStringLiteral("P_1"))->isEnabled());
+        QVERIFY(!form.findChild<QAction *>(QStringLiteral("P_7"))->isEnabled());
     }
 };
 
