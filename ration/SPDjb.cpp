@@ -5,6 +5,9 @@
 #include "core/Measure.h"
 #include "core/RealUtil.h"
 #include "core/utility.h"
+#include "ingredients/HrStoinLocal.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Hourglass.h"
 #include "platform/ui/StringGrid.h"
 #include "ration/RationMatrix.h"
 
@@ -114,6 +117,8 @@ TSPDjbForm::TSPDjbForm(QWidget *parent, RationMatrix *matrix) : QDialog(parent),
     NEditHrSt = info(QStringLiteral("NEditHrSt"),
                      QStringLiteral("Редакция  на хранителната стойност на суровината"));
     NEditHrSt->setShortcut(QKeySequence(QStringLiteral("Ctrl+E")));
+    addAction(NEditHrSt);
+    connect(NEditHrSt, &QAction::triggered, this, &TSPDjbForm::NEditHrStClick);
     for (int n = 1; n <= MeasureCount; ++n) {
         if (n == 6 || n == 9 || n == 10 || n == 11)
             continue;
@@ -232,6 +237,26 @@ void TSPDjbForm::chooseUnit(int dim)
     if (col == k.suho || col == k.wlaga)
         return;
     if (ChangeMatrixColumnUnit(*m_matrix, col, dim))
+        refresh();
+}
+
+void TSPDjbForm::NEditHrStClick()
+{
+    const int row = SPGrid->row();
+    if (editing() || row < 1 || row > m_matrix->dataRowCount() || m_matrix->dataColCount() == 0)
+        return;
+    Dialogs::information(QStringLiteral("ВНИМАНИЕ!\nРедакцията на хранителната стойност\nНЯМА да "
+                                        "се отрази\nв базата данни."));
+    QList<LocalHrStRow> rows = LocalHrStRows(*m_matrix, row);
+    int dialogView = view();
+    const bool accepted =
+        EditLocalHrSt(this, m_matrix->rowCode(row),
+                      QStringLiteral("Хранителна стойност на ") + m_matrix->rowTitle(row).toUpper(),
+                      view(), rows, dialogView);
+    Hourglass busy;
+    if (accepted && DM &&
+        ApplyLocalHrSt(*m_matrix, row, rows, dialogView, view(), keys(), DM->SuhoCode,
+                       DM->WlagaCode))
         refresh();
 }
 

@@ -39,6 +39,8 @@ public:
     bool finishEdit(const QString &text);
     bool editing() const { return m_editCol > 0; }
     void chooseUnit(int dim);
+    // The local edit of the current row's values in the nutritive-value dialog.
+    void NEditHrStClick();
 
     QString DjbName;
     QDate DjbDate;

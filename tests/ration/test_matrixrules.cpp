@@ -5,11 +5,14 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
 #include <QTest>
 
 #include "common/DialogScript.h"
 #include "core/DclDjb.h"
 #include "core/DmFixture.h"
+#include "platform/ui/Modal.h"
 #include "platform/ui/StringGrid.h"
 #include "ration/RationMatrix.h"
 #include "ration/RationMatrixRules.h"
@@ -291,6 +294,90 @@ private slots:
         // Units of another kind are not offered.
         QVERIFY(form.findChild<QAction *>(QStringLiteral("P_1"))->isEnabled());
         QVERIFY(!form.findChild<QAction *>(QStringLiteral("P_7"))->isEnabled());
+    }
+
+    void localValues_data()
+    {
+        QTest::addColumn<int>("dialogView");
+        QTest::addColumn<int>("matrixView");
+        QTest::addColumn<double>("object");
+        QTest::addColumn<QString>("text");
+        // A typed in % (2 %), the column in g/kg (20 g/kg); 90 % dry matter.
+        QTest::newRow("as fed in both") << 0 << 0 << 20.0 << "20.00";
+        QTest::newRow("dialog on dry matter") << 1 << 0 << 18.0 << "18.00";
+        QTest::newRow("matrix on dry matter") << 0 << 1 << 20.0 << "22.22";
+        QTest::newRow("both on dry matter") << 1 << 1 << 18.0 << "20.00";
+    }
+    void localValues()
+    {
+        QFETCH(int, dialogView);
+        QFETCH(int, matrixView);
+        QFETCH(double, object);
+        QFETCH(QString, text);
+        RationMatrix m;
+        fill(m);
+        QList<LocalHrStRow> rows = LocalHrStRows(m, 1);
+        QCOMPARE(rows.size(), 4);
+        rows[0].value = QStringLiteral("90");
+        rows[1].value = QStringLiteral("10");
+        rows[2].value = QStringLiteral("2");
+        rows[2].dim = 1;
+        QVERIFY(ApplyLocalHrSt(m, 1, rows, dialogView, matrixView, keys(m), Suho, Wlaga));
+        QCOMPARE(m.value(1, 1), 90.0);
+        QCOMPARE(m.text(1, 1), matrixView == 1 ? QStringLiteral("100.0") : QStringLiteral("90.0"));
+        QCOMPARE(m.value(2, 1), 10.0);
+        QVERIFY(qAbs(m.value(3, 1) - object) < 1e-9);
+        QCOMPARE(m.text(3, 1), text);
+        QVERIFY(m.Changed);
+    }
+
+    void localValuesNeedMoistureAndDryMatter()
+    {
+        RationMatrix m;
+        fill(m);
+        QList<LocalHrStRow> rows = LocalHrStRows(m, 1);
+        rows.removeAt(1);
+        QVERIFY(!ApplyLocalHrSt(m, 1, rows, 0, 0, keys(m), Suho, Wlaga));
+        rows = LocalHrStRows(m, 1);
+        rows[0].value = QStringLiteral("0");
+        QVERIFY(!ApplyLocalHrSt(m, 1, rows, 0, 0, keys(m), Suho, Wlaga));
+        QCOMPARE(m.value(3, 1), 10.0);
+        QVERIFY(!m.Changed);
+    }
+
+    void localEditThroughTheDialog_data()
+    {
+        QTest::addColumn<bool>("accept");
+        QTest::newRow("accepted") << true;
+        QTest::newRow("left without accepting") << false;
+    }
+    void localEditThroughTheDialog()
+    {
+        QFETCH(bool, accept);
+        DmFixture db;
+        db.dm().SuhoCode = Suho;
+        db.dm().WlagaCode = Wlaga;
+        RationMatrix m;
+        fill(m);
+        TSPDjbForm form(nullptr, &m);
+        form.refresh();
+        form.SPGrid->setCurrentCell(3, 1);
+        DialogScript script;
+        script.ok();
+        Modal::ScopedHandler handler([&](QDialog *d) {
+            auto *grid = d->findChild<QTableWidget *>(QStringLiteral("SrpkztGrid"));
+            if (!grid)
+                return int(QDialog::Rejected);
+            grid->item(2, 1)->setText(QStringLiteral("30"));
+            if (accept)
+                d->findChild<QPushButton *>(QStringLiteral("BSave"))->click();
+            return d->result();
+        });
+        form.NEditHrSt->trigger();
+        QCOMPARE(script.texts(), QStringList{"ВНИМАНИЕ!\nРедакцията на хранителната стойност\n"
+                                             "НЯМА да се отрази\nв базата данни."});
+        QCOMPARE(m.value(3, 1), accept ? 30.0 : 10.0);
+        QCOMPARE(m.Changed, accept);
     }
 };
 
