@@ -8,6 +8,7 @@
 
 #include "core/DMu.h"
 #include "core/DclDjb.h"
+#include "core/GloUtil.h"
 #include "core/RealUtil.h"
 #include "core/utility.h"
 #include "platform/db/DbError.h"
@@ -89,6 +90,14 @@ void clearStateImages(QTreeWidget *tree, int only = -1)
     for (QTreeWidgetItemIterator it(tree); *it; ++it)
         if (only < 0 || TreeView::stateIndex(*it) == only)
             TreeView::setStateIndex(*it, -1);
+}
+
+int fieldIndexOf(const db::Table &t, const char *name)
+{
+    for (int i = 0; i < t.fieldCount(); ++i)
+        if (t.field(i).fieldName() == QLatin1String(name))
+            return i;
+    return -1;
 }
 
 } // namespace
@@ -182,6 +191,26 @@ void TDAJBIFORM::connectRationSession()
     DpndDBGrid->setInsertGuarded(true);
     DpndDBGrid->setDataLink(dpnd);
     DpndDBNavi->setDataLink(dpnd);
+
+    // The navigators' buttons as each grid allows.
+    using B = DBNavigator::Button;
+    const QList<B> moves{B::First, B::Prior, B::Next, B::Last};
+    auto buttons = [](DBNavigator *n, const QList<B> &shown) {
+        for (int b = 0; b < DBNavigator::ButtonCount; ++b)
+            n->setButtonVisible(B(b), shown.contains(B(b)));
+        FitNavigator(n);
+    };
+    buttons(SrvnDBNavi, moves + QList<B>{B::Delete, B::Edit, B::Post, B::Cancel});
+    buttons(PkztDBNavi, moves + QList<B>{B::Cancel});
+    buttons(ParamDBNavi, moves + QList<B>{B::Edit, B::Post, B::Cancel});
+    buttons(RestrDBNavi, {B::Edit, B::Post, B::Cancel});
+    buttons(DpndDBNavi, moves + QList<B>{B::Edit, B::Post, B::Cancel});
+
+    // An edit in a grid is the editor's edit state until it is posted or cancelled.
+    for (DBGrid *g : {RcSrvnDBGrid, RcPkztDBGrid, ParamDBGrid, RestrDBGrid, DpndDBGrid}) {
+        connect(g, &DBGrid::editStarted, this, [this] { Session->beginEdit(); });
+        connect(g, &DBGrid::editEnded, this, [this] { Session->endEdit(); });
+    }
 
     auto on = [this](const char *name, void (TDAJBIFORM::*handler)()) {
         if (QAction *a = item(QString::fromLatin1(name)))
@@ -659,6 +688,29 @@ void TDAJBIFORM::NDjbHrStClick()
     if (!m || !SPDjbForm || s.RcSrvnTable.isEmpty() || m->dataRowCount() == 0) {
         Dialogs::error(QStringLiteral("Липсват суровини."));
         return;
+    }
+    // Target positions of the sorts "По реда в дажбата": the ration's
+    // indicators first in their order, then the others in catalogue order;
+    // the rows in the order of the ration's ingredients.
+    int next = 0;
+    for (int c = 1; c <= m->dataColCount(); ++c)
+        m->column(c).Order = 0;
+    const int pkztCode = fieldIndexOf(s.RcPkztTable, "RCPKZT_CODE");
+    if (s.RcPkztTable.active()) {
+        for (int i = 0; i < s.RcPkztTable.recordCount(); ++i) {
+            const int c = m->colOf(s.RcPkztTable.valueAt(i, pkztCode).toInt());
+            if (c > 0)
+                m->column(c).Order = ++next;
+        }
+    }
+    for (int c = 1; c <= m->dataColCount(); ++c)
+        if (m->column(c).Order == 0)
+            m->column(c).Order = ++next;
+    const int srvnCode = fieldIndexOf(s.RcSrvnTable, "RCSRVN_CODE");
+    for (int i = 0; i < s.RcSrvnTable.recordCount(); ++i) {
+        const int r = m->rowOf(s.RcSrvnTable.valueAt(i, srvnCode).toInt());
+        if (r > 0)
+            m->row(r).Order = i + 1;
     }
     SPDjbForm->DjbName = EName->text();
     SPDjbForm->DjbDate = PDate->date();

@@ -200,3 +200,71 @@ bool AcceptMatrixCell(RationMatrix &m, int col, int row, const QString &typed,
     m.Changed = true;
     return true;
 }
+
+QList<LocalHrStRow> LocalHrStRows(const RationMatrix &m, int row)
+{
+    QList<LocalHrStRow> rows;
+    for (int c = 1; c <= m.dataColCount(); ++c) {
+        const TNaDiPrec &col = m.column(c);
+        rows.append({m.colCode(c), c, col.Dim, col.Prec, m.text(c, row)});
+    }
+    return rows;
+}
+
+bool ApplyLocalHrSt(RationMatrix &m, int row, const QList<LocalHrStRow> &rows, int dialogView,
+                    int matrixView, const MatrixKeyColumns &keys, qint32 suhoCode, qint32 wlagaCode)
+{
+    const LocalHrStRow *suho = nullptr;
+    const LocalHrStRow *wlaga = nullptr;
+    for (const LocalHrStRow &r : rows) {
+        if (r.code == suhoCode)
+            suho = &r;
+        if (r.code == wlagaCode)
+            wlaga = &r;
+    }
+    if (!suho || !wlaga)
+        return false;
+    const double moisture = numberOf(wlaga->value);
+    double dm = numberOf(suho->value);
+    if (dialogView == MatrixDryMatter)
+        dm = 100.0 - moisture;
+    if (RealEqual(1, dm, 0.0))
+        return false;
+    auto factor = [](int dim) {
+        return dim >= 1 && dim <= MaxMeasures ? Measures[dim].Factor : 0.0;
+    };
+    for (const LocalHrStRow &r : rows) {
+        const int c = m.colOf(r.code);
+        if (c < 1)
+            continue;
+        const TNaDiPrec &col = m.column(c);
+        if (c == keys.wlaga) {
+            m.setValueAndText(c, row, moisture);
+        } else if (c == keys.suho) {
+            m.setValue(c, row, dm);
+            m.setText(c, row,
+                      RealToText(0, col.Prec, false, matrixView == MatrixDryMatter ? 100.0 : dm));
+        } else {
+            double v = numberOf(r.value);
+            const double from = factor(r.dim);
+            const double to = factor(col.Dim);
+            if (from != 0.0 && to != 0.0 && !RealEqual(3, from, to))
+                v = v * to / from;
+            double object = v;
+            double shown = v;
+            if (matrixView == MatrixDryMatter) {
+                if (dialogView == MatrixDryMatter)
+                    object = v * dm / 100.0;
+                else
+                    shown = v * 100.0 / dm;
+            } else if (dialogView == MatrixDryMatter) {
+                object = shown = v * dm / 100.0;
+            }
+            m.setValue(c, row, object);
+            m.setText(c, row, RealToText(0, col.Prec, false, shown));
+        }
+    }
+    m.Changed = true;
+    m.LocalValues = true;
+    return true;
+}

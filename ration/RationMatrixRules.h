@@ -5,6 +5,7 @@
 // of unit, and the edit of one value with its refusals and its effect on the
 // row's other values. Messages go through Dialogs.
 
+#include <QList>
 #include <QString>
 
 class RationMatrix;
@@ -37,3 +38,24 @@ bool MayEditMatrixCell(const RationMatrix &m, int col, int row, int view,
 // when the value is refused and the edit must stay open.
 bool AcceptMatrixCell(RationMatrix &m, int col, int row, const QString &typed,
                       const QString &oldText, int view, const MatrixKeyColumns &keys);
+
+// One indicator row of the local edit of an ingredient's values.
+struct LocalHrStRow {
+    qint32 code = 0;
+    int order = 0;
+    int dim = 0;
+    int prec = 0;
+    QString value; // as text; empty: no value
+};
+
+// The rows the nutritive-value dialog gets for a matrix row: one per data
+// column, with the column's unit and precision and the cell's text.
+QList<LocalHrStRow> LocalHrStRows(const RationMatrix &m, int row);
+
+// Puts the values the dialog accepted into the matrix row. dialogView and
+// matrixView: MatrixAsFed or MatrixDryMatter. Nothing changes without the
+// moisture and dry-matter rows or with a dry matter of 0; true when the row
+// was written.
+bool ApplyLocalHrSt(RationMatrix &m, int row, const QList<LocalHrStRow> &rows, int dialogView,
+                    int matrixView, const MatrixKeyColumns &keys, qint32 suhoCode,
+                    qint32 wlagaCode);

@@ -40,6 +40,11 @@ RationSession::RationSession()
     // own object; this one only checks the table's layout.
     OKTable.autoCalcFields = false;
 
+    RcSrvnTable.onCalcFields = [this](db::Table &t) { RcSrvnTableCalcFields(t); };
+    RcPkztTable.onCalcFields = [this](db::Table &t) { RcPkztTableCalcFields(t); };
+    DParamTable.onCalcFields = [this](db::Table &t) { DParamTableCalcFields(t); };
+    RestrTable.onCalcFields = [this](db::Table &t) { RestrTableCalcFields(t); };
+
     // The limit terms follow the current indicator: while the table is
     // filtered without a filter text it shows only the terms of the current
     // row of the indicator table (every row while a filter text is set or

@@ -123,6 +123,12 @@ public:
     // Back in the catalogue view.
     void left();
 
+    // ---- calculated fields of the working tables (RationCalcFields.cpp)
+    void RcSrvnTableCalcFields(db::Table &t);
+    void RcPkztTableCalcFields(db::Table &t);
+    void DParamTableCalcFields(db::Table &t);
+    void RestrTableCalcFields(db::Table &t);
+
     // ---- seams filled by the loading and the saving
     using Loader = std::function<void(RationSession &, quint8 kind, qint32 animalCode, qint32 code,
                                       bool keepIndicators, bool keepIngredients)>;

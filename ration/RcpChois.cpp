@@ -156,6 +156,8 @@ void TRcChoiseForm::setColor(const QColor &color)
 void TRcChoiseForm::showEvent(QShowEvent *event)
 {
     AllRcpDBNavi->setDataLink(m_link.get());
+    AllRcpDBNavi->setFixedHeight(BNew->sizeHint().height());
+    FitNavigator(AllRcpDBNavi);
     const bool empty = !m_table || !m_table->active() || m_table->isEmpty();
     BIzbor->setEnabled(!empty);
     AllRcpDBGrid->setContextMenuPolicy(empty ? Qt::NoContextMenu : Qt::CustomContextMenu);

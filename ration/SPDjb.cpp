@@ -5,6 +5,9 @@
 #include "core/Measure.h"
 #include "core/RealUtil.h"
 #include "core/utility.h"
+#include "ingredients/HrStoinLocal.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Hourglass.h"
 #include "platform/ui/StringGrid.h"
 #include "ration/RationMatrix.h"
 
@@ -21,6 +24,8 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -94,8 +99,26 @@ TSPDjbForm::TSPDjbForm(QWidget *parent, RationMatrix *matrix) : QDialog(parent),
 
     SPPopup = new QMenu(this);
     SPPopup->setObjectName(QStringLiteral("SPPopup"));
+    NPkzt = info(QStringLiteral("NPkzt"), QStringLiteral("Показател"));
+    NOzn = info(QStringLiteral("NOzn"), QStringLiteral("Означение"));
+    NMicro = info(QStringLiteral("NMicro"), QStringLiteral("Микроелемент"));
+    NDim = info(QStringLiteral("NDim"), QStringLiteral("Мярка"));
     NOtherDim = SPPopup->addMenu(QStringLiteral("Избор на друга мярка"));
     NOtherDim->setObjectName(QStringLiteral("NOtherDim"));
+    NInRation = info(QStringLiteral("NInRation"), QStringLiteral("В дажбата"));
+    SPPopup->addSeparator();
+    NAsFed = info(QStringLiteral("NAsFed"), QStringLiteral("Съдържание при естествена влажност:"));
+    SPPopup->addSeparator();
+    NSrvn = info(QStringLiteral("NSrvn"), QStringLiteral("Суровина"));
+    NPremix = info(QStringLiteral("NPremix"),
+                   QStringLiteral("Витамини и микроелементи само от премикси"));
+    NVid = info(QStringLiteral("NVid"), QStringLiteral("Вид"));
+    SPPopup->addSeparator();
+    NEditHrSt = info(QStringLiteral("NEditHrSt"),
+                     QStringLiteral("Редакция  на хранителната стойност на суровината"));
+    NEditHrSt->setShortcut(QKeySequence(QStringLiteral("Ctrl+E")));
+    addAction(NEditHrSt);
+    connect(NEditHrSt, &QAction::triggered, this, &TSPDjbForm::NEditHrStClick);
     for (int n = 1; n <= MeasureCount; ++n) {
         if (n == 6 || n == 9 || n == 10 || n == 11)
             continue;
@@ -217,6 +240,26 @@ void TSPDjbForm::chooseUnit(int dim)
         refresh();
 }
 
+void TSPDjbForm::NEditHrStClick()
+{
+    const int row = SPGrid->row();
+    if (editing() || row < 1 || row > m_matrix->dataRowCount() || m_matrix->dataColCount() == 0)
+        return;
+    Dialogs::information(QStringLiteral("ВНИМАНИЕ!\nРедакцията на хранителната стойност\nНЯМА да "
+                                        "се отрази\nв базата данни."));
+    QList<LocalHrStRow> rows = LocalHrStRows(*m_matrix, row);
+    int dialogView = view();
+    const bool accepted =
+        EditLocalHrSt(this, m_matrix->rowCode(row),
+                      QStringLiteral("Хранителна стойност на ") + m_matrix->rowTitle(row).toUpper(),
+                      view(), rows, dialogView);
+    Hourglass busy;
+    if (accepted && DM &&
+        ApplyLocalHrSt(*m_matrix, row, rows, dialogView, view(), keys(), DM->SuhoCode,
+                       DM->WlagaCode))
+        refresh();
+}
+
 void TSPDjbForm::rowMoved(int from, int to)
 {
     QHeaderView *h = SPGrid->verticalHeader();
@@ -241,23 +284,67 @@ void TSPDjbForm::colMoved(int from, int to)
     }
 }
 
-void TSPDjbForm::popup(const QPoint &pos)
+QAction *TSPDjbForm::info(const QString &name, const QString &text)
+{
+    QAction *a = SPPopup->addAction(text);
+    a->setObjectName(name);
+    return a;
+}
+
+void TSPDjbForm::SPPopupPopup()
 {
     const int col = SPGrid->col();
     const int row = SPGrid->row();
     const MatrixKeyColumns k = keys();
-    const bool dataCol = col >= 1 && col <= m_matrix->dataColCount();
-    NOtherDim->menuAction()->setVisible(dataCol && col != k.suho && col != k.wlaga);
-    NOtherDim->setEnabled(!editing());
+    const RationMatrix &m = *m_matrix;
+    const bool dataCol = col >= 1 && col <= m.dataColCount();
+    const bool dataRow = row >= 1 && row <= m.dataRowCount();
+    for (QAction *a : {NPkzt, NOzn, NMicro, NDim, NInRation, NAsFed, NSrvn, NPremix, NVid})
+        a->setVisible(false);
     if (dataCol) {
-        const quint8 kind = Measures[m_matrix->column(col).Dim].Kind;
+        const TNaDiPrec &c = m.column(col);
+        NPkzt->setText(QStringLiteral("Показател") + QStringLiteral(": ") + c.Name.text());
+        NOzn->setText(QStringLiteral("Означение: ") + m.colTitle(col));
+        const int dim = c.Dim;
+        NDim->setText(QStringLiteral("Мярка") + QStringLiteral(": ") +
+                      (dim >= 1 && dim <= MaxMeasures ? Measures[dim].Name.text() : QString()));
+        NPkzt->setVisible(true);
+        NOzn->setVisible(true);
+        NDim->setVisible(true);
+        NMicro->setVisible(c.IsMicro);
+        NInRation->setVisible(c.Mark >= 0);
+        NInRation->setChecked(false);
+        const quint8 kind = Measures[std::clamp(dim, 0, MaxMeasures)].Kind;
         for (QAction *a : NOtherDim->actions()) {
             const int n = a->objectName().mid(2).toInt();
             a->setEnabled(n >= 1 && n <= MaxMeasures && Measures[n].Kind == kind);
         }
     }
-    Q_UNUSED(row);
-    Q_UNUSED(FeedKinds);
+    NOtherDim->menuAction()->setVisible(dataCol && col != k.suho && col != k.wlaga);
+    NOtherDim->menuAction()->setEnabled(!editing());
+    if (dataCol && dataRow) {
+        NAsFed->setText(QStringLiteral("Съдържание при естествена влажност: ") +
+                        RealToText(0, m.column(col).Prec, false, m.value(col, row)));
+        NAsFed->setVisible(true);
+    }
+    if (dataRow) {
+        const TIntShort &r = m.row(row);
+        NSrvn->setText(QStringLiteral("Суровина: ") + m.rowTitle(row));
+        NSrvn->setVisible(true);
+        NPremix->setVisible(r.IsMe);
+        if (r.Vid >= 1 && r.Vid <= 5) {
+            NVid->setText(FeedKinds[r.Vid]);
+            NVid->setVisible(true);
+        }
+    }
+    NEditHrSt->setVisible(m.dataColCount() > 0 && m.dataRowCount() > 0);
+    NEditHrSt->setEnabled(!editing());
+}
+
+void TSPDjbForm::popup(const QPoint &pos)
+{
+    SPGrid->scrollTo(SPGrid->currentIndex());
+    SPPopupPopup();
     SPPopup->popup(SPGrid->viewport()->mapToGlobal(pos));
 }
 

@@ -39,6 +39,8 @@ public:
     bool finishEdit(const QString &text);
     bool editing() const { return m_editCol > 0; }
     void chooseUnit(int dim);
+    // The local edit of the current row's values in the nutritive-value dialog.
+    void NEditHrStClick();
 
     QString DjbName;
     QDate DjbDate;
@@ -51,7 +53,19 @@ public:
     QMenuBar *MainMenu = nullptr;
     QAction *NExit = nullptr;
     QMenu *SPPopup = nullptr;
-    QMenu *NOtherDim = nullptr;
+    QAction *NPkzt = nullptr;     // "Показател: ..."
+    QAction *NOzn = nullptr;      // "Означение: ..."
+    QAction *NMicro = nullptr;    // "Микроелемент"
+    QAction *NDim = nullptr;      // "Мярка: ..."
+    QMenu *NOtherDim = nullptr;   // "Избор на друга мярка"
+    QAction *NInRation = nullptr; // "В дажбата"
+    QAction *NAsFed = nullptr; // "Съдържание при естествена влажност: ..."
+    QAction *NSrvn = nullptr; // "Суровина: ..."
+    QAction *NPremix = nullptr; // "Витамини и микроелементи само от премикси"
+    QAction *NVid = nullptr;      // "Вид"
+    QAction *NEditHrSt = nullptr; // the local edit of one ingredient's values
+    // Prepares the popup for the current cell (what it shows and enables).
+    void SPPopupPopup();
 
     void done(int result) override;
 
@@ -65,6 +79,7 @@ private:
     void rowMoved(int from, int to);
     void colMoved(int from, int to);
     void popup(const QPoint &pos);
+    QAction *info(const QString &name, const QString &text);
 
     RationMatrix *m_matrix;
     int m_editCol = 0;
