@@ -202,6 +202,7 @@ TDAJBIFORM::TDAJBIFORM(QWidget *parent) : QMainWindow(parent)
     Session = std::make_unique<RationSession>();
     RcSrvnTable = &Session->RcSrvnTable;
     connectRationSession();
+    connectCompose();
 
     connectAnimalTree();
     connectSrvnTree();
