@@ -450,6 +450,7 @@ void TDAJBIFORM::openRation(quint8 kind, bool keepIndicators, bool keepIngredien
 
     // 20-23: the ration view.
     ShowRationView(kind);
+    Splitter1->show();
     for (DBGrid *g : {RcPkztDBGrid, RcSrvnDBGrid}) {
         const bool pkzt = g == RcPkztDBGrid;
         const int screenW = screen() ? screen()->geometry().width() : 1024;

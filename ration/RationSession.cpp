@@ -49,6 +49,10 @@ RationSession::RationSession()
     // filtered without a filter text it shows only the terms of the current
     // row of the indicator table (every row while a filter text is set or
     // the indicator table is closed).
+    RcPkztTable.afterScroll = [this](db::Table &) {
+        if (PkztCalcMode == CalcAll)
+            followCurrentIndicator();
+    };
     RADpndTable.onFilterRecord = [this](db::Table &t) {
         if (!t.filter().isEmpty() || !RcPkztTable.active())
             return true;
@@ -61,6 +65,12 @@ RationSession::RationSession()
 }
 
 RationSession::~RationSession() = default;
+
+void RationSession::followCurrentIndicator()
+{
+    if (RADpndTable.active() && RADpndTable.filtered() && RADpndTable.filter().isEmpty())
+        RADpndTable.refresh();
+}
 
 QList<db::Table *> RationSession::rationTables()
 {

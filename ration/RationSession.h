@@ -61,6 +61,9 @@ public:
     db::Table OKTable;      // TDOK: the split into base ration and concentrate
     // The working tables the opening prepares and the leaving closes.
     QList<db::Table *> rationTables();
+    // Shows the limit terms of the current indicator again (after the
+    // indicator table moved; the indicator table's after-scroll does it).
+    void followCurrentIndicator();
 
     // ---- state of the open ration
     quint8 DjbKind = FullRation; // kept after the ration is left

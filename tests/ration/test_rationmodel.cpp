@@ -188,10 +188,8 @@ private slots:
         RationSession s;
         s.prepareTables(RationSession::FullRation, true, false);
         s.RcPkztTable.first();
-        s.RADpndTable.refresh();
         QCOMPARE(s.RADpndTable.recordCount(), 1);
         s.RcPkztTable.next();
-        s.RADpndTable.refresh();
         QCOMPARE(s.RADpndTable.recordCount(), 2);
         // A filter text makes the record filter accept every row.
         s.RADpndTable.setFilter(QStringLiteral("RADPND_DCODE='1'"));

@@ -285,6 +285,23 @@ private Q_SLOTS:
         QVERIFY(!w->rationViewShown());
     }
 
+    // A working table that cannot be prepared ends the opening with the
+    // engine's message, back in the catalogue view.
+    void failedOpeningReturnsToTheCatalogue()
+    {
+        f->exec(QStringLiteral("DROP TABLE TDROsKn"));
+        DialogScript script;
+        script.ok();
+        open(0, QDialog::Accepted);
+        const QStringList shown = script.texts();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY(shown.first().contains(QStringLiteral("TDROsKn")));
+        QVERIFY(!w->rationViewShown());
+        QVERIFY(!w->SPDjbForm);
+        QVERIFY(!w->Session->RcSrvnTable.active());
+        QCOMPARE(w->Session->state(), RationSession::State::Catalogue);
+    }
+
     void matrixNeedsIngredients()
     {
         DialogScript script;
