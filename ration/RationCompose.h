@@ -171,6 +171,19 @@ private:
         bool need = false;
     };
     std::unordered_map<qint32, ParamValue> *m_params = nullptr;
+    // Rows read once for one recomputation: the indicators' precisions and
+    // values, the ingredients' quantities, prices and dry-matter shares.
+    struct PkztRow {
+        int prec = 0;
+        std::optional<double> value;
+    };
+    std::unordered_map<qint32, PkztRow> *m_pkztRows = nullptr;
+    struct SrvnRow {
+        qint32 code = 0;
+        std::optional<double> kol, cena, suobm, suknc;
+    };
+    std::vector<SrvnRow> *m_srvnRows = nullptr;
+    std::vector<SrvnRow> readSrvnRows();
 };
 
 // Texts of the ration's messages.

@@ -10,6 +10,7 @@
 #include "core/Measure.h"
 #include "core/RclcHrSt.h"
 #include "core/RealUtil.h"
+#include "platform/db/Session.h"
 #include "platform/db/Table.h"
 #include "platform/db/Transaction.h"
 #include "platform/ui/Dialogs.h"
@@ -48,6 +49,35 @@ std::optional<double> realOf(const Field &f)
 {
     return f.isNull() ? std::nullopt : std::optional<double>(f.asFloat());
 }
+
+// The recalculation writes only the working tables, which are scratch: when
+// it is a command of its own (no transaction around it) its commit need not
+// wait for the disk. Inside another command's transaction it is part of that
+// command's commit.
+class ScratchTransaction {
+public:
+    ScratchTransaction() : m_session(db::Session::current())
+    {
+        m_outermost = m_session && !m_session->inTransaction();
+        if (m_outermost)
+            m_session->execute(QStringLiteral("PRAGMA synchronous=OFF"));
+        m_transaction.emplace(m_session);
+    }
+    ~ScratchTransaction()
+    {
+        m_transaction.reset();
+        if (m_outermost)
+            m_session->execute(QStringLiteral("PRAGMA synchronous=FULL"));
+    }
+    ScratchTransaction(const ScratchTransaction &) = delete;
+    ScratchTransaction &operator=(const ScratchTransaction &) = delete;
+    void commit() { m_transaction->commit(); }
+
+private:
+    std::shared_ptr<db::Session> m_session;
+    bool m_outermost = false;
+    std::optional<db::Transaction> m_transaction;
+};
 
 } // namespace
 
@@ -103,11 +133,11 @@ void RationCompose::CalcDpndKoef()
     Field &value = t.field(QStringLiteral("RADPND_STOIN"));
     for (t.first(); !t.eof(); t.next()) {
         const std::optional<double> v = evaluate(text.isNull() ? QString() : text.asString());
+        if (realOf(value) == v)
+            continue;
         t.edit();
-        if (setReal(value, v))
-            t.post();
-        else
-            t.cancel();
+        setReal(value, v);
+        t.post();
     }
 }
 
@@ -165,7 +195,7 @@ void RationCompose::RecalcFormulas()
     for (Table *t : {&s.RcPkztTable, &s.RestrTable, &s.DParamTable, &s.RADpndTable, &s.RcSrvnTable})
         if (!t->active())
             return;
-    db::Transaction transaction;
+    ScratchTransaction transaction;
     // 1-3.
     Table &pk = s.RcPkztTable;
     const qint32 pkztCode = pk.isEmpty() ? 0 : pk.field(QStringLiteral("RCPKZT_CODE")).asInteger();
@@ -240,10 +270,21 @@ void RationCompose::RecalcFormulas()
     terms.refresh();
     // 7.
     BuildDpndOrder();
-    if (s.MinDpndOrder)
-        CalcDpndBounds(*s.MinDpndOrder, true);
-    if (s.MaxDpndOrder)
-        CalcDpndBounds(*s.MaxDpndOrder, false);
+    {
+        // One reading of the indicators for both graphs.
+        std::unordered_map<qint32, PkztRow> rows;
+        const Field &code = pk.field(QStringLiteral("RCPKZT_CODE"));
+        const Field &prec = pk.field(QStringLiteral("RCPKZT_PREC"));
+        const Field &value = pk.field(QStringLiteral("RCPKZT_STOIN"));
+        for (pk.first(); !pk.eof(); pk.next())
+            rows.emplace(code.asInteger(), PkztRow{prec.asInteger(), realOf(value)});
+        m_pkztRows = &rows;
+        if (s.MinDpndOrder)
+            CalcDpndBounds(*s.MinDpndOrder, true);
+        if (s.MaxDpndOrder)
+            CalcDpndBounds(*s.MaxDpndOrder, false);
+        m_pkztRows = nullptr;
+    }
     // 8.
     s.PkztCalcMode = RationSession::CalcAll;
     if (!pk.locate(QStringLiteral("RCPKZT_CODE"), pkztCode))
@@ -310,22 +351,19 @@ void RationCompose::CalcDpndBounds(TOrderDpnd &graph, bool withValues)
 {
     if (s.DjbKind == RationSession::Concentrate)
         return;
-    struct Row {
-        int prec;
-        std::optional<double> value;
-    };
-    std::unordered_map<qint32, Row> rows;
-    {
+    std::unordered_map<qint32, PkztRow> own;
+    if (!m_pkztRows) {
         Table &pk = s.RcPkztTable;
         const Field &code = pk.field(QStringLiteral("RCPKZT_CODE"));
         const Field &prec = pk.field(QStringLiteral("RCPKZT_PREC"));
         const Field &value = pk.field(QStringLiteral("RCPKZT_STOIN"));
         const db::Bookmark b = pk.bookmark();
         for (pk.first(); !pk.eof(); pk.next())
-            rows.emplace(code.asInteger(), Row{prec.asInteger(), realOf(value)});
+            own.emplace(code.asInteger(), PkztRow{prec.asInteger(), realOf(value)});
         if (b && pk.bookmarkValid(b))
             pk.gotoBookmark(b);
     }
+    const std::unordered_map<qint32, PkztRow> &rows = m_pkztRows ? *m_pkztRows : own;
     for (int i = 0; i < graph.Count(); ++i) {
         TDpnd *item = graph.Objects(i);
         auto it = rows.find(graph.Strings(i).toInt());
@@ -384,7 +422,7 @@ void RationCompose::CalcDjbPkzt()
     const RationMatrix *m = s.matrix();
     if (!m)
         return;
-    db::Transaction transaction;
+    ScratchTransaction transaction;
     s.DjbDryMatter = 0.0;
     const bool concentrate = s.DjbKind == RationSession::Concentrate;
     // The ingredients with a quantity, by their matrix rows.
@@ -395,23 +433,20 @@ void RationCompose::CalcDjbPkzt()
     };
     std::vector<Item> items;
     {
-        Table &sv = s.RcSrvnTable;
-        const Field &code = sv.field(QStringLiteral("RCSRVN_CODE"));
-        const Field &kol = sv.field(QStringLiteral("RCSRVN_KOLICH"));
-        const db::Bookmark b = sv.bookmark();
-        for (sv.first(); !sv.eof(); sv.next()) {
-            if (kol.isNull() || RealEqual(CalcPrecision, kol.asFloat(), 0.0))
+        std::vector<SrvnRow> own;
+        if (!m_srvnRows)
+            own = readSrvnRows();
+        for (const SrvnRow &r : m_srvnRows ? *m_srvnRows : own) {
+            if (!r.kol || RealEqual(CalcPrecision, *r.kol, 0.0))
                 continue;
-            const int row = m->rowOf(code.asInteger());
+            const int row = m->rowOf(r.code);
             if (row < 1)
                 continue;
-            double q = kol.asFloat();
+            double q = *r.kol;
             if (concentrate)
                 q *= 0.01;
             items.push_back({row, q, m->row(row).IsMe});
         }
-        if (b && sv.bookmarkValid(b))
-            sv.gotoBookmark(b);
     }
     std::unordered_map<qint32, int> colOf;
     for (int c = 1; c <= m->dataColCount(); ++c)
@@ -424,10 +459,13 @@ void RationCompose::CalcDjbPkzt()
     Field &stoin = pk.field(QStringLiteral("RCPKZT_STOIN"));
     Field &prestoin = pk.field(QStringLiteral("RCPKZT_PRESTOIN"));
     Field &dost = pk.field(QStringLiteral("RCPKZT_DOST"));
+    std::unordered_map<qint32, PkztRow> values;
     for (pk.first(); !pk.eof(); pk.next()) {
         auto it = colOf.find(code.asInteger());
-        if (it == colOf.end())
+        if (it == colOf.end()) {
+            values.emplace(code.asInteger(), PkztRow{prec.asInteger(), realOf(stoin)});
             continue;
+        }
         const int c = it->second;
         const TNaDiPrec &col = m->column(c);
         const int md = col.Dim;
@@ -455,25 +493,25 @@ void RationCompose::CalcDjbPkzt()
         const bool micro = col.IsMicro;
         const std::optional<double> pre =
             micro || !RealEqual(rp, p, 0.0) ? std::optional<double>(p) : std::nullopt;
-        pk.edit();
-        bool changed = setReal(stoin, v);
-        changed = setReal(prestoin, pre) || changed;
-        if (!dost.isNull()) {
+        if (realOf(stoin) != std::optional<double>(v) || realOf(prestoin) != pre ||
+            !dost.isNull()) {
+            pk.edit();
+            setReal(stoin, v);
+            setReal(prestoin, pre);
             dost.clear();
-            changed = true;
-        }
-        if (changed)
             pk.post();
-        else
-            pk.cancel();
+        }
+        values.emplace(code.asInteger(), PkztRow{rp, v});
         if (code.asInteger() == DM->SuhoCode)
             s.DjbDryMatter = v;
     }
     if (!concentrate) {
+        m_pkztRows = &values;
         if (s.MinDpndOrder)
             CalcDpndBounds(*s.MinDpndOrder, true);
         if (s.MaxDpndOrder)
             CalcDpndBounds(*s.MaxDpndOrder, false);
+        m_pkztRows = nullptr;
         s.PkztCalcMode = RationSession::CalcAll;
         // The sufficiency estimate belongs to the balancing; it fills
         // RCPKZT_DOST where it can once it is installed.
@@ -483,45 +521,41 @@ void RationCompose::CalcDjbPkzt()
 
 void RationCompose::CalcDjbTotals()
 {
-    db::Transaction transaction;
+    ScratchTransaction transaction;
     s.DjbTotalKol = s.DjbTotalCena = s.DjbRoughageDM = s.DjbConcentratedDM = 0.0;
     const double f = dmAmountFactor();
-    Table &sv = s.RcSrvnTable;
-    const Field &code = sv.field(QStringLiteral("RCSRVN_CODE"));
-    const Field &kol = sv.field(QStringLiteral("RCSRVN_KOLICH"));
-    const Field &cena = sv.field(QStringLiteral("RCSRVN_CENA"));
-    const Field &suobm = sv.field(QStringLiteral("RCSRVN_SUOBM"));
-    const Field &suknc = sv.field(QStringLiteral("RCSRVN_SUKNC"));
     const RationMatrix *m = s.matrix();
-    const db::Bookmark b = sv.bookmark();
-    for (sv.first(); !sv.eof(); sv.next()) {
-        if (kol.isNull() || RealEqual(CalcPrecision, kol.asFloat(), 0.0))
+    std::vector<SrvnRow> own;
+    if (!m_srvnRows)
+        own = readSrvnRows();
+    for (const SrvnRow &r : m_srvnRows ? *m_srvnRows : own) {
+        if (!r.kol || RealEqual(CalcPrecision, *r.kol, 0.0))
             continue;
-        const double q = kol.asFloat();
+        const double q = *r.kol;
         s.DjbTotalKol += q;
-        if (!cena.isNull() && !RealEqual(2, cena.asFloat(), 0.0))
-            s.DjbTotalCena += q * 0.001 * cena.asFloat();
-        const int row = m ? m->rowOf(code.asInteger()) : -1;
+        if (r.cena && !RealEqual(2, *r.cena, 0.0))
+            s.DjbTotalCena += q * 0.001 * *r.cena;
+        const int row = m ? m->rowOf(r.code) : -1;
         int vid = row > 0 ? m->row(row).Vid : 0;
         if (row < 1 && DM->SrvnTable.active() &&
-            DM->SrvnTable.locate(QStringLiteral("SRVN_CODE"), code.asInteger()))
+            DM->SrvnTable.locate(QStringLiteral("SRVN_CODE"), r.code))
             vid = DM->SrvnTable.field(QStringLiteral("SRVN_VID")).asInteger();
         switch (vid) {
         case 1:
         case 2:
-            if (!suobm.isNull())
-                s.DjbRoughageDM += suobm.asFloat() * q;
-            if (!suknc.isNull())
-                s.DjbConcentratedDM += suknc.asFloat() * q;
+            if (r.suobm)
+                s.DjbRoughageDM += *r.suobm * q;
+            if (r.suknc)
+                s.DjbConcentratedDM += *r.suknc * q;
             break;
         case 3:
-            s.DjbRoughageDM += f * dmCell(code.asInteger()) * q;
+            s.DjbRoughageDM += f * dmCell(r.code) * q;
             break;
         case 4:
-            s.DjbConcentratedDM += f * dmCell(code.asInteger()) * q;
+            s.DjbConcentratedDM += f * dmCell(r.code) * q;
             break;
         case 5: {
-            const double half = f * dmCell(code.asInteger()) * 0.5 * q;
+            const double half = f * dmCell(r.code) * 0.5 * q;
             s.DjbRoughageDM += half;
             s.DjbConcentratedDM += half;
             break;
@@ -530,8 +564,6 @@ void RationCompose::CalcDjbTotals()
             break;
         }
     }
-    if (b && sv.bookmarkValid(b))
-        sv.gotoBookmark(b);
     placeTotalsLine();
     Table &r = s.RestrTable;
     if (r.active() && s.DjbKind != RationSession::Concentrate) {
@@ -551,14 +583,38 @@ void RationCompose::CalcDjbTotals()
     transaction.commit();
 }
 
+std::vector<RationCompose::SrvnRow> RationCompose::readSrvnRows()
+{
+    std::vector<SrvnRow> rows;
+    Table &sv = s.RcSrvnTable;
+    if (!sv.active())
+        return rows;
+    const Field &code = sv.field(QStringLiteral("RCSRVN_CODE"));
+    const Field &kol = sv.field(QStringLiteral("RCSRVN_KOLICH"));
+    const Field &cena = sv.field(QStringLiteral("RCSRVN_CENA"));
+    const Field &suobm = sv.field(QStringLiteral("RCSRVN_SUOBM"));
+    const Field &suknc = sv.field(QStringLiteral("RCSRVN_SUKNC"));
+    const db::Bookmark b = sv.bookmark();
+    for (sv.first(); !sv.eof(); sv.next())
+        rows.push_back({code.asInteger(), realOf(kol), realOf(cena), realOf(suobm), realOf(suknc)});
+    if (b && sv.bookmarkValid(b))
+        sv.gotoBookmark(b);
+    return rows;
+}
+
 void RationCompose::QuantityChanged()
 {
-    db::Transaction transaction;
+    ScratchTransaction transaction;
     qint32 srvn = 0, pkzt = 0;
     FreezeSrvn(srvn, RationSession::CalcNone);
-    FreezePkzt(pkzt, RationSession::CalcCatalogue);
+    // The values are computed from the matrix; the look-ups of the
+    // indicators' calculated fields wait for the thaw.
+    FreezePkzt(pkzt, RationSession::CalcNone);
+    std::vector<SrvnRow> rows = readSrvnRows();
+    m_srvnRows = &rows;
     CalcDjbTotals();
     CalcDjbPkzt();
+    m_srvnRows = nullptr;
     ThawSrvn(srvn);
     ThawPkzt(pkzt);
     transaction.commit();
