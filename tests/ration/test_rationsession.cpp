@@ -12,6 +12,7 @@
 #include "common/DialogScript.h"
 #include "common/MainWindowFixture.h"
 #include "core/DMu.h"
+#include "core/DclDjb.h"
 #include "platform/db/Table.h"
 #include "platform/ui/Modal.h"
 #include "platform/ui/TreeView.h"
@@ -24,6 +25,7 @@ class TestRationSession : public QObject {
     Q_OBJECT
     MainWindowFixture *f = nullptr;
     TDAJBIFORM *w = nullptr;
+    QString m_oldSettings;
 
     QTreeWidgetItem *node(QTreeWidget *tree, const QString &text)
     {
@@ -66,6 +68,9 @@ private Q_SLOTS:
     void init()
     {
         f = new MainWindowFixture;
+        // Grid layouts are written beside the test's database.
+        m_oldSettings = SettingsFolder;
+        SettingsFolder = f->folder();
         f->addAnimal(1, 0, QStringLiteral("Говеда"), false, 1);
         f->addAnimal(2, 1, QStringLiteral("Крави"), true, 1);
         f->addAnimal(3, 1, QStringLiteral("Юници"), true, 2);
@@ -91,6 +96,7 @@ private Q_SLOTS:
         w = nullptr;
         delete f;
         f = nullptr;
+        SettingsFolder = m_oldSettings;
     }
 
     void openStoredRationOfEachKind_data()
