@@ -14,6 +14,7 @@
 #include "core/DMu.h"
 #include "core/DclDjb.h"
 #include "platform/db/Table.h"
+#include "platform/ui/DBGrid.h"
 #include "platform/ui/Modal.h"
 #include "platform/ui/TreeView.h"
 #include "ration/MainDjb.h"
@@ -133,6 +134,13 @@ private Q_SLOTS:
         QVERIFY(w->Session->RcSrvnTable.active());
         QCOMPARE(w->Session->RestrTable.active(), kind != 2);
         QVERIFY(w->SPDjbForm);
+        const int kol = w->RcSrvnDBGrid->columnIndex(QStringLiteral("RCSRVN_KOLICH"));
+        QCOMPARE(w->RcSrvnDBGrid->columns().at(kol).title,
+                 kind == 2 ? QStringLiteral("% кол.") : QStringLiteral("Кол.(kg)"));
+        const int kmin = w->RcSrvnDBGrid->columnIndex(QStringLiteral("RCSRVN_KMIN"));
+        QCOMPARE(w->RcSrvnDBGrid->columns().at(kmin).visible, kind == 2);
+        const int minSu = w->RcSrvnDBGrid->columnIndex(QStringLiteral("RCSRVN_MINSU"));
+        QCOMPARE(w->RcSrvnDBGrid->columns().at(minSu).visible, kind != 2);
         // The header table is closed again without its filter.
         db::Table *header = DM->tableByName(RationSession::headerTableName(quint8(kind)));
         QVERIFY(!header->active());
