@@ -299,6 +299,27 @@ private Q_SLOTS:
         QVERIFY(!w->rationViewShown());
     }
 
+    // A column that becomes visible with a width of 5 pixels gets the width
+    // of its title plus 10.
+    void narrowColumnGetsItsTitleWidth()
+    {
+        DialogScript script;
+        script.ok();
+        open(2, TRcChoiseForm::ModalResultYes);
+        script.texts();
+        const int i = w->RcSrvnDBGrid->columnIndex(QStringLiteral("RCSRVN_MINSU"));
+        QVERIFY(!w->RcSrvnDBGrid->columns().at(i).visible);
+        w->RcSrvnDBGrid->column(i).width = 5;
+        w->RcSrvnDBGrid->columnsChanged();
+        w->item(QStringLiteral("NSpis"))->trigger();
+        open(0, QDialog::Accepted);
+        const DBGridColumn &c = w->RcSrvnDBGrid->columns().at(
+            w->RcSrvnDBGrid->columnIndex(QStringLiteral("RCSRVN_MINSU")));
+        QVERIFY(c.visible);
+        QCOMPARE(c.width, w->RcSrvnDBGrid->fontMetrics().horizontalAdvance(c.title) + 10);
+        QVERIFY(script.texts().isEmpty());
+    }
+
     // A working table that cannot be prepared ends the opening with the
     // engine's message, back in the catalogue view.
     void failedOpeningReturnsToTheCatalogue()
