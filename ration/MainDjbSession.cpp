@@ -33,6 +33,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QSplitter>
@@ -136,6 +137,15 @@ void TDAJBIFORM::connectRationSession()
     RcSrvnDBGrid->setInsertGuarded(true);
     RcSrvnDBGrid->setDataLink(srvn);
     SrvnDBNavi->setDataLink(srvn);
+    // The norm's note on the current ingredient, shown whole and read-only.
+    DBZabMemo->setReadOnly(true);
+    auto showNote = [this, srvn] {
+        const int row = srvn->currentRow();
+        DBZabMemo->setPlainText(
+            row < 0 ? QString() : srvn->value(row, QStringLiteral("RCSRVN_NOTE")).toString());
+    };
+    connect(srvn, &DataLink::currentRowChanged, this, showNote);
+    connect(srvn, &DataLink::dataChanged, this, showNote);
 
     RcPkztDBGrid->setColumns({col("RCPKZT_ORDER", QStringLiteral("№"), 39),
                               col("RCPKZT_CalcNAME", "ПОКАЗАТЕЛ", 160),

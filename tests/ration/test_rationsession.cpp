@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
@@ -335,6 +336,30 @@ private Q_SLOTS:
         QVERIFY(!w->SPDjbForm);
         QVERIFY(!w->Session->RcSrvnTable.active());
         QCOMPARE(w->Session->state(), RationSession::State::Catalogue);
+    }
+
+    // The ingredient's note is shown whole, however long.
+    void noteShownWhole()
+    {
+        DialogScript script;
+        open(0, QDialog::Accepted);
+        const QString note(400, QChar(u'з'));
+        ProgramInserting = true;
+        db::Table &t = w->Session->RcSrvnTable;
+        t.append();
+        t.field(QStringLiteral("RCSRVN_CODE")).setValue(5);
+        t.field(QStringLiteral("RCSRVN_ORDER")).setValue(1);
+        t.field(QStringLiteral("RCSRVN_NOTE")).setValue(note);
+        t.post();
+        ProgramInserting = false;
+        t.first();
+        QCOMPARE(w->DBZabMemo->toPlainText(), note);
+        QVERIFY(w->DBZabMemo->isReadOnly());
+        QCOMPARE(w->RcSrvnDBGrid->model()->data(w->RcSrvnDBGrid->model()->index(0, 1)).toString(),
+                 QStringLiteral("Ечемик"));
+        script.no();
+        w->item(QStringLiteral("NSpis"))->trigger();
+        script.texts();
     }
 
     void matrixNeedsIngredients()
