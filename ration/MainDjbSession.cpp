@@ -403,7 +403,7 @@ void TDAJBIFORM::openRation(quint8 kind, bool keepIndicators, bool keepIngredien
     }
     if (s.DjbCode == RationSession::CancelledCode) {
         if (kind == RationSession::FullRation)
-            ApplyFormColor(m_formColor);
+            ApplyFormColor(FullDjbColor);
         return;
     }
 
