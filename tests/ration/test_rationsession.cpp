@@ -362,6 +362,19 @@ private Q_SLOTS:
         script.texts();
     }
 
+    // Rows the user starts to insert in the ration's grids are refused; the
+    // program's own appends go through.
+    void userInsertsAreRefused()
+    {
+        DialogScript script;
+        open(0, QDialog::Accepted);
+        for (DBGrid *g : {w->RcSrvnDBGrid, w->RcPkztDBGrid, w->ParamDBGrid, w->RestrDBGrid})
+            QVERIFY2(!g->userInsert(true), qPrintable(g->objectName()));
+        QCOMPARE(w->Session->RcSrvnTable.recordCount(), 0);
+        QCOMPARE(w->Session->RcSrvnTable.state(), db::Table::State::Browse);
+        script.texts();
+    }
+
     void matrixNeedsIngredients()
     {
         DialogScript script;
