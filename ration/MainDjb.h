@@ -12,6 +12,7 @@
 #include "platform/ui/FontInfo.h"
 
 #include <functional>
+#include <memory>
 #include <type_traits>
 
 class QAction;
@@ -40,6 +41,10 @@ namespace db {
 class Table;
 }
 class TreeView;
+class RationSession;
+class TSPDjbForm;
+class QMimeData;
+struct RationHost;
 
 // The colours that mark the kind of ration (and the catalogue view).
 extern const QColor FullDjbColor;
@@ -219,6 +224,18 @@ public:
     // True while the ration being saved as an ingredient waits for a group.
     static bool groupPickingMode();
 
+    // --- composing the ration (MainDjbCompose.cpp) ----------------------------
+    // Installs the ration loader and connects the drop, "В ДАЖБАТА" and the
+    // standard-ingredient items.
+    void connectCompose();
+    RationHost composeHost();
+    bool CanPutInRation();
+    bool RcSrvnDBGridDragOver(const QMimeData *source);
+    void RcSrvnDBGridDragDrop(const QMimeData *source);
+    void NInDjbClick();
+    void NSOrderAsDBClick();
+    void DefaultSrvnClick(int layoutChoice);
+
     // --- neighbouring services (indicator, ingredient and norm editors) --------
     void NHrStClick();
     void NPropertiesClick();
@@ -235,6 +252,37 @@ public:
     void NPasteNormClick();
     void MarkNormCopy(bool pkzt, bool srvn, bool restr, bool params);
     void ClearNormCopy();
+
+    // --- ration session (MainDjbSession.cpp) ----------------------------------
+    void connectRationSession();
+    void NFullDajbaClick();
+    void NOsnDajbaClick();
+    void NKncDajbaClick();
+    void OpenFullRation(bool keepIndicators, bool keepIngredients);
+    void OpenBaseRation(bool keepIndicators, bool keepIngredients);
+    void OpenConcentrate(bool keepIndicators, bool keepIngredients);
+    void CloseRation(int mode, bool &ok);
+    void SpisVisible();
+    void DropDeletedComposites(quint8 kind, QStringList &deletedSrvnCodes);
+    void SetSrvnGridTitles();
+    void SetRestrGridTitles();
+    void MNewReceptClick();
+    void MOpenReceptClick();
+    void MSaveReceptClick();
+    void NNewAnimalClick();
+    void BOIzborClick();
+    void BOOtkazClick();
+    void NSpisClick();
+    void ENameChange();
+    void PDateChange();
+    void NDjbHrStClick();
+    void openFromAnimalTree(quint8 kind);
+    void openRation(quint8 kind, bool keepIndicators, bool keepIngredients);
+    bool chooseStoredRation(quint8 kind, db::Table &header);
+    void afterReopen();
+    void endOtherCategory();
+    // The ration matrix window while a ration is open.
+    TSPDjbForm *SPDjbForm = nullptr;
 
     // --- state (the names the rest of the editor uses) ------------------------
     bool TreesLoading = false;
@@ -256,7 +304,9 @@ public:
     int CopyHrStSrvnCode = 0;
 
     int DjbKind = 0;
-    // The ration's ingredients (TDRcsrvn.DB) while a ration is open.
+    // The open ration: working tables, its state, the matrix (ration/RationSession.h).
+    std::unique_ptr<RationSession> Session;
+    // The ration's ingredients (TDRcsrvn.DB, the session's table).
     db::Table *RcSrvnTable = nullptr;
 
     // --- components (object names as the editor refers to them) ---------------
