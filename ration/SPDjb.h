@@ -1,0 +1,73 @@
+#pragma once
+
+// The ration matrix window: the open ration's ingredients by the indicators
+// of the catalogue, shown as fed or on dry matter, with the unit of a column,
+// the edit of one value and the moving of rows and columns. It shows the
+// session's RationMatrix and changes it only through the matrix rules.
+
+#include <QDate>
+#include <QDialog>
+
+#include "ration/RationMatrixRules.h"
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QPushButton;
+class StringGrid;
+class RationMatrix;
+
+class TSPDjbForm : public QDialog {
+    Q_OBJECT
+public:
+    TSPDjbForm(QWidget *parent, RationMatrix *matrix);
+    ~TSPDjbForm() override;
+
+    RationMatrix *matrix() const { return m_matrix; }
+    // Copies the matrix (titles, texts, status) into the grid.
+    void refresh();
+    // The view list's choice: MatrixAsFed or MatrixDryMatter.
+    int view() const;
+    void setView(int view);
+
+    // What the user does, by grid cell (the fixed row and column are 0).
+    void CSuhoAllChange();
+    bool startEdit(int col, int row);
+    // Ends the edit with the typed text; false while the value is refused.
+    bool finishEdit(const QString &text);
+    bool editing() const { return m_editCol > 0; }
+    void chooseUnit(int dim);
+
+    QString DjbName;
+    QDate DjbDate;
+    QString EditOldText;
+
+    StringGrid *SPGrid = nullptr;
+    QComboBox *CSuhoAll = nullptr;
+    QLabel *EditLabel = nullptr;
+    QLabel *Panel1 = nullptr;
+    QMenuBar *MainMenu = nullptr;
+    QAction *NExit = nullptr;
+    QMenu *SPPopup = nullptr;
+    QMenu *NOtherDim = nullptr;
+
+    void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    MatrixKeyColumns keys() const;
+    void setEditingUi(bool on);
+    void rowMoved(int from, int to);
+    void colMoved(int from, int to);
+    void popup(const QPoint &pos);
+
+    RationMatrix *m_matrix;
+    int m_editCol = 0;
+    int m_editRow = 0;
+    bool m_refreshing = false;
+};
