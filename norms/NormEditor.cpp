@@ -217,9 +217,10 @@ void NormEditor::RefreshCatalogue()
         }
     }
     {
-        db::Statement st(session.get(),
-                         QStringLiteral("SELECT PARAM_CODE, PARAM_NAME, PARAM_OZN, PARDIM_NAME "
-                                        "FROM DPARAM LEFT JOIN DPARDIM ON PARDIM_CODE = PARAM_DIM"));
+        db::Statement st(
+            session.get(),
+            QStringLiteral("SELECT PARAM_CODE, PARAM_NAME, PARAM_OZN, PARDIM_NAME "
+                           "FROM DPARAM LEFT JOIN DPARDIM ON PARDIM_CODE = PARAM_DIM"));
         while (st.step()) {
             m_params.insert(int(st.int64(0)), {st.text(1), st.text(2)});
             m_paramUnits.insert(int(st.int64(0)), st.text(3));
@@ -281,8 +282,9 @@ void NormEditor::FillNormSrvn(const QList<int> &srvnCodes)
             NrSrvnTable.field(S("NRSRVN_CODE")).setAsInteger(code);
             NrSrvnTable.field(S("NRSRVN_ORDER")).setAsInteger(order);
         });
-        db::Statement st(session.get(),
-                         QStringLiteral("SELECT SRVN_EDIT, SRVN_READ FROM DSrvn WHERE SRVN_CODE = ?"));
+        db::Statement st(
+            session.get(),
+            QStringLiteral("SELECT SRVN_EDIT, SRVN_READ FROM DSrvn WHERE SRVN_CODE = ?"));
         st.bind(1, code);
         if (st.step() && (!st.isNull(0) || !st.isNull(1))) {
             const QVariant edit = st.value(0), read = st.value(1);
@@ -350,7 +352,8 @@ void NormEditor::calcPkzt(Table &t)
     t.field(S("NRPKZT_CalcNAME")).setAsString(i->name);
     t.field(S("NRPKZT_CalcOZN")).setAsString(i->ozn);
     if (!t.field(S("NRPKZT_PREC")).isNull())
-        t.field(S("NRPKZT_CalcPREC")).setAsString(PrecisionMask(t.field(S("NRPKZT_PREC")).asInteger()));
+        t.field(S("NRPKZT_CalcPREC"))
+            .setAsString(PrecisionMask(t.field(S("NRPKZT_PREC")).asInteger()));
     const int dim = t.field(S("NRPKZT_DIM")).asInteger();
     if (!t.field(S("NRPKZT_DIM")).isNull() && dim >= 1 && dim <= MaxMeasures)
         t.field(S("NRPKZT_CalcDIM")).setAsString(AmountUnits[dim].Name);
@@ -482,8 +485,8 @@ void NormEditor::LoadNorms(int category, int copySource, bool copyPkzt, bool cop
             if (!i)
                 continue;
             bool mismatch = false;
-            WarnMeasureKindMismatch(n.field(S("NPKALL_DIM")).asInteger(), i->dim, i->name, code,
-                                    {}, QStringLiteral("показатели"), QStringLiteral("норма"),
+            WarnMeasureKindMismatch(n.field(S("NPKALL_DIM")).asInteger(), i->dim, i->name, code, {},
+                                    QStringLiteral("показатели"), QStringLiteral("норма"),
                                     mismatch);
             appending(NrPkztTable, [&] {
                 Table &w = NrPkztTable;
@@ -578,7 +581,8 @@ void NormEditor::LoadNorms(int category, int copySource, bool copyPkzt, bool cop
         CategoryScope zScope(z, S("NORMZBL_ACODE"), srvnFrom);
         QHash<int, QString> notes;
         for (z.first(); !z.eof(); z.next())
-            notes.insert(z.field(S("NORMZBL_SCODE")).asInteger(), z.field(S("NORMZBL_NOTE")).asString());
+            notes.insert(z.field(S("NORMZBL_SCODE")).asInteger(),
+                         z.field(S("NORMZBL_NOTE")).asString());
         QHash<int, db::Bookmark> rows;
         for (s.first(); !s.eof(); s.next())
             rows.insert(s.field(S("NSRALL_SCODE")).asInteger(), s.bookmark());
@@ -591,7 +595,8 @@ void NormEditor::LoadNorms(int category, int copySource, bool copyPkzt, bool cop
             s.gotoBookmark(it.value());
             NrSrvnTable.edit();
             for (const char *f : {"MINSU", "MAXSU", "MIN", "MAX", "KMIN", "KMAX"})
-                NrSrvnTable.field(S("NRSRVN_") + S(f)).setValue(given(s.field(S("NSRALL_") + S(f))));
+                NrSrvnTable.field(S("NRSRVN_") + S(f))
+                    .setValue(given(s.field(S("NSRALL_") + S(f))));
             NrSrvnTable.field(S("NRSRVN_FMIN")).setValue(displayFormula(s.field(S("NSRALL_FMIN"))));
             NrSrvnTable.field(S("NRSRVN_FMAX")).setValue(displayFormula(s.field(S("NSRALL_FMAX"))));
             const auto note = notes.constFind(code);
@@ -619,8 +624,10 @@ void NormEditor::LoadNorms(int category, int copySource, bool copyPkzt, bool cop
             NRestrTable.edit();
             NRestrTable.field(S("NRESTR_MIN")).setValue(bound("NSUMALL_MINSUW"));
             NRestrTable.field(S("NRESTR_MAX")).setValue(bound("NSUMALL_MAXSUW"));
-            NRestrTable.field(S("NRESTR_FMIN")).setValue(displayFormula(g.field(S("NSUMALL_FMIN"))));
-            NRestrTable.field(S("NRESTR_FMAX")).setValue(displayFormula(g.field(S("NSUMALL_FMAX"))));
+            NRestrTable.field(S("NRESTR_FMIN"))
+                .setValue(displayFormula(g.field(S("NSUMALL_FMIN"))));
+            NRestrTable.field(S("NRESTR_FMAX"))
+                .setValue(displayFormula(g.field(S("NSUMALL_FMAX"))));
             NRestrTable.post();
         }
     }
@@ -886,23 +893,25 @@ void NormEditor::savePkzt()
         const Triple t{w.field(S("NADPND_DCODE")).asInteger(),
                        w.field(S("NADPND_OCODE")).asInteger(),
                        w.field(S("NADPND_MINMAX")).asBoolean()};
-        terms.insert(t, Term{w.field(S("NADPND_ORDER")).asInteger(),
-                             w.field(S("NADPND_DDIM")).asInteger(),
-                             w.field(S("NADPND_ODIM")).asInteger(),
-                             w.field(S("NADPND_MKOEF")).value()});
+        terms.insert(
+            t, Term{w.field(S("NADPND_ORDER")).asInteger(), w.field(S("NADPND_DDIM")).asInteger(),
+                    w.field(S("NADPND_ODIM")).asInteger(), w.field(S("NADPND_MKOEF")).value()});
         termsOf[std::get<0>(t)] << t;
     }
     setTermsFilter(true);
     QMap<Triple, db::Bookmark> storedTerms;
-    for (d.first(); !d.eof();) {
+    QList<db::Bookmark> dropped;
+    for (d.first(); !d.eof(); d.next()) {
         const Triple t{d.field(S("NDPND_DCODE")).asInteger(), d.field(S("NDPND_OCODE")).asInteger(),
                        d.field(S("NDPND_MINMAX")).asBoolean()};
-        if (!terms.contains(t) || storedTerms.contains(t)) {
-            d.deleteRecord();
-        } else {
+        if (!terms.contains(t) || storedTerms.contains(t))
+            dropped << d.bookmark();
+        else
             storedTerms.insert(t, d.bookmark());
-            d.next();
-        }
+    }
+    for (const db::Bookmark &b : dropped) {
+        d.gotoBookmark(b);
+        d.deleteRecord();
     }
     for (NrPkztTable.first(); !NrPkztTable.eof(); NrPkztTable.next()) {
         const Table &w = NrPkztTable;
@@ -924,8 +933,9 @@ void NormEditor::savePkzt()
         n.post();
         const int key = n.field(S("NPKALL_KEY")).asInteger();
         QList<Triple> own = termsOf.value(code);
-        std::sort(own.begin(), own.end(),
-                  [&](const Triple &a, const Triple &b) { return terms[a].order < terms[b].order; });
+        std::sort(own.begin(), own.end(), [&](const Triple &a, const Triple &b) {
+            return terms[a].order < terms[b].order;
+        });
         for (const Triple &t : own) {
             const Term &term = terms[t];
             const auto at = storedTerms.constFind(t);
@@ -965,14 +975,17 @@ void NormEditor::saveParams()
                           {DParamTable.field(S("DPARAM_ORDER")).asInteger(),
                            DParamTable.field(S("DPARAM_STOIN")).asFloat()});
     QSet<int> seen;
-    for (n.first(); !n.eof();) {
+    QList<db::Bookmark> dropped;
+    for (n.first(); !n.eof(); n.next()) {
         const int code = n.field(S("NPARAM_PCODE")).asInteger();
-        if (!values.contains(code) || seen.contains(code)) {
-            n.deleteRecord();
-        } else {
+        if (!values.contains(code) || seen.contains(code))
+            dropped << n.bookmark();
+        else
             seen.insert(code);
-            n.next();
-        }
+    }
+    for (const db::Bookmark &b : dropped) {
+        n.gotoBookmark(b);
+        n.deleteRecord();
     }
     for (DParamTable.first(); !DParamTable.eof(); DParamTable.next()) {
         const int code = DParamTable.field(S("DPARAM_PCODE")).asInteger();

@@ -111,7 +111,7 @@ public:
     bool EditedFormulaMin = true;
     bool FormulaOpen = false;
     bool CoefTyped = false;
-    QString FormulaText; // LForm
+    QString FormulaText;   // LForm
     QString FormulaHeader; // LDpndUp
     QString FormulaTarget; // LDpnd
     static constexpr int FormulaLimit = 240;

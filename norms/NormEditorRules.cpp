@@ -175,7 +175,8 @@ void NormEditor::DeleteIndicator()
         setTermsFilter(filtered);
         NrPkztTable.locate(S("NRPKZT_CODE"), code);
         NrPkztTable.deleteRecord();
-        const int current = NrPkztTable.isEmpty() ? -1 : NrPkztTable.field(S("NRPKZT_CODE")).asInteger();
+        const int current =
+            NrPkztTable.isEmpty() ? -1 : NrPkztTable.field(S("NRPKZT_CODE")).asInteger();
         QList<int> later, pointing;
         for (NrPkztTable.first(); !NrPkztTable.eof(); NrPkztTable.next()) {
             if (NrPkztTable.field(S("NRPKZT_ORDER")).asInteger() > order)
@@ -330,7 +331,8 @@ void NormEditor::ChangeNormUnit(int n)
         for (const char *f : {"NRPKZT_KMIN", "NRPKZT_KMAX"}) {
             Field &v = t.field(S(f));
             if (!v.isNull())
-                v.setAsFloat(RoundReal(np, v.asFloat() * AmountUnits[n].Factor / AmountUnits[u].Factor));
+                v.setAsFloat(
+                    RoundReal(np, v.asFloat() * AmountUnits[n].Factor / AmountUnits[u].Factor));
         }
     t.post();
     db::Transaction tx;
@@ -430,14 +432,15 @@ bool NormEditor::AddDeterminingIndicator(int code)
         QList<int> queue{code};
         QSet<int> visited{code};
         bool cycle = false;
-        db::Statement st(db::Session::current().get(),
-                         QStringLiteral("SELECT NADPND_OCODE FROM TDNADPND WHERE NADPND_DCODE = ? "
-                                        "AND NADPND_OCODE > 0"));
+        auto session = db::Session::current();
         for (int i = 0; i < queue.size() && !cycle; ++i) {
             if (queue[i] == edited) {
                 cycle = true;
                 break;
             }
+            db::Statement st(session.get(),
+                             QStringLiteral("SELECT NADPND_OCODE FROM TDNADPND WHERE "
+                                            "NADPND_DCODE = ? AND NADPND_OCODE > 0"));
             st.bind(1, queue[i]);
             while (st.step()) {
                 const int next = st.value(0).toInt();
@@ -446,7 +449,6 @@ bool NormEditor::AddDeterminingIndicator(int code)
                     queue << next;
                 }
             }
-            st.bind(1, QVariant()); // resets the statement for the next bind
         }
         if (cycle) {
             const Indicator *a = indicator(edited);
@@ -631,12 +633,16 @@ bool NormEditor::CommitFormula()
             any = true;
             appending(NADpndTable, [&] {
                 NADpndTable.field(S("NADPND_DCODE")).setAsInteger(code);
-                NADpndTable.field(S("NADPND_OCODE")).setAsInteger(LDpndTable.field(S("LDPND_CODE")).asInteger());
+                NADpndTable.field(S("NADPND_OCODE"))
+                    .setAsInteger(LDpndTable.field(S("LDPND_CODE")).asInteger());
                 NADpndTable.field(S("NADPND_MINMAX")).setAsBoolean(EditedFormulaMin);
                 NADpndTable.field(S("NADPND_DDIM")).setAsInteger(ddim);
-                NADpndTable.field(S("NADPND_ODIM")).setAsInteger(LDpndTable.field(S("LDPND_DIM")).asInteger());
-                NADpndTable.field(S("NADPND_ORDER")).setAsInteger(LDpndTable.field(S("LDPND_ORDER")).asInteger());
-                NADpndTable.field(S("NADPND_MKOEF")).setValue(LDpndTable.field(S("LDPND_SKOEF")).value());
+                NADpndTable.field(S("NADPND_ODIM"))
+                    .setAsInteger(LDpndTable.field(S("LDPND_DIM")).asInteger());
+                NADpndTable.field(S("NADPND_ORDER"))
+                    .setAsInteger(LDpndTable.field(S("LDPND_ORDER")).asInteger());
+                NADpndTable.field(S("NADPND_MKOEF"))
+                    .setValue(LDpndTable.field(S("LDPND_SKOEF")).value());
             });
         }
         setTermsFilter(true);
@@ -705,9 +711,9 @@ void NormEditor::MarkNeededNormParams()
                 needed.insert(i.Code);
     };
     auto session = db::Session::current();
-    for (const char *sql : {"SELECT NADPND_MKOEF FROM TDNADPND",
-                            "SELECT NRESTR_FMIN FROM TDNRESTR", "SELECT NRESTR_FMAX FROM TDNRESTR",
-                            "SELECT NRSRVN_FMIN FROM TDNrsrvn", "SELECT NRSRVN_FMAX FROM TDNrsrvn"}) {
+    for (const char *sql : {"SELECT NADPND_MKOEF FROM TDNADPND", "SELECT NRESTR_FMIN FROM TDNRESTR",
+                            "SELECT NRESTR_FMAX FROM TDNRESTR", "SELECT NRSRVN_FMIN FROM TDNrsrvn",
+                            "SELECT NRSRVN_FMAX FROM TDNrsrvn"}) {
         db::Statement st(session.get(), S(sql));
         while (st.step())
             scan(st.text(0));
@@ -894,8 +900,8 @@ bool NormEditor::ParamCut()
 void NormEditor::ParamPaste()
 {
     const bool pending = CutPending(ParamCutCode, &ParamGroupList);
-    PasteCutRows(ParamGrid, S("DPARAM_ORDER"), S("DPARAM_PCODE"), UnlockAfterMove,
-                 &ParamGroupList, ParamCutCode);
+    PasteCutRows(ParamGrid, S("DPARAM_ORDER"), S("DPARAM_PCODE"), UnlockAfterMove, &ParamGroupList,
+                 ParamCutCode);
     if (pending && !CutPending(ParamCutCode, &ParamGroupList))
         NormChanged = true;
 }

@@ -11,13 +11,13 @@
 #include <QList>
 
 namespace NormTables {
-inline constexpr const char *Pkzt = "TDNrpkzt";   // indicator norms
-inline constexpr const char *ADpnd = "TDNADPND";  // terms of the minimum and maximum formulas
-inline constexpr const char *Param = "TDParam";   // parameter defaults of the category
-inline constexpr const char *Srvn = "TDNrsrvn";   // raw-material restrictions
-inline constexpr const char *Restr = "TDNRESTR";  // general dry-matter restrictions
-inline constexpr const char *OsnKnc = "TDNOsKn";  // components of composite raw materials
-inline constexpr const char *SNote = "TDSNote";   // general notes of the raw materials
+inline constexpr const char *Pkzt = "TDNrpkzt";  // indicator norms
+inline constexpr const char *ADpnd = "TDNADPND"; // terms of the minimum and maximum formulas
+inline constexpr const char *Param = "TDParam";  // parameter defaults of the category
+inline constexpr const char *Srvn = "TDNrsrvn";  // raw-material restrictions
+inline constexpr const char *Restr = "TDNRESTR"; // general dry-matter restrictions
+inline constexpr const char *OsnKnc = "TDNOsKn"; // components of composite raw materials
+inline constexpr const char *SNote = "TDSNote";  // general notes of the raw materials
 } // namespace NormTables
 
 // Every working table of the norm editor (TDRDpnd apart).
