@@ -7,6 +7,7 @@
 #include "core/DMu.h"
 #include "indicators/Params.h"
 #include "norms/NormNew.h"
+#include "platform/db/Session.h"
 #include "platform/db/Table.h"
 #include "platform/db/Transaction.h"
 
@@ -41,6 +42,36 @@ bool normDataPresent()
     return false;
 }
 
+// The raw materials of the ingredient tree in the tree's order: each group's
+// members by their order, a group's raw materials where the group stands.
+void appendRawMaterials(db::Session &session, int owner, QList<int> &codes, int depth = 0)
+{
+    if (depth > 64)
+        return;
+    QList<QPair<int, bool>> members;
+    {
+        db::Statement st(&session, QStringLiteral("SELECT SRVN_CODE, SRVN_SRVN FROM DSrvn WHERE "
+                                                  "SRVN_OWNER = ? ORDER BY SRVN_ORDER, SRVN_CODE"));
+        st.bind(1, owner);
+        while (st.step())
+            members << qMakePair(int(st.int64(0)), st.value(1).toBool());
+    }
+    for (const auto &[code, rawMaterial] : members) {
+        if (rawMaterial)
+            codes << code;
+        else if (code != owner)
+            appendRawMaterials(session, code, codes, depth + 1);
+    }
+}
+
+QList<int> rawMaterialsInTreeOrder()
+{
+    QList<int> codes;
+    if (auto session = db::Session::current())
+        appendRawMaterials(*session, 0, codes);
+    return codes;
+}
+
 QString categoryPath(const QTreeWidgetItem *node)
 {
     QStringList names;
@@ -63,6 +94,7 @@ void TDAJBIFORM::NNormClick()
     form.BaseCaption = node->text(0);
     form.setWindowTitle(node->text(0) + QStringLiteral("    -    норми"));
     form.AnimalCode = animalCode(node);
+    form.Norms().FillNormSrvn(rawMaterialsInTreeOrder());
     Modal::run(&form);
     AnimalTree->setFocus();
 }
@@ -157,6 +189,7 @@ void TDAJBIFORM::NPasteNormClick()
         form.CopyParams = CopyNormParams;
         form.setToolTip(categoryPath(target));
         form.AnimalName = target->text(0);
+        form.Norms().FillNormSrvn(rawMaterialsInTreeOrder());
         Modal::run(&form);
     }
     endCopy();
