@@ -619,7 +619,7 @@ void NormEditor::LoadNorms(int category, int copySource, bool copyPkzt, bool cop
                 continue;
             auto bound = [&](const char *f) {
                 const Field &v = g.field(S(f));
-                return !v.isNull() && RealCompare(2, v.asFloat(), 0) > 0 ? v.value() : QVariant();
+                return !v.isNull() && RealCompare(2, v.asFloat(), 0) == 1 ? v.value() : QVariant();
             };
             NRestrTable.edit();
             NRestrTable.field(S("NRESTR_MIN")).setValue(bound("NSUMALL_MINSUW"));
@@ -852,7 +852,7 @@ void NormEditor::saveRestr()
         }
         auto bound = [&](const char *f) {
             const Field &v = w.field(S(f));
-            return !v.isNull() && RealCompare(2, v.asFloat(), 0) > 0 ? v.value() : QVariant();
+            return !v.isNull() && RealCompare(2, v.asFloat(), 0) == 1 ? v.value() : QVariant();
         };
         put(g.field(S("NSUMALL_MINSUW")), bound("NRESTR_MIN"));
         put(g.field(S("NSUMALL_MAXSUW")), bound("NRESTR_MAX"));

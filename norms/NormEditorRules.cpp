@@ -56,8 +56,12 @@ void NormEditor::ValidatePkztRow(Table &t)
     const Field &kmin = t.field(S("NRPKZT_KMIN"));
     const Field &kmax = t.field(S("NRPKZT_KMAX"));
     if (!kmin.isNull() && !kmax.isNull() &&
-        RealCompare(t.field(S("NRPKZT_PREC")).asInteger(), kmax.asFloat(), kmin.asFloat()) < 0)
+        RealCompare(t.field(S("NRPKZT_PREC")).asInteger(), kmax.asFloat(), kmin.asFloat()) == 255)
         refuse(QStringLiteral("Максимумът трябва да е >= минимума"));
+    // A typed concentrate limit makes the norm one for concentrates.
+    const bool typedLimit = kmin.value() != kmin.oldValue() || kmax.value() != kmax.oldValue();
+    if (typedLimit && (!kmin.isNull() || !kmax.isNull()) && !t.field(S("NRPKZT_KNC")).asBoolean())
+        t.field(S("NRPKZT_KNC")).setAsBoolean(true);
 }
 
 bool NormEditor::AddIndicator(int code)

@@ -256,6 +256,7 @@ void TNormForm::buildIndicatorPage(QWidget *page)
         ->setShortcut(QKeySequence(QStringLiteral("Ctrl+I")));
     item(edit, "NEditMax", QStringLiteral("Норма максимум"), &TNormForm::NEditMaxClick)
         ->setShortcut(QKeySequence(QStringLiteral("Ctrl+A")));
+    item(FullPopup, "NToward", QStringLiteral("Отчитане спрямо ..."), &TNormForm::NTowardClick);
     item(FullPopup, "NDelete", QStringLiteral("Изтриване"), &TNormForm::NDeleteClick);
     item(FullPopup, "NCut", QStringLiteral("Преместване (Cut)"), &TNormForm::NCutClick)
         ->setShortcut(QKeySequence(QStringLiteral("Ctrl+R")));
@@ -524,6 +525,7 @@ void TNormForm::keyPressEvent(QKeyEvent *event)
             UnlockPkztPage();
             AllPkztPanel->hide();
             n.PListTable.close();
+            n.PListTable.setFiltered(false);
             m_listMode = 255;
         } else {
             close();
@@ -645,6 +647,30 @@ void TNormForm::NAddPkztClick()
     n.PListTable.setFiltered(true);
     n.PListTable.open();
     AllPkztPanel->show();
+}
+
+void TNormForm::NTowardClick()
+{
+    NormEditor &n = *m_norms;
+    if (n.NrPkztTable.isEmpty() || n.PkztCutCode != -1)
+        return;
+    m_listMode = 1;
+    LockPkztPage(false, false);
+    LNabl->setText(QStringLiteral("Отчита се спрямо (ESC-отказ)"));
+    // Offered: the norm's other indicators except the present reference
+    // (dry matter when none is set).
+    const int own = n.NrPkztTable.field(S("NRPKZT_CODE")).asInteger();
+    const db::Field &toward = n.NrPkztTable.field(S("NRPKZT_TOWARD"));
+    const int present = toward.isNull() ? DM->SuhoCode : toward.asInteger();
+    n.PListTable.onFilterRecord = [this, own, present](db::Table &t) {
+        const int code = t.field(S("PKZT_CODE ID")).asInteger();
+        return m_norms->NormPkztList.indexOf(QString::number(code)) >= 0 && code != own &&
+               code != present;
+    };
+    n.PListTable.setFiltered(true);
+    n.PListTable.open();
+    AllPkztPanel->show();
+    PListDBGrid->setFocus();
 }
 
 void TNormForm::NIzborClick()

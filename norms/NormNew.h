@@ -53,6 +53,7 @@ public:
     void NSaveClick();
     void NPExitClick();
     void NAddPkztClick();
+    void NTowardClick();
     void SBEditClick();
     void NIzborClick();
     void NDeleteClick();

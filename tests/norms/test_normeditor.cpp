@@ -41,10 +41,17 @@ private slots:
     void emptyCategory();
     void worthStoring_data();
     void worthStoring();
+    void generalRestrictions();
     void renumbering();
     void movesAndDeletes();
     void formulaOverParameters();
     void formulaCycle();
+    void rowValidation_data();
+    void rowValidation();
+    void kindFlags();
+    void precisionSteps_data();
+    void precisionSteps();
+    void referenceIndicator();
     void unitChange_data();
     void unitChange();
     void copyOfRestrictionsOnly();
@@ -136,6 +143,45 @@ void TestNormEditor::worthStoring()
     QTEST(notes == 1, "noteRow");
     // The other raw materials are untouched.
     QCOMPARE(n.f.count(S("DNSrAll"), S("NSRALL_SCODE"), n.srvn[0]), 1);
+}
+
+void TestNormEditor::generalRestrictions()
+{
+    // A bound not above 0 at 2 decimals is no bound, on load and on save.
+    NormFixture n;
+    TDM &d = n.f.dm();
+    n.f.add(d.NSumAllTable, {{"NSUMALL_ACODE", n.calf},
+                             {"NSUMALL_VIDCODE", 3},
+                             {"NSUMALL_MINSUW", 0.004},
+                             {"NSUMALL_MAXSUW", 0.01}});
+    n.f.add(d.NSumAllTable, {{"NSUMALL_ACODE", n.calf},
+                             {"NSUMALL_VIDCODE", 4},
+                             {"NSUMALL_MINSUW", -2.0},
+                             {"NSUMALL_FMAX", "  "}});
+    auto e = n.open(n.calf);
+    Table &r = e->NRestrTable;
+    QVERIFY(go(r, "NRESTR_CODE", 3));
+    QVERIFY(r.field(S("NRESTR_MIN")).isNull());
+    QCOMPARE(r.field(S("NRESTR_MAX")).asFloat(), 0.01);
+    QVERIFY(go(r, "NRESTR_CODE", 4));
+    QVERIFY(r.field(S("NRESTR_MIN")).isNull());
+    r.edit();
+    r.field(S("NRESTR_MAX")).setAsFloat(0.0);
+    r.field(S("NRESTR_FMIN")).setAsString(QStringLiteral("Жм*0.01"));
+    r.post();
+    e->SaveNorms();
+    db::Statement st(&n.f.session(), S("SELECT NSUMALL_VIDCODE, NSUMALL_MINSUW, NSUMALL_MAXSUW, "
+                                       "NSUMALL_FMIN FROM DNSumAll WHERE NSUMALL_ACODE = ? "
+                                       "ORDER BY NSUMALL_VIDCODE"));
+    st.bind(1, n.calf);
+    QStringList rows;
+    while (st.step())
+        rows << QStringLiteral("%1 %2 %3 %4")
+                    .arg(st.text(0), st.isNull(1) ? S("NULL") : st.text(1),
+                         st.isNull(2) ? S("NULL") : st.text(2),
+                         st.isNull(3) ? S("NULL") : st.text(3));
+    QCOMPARE(rows, (QStringList{QStringLiteral("3 NULL 0.01 NULL"),
+                                QStringLiteral("4 NULL NULL #%1$*0.01").arg(n.weight)}));
 }
 
 void TestNormEditor::renumbering()
@@ -351,6 +397,146 @@ void TestNormEditor::formulaCycle()
     QVERIFY(!e->AddDeterminingIndicator(n.calcium));
     QCOMPARE(script.shown().size(), 1);
     e->CancelFormula();
+}
+
+void TestNormEditor::rowValidation_data()
+{
+    QTest::addColumn<QVariantMap>("values");
+    QTest::addColumn<QString>("message");
+    const QString order = QStringLiteral("Максимумът трябва да е >= минимума");
+    QTest::newRow("- % above 0") << QVariantMap{{"NRPKZT_MINUS", 5.0}}
+                                 << QStringLiteral("Стойността на \"- %\" трябва да е <=0");
+    QTest::newRow("+ % below 0") << QVariantMap{{"NRPKZT_PLUS", -5.0}}
+                                 << QStringLiteral("Стойността на \"+ %\" трябва да е >=0");
+    QTest::newRow("0 in both") << QVariantMap{{"NRPKZT_MINUS", 0.0}, {"NRPKZT_PLUS", 0.0}}
+                               << QString();
+    QTest::newRow("max below min at 1")
+        << QVariantMap{{"NRPKZT_PREC", 1}, {"NRPKZT_KMIN", 3.0}, {"NRPKZT_KMAX", 2.9}} << order;
+    QTest::newRow("equal at -1") << QVariantMap{{"NRPKZT_PREC", -1},
+                                                {"NRPKZT_KMIN", 3.0},
+                                                {"NRPKZT_KMAX", 2.9}}
+                                 << QString();
+}
+
+void TestNormEditor::rowValidation()
+{
+    QFETCH(QVariantMap, values);
+    QFETCH(QString, message);
+    NormFixture n;
+    auto e = n.open(n.calf);
+    QVERIFY(e->AddIndicator(n.calcium));
+    Table &t = e->NrPkztTable;
+    QVERIFY(go(t, "NRPKZT_CODE", n.calcium));
+    t.edit();
+    for (auto it = values.begin(); it != values.end(); ++it)
+        t.field(it.key()).setValue(it.value());
+    DialogScript script;
+    if (message.isEmpty()) {
+        t.post();
+        QVERIFY(script.texts().isEmpty());
+        // A concentrate limit makes the norm one for concentrates; "За пълна" stays.
+        QCOMPARE(t.field(S("NRPKZT_KNC")).asBoolean(), values.contains(S("NRPKZT_KMIN")));
+        QVERIFY(!t.field(S("NRPKZT_FULL")).asBoolean());
+    } else {
+        script.ok();
+        QVERIFY_THROWS_EXCEPTION(db::Abort, t.post());
+        QCOMPARE(script.texts(), QStringList{message});
+        QCOMPARE(t.state(), Table::State::Edit);
+        t.cancel();
+    }
+}
+
+void TestNormEditor::kindFlags()
+{
+    NormFixture n;
+    auto e = n.open(n.calf);
+    QVERIFY(e->AddIndicator(n.calcium)); // За осн. set, the others clear
+    Table &t = e->NrPkztTable;
+    QVERIFY(go(t, "NRPKZT_CODE", n.calcium));
+    auto flags = [&t] {
+        return QString(t.field(S("NRPKZT_OSN")).asBoolean() ? 'O' : '-') +
+               (t.field(S("NRPKZT_KNC")).asBoolean() ? 'K' : '-') +
+               (t.field(S("NRPKZT_FULL")).asBoolean() ? 'F' : '-');
+    };
+    QCOMPARE(flags(), QStringLiteral("O--"));
+    e->ToggleKnc(); // both base and concentrate: full as well
+    QCOMPARE(flags(), QStringLiteral("OKF"));
+    e->ToggleFull(); // clearing full clears both
+    QCOMPARE(flags(), QStringLiteral("---"));
+    e->ToggleKnc();
+    e->ToggleOsn();
+    QCOMPARE(flags(), QStringLiteral("OKF"));
+    // With a concentrate maximum "За конц." stays set.
+    t.edit();
+    t.field(S("NRPKZT_KMAX")).setAsFloat(2);
+    t.post();
+    e->ToggleKnc();
+    QCOMPARE(flags(), QStringLiteral("OKF"));
+}
+
+void TestNormEditor::precisionSteps_data()
+{
+    QTest::addColumn<QVariant>("from");
+    QTest::addColumn<int>("up");
+    QTest::addColumn<int>("down");
+    QTest::newRow("NULL") << QVariant() << 1 << -1;
+    QTest::newRow("-1") << QVariant(-1) << 1 << -1;
+    QTest::newRow("1") << QVariant(1) << 2 << -1;
+    QTest::newRow("2") << QVariant(2) << 3 << 1;
+    QTest::newRow("-3") << QVariant(-3) << -1 << -1;
+}
+
+void TestNormEditor::precisionSteps()
+{
+    QFETCH(QVariant, from);
+    NormFixture n;
+    auto e = n.open(n.calf);
+    Table &t = e->NrPkztTable;
+    for (bool up : {true, false}) {
+        t.edit();
+        t.field(S("NRPKZT_PREC")).setValue(from);
+        t.post();
+        up ? e->PrecisionUp() : e->PrecisionDown();
+        if (up)
+            QTEST(t.field(S("NRPKZT_PREC")).asInteger(), "up");
+        else
+            QTEST(t.field(S("NRPKZT_PREC")).asInteger(), "down");
+    }
+}
+
+void TestNormEditor::referenceIndicator()
+{
+    NormFixture n;
+    n.storeCowNorms();
+    auto e = n.open(n.cow);
+    Table &t = e->NrPkztTable;
+    // Protein is accounted against energy; moisture or dry matter store NULL,
+    // which shows dry matter's designation.
+    QVERIFY(go(t, "NRPKZT_CODE", n.protein));
+    e->ChooseReference(n.moisture);
+    QVERIFY(t.field(S("NRPKZT_TOWARD")).isNull());
+    QCOMPARE(t.field(S("NRPKZT_CalcTOWARD")).asString(), QStringLiteral("СВ"));
+    e->ChooseReference(n.energy);
+    QCOMPARE(t.field(S("NRPKZT_TOWARD")).asInteger(), n.energy);
+    e->ChooseReference(n.protein);
+    QVERIFY(t.field(S("NRPKZT_TOWARD")).isNull());
+    // An added indicator with a catalogue reference outside the norm loses it
+    // when the adding ends.
+    {
+        db::Statement st(&n.f.session(),
+                         S("UPDATE DPkzt SET PKZT_TOWARD = ? WHERE \"PKZT_CODE ID\" = ?"));
+        st.bind(1, n.moisture);
+        st.bind(2, n.calcium);
+        st.exec();
+    }
+    e->RefreshCatalogue();
+    QVERIFY(e->AddIndicator(n.calcium));
+    QVERIFY(go(t, "NRPKZT_CODE", n.calcium));
+    QCOMPARE(t.field(S("NRPKZT_TOWARD")).asInteger(), n.moisture);
+    QCOMPARE(t.field(S("NRPKZT_CalcTOWARD")).asString(), QStringLiteral("СВ"));
+    e->EndAddIndicators();
+    QVERIFY(go(t, "NRPKZT_CODE", n.calcium));
+    QVERIFY(t.field(S("NRPKZT_TOWARD")).isNull());
 }
 
 void TestNormEditor::unitChange_data()
