@@ -903,6 +903,10 @@ bool NormEditor::ParamCut()
 
 void NormEditor::ParamPaste()
 {
+    // A group is never pasted on one of its own rows.
+    if (!ParamGroupList.isEmpty() && !DParamTable.isEmpty() &&
+        ParamGroupList.contains(QString::number(DParamTable.field(S("DPARAM_PCODE")).asInteger())))
+        return;
     const bool pending = CutPending(ParamCutCode, &ParamGroupList);
     PasteCutRows(ParamGrid, S("DPARAM_ORDER"), S("DPARAM_PCODE"), UnlockAfterMove, &ParamGroupList,
                  ParamCutCode);

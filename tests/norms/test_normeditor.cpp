@@ -46,6 +46,8 @@ private slots:
     void movesAndDeletes();
     void formulaOverParameters();
     void formulaCycle();
+    void neededParametersFirst();
+    void renamedDesignation();
     void rowValidation_data();
     void rowValidation();
     void kindFlags();
@@ -537,6 +539,75 @@ void TestNormEditor::referenceIndicator()
     e->EndAddIndicators();
     QVERIFY(go(t, "NRPKZT_CODE", n.calcium));
     QVERIFY(t.field(S("NRPKZT_TOWARD")).isNull());
+}
+
+void TestNormEditor::neededParametersFirst()
+{
+    NormFixture n;
+    TDM &d = n.f.dm();
+    QList<int> codes{n.weight, n.milk};
+    for (int i = 3; i <= 6; ++i)
+        codes << n.f.add(d.ParamTable, {{"PARAM_ORDER", i},
+                                        {"PARAM_NAME", QStringLiteral("Параметър %1").arg(i)},
+                                        {"PARAM_OZN", QStringLiteral("p%1").arg(i)}});
+    BuildFormulaParams();
+    n.storeCowNorms();
+    auto e = n.open(n.cow);
+    // Parameters 3 and 5 become needed through a raw-material formula, live
+    // weight stays needed through another one.
+    Table &s = e->NrSrvnTable;
+    QVERIFY(go(s, "NRSRVN_CODE", n.srvn[2]));
+    s.edit();
+    s.field(S("NRSRVN_FMAX")).setAsString(QStringLiteral("p3+p5"));
+    s.post();
+    // The cow's energy formula uses live weight and milk: drop it first.
+    QVERIFY(go(e->NrPkztTable, "NRPKZT_CODE", n.energy));
+    e->OpenNormFormula(true);
+    {
+        DialogScript script;
+        script.yes();
+        e->DeleteTerm();
+    }
+    QVERIFY(e->CommitFormula());
+    QCOMPARE(codesInOrder(e->DParamTable, "DPARAM_PCODE"), codes);
+    e->OrderNeededNormParams();
+    QCOMPARE(codesInOrder(e->DParamTable, "DPARAM_PCODE"),
+             (QList<int>{codes[0], codes[2], codes[4], codes[1], codes[3], codes[5]}));
+    QList<int> orders;
+    for (e->DParamTable.first(); !e->DParamTable.eof(); e->DParamTable.next())
+        orders << e->DParamTable.field(S("DPARAM_ORDER")).asInteger();
+    QCOMPARE(orders, (QList<int>{1, 2, 3, 4, 5, 6}));
+    QVERIFY(e->NormChanged);
+}
+
+void TestNormEditor::renamedDesignation()
+{
+    NormFixture n;
+    n.storeCowNorms();
+    auto e = n.open(n.cow);
+    // The parameter catalogue renames Жм to LW: the open formulas follow,
+    // the stored ones keep their codes.
+    OldFormulaParams = FormulaParams;
+    {
+        Table &p = n.f.dm().ParamTable;
+        if (!p.active())
+            p.open();
+        QVERIFY(p.locate(S("PARAM_CODE"), n.weight));
+        p.edit();
+        p.field(S("PARAM_OZN")).setAsString(S("LW"));
+        p.post();
+    }
+    BuildFormulaParams();
+    e->AfterParamCatalogue(true);
+    QVERIFY(OldFormulaParams.isEmpty());
+
+    QVERIFY(go(e->NrPkztTable, "NRPKZT_CODE", n.energy));
+    QCOMPARE(e->NrPkztTable.field(S("NRPKZT_CalcMIN")).asString(), QStringLiteral("Lw*0.05+Мл*5"));
+    QVERIFY(go(e->NrSrvnTable, "NRSRVN_CODE", n.srvn[1]));
+    QCOMPARE(e->NrSrvnTable.field(S("NRSRVN_FMIN")).asString(), QStringLiteral("Lw*0.002"));
+    const auto before = n.dump();
+    e->SaveNorms();
+    QCOMPARE(n.dump(), before);
 }
 
 void TestNormEditor::unitChange_data()

@@ -7,8 +7,10 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 #include "common/DialogScript.h"
+#include "core/IZP.h"
 #include "norms/NormFixture.h"
 #include "norms/NormNew.h"
 #include "platform/ui/DBGrid.h"
@@ -49,6 +51,9 @@ private slots:
     void pendingStepsKeepItOpen();
     void noUserInserts();
     void formulaEditorButtons();
+    void copyIsStoredAtOnce();
+    void failedSaveOnCloseStaysOpen();
+    void parameterGroupMove();
 };
 
 void TestNormForm::closeQuestion_data()
@@ -161,6 +166,95 @@ void TestNormForm::formulaEditorButtons()
     QVERIFY(form->findChild<QAction *>(S("NPExit"))->isEnabled());
     QVERIFY(e.NrPkztTable.locate(S("NRPKZT_CODE"), n.energy));
     QCOMPARE(e.NrPkztTable.field(S("NRPKZT_CalcMAX")).asString(), QStringLiteral("Мл*8"));
+    DialogScript script;
+    script.no();
+    form->close();
+    QVERIFY(!form->isVisible());
+}
+
+void TestNormForm::copyIsStoredAtOnce()
+{
+    NormFixture n;
+    n.storeCowNorms();
+    TNormForm form;
+    form.AnimalCode = n.calf;
+    form.CopyFromAnimal = n.cow;
+    form.CopyPkzt = form.CopySrvn = form.CopyRestr = form.CopyParams = true;
+    form.Norms().FillNormSrvn(n.srvn);
+    form.show();
+    QCOMPARE(n.f.count(S("DNPkAll"), S("NPKALL_ACODE"), n.calf), 3);
+    QCOMPARE(n.f.count(S("DNDPND"), S("NDPND_ACODE"), n.calf), 3);
+    QCOMPARE(n.f.count(S("DNPARAM"), S("NPARAM_ACODE"), n.calf), 2);
+    DialogScript script;
+    form.close();
+    QVERIFY(!form.isVisible());
+    QVERIFY(script.texts().isEmpty());
+}
+
+void TestNormForm::failedSaveOnCloseStaysOpen()
+{
+    NormFixture n;
+    n.storeCowNorms();
+    auto form = showForm(n);
+    editWeight(*form, n, 720);
+    n.f.session().execute(S("CREATE TRIGGER refuse BEFORE UPDATE ON DNPARAM BEGIN "
+                            "SELECT RAISE(ABORT, 'disk full'); END"));
+    DialogScript script;
+    script.yes().ok();
+    form->close();
+    QVERIFY(form->isVisible());
+    const QStringList texts = script.texts();
+    QCOMPARE(texts.size(), 2);
+    QVERIFY(texts[1].contains(S("disk full")));
+    QVERIFY(form->Norms().NormChanged);
+    QCOMPARE(n.stored("DNPARAM", "NPARAM_PCODE", n.weight, "NPARAM_STOIN").toDouble(), 650.0);
+    script.no();
+    form->close();
+    QVERIFY(!form->isVisible());
+}
+
+void TestNormForm::parameterGroupMove()
+{
+    NormFixture n;
+    TDM &d = n.f.dm();
+    for (int i = 3; i <= 6; ++i)
+        n.f.add(d.ParamTable, {{"PARAM_ORDER", i},
+                               {"PARAM_NAME", QStringLiteral("Параметър %1").arg(i)},
+                               {"PARAM_OZN", QStringLiteral("p%1").arg(i)}});
+    BuildFormulaParams();
+    auto form = showForm(n);
+    NormEditor &e = form->Norms();
+    auto *grid = form->findChild<DBGrid *>(S("ParamDBGrid"));
+    auto orders = [&e] {
+        QList<int> codes;
+        for (e.DParamTable.first(); !e.DParamTable.eof(); e.DParamTable.next())
+            codes << e.DParamTable.field(S("DPARAM_PCODE")).asInteger();
+        return codes;
+    };
+    const QList<int> start = orders();
+    QCOMPARE(start.size(), 6);
+    // Marking, then Esc: nothing moves and the group is empty.
+    form->findChild<QAction *>(S("PMulti"))->trigger();
+    QVERIFY(form->findChild<QWidget *>(S("CutPanel"))->isVisible());
+    QTest::keyClick(form.get(), Qt::Key_Escape);
+    QVERIFY(form->isVisible());
+    QVERIFY(!form->findChild<QWidget *>(S("CutPanel"))->isVisible());
+    QVERIFY(e.ParamGroupList.isEmpty());
+    QCOMPARE(orders(), start);
+    // Rows 2 and 5 marked, taken and pasted on row 4.
+    form->findChild<QAction *>(S("PMulti"))->trigger();
+    grid->clearSelection();
+    grid->selectRow(1);
+    grid->selectRow(4);
+    form->findChild<QToolButton *>(S("CutSpeedButton"))->click();
+    QCOMPARE(e.ParamGroupList, (QStringList{QString::number(start[1]), QString::number(start[4])}));
+    QVERIFY(!form->findChild<QAction *>(S("NPExit"))->isEnabled());
+    e.DParamTable.locate(S("DPARAM_PCODE"), start[3]);
+    form->findChild<QAction *>(S("PPaste"))->trigger();
+    QCOMPARE(orders(), (QList<int>{start[0], start[2], start[1], start[4], start[3], start[5]}));
+    QVERIFY(e.ParamGroupList.isEmpty());
+    QVERIFY(form->findChild<QAction *>(S("NPExit"))->isEnabled());
+    QVERIFY(e.NormChanged);
     DialogScript script;
     script.no();
     form->close();
