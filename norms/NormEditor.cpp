@@ -167,6 +167,8 @@ NormEditor::NormEditor()
     NrSrvnTable.onCalcFields = [this](Table &t) { calcSrvn(t); };
     NRestrTable.onCalcFields = [this](Table &t) { calcRestr(t); };
     NrPkztTable.beforePost = [this](Table &t) { ValidatePkztRow(t); };
+    LDpndTable.beforePost = [this](Table &t) { coefficientBeforePost(t); };
+    LDpndTable.afterPost = [this](Table &t) { coefficientAfterPost(t); };
 
     // The terms follow the current indicator while the filter is on.
     NADpndTable.onFilterRecord = [this](Table &t) {

@@ -172,6 +172,10 @@ private:
     void savePkzt();
     void renumberTerms();
     bool coefficientOk(const QString &text);
+    void coefficientBeforePost(db::Table &t);
+    void coefficientAfterPost(db::Table &t);
+    bool m_programPost = false;
+    bool m_coefFits = true;
     void setTermsFilter(bool on);
     void appending(db::Table &t, const std::function<void()> &fill);
 

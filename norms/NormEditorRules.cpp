@@ -553,31 +553,63 @@ bool NormEditor::coefficientOk(const QString &text)
     return true;
 }
 
+void NormEditor::coefficientBeforePost(Table &t)
+{
+    // A coefficient that the user typed is checked by the formula language;
+    // program posts are not.
+    Field &coef = t.field(S("LDPND_SKOEF"));
+    if (!FormulaOpen || m_programPost || coef.value() == coef.oldValue())
+        return;
+    m_rememberedCoef = coef.oldValue().toString();
+    const QString text = coef.asString();
+    if (!text.isEmpty() && !coefficientOk(text))
+        throw db::Abort();
+    CoefTyped = true;
+}
+
+void NormEditor::coefficientAfterPost(Table &t)
+{
+    if (!CoefTyped)
+        return;
+    CoefTyped = false;
+    m_coefFits = RebuildNormFormulaText(FormulaLimit - 5);
+    Field &coef = t.field(S("LDPND_SKOEF"));
+    const bool blank = RemoveBlanks(coef.asString()).isEmpty() && !coef.isNull();
+    if (m_coefFits && !blank)
+        return;
+    // A blank coefficient is stored empty; one that made the formula too long
+    // is given back its former text.
+    m_programPost = true;
+    try {
+        t.edit();
+        if (m_coefFits)
+            coef.clear();
+        else
+            coef.setAsString(m_rememberedCoef);
+        t.post();
+    } catch (...) {
+        m_programPost = false;
+        throw;
+    }
+    m_programPost = false;
+    if (!m_coefFits)
+        RebuildNormFormulaText(FormulaLimit);
+}
+
 bool NormEditor::SetCoefficient(const QString &text)
 {
     if (!FormulaOpen || LDpndTable.isEmpty())
         return false;
-    m_rememberedCoef = LDpndTable.field(S("LDPND_SKOEF")).asString();
-    CoefTyped = true;
-    if (!text.isEmpty() && !coefficientOk(text))
-        return false;
     LDpndTable.edit();
     LDpndTable.field(S("LDPND_SKOEF")).setAsString(text);
-    LDpndTable.post();
-    const bool fits = RebuildNormFormulaText(FormulaLimit - 5);
-    CoefTyped = false;
-    if (fits && RemoveBlanks(text).isEmpty()) {
-        LDpndTable.edit();
-        LDpndTable.field(S("LDPND_SKOEF")).clear();
+    m_coefFits = true;
+    try {
         LDpndTable.post();
-    } else if (!fits) {
-        LDpndTable.edit();
-        LDpndTable.field(S("LDPND_SKOEF")).setAsString(m_rememberedCoef);
-        LDpndTable.post();
-        RebuildNormFormulaText(FormulaLimit);
+    } catch (const db::Abort &) {
+        LDpndTable.cancel();
         return false;
     }
-    return true;
+    return m_coefFits;
 }
 
 bool NormEditor::RebuildNormFormulaText(int limit)

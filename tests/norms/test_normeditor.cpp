@@ -328,6 +328,18 @@ void TestNormEditor::formulaOverParameters()
     }
     QVERIFY(e->SetCoefficient(QStringLiteral("Жм*0.01")));
     QCOMPARE(e->FormulaText, QStringLiteral("Жм*0.01"));
+    {
+        // A coefficient that makes the formula too long gets its former text back.
+        DialogScript script;
+        script.ok();
+        QString longSum = QStringLiteral("1");
+        while (longSum.size() < 237)
+            longSum += QStringLiteral("+1");
+        QVERIFY(!e->SetCoefficient(longSum));
+        QCOMPARE(script.texts(), QStringList{QStringLiteral("Прекалено дълга формула.")});
+        QCOMPARE(e->LDpndTable.field(S("LDPND_SKOEF")).asString(), QStringLiteral("Жм*0.01"));
+        QCOMPARE(e->FormulaText, QStringLiteral("Жм*0.01"));
+    }
     QVERIFY(e->CommitFormula());
     QVERIFY(!e->FormulaOpen);
     QVERIFY(e->NormChanged);
