@@ -42,36 +42,6 @@ bool normDataPresent()
     return false;
 }
 
-// The raw materials of the ingredient tree in the tree's order: each group's
-// members by their order, a group's raw materials where the group stands.
-void appendRawMaterials(db::Session &session, int owner, QList<int> &codes, int depth = 0)
-{
-    if (depth > 64)
-        return;
-    QList<QPair<int, bool>> members;
-    {
-        db::Statement st(&session, QStringLiteral("SELECT SRVN_CODE, SRVN_SRVN FROM DSrvn WHERE "
-                                                  "SRVN_OWNER = ? ORDER BY SRVN_ORDER, SRVN_CODE"));
-        st.bind(1, owner);
-        while (st.step())
-            members << qMakePair(int(st.int64(0)), st.value(1).toBool());
-    }
-    for (const auto &[code, rawMaterial] : members) {
-        if (rawMaterial)
-            codes << code;
-        else if (code != owner)
-            appendRawMaterials(session, code, codes, depth + 1);
-    }
-}
-
-QList<int> rawMaterialsInTreeOrder()
-{
-    QList<int> codes;
-    if (auto session = db::Session::current())
-        appendRawMaterials(*session, 0, codes);
-    return codes;
-}
-
 QString categoryPath(const QTreeWidgetItem *node)
 {
     QStringList names;
@@ -94,7 +64,7 @@ void TDAJBIFORM::NNormClick()
     form.BaseCaption = node->text(0);
     form.setWindowTitle(node->text(0) + QStringLiteral("    -    норми"));
     form.AnimalCode = animalCode(node);
-    form.Norms().FillNormSrvn(rawMaterialsInTreeOrder());
+    form.Norms().FillNormSrvn(NormEditor::RawMaterialsInTreeOrder());
     Modal::run(&form);
     AnimalTree->setFocus();
 }
@@ -189,7 +159,7 @@ void TDAJBIFORM::NPasteNormClick()
         form.CopyParams = CopyNormParams;
         form.setToolTip(categoryPath(target));
         form.AnimalName = target->text(0);
-        form.Norms().FillNormSrvn(rawMaterialsInTreeOrder());
+        form.Norms().FillNormSrvn(NormEditor::RawMaterialsInTreeOrder());
         Modal::run(&form);
     }
     endCopy();

@@ -301,6 +301,40 @@ void NormEditor::FillNormSrvn(const QList<int> &srvnCodes)
     NrSrvnTable.first();
 }
 
+namespace {
+
+// Each group's members by their order, a group's raw materials where the
+// group stands.
+void appendRawMaterials(db::Session &session, int owner, QList<int> &codes, int depth)
+{
+    if (depth > 64)
+        return;
+    QList<QPair<int, bool>> members;
+    {
+        db::Statement st(&session, QStringLiteral("SELECT SRVN_CODE, SRVN_SRVN FROM DSrvn WHERE "
+                                                  "SRVN_OWNER = ? ORDER BY SRVN_ORDER, SRVN_CODE"));
+        st.bind(1, owner);
+        while (st.step())
+            members << qMakePair(int(st.int64(0)), st.value(1).toBool());
+    }
+    for (const auto &[code, rawMaterial] : members) {
+        if (rawMaterial)
+            codes << code;
+        else if (code != owner)
+            appendRawMaterials(session, code, codes, depth + 1);
+    }
+}
+
+} // namespace
+
+QList<int> NormEditor::RawMaterialsInTreeOrder()
+{
+    QList<int> codes;
+    if (auto session = db::Session::current())
+        appendRawMaterials(*session, 0, codes, 0);
+    return codes;
+}
+
 void NormEditor::Close()
 {
     for (Table *t : {&NrPkztTable, &NrSrvnTable, &NRestrTable, &NADpndTable, &SNoteTable,

@@ -56,6 +56,8 @@ public:
     // Fills TDNrsrvn.DB (and the general notes into TDSNote.db) with one row per
     // raw material, in the order given: the ingredient tree's order.
     void FillNormSrvn(const QList<int> &srvnCodes);
+    // The raw materials of the ingredient tree, in the tree's order.
+    static QList<int> RawMaterialsInTreeOrder();
     // Closes the working tables.
     void Close();
 
