@@ -109,6 +109,7 @@ void NormEditor::EndAddIndicators()
     const bool calc = NrPkztCalcOn;
     NrPkztCalcOn = false;
     const db::Bookmark here = NrPkztTable.bookmark();
+    db::Transaction tx;
     for (NrPkztTable.first(); !NrPkztTable.eof(); NrPkztTable.next()) {
         const Field &t = NrPkztTable.field(S("NRPKZT_TOWARD"));
         if (t.asInteger() > 0 && !inNorm(t.asInteger())) {
@@ -117,6 +118,7 @@ void NormEditor::EndAddIndicators()
             NrPkztTable.post();
         }
     }
+    tx.commit();
     if (here && NrPkztTable.bookmarkValid(here))
         NrPkztTable.gotoBookmark(here);
     NrPkztCalcOn = calc;
@@ -511,6 +513,7 @@ void NormEditor::DeleteTerm()
     if (!Dialogs::confirm(QStringLiteral("Изтриване на\n") + name.toUpper() +
                           QStringLiteral("\nот определящите показатели?")))
         return;
+    db::Transaction tx;
     LDpndTable.deleteRecord();
     const int current = LDpndTable.isEmpty() ? -1 : LDpndTable.field(S("LDPND_CODE")).asInteger();
     QList<int> codes;
@@ -525,6 +528,7 @@ void NormEditor::DeleteTerm()
             LDpndTable.post();
         }
     }
+    tx.commit();
     LDpndTable.setIndexFieldNames(S("LDPND_ORDER"));
     if (current >= 0)
         LDpndTable.locate(S("LDPND_CODE"), current);
