@@ -3,6 +3,7 @@
 #include "core/DMu.h"
 #include "core/IZP.h"
 #include "core/Measure.h"
+#include "core/utility.h"
 #include "indicators/Params.h"
 #include "indicators/PkztNew.h"
 #include "platform/db/DbError.h"
@@ -126,12 +127,26 @@ TNormForm::TNormForm(QWidget *parent) : QDialog(parent), m_norms(std::make_uniqu
             UnlockSrvnPage();
     };
     n.Create();
+    if (!SettingsFolder.isEmpty())
+        for (const auto &[g, name] : layoutFiles())
+            LoadGridLayout(g, GridLayoutPath(name));
     ShowNormPage();
 }
 
 TNormForm::~TNormForm()
 {
+    if (!SettingsFolder.isEmpty())
+        for (const auto &[g, name] : layoutFiles())
+            g->saveLayout(GridLayoutPath(name));
     m_norms->Close();
+}
+
+QList<QPair<DBGrid *, QString>> TNormForm::layoutFiles() const
+{
+    return {{PListDBGrid, QStringLiteral("NPkztList")}, {DListDBGrid, QStringLiteral("NDPkztList")},
+            {DpndDBGrid, QStringLiteral("NPkztDpnd")},  {PkztDBGrid, QStringLiteral("NPkztGrid")},
+            {SrvnDBGrid, QStringLiteral("NSrvnGrid")},  {ParamDBGrid, QStringLiteral("NParamDfl")},
+            {RestrDBGrid, QStringLiteral("NRestrDfl")}};
 }
 
 DBGrid *TNormForm::grid(const char *name, TableDataLink *link, QWidget *parent)
@@ -355,6 +370,28 @@ void TNormForm::buildIndicatorPage(QWidget *page)
                 m_norms->DpndPaste();
                 refreshFormulaLabels();
             });
+    connect(DpndPopup, &QMenu::aboutToShow, this, [this] {
+        NormEditor &e = *m_norms;
+        const bool moving = e.DpndCutCode != -1;
+        const int terms = e.LDpndTable.active() ? e.LDpndTable.recordCount() : 0;
+        const bool edit = editing(e.LDpndTable);
+        bool freeTerm = false;
+        for (int i = 0; i < terms; ++i)
+            freeTerm =
+                freeTerm ||
+                e.LDpndTable.valueAt(i, e.LDpndTable.field(S("LDPND_CODE")).index()).toInt() == 0;
+        auto set = [this](const char *name, bool on) {
+            if (QAction *a = DpndPopup->findChild<QAction *>(S(name)))
+                a->setEnabled(on);
+        };
+        set("NFreeTerm", !moving && !edit && !freeTerm);
+        set("NDDelete", !moving && terms >= 1);
+        set("NDCut", !moving && terms >= 2 && !edit);
+        set("NDPaste", moving && terms > 1);
+    });
+    DpndDBGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(DpndDBGrid, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &p) { DpndPopup->popup(DpndDBGrid->viewport()->mapToGlobal(p)); });
     OprPopup = new QMenu(this);
     OprPopup->setObjectName(S("OprPopup"));
     item(OprPopup, "NAddOpr", QStringLiteral("Определящ показател"), &TNormForm::NAddOprClick);
@@ -440,6 +477,28 @@ void TNormForm::buildParamPanel(QWidget *panelWidget)
     item(CutPastePopup, "PCut", QStringLiteral("Преместване (Cut)"), &TNormForm::PCutClick);
     item(CutPastePopup, "PPaste", QStringLiteral("Поставяне (Paste)"), &TNormForm::PPasteClick);
     item(CutPastePopup, "PMulti", QStringLiteral("Маркиране на група"), &TNormForm::PMultiClick);
+    connect(CutPastePopup, &QMenu::aboutToShow, this, [this] {
+        NormEditor &e = *m_norms;
+        const bool few = e.DParamTable.recordCount() <= 1;
+        const bool moving = e.ParamCutCode != -1;
+        const bool marking = ParamDBGrid->selectionMode() == QAbstractItemView::MultiSelection;
+        const bool group = !e.ParamGroupList.isEmpty();
+        const bool inGroup =
+            !e.DParamTable.isEmpty() && e.ParamGroupList.contains(QString::number(
+                                            e.DParamTable.field(S("DPARAM_PCODE")).asInteger()));
+        auto set = [this](const char *name, bool on) {
+            if (QAction *a = CutPastePopup->findChild<QAction *>(S(name)))
+                a->setEnabled(on);
+        };
+        set("PCut", !few && !moving && !editing(e.DParamTable) && !marking && !group);
+        set("PMulti", !few && !moving && !marking && !group);
+        set("PPaste", !few && (moving || group) && !marking && !inGroup);
+    });
+    ParamDBGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ParamDBGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) {
+        if (!m_norms->DParamTable.isEmpty() && !CutPanel->isVisible())
+            CutPastePopup->popup(ParamDBGrid->viewport()->mapToGlobal(p));
+    });
 }
 
 // ---- window events ------------------------------------------------------------

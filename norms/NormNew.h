@@ -86,6 +86,8 @@ private:
     void buildMenus();
     void refreshFormulaLabels();
     void refreshGrids();
+    // The grids' layout files in the settings folder.
+    QList<QPair<DBGrid *, QString>> layoutFiles() const;
     DBGrid *grid(const char *name, TableDataLink *link, QWidget *parent);
     QAction *item(QMenu *menu, const char *name, const QString &caption,
                   void (TNormForm::*handler)() = nullptr);

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -233,6 +234,14 @@ void TestNormForm::parameterGroupMove()
     };
     const QList<int> start = orders();
     QCOMPARE(start.size(), 6);
+    auto *popup = form->findChild<QMenu *>(S("CutPastePopup"));
+    auto enabled = [&form, popup](const char *name) {
+        Q_EMIT popup->aboutToShow();
+        return form->findChild<QAction *>(S(name))->isEnabled();
+    };
+    QVERIFY(enabled("PCut"));
+    QVERIFY(enabled("PMulti"));
+    QVERIFY(!enabled("PPaste"));
     // Marking, then Esc: nothing moves and the group is empty.
     form->findChild<QAction *>(S("PMulti"))->trigger();
     QVERIFY(form->findChild<QWidget *>(S("CutPanel"))->isVisible());
@@ -249,7 +258,12 @@ void TestNormForm::parameterGroupMove()
     form->findChild<QToolButton *>(S("CutSpeedButton"))->click();
     QCOMPARE(e.ParamGroupList, (QStringList{QString::number(start[1]), QString::number(start[4])}));
     QVERIFY(!form->findChild<QAction *>(S("NPExit"))->isEnabled());
+    // Not on a row of the group, and no second cut while the group is held.
+    e.DParamTable.locate(S("DPARAM_PCODE"), start[1]);
+    QVERIFY(!enabled("PPaste"));
+    QVERIFY(!enabled("PCut"));
     e.DParamTable.locate(S("DPARAM_PCODE"), start[3]);
+    QVERIFY(enabled("PPaste"));
     form->findChild<QAction *>(S("PPaste"))->trigger();
     QCOMPARE(orders(), (QList<int>{start[0], start[2], start[1], start[4], start[3], start[5]}));
     QVERIFY(e.ParamGroupList.isEmpty());
