@@ -238,6 +238,8 @@ void TNormForm::buildIndicatorPage(QWidget *page)
     }
     PkztDBGrid->columnsChanged();
     PkztDBGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(PkztDBGrid, &QAbstractItemView::doubleClicked, this,
+            [this](const QModelIndex &index) { PkztDBGridDblClick(index.column()); });
 
     AllPkztPanel = panel("AllPkztPanel", row);
     row->layout()->addWidget(AllPkztPanel);
@@ -762,6 +764,27 @@ void TNormForm::SBEditClick()
     m_listMode = 255;
     n.EndAddIndicators();
     PkztDBGrid->setFocus();
+}
+
+void TNormForm::PkztDBGridDblClick(int column)
+{
+    NormEditor &n = *m_norms;
+    if (n.NrPkztTable.isEmpty() || n.PkztCutCode != -1 || column < 0 ||
+        column >= PkztDBGrid->columns().size())
+        return;
+    const QString f = PkztDBGrid->columns()[column].fieldName;
+    if (f == S("NRPKZT_CalcMIN"))
+        NEditMinClick();
+    else if (f == S("NRPKZT_CalcMAX"))
+        NEditMaxClick();
+    else if (f == S("NRPKZT_CalcTOWARD"))
+        NTowardClick();
+    else if (f == S("NRPKZT_OSN"))
+        n.ToggleOsn();
+    else if (f == S("NRPKZT_FULL"))
+        n.ToggleFull();
+    else if (f == S("NRPKZT_KNC"))
+        n.ToggleKnc();
 }
 
 void TNormForm::NDeleteClick()

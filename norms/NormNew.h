@@ -57,6 +57,9 @@ public:
     void SBEditClick();
     void NIzborClick();
     void NDeleteClick();
+    // A double-click on a column of the indicator grid: the formula editor,
+    // the reference indicator or a kind flag.
+    void PkztDBGridDblClick(int column);
     void NEditMinClick();
     void NEditMaxClick();
     void BSaveClick();

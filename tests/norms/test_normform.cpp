@@ -52,6 +52,7 @@ private slots:
     void pendingStepsKeepItOpen();
     void noUserInserts();
     void formulaEditorButtons();
+    void doubleClicks();
     void copyIsStoredAtOnce();
     void failedSaveOnCloseStaysOpen();
     void parameterGroupMove();
@@ -167,6 +168,38 @@ void TestNormForm::formulaEditorButtons()
     QVERIFY(form->findChild<QAction *>(S("NPExit"))->isEnabled());
     QVERIFY(e.NrPkztTable.locate(S("NRPKZT_CODE"), n.energy));
     QCOMPARE(e.NrPkztTable.field(S("NRPKZT_CalcMAX")).asString(), QStringLiteral("Мл*8"));
+    DialogScript script;
+    script.no();
+    form->close();
+    QVERIFY(!form->isVisible());
+}
+
+void TestNormForm::doubleClicks()
+{
+    NormFixture n;
+    n.storeCowNorms();
+    auto form = showForm(n);
+    NormEditor &e = form->Norms();
+    auto *grid = form->findChild<DBGrid *>(S("PkztDBGrid"));
+    QVERIFY(e.NrPkztTable.locate(S("NRPKZT_CODE"), n.protein));
+    const bool osn = e.NrPkztTable.field(S("NRPKZT_OSN")).asBoolean();
+    form->PkztDBGridDblClick(grid->columnIndex(S("NRPKZT_OSN")));
+    QCOMPARE(e.NrPkztTable.field(S("NRPKZT_OSN")).asBoolean(), !osn);
+    // The reference list offers the norm's other indicators.
+    form->PkztDBGridDblClick(grid->columnIndex(S("NRPKZT_CalcTOWARD")));
+    QVERIFY(form->findChild<QWidget *>(S("AllPkztPanel"))->isVisible());
+    QList<int> offered;
+    for (e.PListTable.first(); !e.PListTable.eof(); e.PListTable.next())
+        offered << e.PListTable.field(S("PKZT_CODE ID")).asInteger();
+    QCOMPARE(offered, QList<int>{n.dm}); // not energy, the present reference, nor protein itself
+    QTest::keyClick(form.get(), Qt::Key_Escape);
+    QVERIFY(!form->findChild<QWidget *>(S("AllPkztPanel"))->isVisible());
+    QCOMPARE(e.NrPkztTable.field(S("NRPKZT_TOWARD")).asInteger(), n.energy);
+    form->PkztDBGridDblClick(grid->columnIndex(S("NRPKZT_CalcMIN")));
+    QVERIFY(e.FormulaOpen);
+    QVERIFY(e.EditedFormulaMin);
+    form->findChild<QPushButton *>(S("BCancel"))->click();
+    QVERIFY(!e.FormulaOpen);
     DialogScript script;
     script.no();
     form->close();
