@@ -14,6 +14,7 @@
 #include "platform/ui/TableDataLink.h"
 
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -62,6 +63,26 @@ DBNavigator *navigator(const char *name, TableDataLink *link, QWidget *parent)
         n->setButtonVisible(b, false);
     parent->layout()->addWidget(n);
     return n;
+}
+
+// A find strip: the box and its button "Търси", which searches the grid.
+void findStrip(const char *panelName, const char *boxName, const char *buttonName, QWidget *parent,
+               DBGrid *grid, const QStringList &fields, const QString &key, bool atTop = false)
+{
+    auto *strip = panel(panelName, parent, false);
+    if (auto *box = qobject_cast<QBoxLayout *>(parent->layout()); box && atTop)
+        box->insertWidget(1, strip);
+    else
+        parent->layout()->addWidget(strip);
+    auto *combo = new QComboBox(strip);
+    combo->setObjectName(S(boxName));
+    combo->setEditable(true);
+    strip->layout()->addWidget(combo);
+    auto *button = new QPushButton(QStringLiteral("Търси"), strip);
+    button->setObjectName(S(buttonName));
+    strip->layout()->addWidget(button);
+    QObject::connect(button, &QPushButton::clicked, grid,
+                     [combo, grid, fields, key] { FindTextInGrid(combo, grid, fields, key); });
 }
 
 bool editing(db::Table &t)
@@ -256,6 +277,8 @@ void TNormForm::buildIndicatorPage(QWidget *page)
                              {S("PKZT_OZN"), QStringLiteral("Озн.")}});
     PListDBGrid->setReadOnly(true);
     connect(PListDBGrid, &QAbstractItemView::doubleClicked, this, &TNormForm::NIzborClick);
+    findStrip("FPPanel", "CPFind", "BPFind", AllPkztPanel, PListDBGrid,
+              {S("PKZT_NAME"), S("PKZT_OZN")}, S("PKZT_CODE ID"), true);
     AllPkztPanel->hide();
 
     FullPopup = new QMenu(this);
@@ -356,6 +379,8 @@ void TNormForm::buildIndicatorPage(QWidget *page)
                              {S("PKZT_OZN"), QStringLiteral("Озн.")}});
     DListDBGrid->setReadOnly(true);
     connect(DListDBGrid, &QAbstractItemView::doubleClicked, this, &TNormForm::NAddOprClick);
+    findStrip("FOPanel", "COFind", "BOFind", OprPanel, DListDBGrid, {S("PKZT_NAME"), S("PKZT_OZN")},
+              S("PKZT_CODE ID"), true);
     auto *formula = panel("FormPanel", DpndPanel, false);
     DpndPanel->layout()->addWidget(formula);
     LDpnd = label("LDpnd", QString(), formula);
@@ -407,6 +432,8 @@ void TNormForm::buildRawMaterialPage(QWidget *page)
     label("LSHeader", QStringLiteral("СУРОВИНИ - ОГРАНИЧЕНИЯ"), cap);
     SrvnDBNavi = navigator("SrvnDBNavi", m_srvnLink, cap);
     SrvnDBGrid = grid("SrvnDBGrid", m_srvnLink, page);
+    findStrip("FSPanel", "CFind", "BFind", cap, SrvnDBGrid, {S("NRSRVN_CalcNAME")},
+              S("NRSRVN_CODE"));
     SrvnDBGrid->setColumns({{S("NRSRVN_ORDER"), QStringLiteral("№")},
                             {S("NRSRVN_CalcNAME"), QStringLiteral("Суровина")},
                             {S("NRSRVN_MINSU"), QStringLiteral("Min СВ [kg]")},

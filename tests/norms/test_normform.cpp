@@ -4,6 +4,7 @@
 // and runs the formula editor from its buttons.
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -53,6 +54,7 @@ private slots:
     void noUserInserts();
     void formulaEditorButtons();
     void doubleClicks();
+    void addingIndicatorsWithTheFindBox();
     void copyIsStoredAtOnce();
     void failedSaveOnCloseStaysOpen();
     void parameterGroupMove();
@@ -204,6 +206,35 @@ void TestNormForm::doubleClicks()
     script.no();
     form->close();
     QVERIFY(!form->isVisible());
+}
+
+void TestNormForm::addingIndicatorsWithTheFindBox()
+{
+    NormFixture n;
+    n.storeCowNorms();
+    auto form = showForm(n);
+    NormEditor &e = form->Norms();
+    form->findChild<QAction *>(S("NAddPkzt"))->trigger();
+    QVERIFY(form->findChild<QWidget *>(S("AllPkztPanel"))->isVisible());
+    QVERIFY(!form->findChild<QAction *>(S("NPExit"))->isEnabled());
+    // The list offers the indicators outside the norm: moisture and calcium.
+    QCOMPARE(e.PListTable.recordCount(), 2);
+    form->findChild<QComboBox *>(S("CPFind"))->setEditText(QStringLiteral("калц"));
+    form->findChild<QPushButton *>(S("BPFind"))->click();
+    QCOMPARE(e.PListTable.field(S("PKZT_CODE ID")).asInteger(), n.calcium);
+    form->NIzborClick();
+    QCOMPARE(e.PListTable.recordCount(), 1);
+    QVERIFY(e.NrPkztTable.locate(S("NRPKZT_CODE"), n.calcium));
+    QCOMPARE(e.NrPkztTable.field(S("NRPKZT_ORDER")).asInteger(), 4);
+    form->findChild<QToolButton *>(S("SBEdit"))->click();
+    QVERIFY(!form->findChild<QWidget *>(S("AllPkztPanel"))->isVisible());
+    QVERIFY(form->findChild<QAction *>(S("NPExit"))->isEnabled());
+    QVERIFY(e.NormChanged);
+    DialogScript script;
+    script.yes();
+    form->close();
+    QVERIFY(!form->isVisible());
+    QCOMPARE(n.f.count(S("DNPkAll"), S("NPKALL_PCODE"), n.calcium), 1);
 }
 
 void TestNormForm::copyIsStoredAtOnce()
