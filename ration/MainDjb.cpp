@@ -268,7 +268,8 @@ void TDAJBIFORM::buildMainMenu()
     connect(addBarItem(MainMenu, QStringLiteral("NParams"), QString()), &QAction::triggered, this,
             &TDAJBIFORM::NParamsClick);
     QMenu *service = addBarSubmenu(MainMenu, QStringLiteral("NService"), QString());
-    addItem(service, QStringLiteral("NFromSilma"), QString());
+    connect(addItem(service, QStringLiteral("NFromSilma"), QString()), &QAction::triggered, this,
+            &TDAJBIFORM::NFromSilmaClick);
     connect(addItem(service, QStringLiteral("NPack"), QString()), &QAction::triggered, this,
             &TDAJBIFORM::NPackClick);
     service->addSeparator();
@@ -969,11 +970,6 @@ void TDAJBIFORM::BPFindClick()
 void TDAJBIFORM::BOFindClick()
 {
     FindTextInGrid(COFind, DListDBGrid, FindFields, QStringLiteral("PKZT_CODE ID"));
-}
-
-void TDAJBIFORM::NTablesClick()
-{
-    // The table lister comes with the maintenance commands.
 }
 
 bool TDAJBIFORM::eventFilter(QObject *watched, QEvent *event)

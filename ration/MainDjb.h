@@ -152,6 +152,7 @@ public:
     void NRprFullClick();
     void NAutClick();
     void NPackClick();
+    void NFromSilmaClick();
     // The find boxes over the indicator lists of the ration view.
     void BPFindClick();
     void BOFindClick();
