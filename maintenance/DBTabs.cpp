@@ -3,9 +3,11 @@
 #include "core/DMu.h"
 #include "core/DclDjb.h"
 #include "core/DimGrid.h"
+#include "documents/ToExcel.h"
 #include "maintenance/DBTabsModel.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Session.h"
+#include "platform/office/Workbook.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Hourglass.h"
 #include "platform/ui/StringGrid.h"
@@ -69,7 +71,26 @@ void TBDTabsForm::FormShow()
 
 void TBDTabsForm::N1Click()
 {
-    // The workbook export comes with the spreadsheet writer.
+    ArManyYesCols align, print;
+    for (int c = 0; c < StringGrid1->colCount(); ++c) {
+        align << 1;
+        print << 1;
+    }
+    office::Worksheet sheet;
+    int lastRow = 0, lastCol = 0;
+    QString error;
+    bool written = false;
+    const QString file = office::exportFileName(windowTitle(), QStringLiteral("xlsx"));
+    {
+        Hourglass hourglass;
+        GridToExcel(sheet, 1, 1, lastRow, lastCol, *StringGrid1, align, print);
+        written = office::writeWorkbook(sheet, file, &error);
+    }
+    if (!written) {
+        Dialogs::error(error);
+        return;
+    }
+    office::openDocument(file);
 }
 
 void TBDTabsForm::N3Click()
