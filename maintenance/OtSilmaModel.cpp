@@ -90,6 +90,15 @@ QVector<int> byName(const ParadoxTable &t, int nameField)
     return order;
 }
 
+// The first row of each name (letter case folded).
+QHash<QString, int> firstByName(const QVector<ImportSourceRow> &rows)
+{
+    QHash<QString, int> h;
+    for (int i = int(rows.size()) - 1; i >= 0; --i)
+        h.insert(rows[i].name.toCaseFolded(), i);
+    return h;
+}
+
 } // namespace
 
 // ---- one page ----------------------------------------------------------------
@@ -163,8 +172,12 @@ void ImportPage::relateRows(int sourceRow, int targetRow)
 
 int ImportPage::addRow(int sourceRow)
 {
+    return addRowTo(sourceRow, findTargetOwn(Source[sourceRow].name));
+}
+
+int ImportPage::addRowTo(int sourceRow, int target)
+{
     const ImportSourceRow &s = Source[sourceRow];
-    int target = findTargetOwn(s.name);
     if (target < 0) {
         if (onlyPlaceholder()) {
             target = 0;
@@ -187,11 +200,17 @@ void ImportPage::addRows(int top, int bottom)
 {
     if (top < 0 || bottom >= Source.size() || top > bottom)
         return;
+    // The own rows by name (the first of a name): adds append rows without
+    // an own name, so the look-up holds for the whole block.
+    QHash<QString, int> own;
+    for (int i = int(Target.size()) - 1; i >= 0; --i)
+        if (Target[i].hasOwn())
+            own.insert(Target[i].ownName.toCaseFolded(), i);
     int lastSource = -1, lastTarget = -1;
     for (int i = top; i <= bottom; ++i) {
         if (Source[i].mark || Source[i].name.isEmpty())
             continue;
-        lastTarget = addRow(i);
+        lastTarget = addRowTo(i, own.value(Source[i].name.toCaseFolded(), -1));
         lastSource = i;
     }
     if (lastSource >= 0) {
@@ -434,6 +453,7 @@ bool OtSilmaModel::LoadCatalogs(QString *error)
         } else {
             Pkzt.Source = rows;
         }
+        QHash<QString, int> sourceByName = firstByName(Pkzt.Source);
 
         // Own indicators.
         auto own = catalogTable(QStringLiteral("DPkzt"));
@@ -452,7 +472,7 @@ bool OtSilmaModel::LoadCatalogs(QString *error)
             t.ownMeasure = measureName(dim);
             t.own = ImportLink{own->field(QStringLiteral("PKZT_CODE ID")).asInteger(),
                                own->field(QStringLiteral("PKZT_OZN")).asString(), dim};
-            const int s = Pkzt.SourceEnabled ? Pkzt.findSource(t.ownName) : -1;
+            const int s = Pkzt.SourceEnabled ? sourceByName.value(t.ownName.toCaseFolded(), -1) : -1;
             if (s >= 0) {
                 ImportSourceRow &src = Pkzt.Source[s];
                 src.mark = true;
@@ -496,6 +516,7 @@ bool OtSilmaModel::LoadCatalogs(QString *error)
             Srvn.SourceEnabled = false;
         else
             Srvn.Source = rows;
+        sourceByName = firstByName(Srvn.Source);
 
         // Own raw materials (groups are left out).
         auto ownSrvn = catalogTable(QStringLiteral("DSrvn"));
@@ -508,7 +529,7 @@ bool OtSilmaModel::LoadCatalogs(QString *error)
             ImportTargetRow t;
             t.ownName = ownSrvn->field(QStringLiteral("SRVN_NAME")).asString();
             t.own.Code = ownSrvn->field(QStringLiteral("SRVN_CODE")).asInteger();
-            const int s = Srvn.SourceEnabled ? Srvn.findSource(t.ownName) : -1;
+            const int s = Srvn.SourceEnabled ? sourceByName.value(t.ownName.toCaseFolded(), -1) : -1;
             if (s >= 0) {
                 Srvn.Source[s].mark = true;
                 t.relName = Srvn.Source[s].name;

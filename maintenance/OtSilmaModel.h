@@ -113,6 +113,7 @@ public:
     bool canUndoRelate() const;
 
 private:
+    int addRowTo(int sourceRow, int ownRow);
     void cancelAddAt(int row);
     void relateRows(int sourceRow, int targetRow);
 };
