@@ -5,6 +5,7 @@
 #include "core/Measure.h"
 #include "core/RealUtil.h"
 #include "platform/db/DbError.h"
+#include "platform/db/Session.h"
 #include "platform/db/Table.h"
 #include "platform/db/Transaction.h"
 #include "platform/office/ParadoxTable.h"
@@ -472,7 +473,8 @@ bool OtSilmaModel::LoadCatalogs(QString *error)
             t.ownMeasure = measureName(dim);
             t.own = ImportLink{own->field(QStringLiteral("PKZT_CODE ID")).asInteger(),
                                own->field(QStringLiteral("PKZT_OZN")).asString(), dim};
-            const int s = Pkzt.SourceEnabled ? sourceByName.value(t.ownName.toCaseFolded(), -1) : -1;
+            const int s =
+                Pkzt.SourceEnabled ? sourceByName.value(t.ownName.toCaseFolded(), -1) : -1;
             if (s >= 0) {
                 ImportSourceRow &src = Pkzt.Source[s];
                 src.mark = true;
@@ -529,7 +531,8 @@ bool OtSilmaModel::LoadCatalogs(QString *error)
             ImportTargetRow t;
             t.ownName = ownSrvn->field(QStringLiteral("SRVN_NAME")).asString();
             t.own.Code = ownSrvn->field(QStringLiteral("SRVN_CODE")).asInteger();
-            const int s = Srvn.SourceEnabled ? sourceByName.value(t.ownName.toCaseFolded(), -1) : -1;
+            const int s =
+                Srvn.SourceEnabled ? sourceByName.value(t.ownName.toCaseFolded(), -1) : -1;
             if (s >= 0) {
                 Srvn.Source[s].mark = true;
                 t.relName = Srvn.Source[s].name;
@@ -645,14 +648,15 @@ void OtSilmaModel::WriteRawMaterials()
     // Source indicator code -> own code (the first entry of a code counts),
     // and the own codes that stand for a related source indicator.
     QHash<qint32, qint32> toOwn;
-    QSet<qint32> relatedOwn;
+    QHash<qint32, qint32> toSource;
     for (int i = 0; i < IndicatorSourceCodes.size(); ++i) {
         const qint32 s = IndicatorSourceCodes[i].toInt();
         const qint32 o = IndicatorTargetCodes[i].toInt();
         if (s > 0) {
             if (!toOwn.contains(s))
                 toOwn.insert(s, o);
-            relatedOwn.insert(o);
+            if (!toSource.contains(o))
+                toSource.insert(o, s);
         }
     }
     QHash<qint32, QString> ownNames;
@@ -664,11 +668,17 @@ void OtSilmaModel::WriteRawMaterials()
                             p->field(QStringLiteral("PKZT_NAME")).asString());
     }
 
-    auto t = catalogTable(QStringLiteral("DSrvn"));
-    auto ceni = catalogTable(QStringLiteral("DCENI"));
-    auto own = catalogTable(QStringLiteral("DHrSt"));
-    t->open();
-    ceni->setIndexFieldNames(QStringLiteral("CENI_DATE"));
+    // Rows are written through statements: thousands of raw materials with
+    // their values are one pass over the rows, with no view to keep.
+    db::Session *session = db::Session::current().get();
+    auto run = [session](const QString &sql, const QVariantList &values) {
+        db::Statement st(session, sql);
+        st.bindAll(values);
+        st.exec();
+    };
+    auto text = [](const QString &v) { return v.isEmpty() ? QVariant() : QVariant(v); };
+    const int nameSize =
+        StoredTableDef(QStringLiteral("DSrvn")).field(QStringLiteral("SRVN_NAME"))->size;
     int appended = 0;
     for (const ImportTargetRow &row : Srvn.Target) {
         if (!row.toAdd() && !row.toUpdate())
@@ -677,75 +687,83 @@ void OtSilmaModel::WriteRawMaterials()
         if (src == m_rawMaterials.constEnd())
             continue;
         const bool adding = row.toAdd();
-        if (adding) {
-            t->append();
-            t->field(QStringLiteral("SRVN_ORDER")).setAsInteger(++appended);
-            t->field(QStringLiteral("SRVN_OWNER")).setAsInteger(-1);
-        } else {
-            if (!t->locate(QStringLiteral("SRVN_CODE"), row.own.Code))
+        qint32 code = row.own.Code;
+        if (!adding) {
+            db::Statement exists(session,
+                                 QStringLiteral("SELECT 1 FROM DSrvn WHERE SRVN_CODE = ?"));
+            exists.bind(1, code);
+            if (!exists.step())
                 continue;
-            t->edit();
         }
         const bool priced = src->HasCena && RealCompare(2, src->Cena, 0) == 1;
         const bool priceTaken = priced && (adding || CCena);
-        if (adding || CIme)
-            t->field(QStringLiteral("SRVN_NAME")).setAsString(src->Name);
-        if (priceTaken)
-            t->field(QStringLiteral("SRVN_CENA")).setAsFloat(src->Cena);
-        else if (adding)
-            t->field(QStringLiteral("SRVN_CENA")).clear();
-        t->field(QStringLiteral("SRVN_WEIGHT")).setAsFloat(src->Weight);
-        t->field(QStringLiteral("SRVN_PREC")).setAsInteger(src->Prec);
-        t->field(QStringLiteral("SRVN_EACH")).setAsInteger(0);
-        t->field(QStringLiteral("SRVN_PRINT")).setAsBoolean(src->Print);
-        t->field(QStringLiteral("SRVN_VID")).setAsInteger(src->Vid);
-        t->field(QStringLiteral("SRVN_EDIT")).setAsString(src->Note);
         const int vid = src->Vid;
-        t->field(QStringLiteral("SRVN_ME"))
-            .setAsBoolean(vid == 10 || vid == 11 || vid == 12 || vid == 13 || vid == 17);
-        t->field(QStringLiteral("SRVN_SRVN")).setAsBoolean(true);
-        t->post();
-        const qint32 code = t->field(QStringLiteral("SRVN_CODE")).asInteger();
+        const bool me = vid == 10 || vid == 11 || vid == 12 || vid == 13 || vid == 17;
+        const QVariant name = text(src->Name.left(nameSize));
+        const QVariantList common{src->Weight, src->Prec, src->Print, vid, text(src->Note), me};
+        if (adding) {
+            run(QStringLiteral(
+                    "INSERT INTO DSrvn (SRVN_ORDER, SRVN_OWNER, SRVN_NAME, SRVN_CENA, "
+                    "SRVN_WEIGHT, SRVN_PREC, SRVN_PRINT, SRVN_VID, SRVN_EDIT, SRVN_ME, "
+                    "SRVN_EACH, SRVN_SRVN) VALUES (?, -1, ?, ?, ?, ?, ?, ?, ?, ?, 0, 1)"),
+                QVariantList{++appended, name, priceTaken ? QVariant(src->Cena) : QVariant()} +
+                    common);
+            db::Statement last(session, QStringLiteral("SELECT last_insert_rowid()"));
+            last.step();
+            code = qint32(last.int64(0));
+        } else {
+            run(QStringLiteral("UPDATE DSrvn SET SRVN_WEIGHT = ?, SRVN_PREC = ?, SRVN_PRINT = ?, "
+                               "SRVN_VID = ?, SRVN_EDIT = ?, SRVN_ME = ?, SRVN_EACH = 0, "
+                               "SRVN_SRVN = 1 WHERE SRVN_CODE = ?"),
+                common + QVariantList{code});
+            if (CIme)
+                run(QStringLiteral("UPDATE DSrvn SET SRVN_NAME = ? WHERE SRVN_CODE = ?"),
+                    {name, code});
+            if (priceTaken)
+                run(QStringLiteral("UPDATE DSrvn SET SRVN_CENA = ? WHERE SRVN_CODE = ?"),
+                    {src->Cena, code});
+        }
 
         if (priceTaken) {
             // The price history keeps one row per change: the latest row not
             // after the working date is overwritten when it is of that day and
             // followed by a new one when it is older, unless it holds the
             // price already.
-            ceni->close();
-            ceni->setFilter(QStringLiteral("CENI_SCODE='%1'").arg(code));
-            ceni->setFiltered(true);
-            ceni->open();
-            int latest = 0;
-            for (ceni->first(); !ceni->eof(); ceni->next())
-                if (ceni->field(QStringLiteral("CENI_DATE")).asDate() <= TodayDate)
-                    latest = ceni->recNo();
-            const bool found = latest > 0;
-            if (found)
-                ceni->setRecNo(latest);
-            const bool same =
-                found &&
-                RealEqual(2, ceni->field(QStringLiteral("CENI_CENA")).asFloat(), src->Cena);
-            if (found && ceni->field(QStringLiteral("CENI_DATE")).asDate() == TodayDate) {
-                if (!same) {
-                    ceni->edit();
-                    ceni->field(QStringLiteral("CENI_CENA")).setAsFloat(src->Cena);
-                    ceni->post();
-                }
-            } else if (!same) {
-                ceni->append();
-                ceni->field(QStringLiteral("CENI_SCODE")).setAsInteger(code);
-                ceni->field(QStringLiteral("CENI_DATE")).setAsDate(TodayDate);
-                ceni->field(QStringLiteral("CENI_CENA")).setAsFloat(src->Cena);
-                ceni->post();
+            db::Statement latest(session,
+                                 QStringLiteral("SELECT CENI_KEY, CENI_DATE, CENI_CENA FROM DCENI "
+                                                "WHERE CENI_SCODE = ? AND CENI_DATE <= ? ORDER BY "
+                                                "CENI_DATE DESC, rowid DESC LIMIT 1"));
+            latest.bindAll({code, TodayDate});
+            if (latest.step()) {
+                const qint64 key = latest.int64(0);
+                const QDate day = QDate::fromString(latest.text(1), Qt::ISODate);
+                const bool same = RealEqual(2, latest.value(2).toDouble(), src->Cena);
+                if (!same && day == TodayDate)
+                    run(QStringLiteral("UPDATE DCENI SET CENI_CENA = ? WHERE CENI_KEY = ?"),
+                        {src->Cena, key});
+                else if (!same)
+                    run(QStringLiteral("INSERT INTO DCENI (CENI_SCODE, CENI_DATE, CENI_CENA) "
+                                       "VALUES (?, ?, ?)"),
+                        {code, TodayDate, src->Cena});
+            } else {
+                run(QStringLiteral("INSERT INTO DCENI (CENI_SCODE, CENI_DATE, CENI_CENA) VALUES "
+                                   "(?, ?, ?)"),
+                    {code, TodayDate, src->Cena});
             }
         }
 
         // Nutritive values of the related indicators.
-        own->close();
-        own->setFilter(QStringLiteral("HRST_SRVN='%1'").arg(code));
-        own->setFiltered(true);
-        own->open();
+        QHash<qint32, qint64> ownRows; // indicator -> first row
+        {
+            db::Statement st(session, QStringLiteral("SELECT HRST_KEY, HRST_PKZT FROM DHrSt WHERE "
+                                                     "HRST_SRVN = ? ORDER BY rowid"));
+            st.bind(1, code);
+            while (st.step()) {
+                const qint32 p = qint32(st.int64(1));
+                if (!ownRows.contains(p))
+                    ownRows.insert(p, st.int64(0));
+            }
+        }
         const QVector<SourceValue> srcValues = values.value(row.rel.Code);
         QSet<qint32> sourceCodes;
         for (const SourceValue &v : srcValues) {
@@ -759,111 +777,97 @@ void OtSilmaModel::WriteRawMaterials()
                                  .arg(v.Dim);
                 continue;
             }
-            if (own->locate(QStringLiteral("HRST_PKZT"), *o)) {
-                own->edit();
+            const QVariant stoin = v.HasStoin ? QVariant(v.Stoin) : QVariant();
+            const auto existing = ownRows.constFind(*o);
+            if (existing != ownRows.constEnd()) {
+                run(QStringLiteral("UPDATE DHrSt SET HRST_STOIN = ?, HRST_DIM = ?, HRST_PREC = ? "
+                                   "WHERE HRST_KEY = ?"),
+                    {stoin, v.Dim, v.Prec, *existing});
             } else {
-                own->append();
-                own->field(QStringLiteral("HRST_SRVN")).setAsInteger(code);
-                own->field(QStringLiteral("HRST_PKZT")).setAsInteger(*o);
+                run(QStringLiteral("INSERT INTO DHrSt (HRST_SRVN, HRST_PKZT, HRST_STOIN, HRST_DIM, "
+                                   "HRST_PREC) VALUES (?, ?, ?, ?, ?)"),
+                    {code, *o, stoin, v.Dim, v.Prec});
+                db::Statement last(session, QStringLiteral("SELECT last_insert_rowid()"));
+                last.step();
+                ownRows.insert(*o, last.int64(0));
             }
-            if (v.HasStoin)
-                own->field(QStringLiteral("HRST_STOIN")).setAsFloat(v.Stoin);
-            else
-                own->field(QStringLiteral("HRST_STOIN")).clear();
-            own->field(QStringLiteral("HRST_DIM")).setAsInteger(v.Dim);
-            own->field(QStringLiteral("HRST_PREC")).setAsInteger(v.Prec);
-            own->post();
         }
         if (!adding) {
             // Values of related indicators that the source no longer has go.
-            QSet<qint32> sourceOwn;
-            for (qint32 s : sourceCodes)
-                if (toOwn.contains(s))
-                    sourceOwn.insert(toOwn.value(s));
-            for (own->first(); !own->eof();) {
-                const qint32 p = own->field(QStringLiteral("HRST_PKZT")).asInteger();
-                if (relatedOwn.contains(p) && !sourceOwn.contains(p))
-                    own->deleteRecord();
-                else
-                    own->next();
+            db::Statement st(session, QStringLiteral("SELECT HRST_KEY, HRST_PKZT FROM DHrSt WHERE "
+                                                     "HRST_SRVN = ?"));
+            st.bind(1, code);
+            QList<qint64> gone;
+            while (st.step()) {
+                const qint32 p = qint32(st.int64(1));
+                const auto s = toSource.constFind(p);
+                if (s != toSource.constEnd() && !sourceCodes.contains(*s))
+                    gone << st.int64(0);
             }
+            for (qint64 key : gone)
+                run(QStringLiteral("DELETE FROM DHrSt WHERE HRST_KEY = ?"), {key});
         }
     }
-    own->close();
-    ceni->close();
-    t->close();
 }
 
 OtSilmaModel::SaveResult OtSilmaModel::FileNewRawMaterials(const QStringList &nodeTexts)
 {
     SaveResult result;
-    auto t = catalogTable(QStringLiteral("DSrvn"));
-    t->setFilter(QStringLiteral("SRVN_OWNER='-1'"));
-    t->setFiltered(true);
-    t->open();
-    const bool any = t->recordCount() > 0;
-    t->close();
-    if (!any)
-        return result;
-
+    db::Session *session = db::Session::current().get();
+    auto run = [session](const QString &sql, const QVariantList &values) {
+        db::Statement st(session, sql);
+        st.bindAll(values);
+        st.exec();
+    };
+    {
+        db::Statement any(session, QStringLiteral("SELECT 1 FROM DSrvn WHERE SRVN_OWNER = -1"));
+        if (!any.step())
+            return result;
+    }
     QStringList texts = nodeTexts;
-    t->setFiltered(false);
-    t->setFilter(QString());
-    t->open();
-    int maxOrder = 0;
-    for (t->first(); !t->eof(); t->next()) {
-        if (nodeTexts.isEmpty())
-            texts << t->field(QStringLiteral("SRVN_NAME")).asString();
-        if (t->field(QStringLiteral("SRVN_OWNER")).asInteger() == 0 &&
-            !t->field(QStringLiteral("SRVN_OWNER")).isNull())
-            maxOrder = std::max(maxOrder, t->field(QStringLiteral("SRVN_ORDER")).asInteger());
+    if (texts.isEmpty()) {
+        db::Statement names(session, QStringLiteral("SELECT SRVN_NAME FROM DSrvn"));
+        while (names.step())
+            texts << names.text(0);
     }
     result.GroupName = NextGroupName(texts);
-    result.GroupOrder = maxOrder + 1;
-    t->append();
-    t->field(QStringLiteral("SRVN_OWNER")).setAsInteger(0);
-    t->field(QStringLiteral("SRVN_ORDER")).setAsInteger(result.GroupOrder);
-    t->field(QStringLiteral("SRVN_NAME")).setAsString(result.GroupName);
-    t->field(QStringLiteral("SRVN_SRVN")).setAsBoolean(false);
-    t->field(QStringLiteral("SRVN_EACH")).setAsInteger(0);
-    t->post();
-    result.GroupCode = t->field(QStringLiteral("SRVN_CODE")).asInteger();
-
-    auto ceni = catalogTable(QStringLiteral("DCENI"));
-    // Walked in the order of their codes: the writer's order of appending.
-    t->setIndexFieldNames(QString());
-    for (t->first(); !t->eof(); t->next()) {
-        if (t->field(QStringLiteral("SRVN_OWNER")).asInteger() >= 0)
-            continue;
-        t->edit();
-        t->field(QStringLiteral("SRVN_OWNER")).setAsInteger(result.GroupCode);
-        t->field(QStringLiteral("SRVN_EACH")).setAsInteger(0);
-        t->field(QStringLiteral("SRVN_SRVN")).setAsBoolean(true);
-        t->post();
-        ImportedRawMaterial m;
-        m.Code = t->field(QStringLiteral("SRVN_CODE")).asInteger();
-        m.Name = t->field(QStringLiteral("SRVN_NAME")).asString();
-        m.Vid = t->field(QStringLiteral("SRVN_VID")).asInteger();
-        m.IsMe = t->field(QStringLiteral("SRVN_ME")).asBoolean();
-        result.RawMaterials << m;
-        // A priced raw material that has no price row yet (one left from an
-        // earlier run) gets one of today; the writer has dated the others.
-        const auto &cena = t->field(QStringLiteral("SRVN_CENA"));
-        if (!cena.isNull() && RealCompare(2, cena.asFloat(), 0) == 1) {
-            ceni->close();
-            ceni->setFilter(QStringLiteral("CENI_SCODE='%1'").arg(m.Code));
-            ceni->setFiltered(true);
-            ceni->open();
-            if (ceni->recordCount() == 0) {
-                ceni->append();
-                ceni->field(QStringLiteral("CENI_SCODE")).setAsInteger(m.Code);
-                ceni->field(QStringLiteral("CENI_DATE")).setAsDate(QDate::currentDate());
-                ceni->field(QStringLiteral("CENI_CENA")).setAsFloat(cena.asFloat());
-                ceni->post();
-            }
-        }
+    {
+        db::Statement order(
+            session, QStringLiteral("SELECT max(SRVN_ORDER) FROM DSrvn WHERE SRVN_OWNER = 0"));
+        order.step();
+        result.GroupOrder = int(order.int64(0)) + 1;
     }
-    ceni->close();
-    t->close();
+    run(QStringLiteral("INSERT INTO DSrvn (SRVN_OWNER, SRVN_ORDER, SRVN_NAME, SRVN_SRVN, "
+                       "SRVN_EACH) VALUES (0, ?, ?, 0, 0)"),
+        {result.GroupOrder, result.GroupName});
+    {
+        db::Statement last(session, QStringLiteral("SELECT last_insert_rowid()"));
+        last.step();
+        result.GroupCode = qint32(last.int64(0));
+    }
+    // In the order of their codes: the writer's order of appending.
+    db::Statement rows(session, QStringLiteral("SELECT SRVN_CODE, SRVN_NAME, SRVN_VID, SRVN_ME, "
+                                               "SRVN_CENA FROM DSrvn WHERE SRVN_OWNER < 0 ORDER "
+                                               "BY SRVN_CODE"));
+    QList<QPair<qint32, double>> priced;
+    while (rows.step()) {
+        ImportedRawMaterial m;
+        m.Code = qint32(rows.int64(0));
+        m.Name = rows.text(1);
+        m.Vid = int(rows.int64(2));
+        m.IsMe = rows.int64(3) != 0;
+        result.RawMaterials << m;
+        if (!rows.isNull(4) && RealCompare(2, rows.value(4).toDouble(), 0) == 1)
+            priced << qMakePair(m.Code, rows.value(4).toDouble());
+    }
+    run(QStringLiteral("UPDATE DSrvn SET SRVN_OWNER = ?, SRVN_EACH = 0, SRVN_SRVN = 1 WHERE "
+                       "SRVN_OWNER < 0"),
+        {result.GroupCode});
+    // A priced raw material without a price row (one left from an earlier
+    // run) gets one of today; the writer has dated the others.
+    for (const auto &p : priced)
+        run(QStringLiteral("INSERT INTO DCENI (CENI_SCODE, CENI_DATE, CENI_CENA) SELECT ?, ?, ? "
+                           "WHERE NOT EXISTS (SELECT 1 FROM DCENI WHERE CENI_SCODE = ?)"),
+            {p.first, QDate::currentDate(), p.second, p.first});
     return result;
 }
