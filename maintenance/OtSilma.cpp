@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -61,6 +62,38 @@ StringGrid *makeGrid(const QString &name, int cols)
     g->setContextMenuPolicy(Qt::CustomContextMenu);
     return g;
 }
+
+// The colours of the import grids: fixed cells fuchsia (source) or green
+// (target) with yellow bold text, the own columns of a target grid aqua.
+class ImportCellDelegate : public QStyledItemDelegate {
+public:
+    ImportCellDelegate(StringGrid *grid, bool target, QSet<int> ownColumns)
+        : QStyledItemDelegate(grid), m_grid(grid), m_target(target), m_own(std::move(ownColumns))
+    {
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const bool fixed =
+            index.row() < m_grid->fixedRows() || index.column() < m_grid->fixedCols();
+        if (fixed) {
+            option->backgroundBrush =
+                QBrush(m_target ? QColor(Qt::darkGreen) : QColor(Qt::magenta));
+            option->palette.setColor(QPalette::Text, Qt::yellow);
+            option->font.setBold(true);
+        } else if (m_target && m_own.contains(index.column())) {
+            option->backgroundBrush = QBrush(QColor(Qt::cyan));
+            option->palette.setColor(QPalette::HighlightedText, Qt::yellow);
+        }
+    }
+
+private:
+    StringGrid *m_grid;
+    bool m_target;
+    QSet<int> m_own;
+};
 
 // The selected block of data rows of a grid (grid rows), or false.
 bool selectedBlock(StringGrid *g, int &top, int &bottom)
@@ -190,6 +223,9 @@ void TOtSilmaForm::buildPage(bool ind)
     StringGrid *target =
         makeGrid(ind ? QStringLiteral("TaPkGrid") : QStringLiteral("TaSrGrid"), ind ? 5 : 3);
     target->setSelectionMode(QAbstractItemView::SingleSelection);
+    source->setItemDelegate(new ImportCellDelegate(source, false, {}));
+    target->setItemDelegate(
+        new ImportCellDelegate(target, true, ind ? QSet<int>{1, 2} : QSet<int>{1}));
     splitter->addWidget(source);
     splitter->addWidget(target);
     splitter->setStretchFactor(1, 1);
