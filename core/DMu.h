@@ -18,8 +18,8 @@
 #include <QList>
 #include <QObject>
 #include <QPair>
-#include <QStringList>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <vector>
@@ -146,6 +146,10 @@ public:
     // another kind.
     void SyncPkztDim(qint32 code, int measure, db::Table &table, const QString &keyField,
                      const QString &codeField, const QString &measureField);
+    // SyncPkztDim over every stored table that holds rows of an indicator with
+    // a measure (nutritive values, own and norm dependencies, norms, saved
+    // rations), in one transaction.
+    void SyncPkztDimAll(qint32 code, int measure);
     void ReopenSrvnAndAnimalTables();
 
 private:
@@ -154,8 +158,7 @@ private:
     void QueueLocalHrStDelete(qint32 code, RationKind kind);
     void DeletePartnerIngredient(qint32 srvnCode, qint32 headerCode, int vid);
     void DeleteOrUnlinkPartnerHeader(db::Table &headers, const QString &prefix,
-                                     const QString &question, qint32 headerCode,
-                                     qint32 srvnCode);
+                                     const QString &question, qint32 headerCode, qint32 srvnCode);
     void SelectPrices(const QString &code);
     void UnselectPrices();
     QList<QPair<QString, QString>> CompositionRows(int kind, qint32 headerCode);
