@@ -301,6 +301,24 @@ private Q_SLOTS:
         QVERIFY(refused[0].contains(QStringLiteral("Фосфор")));
     }
 
+    void anUpdateWithoutNameAndPriceKeepsThem()
+    {
+        Fixture f;
+        DialogScript script;
+        DM->database()->execute("UPDATE DSrvn SET SRVN_CENA = 9.99 WHERE SRVN_CODE = 4");
+        OtSilmaModel m;
+        load(m, f, script);
+        m.Srvn.markAllUpdate();
+        m.CIme = false;
+        m.CCena = false;
+        m.Save({});
+        QCOMPARE(
+            f.rows("SELECT SRVN_NAME, SRVN_CENA, SRVN_WEIGHT, SRVN_VID, SRVN_EACH, SRVN_ME FROM "
+                   "DSrvn WHERE SRVN_CODE = 4"),
+            QStringList{"Ечемик|9.99|1.5|4|0|0"});
+        QCOMPARE(f.rows("SELECT count(*) FROM DCENI WHERE CENI_SCODE = 4"), QStringList{"0"});
+    }
+
     void onlyIndicatorsChosen()
     {
         Fixture f;
