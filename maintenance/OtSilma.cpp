@@ -115,6 +115,10 @@ TOtSilmaForm::TOtSilmaForm(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("OtSilmaForm"));
     setWindowTitle(Caption);
+    QPalette green = palette();
+    green.setColor(QPalette::Window, QColor(0, 128, 0));
+    setPalette(green);
+    setAutoFillBackground(true);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     buildMenus();
