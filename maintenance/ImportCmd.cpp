@@ -27,8 +27,7 @@ QString settingsFile()
 
 QString aliasPath(const QString &alias)
 {
-    const db::Aliases aliases;
-    return aliases.exists(alias) ? GetAliasPath(alias) : QString();
+    return EngineAliases().exists(alias) ? GetAliasPath(alias) : QString();
 }
 
 QString withoutTrailingSeparator(QString folder)

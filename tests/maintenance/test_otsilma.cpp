@@ -15,9 +15,11 @@
 #include "common/DialogScript.h"
 #include "common/MainWindowFixture.h"
 #include "core/DMu.h"
+#include "core/StartUp.h"
 #include "maintenance/ChoisDir.h"
 #include "maintenance/ImportCmd.h"
 #include "maintenance/OtSilma.h"
+#include "platform/db/Aliases.h"
 #include "platform/ui/Modal.h"
 #include "platform/ui/StringGrid.h"
 #include "platform/ui/TreeView.h"
@@ -159,6 +161,53 @@ private Q_SLOTS:
         QCOMPARE(script.texts(),
                  QStringList{"Посоченият каталог не съдържа\nвалидна база данни на СИЛМА 2000."});
         QCOMPARE(QStringList{f->srvn(2).name}, before);
+    }
+
+    void theSharedDatabaseInUse_data()
+    {
+        QTest::addColumn<bool>("retry");
+        QTest::newRow("no") << false;
+        QTest::newRow("yes, and it fails again") << true;
+    }
+    void theSharedDatabaseInUse()
+    {
+        QFETCH(bool, retry);
+        const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", (m_source + QStringLiteral("-config")).toUtf8());
+        db::Aliases aliases;
+        aliases.add(QStringLiteral("VARNET"), m_source);
+        QVERIFY(aliases.save());
+        ReloadEngineAliases();
+        // A table that cannot be read, as one held by the other product.
+        QFile pkzt(QDir(m_source).filePath(QStringLiteral("PKZT.DB")));
+        QVERIFY(pkzt.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        pkzt.write("locked");
+        pkzt.close();
+        DialogScript script;
+        script.answer(retry ? Dialogs::Answer::Yes : Dialogs::Answer::No);
+        if (retry)
+            script.ok();
+        QString chooserStart;
+        Modal::ScopedHandler handler{[&](QDialog *d) -> int {
+            auto *chooser = qobject_cast<TDirForm *>(d);
+            if (!chooser)
+                return QDialog::Accepted; // the import window must not show
+            chooserStart = chooser->LCatalog->text();
+            chooser->EFolder->setText(m_source);
+            chooser->BIzbor->click();
+            return chooser->result();
+        }};
+        w->item(QStringLiteral("NFromSilma"))->trigger();
+        qputenv("XDG_CONFIG_HOME", oldConfig);
+        ReloadEngineAliases();
+        QCOMPARE(chooserStart, m_source);
+        QStringList expected{"С базата данни на СИЛМА\nв момента работи друг потребител\nи може "
+                             "би актуализира информацията.\n\nЩе копирате ли суровини?"};
+        if (retry)
+            expected << "С базата данни на СИЛМА\nв момента не може да се работи.\n\nСлед "
+                        "малко опитайте отново.";
+        QCOMPARE(script.texts(), expected);
+        QVERIFY(!QFile::exists(QDir(SettingsFolder).filePath(QStringLiteral("OTSILMA.SLM"))));
     }
 
     void relateModeLocksTheSave()
