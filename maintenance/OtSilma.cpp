@@ -418,6 +418,23 @@ void TOtSilmaForm::targetMoved(bool ind, int gridRow)
     showCurrent(ind);
 }
 
+int TOtSilmaForm::SoPkGridRow() const
+{
+    return SoPkGrid->row();
+}
+int TOtSilmaForm::SoSrGridRow() const
+{
+    return SoSrGrid->row();
+}
+int TOtSilmaForm::TaPkGridRow() const
+{
+    return TaPkGrid->row();
+}
+int TOtSilmaForm::TaSrGridRow() const
+{
+    return TaSrGrid->row();
+}
+
 void TOtSilmaForm::SourceDblClick(bool ind)
 {
     int top, bottom;

@@ -92,6 +92,40 @@ public:
     // Escape in a target grid: leaves relate mode.
     void TargetKeyEscape(bool indicators);
 
+    // The family under the names of each page.
+    void SoPkGridClick() { sourceMoved(true, SoPkGridRow()); }
+    void SoSrGridClick() { sourceMoved(false, SoSrGridRow()); }
+    void TaPkGridClick() { targetMoved(true, TaPkGridRow()); }
+    void TaSrGridClick() { targetMoved(false, TaSrGridRow()); }
+    void SoPkGridDblClick() { SourceDblClick(true); }
+    void SoSrGridDblClick() { SourceDblClick(false); }
+    void AddPkztClick() { AddAllClick(true); }
+    void AddSrvnClick() { AddAllClick(false); }
+    int AddIndicatorRow(int sourceRow) { return Model.Pkzt.addRow(sourceRow); }
+    int AddRawMaterialRow(int sourceRow) { return Model.Srvn.addRow(sourceRow); }
+    void SoPkPopupPopup() { SourcePopupPopup(true); }
+    void SoSrPopupPopup() { SourcePopupPopup(false); }
+    void TaPkPopupPopup() { TargetPopupPopup(true); }
+    void TaSrPopupPopup() { TargetPopupPopup(false); }
+    void TaPkGridKeyPress() { TargetKeyEscape(true); }
+    void TaSrGridKeyPress() { TargetKeyEscape(false); }
+    void POvrClick() { OvrClick(true); }
+    void SOvrClick() { OvrClick(false); }
+    void OvrPkztClick() { OvrAllClick(true); }
+    void OvrSrvnClick() { OvrAllClick(false); }
+    void PNotOvrClick() { NotOvrClick(true); }
+    void SNotOvrClick() { NotOvrClick(false); }
+    void NoOvrPkztClick() { NotOvrAllClick(true); }
+    void NoOvrSrvnClick() { NotOvrAllClick(false); }
+    void PDelClick() { DelClick(true); }
+    void SDelClick() { DelClick(false); }
+    void NoAddPkztClick() { DelAllClick(true); }
+    void NoAddSrvnClick() { DelAllClick(false); }
+    void PRelClick() { RelClick(true); }
+    void SRelClick() { RelClick(false); }
+    void PNotRelClick() { NotRelClick(true); }
+    void SNotRelClick() { NotRelClick(false); }
+
     void done(int result) override;
 
 protected:
@@ -111,6 +145,10 @@ private:
     void sourceMoved(bool indicators, int gridRow);
     void targetMoved(bool indicators, int gridRow);
     void endRelate(bool indicators);
+    int SoPkGridRow() const;
+    int SoSrGridRow() const;
+    int TaPkGridRow() const;
+    int TaSrGridRow() const;
 
     bool m_syncing = false;
 };
