@@ -88,21 +88,21 @@ QString fileName(const QString &table)
 
 // ---- rebuild ---------------------------------------------------------------
 
-struct FieldSpec {
+struct NewField {
     QString name;
     int kind = 0;
     int size = 0;
 };
 
-struct IndexSpec {
+struct NewIndex {
     QStringList fields;
     QString name; // empty: the primary index
 };
 
-struct TableSpec {
+struct NewTable {
     QString file;
-    QList<FieldSpec> fields;
-    QList<IndexSpec> indexes;
+    QList<NewField> fields;
+    QList<NewIndex> indexes;
 };
 
 QString blanksRemoved(QString s)
@@ -125,12 +125,12 @@ QString tableNameOf(const QString &file)
     return base;
 }
 
-QStringList createStatements(const QString &table, const TableSpec &spec)
+QStringList createStatements(const QString &table, const NewTable &def)
 {
     QStringList columns;
     bool haveKey = false;
     QString autoIncField;
-    for (const FieldSpec &f : spec.fields) {
+    for (const NewField &f : def.fields) {
         QString type = QString::fromLatin1(Kinds[f.kind].sql);
         if (f.kind == 0) {
             if (haveKey) {
@@ -147,19 +147,19 @@ QStringList createStatements(const QString &table, const TableSpec &spec)
     QStringList statements{
         QStringLiteral("CREATE TABLE %1 (%2)")
             .arg(db::quoteIdentifier(table), columns.join(QStringLiteral(", ")))};
-    for (const IndexSpec &i : spec.indexes) {
+    for (const NewIndex &i : def.indexes) {
         if (i.name.isEmpty() && i.fields.size() == 1 && !autoIncField.isEmpty() &&
             i.fields[0].compare(autoIncField, Qt::CaseInsensitive) == 0)
             continue; // the auto-increment key is the primary index itself
         QStringList cols;
         for (const QString &name : i.fields) {
-            const FieldSpec *found = nullptr;
-            for (const FieldSpec &f : spec.fields)
+            const NewField *found = nullptr;
+            for (const NewField &f : def.fields)
                 if (f.name.compare(name, Qt::CaseInsensitive) == 0)
                     found = &f;
             if (!found)
                 throw RebuildError(QStringLiteral("Table %1: no field %2 for the index %3")
-                                       .arg(spec.file, name, i.name));
+                                       .arg(def.file, name, i.name));
             // Secondary indexes ignore letter case.
             const bool text = found->kind == 4 || found->kind == 5;
             cols << db::quoteIdentifier(found->name) + (text && !i.name.isEmpty()
@@ -175,12 +175,12 @@ QStringList createStatements(const QString &table, const TableSpec &spec)
 }
 
 void createTable(const std::shared_ptr<db::Session> &session, const QString &folder,
-                 const TableSpec &spec)
+                 const NewTable &def)
 {
-    const QString table = tableNameOf(spec.file);
-    if (spec.fields.isEmpty())
-        throw RebuildError(QStringLiteral("Table %1 has no fields").arg(spec.file));
-    const QStringList statements = createStatements(table, spec);
+    const QString table = tableNameOf(def.file);
+    if (def.fields.isEmpty())
+        throw RebuildError(QStringLiteral("Table %1 has no fields").arg(def.file));
+    const QStringList statements = createStatements(table, def);
     db::Session &target = *session;
     db::Transaction transaction(session);
     const QString existing = target.physicalName(table);
@@ -385,7 +385,7 @@ void RebuildTables(const QVector<ListingRow> &rows, db::Session &source, const Q
     std::shared_ptr<db::Session> target =
         QFileInfo::exists(path) ? db::Session::open(path) : db::Session::create(path);
 
-    std::optional<TableSpec> current;
+    std::optional<NewTable> current;
     auto close = [&] {
         if (current)
             createTable(target, folder, *current);
@@ -399,7 +399,7 @@ void RebuildTables(const QVector<ListingRow> &rows, db::Session &source, const Q
         }
         if (cell(r, 2) == QLatin1String("Fields")) {
             close();
-            current = TableSpec{cell(r, 0), {}, {}};
+            current = NewTable{cell(r, 0), {}, {}};
             continue;
         }
         if (cell(r, 2) == QLatin1String("Indexes") || !current)
@@ -418,14 +418,14 @@ void RebuildTables(const QVector<ListingRow> &rows, db::Session &source, const Q
             int size = blanksRemoved(cell(r, 5)).toInt(&ok);
             if (!ok)
                 size = 0;
-            current->fields << FieldSpec{cell(r, 2), kind, size > 0 ? size : 0};
+            current->fields << NewField{cell(r, 2), kind, size > 0 ? size : 0};
         } else if (kindCell.startsWith(QLatin1Char('I'))) {
             QStringList fields;
             for (const QString &f : cell(r, 2).split(QLatin1Char(';'), Qt::SkipEmptyParts))
                 if (!f.trimmed().isEmpty())
                     fields << f.trimmed();
             const QString name = blanksRemoved(cell(r, 3)).isEmpty() ? QString() : cell(r, 3);
-            current->indexes << IndexSpec{fields, name};
+            current->indexes << NewIndex{fields, name};
         }
     }
     close();
