@@ -8,6 +8,7 @@
 #include "platform/ui/TreeView.h"
 #include "ration/MainDjb.h"
 
+#include <QHash>
 #include <QTreeWidgetItem>
 
 void TDAJBIFORM::NFromSilmaClick()
@@ -23,6 +24,19 @@ void TDAJBIFORM::NFromSilmaClick()
     };
     host.fileIntoTree = [this](const OtSilmaModel::SaveResult &saved) {
         QTreeWidgetItem *root = SrvnTree->topLevelItem(0);
+        // Updated raw materials show their new names and kinds.
+        QHash<int, ImportedRawMaterial> updated;
+        for (const ImportedRawMaterial &m : saved.Updated)
+            updated.insert(m.Code, m);
+        for (QTreeWidgetItem *n = root; n && !updated.isEmpty(); n = SrvnTree->nextInTreeOrder(n)) {
+            if (!TreeView::hasNodeData(n))
+                continue;
+            const auto it = updated.constFind(TreeView::nodeData(n).value<SrvnNodeRec>().Code);
+            if (it == updated.constEnd() || it->Code == 0)
+                continue;
+            n->setText(0, it->Name);
+            TreeView::setNodeData(n, QVariant::fromValue(SrvnNodeRec{it->Code, it->Vid, it->IsMe}));
+        }
         if (saved.GroupCode > 0 && root) {
             QTreeWidgetItem *group = SrvnTree->addNode(root, saved.GroupName, 0, 1);
             TreeView::setNodeData(group,

@@ -576,8 +576,10 @@ OtSilmaModel::SaveResult OtSilmaModel::Save(const QStringList &nodeTexts)
 {
     db::Transaction transaction;
     WriteIndicators();
-    WriteRawMaterials();
+    QList<ImportedRawMaterial> updated;
+    WriteRawMaterials(&updated);
     SaveResult result = FileNewRawMaterials(nodeTexts);
+    result.Updated = updated;
     transaction.commit();
     return result;
 }
@@ -622,7 +624,7 @@ void OtSilmaModel::WriteIndicators()
     t->close();
 }
 
-void OtSilmaModel::WriteRawMaterials()
+void OtSilmaModel::WriteRawMaterials(QList<ImportedRawMaterial> *updated)
 {
     if (Srvn.onlyPlaceholder())
         return;
@@ -722,6 +724,13 @@ void OtSilmaModel::WriteRawMaterials()
             if (priceTaken)
                 run(QStringLiteral("UPDATE DSrvn SET SRVN_CENA = ? WHERE SRVN_CODE = ?"),
                     {src->Cena, code});
+            if (updated) {
+                db::Statement now(session, QStringLiteral("SELECT SRVN_NAME FROM DSrvn WHERE "
+                                                          "SRVN_CODE = ?"));
+                now.bind(1, code);
+                now.step();
+                updated->append(ImportedRawMaterial{code, now.text(0), vid, me});
+            }
         }
 
         if (priceTaken) {

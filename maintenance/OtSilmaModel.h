@@ -151,6 +151,8 @@ public:
         QString GroupName;
         int GroupOrder = 0;
         QList<ImportedRawMaterial> RawMaterials;
+        // The own raw materials the save updated, with their names now.
+        QList<ImportedRawMaterial> Updated;
     };
     // Writes the chosen rows and files the new raw materials under a new top-
     // level group named from nodeTexts (the ingredient tree's texts), all in
@@ -168,7 +170,7 @@ public:
 
 private:
     void WriteIndicators();
-    void WriteRawMaterials();
+    void WriteRawMaterials(QList<ImportedRawMaterial> *updated = nullptr);
     SaveResult FileNewRawMaterials(const QStringList &nodeTexts);
 
     struct SourceIndicator {

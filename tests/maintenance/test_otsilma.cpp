@@ -131,6 +131,7 @@ private Q_SLOTS:
         QVERIFY(TreeView::nodeData(group->child(0)).value<SrvnNodeRec>().IsMe);
         QCOMPARE(f->srvn(premix).owner, groupCode);
         QCOMPARE(f->srvn(2).name, QStringLiteral("ечемик"));
+        QCOMPARE(root->child(0)->child(0)->text(0), QStringLiteral("ечемик"));
         QVERIFY(DM->SrvnTable.active());
         // The folder is remembered without its final separator.
         QFile slm(QDir(SettingsFolder).filePath(QStringLiteral("OTSILMA.SLM")));
