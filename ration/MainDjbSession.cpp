@@ -745,6 +745,9 @@ void TDAJBIFORM::NDjbHrStClick()
     SPDjbForm->DjbName = EName->text();
     SPDjbForm->DjbDate = PDate->date();
     Modal::run(SPDjbForm);
-    if (m->Changed)
+    if (m->Changed) {
         s.DjbChanged = true;
+        if (s.onMatrixChanged)
+            s.onMatrixChanged(s);
+    }
 }
