@@ -224,7 +224,7 @@ void TDAJBIFORM::connectRationSession()
 
     auto on = [this](const char *name, void (TDAJBIFORM::*handler)()) {
         if (QAction *a = item(QString::fromLatin1(name)))
-            connect(a, &QAction::triggered, this, handler);
+            onCommand(a, &QAction::triggered, handler);
     };
     on("NFullDajba", &TDAJBIFORM::NFullDajbaClick);
     on("NOsnDajba", &TDAJBIFORM::NOsnDajbaClick);
@@ -235,8 +235,8 @@ void TDAJBIFORM::connectRationSession()
     on("NNewAnimal", &TDAJBIFORM::NNewAnimalClick);
     on("NSpis", &TDAJBIFORM::NSpisClick);
     on("NDjbHrSt", &TDAJBIFORM::NDjbHrStClick);
-    connect(BOIzbor, &QPushButton::clicked, this, &TDAJBIFORM::BOIzborClick);
-    connect(BOOtkaz, &QPushButton::clicked, this, &TDAJBIFORM::BOOtkazClick);
+    onCommand(BOIzbor, &QPushButton::clicked, &TDAJBIFORM::BOIzborClick);
+    onCommand(BOOtkaz, &QPushButton::clicked, &TDAJBIFORM::BOOtkazClick);
     connect(EName, &QLineEdit::textEdited, this, &TDAJBIFORM::ENameChange);
     connect(PDate, &QDateEdit::userDateChanged, this, &TDAJBIFORM::PDateChange);
 }
@@ -664,7 +664,9 @@ void TDAJBIFORM::NNewAnimalClick()
     DjbPanel->setEnabled(false);
     SrvnDjbPanel->setEnabled(false);
     SrvnPanel->setEnabled(false);
-    LockRationUi();
+    // The ration menus and grids hold still; the animal tree and the two
+    // buttons act.
+    DisableMenusAndTrees(true, false);
     QTreeWidgetItem *current = AnimalTree->currentItem();
     BOIzbor->setEnabled(current && TreeView::imageIndex(current) == 2);
 }
