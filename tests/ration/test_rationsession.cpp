@@ -239,6 +239,11 @@ private Q_SLOTS:
         QVERIFY(w->OtherCatPanel->isVisible());
         QVERIFY(w->WhatAnimalPanel->isVisible());
         QVERIFY(!w->DjbPanel->isEnabled());
+        // Only the animal tree and the two buttons act.
+        QVERIFY(w->AnimalTree->isEnabled());
+        QVERIFY(w->OtherCatPanel->isEnabled());
+        QVERIFY(w->BOOtkaz->isEnabled());
+        QVERIFY(!w->item(QStringLiteral("NSpis"))->isEnabled());
         // "Избор" on a group does nothing.
         w->AnimalTree->setCurrentItem(node(w->AnimalTree, QStringLiteral("Говеда")));
         w->BOIzbor->click();
@@ -248,6 +253,7 @@ private Q_SLOTS:
         QVERIFY(!w->OtherCatPanel->isVisible());
         QVERIFY(!w->WhatAnimalPanel->isVisible());
         QVERIFY(w->DjbPanel->isEnabled());
+        QVERIFY(w->item(QStringLiteral("NSpis"))->isEnabled());
         QCOMPARE(w->Session->DjbCode, 30);
         QVERIFY(script.texts().isEmpty());
     }
