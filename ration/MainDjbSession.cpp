@@ -437,10 +437,10 @@ void TDAJBIFORM::openRation(quint8 kind, bool keepIndicators, bool keepIngredien
                 s.DjbCode = 0;
             s.LoadDjb(kind, animal, s.DjbCode, keepIndicators, keepIngredients);
             transaction.commit();
-        } catch (const std::exception &e) {
+        } catch (...) {
             transaction.rollback();
             // The ration cannot be shown: back to the catalogue view with
-            // the reason, the working tables closed.
+            // the working tables closed; the command guard shows the reason.
             s.closeTables();
             s.releasePerRation();
             delete SPDjbForm;
@@ -449,9 +449,7 @@ void TDAJBIFORM::openRation(quint8 kind, bool keepIndicators, bool keepIngredien
             RcPkztDBGrid->setEnabled(true);
             ShowCatalogueView();
             Hourglass::suspend();
-            const auto *dbError = dynamic_cast<const db::DbError *>(&e);
-            Dialogs::error(dbError ? dbError->message() : QString::fromLocal8Bit(e.what()));
-            return;
+            throw;
         }
     }
 

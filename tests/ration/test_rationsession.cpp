@@ -337,6 +337,7 @@ private Q_SLOTS:
         open(0, QDialog::Accepted);
         const QStringList shown = script.texts();
         QCOMPARE(shown.size(), 1);
+        QVERIFY(shown.first().startsWith(QStringLiteral("Error in NFullDajbaClick")));
         QVERIFY(shown.first().contains(QStringLiteral("TDROsKn")));
         QVERIFY(!w->rationViewShown());
         QVERIFY(!w->SPDjbForm);
