@@ -243,6 +243,11 @@ private Q_SLOTS:
         QVERIFY(w->OtherCatPanel->isVisible());
         QVERIFY(w->WhatAnimalPanel->isVisible());
         QVERIFY(!w->DjbPanel->isEnabled());
+        // Only the animal tree and the two buttons act.
+        QVERIFY(w->AnimalTree->isEnabled());
+        QVERIFY(w->OtherCatPanel->isEnabled());
+        QVERIFY(w->BOOtkaz->isEnabled());
+        QVERIFY(!w->item(QStringLiteral("NSpis"))->isEnabled());
         // "Избор" on a group does nothing.
         w->AnimalTree->setCurrentItem(node(w->AnimalTree, QStringLiteral("Говеда")));
         w->BOIzbor->click();
@@ -252,6 +257,7 @@ private Q_SLOTS:
         QVERIFY(!w->OtherCatPanel->isVisible());
         QVERIFY(!w->WhatAnimalPanel->isVisible());
         QVERIFY(w->DjbPanel->isEnabled());
+        QVERIFY(w->item(QStringLiteral("NSpis"))->isEnabled());
         QCOMPARE(w->Session->DjbCode, 30);
         QVERIFY(script.texts().isEmpty());
     }
@@ -335,6 +341,7 @@ private Q_SLOTS:
         open(0, QDialog::Accepted);
         const QStringList shown = script.texts();
         QCOMPARE(shown.size(), 1);
+        QVERIFY(shown.first().startsWith(QStringLiteral("Error in NFullDajbaClick")));
         QVERIFY(shown.first().contains(QStringLiteral("TDROsKn")));
         QVERIFY(!w->rationViewShown());
         QVERIFY(!w->SPDjbForm);
