@@ -203,6 +203,7 @@ TDAJBIFORM::TDAJBIFORM(QWidget *parent) : QMainWindow(parent)
     RcSrvnTable = &Session->RcSrvnTable;
     connectRationSession();
     connectCompose();
+    connectSave();
 
     connectAnimalTree();
     connectSrvnTree();
