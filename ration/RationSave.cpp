@@ -303,7 +303,7 @@ bool RationSave::saveKind(quint8 kind, bool asNew)
 
     // The ingredient is written in the same transaction when it exists and
     // the ration has quantities; its premix question comes before.
-    const bool withQuantities = RealCompare(6, s.DjbTotalKol, 0.0) > 0;
+    const bool withQuantities = RealCompare(6, s.DjbTotalKol, 0.0) == 1;
     const bool srvnNow = asSrvn && withQuantities && srvnExists(s.DjbSrvnCode);
     bool premixOnly = false;
     if (srvnNow) {
@@ -769,14 +769,14 @@ bool RationSave::srvnExists(qint32 code) const
 
 double RationSave::srvnPrice() const
 {
-    if (RealCompare(6, s.DjbTotalKol, 0.0) <= 0)
+    if (RealCompare(6, s.DjbTotalKol, 0.0) != 1)
         return 0.0;
     return RoundReal(2, s.DjbTotalCena / s.DjbTotalKol * 1000.0);
 }
 
 void RationSave::SaveDjbAsSrvn()
 {
-    if (RealCompare(6, s.DjbTotalKol, 0.0) <= 0) {
+    if (RealCompare(6, s.DjbTotalKol, 0.0) != 1) {
         Dialogs::error(noQuantities());
         return;
     }
@@ -878,15 +878,15 @@ void RationSave::WriteDjbAsSrvn(qint32 rationCode, qint32 &srvnCode, qint32 grou
     if (vid == 1 || vid == 2) {
         Field &obm = t.field(QStringLiteral("SRVN_SUOBM"));
         Field &knc = t.field(QStringLiteral("SRVN_SUKNC"));
-        if (RealCompare(1, s.DjbTotalKol, 0.0) <= 0) {
+        if (RealCompare(1, s.DjbTotalKol, 0.0) != 1) {
             obm.clear();
             knc.clear();
         } else {
-            if (RealCompare(1, s.DjbRoughageDM, 0.0) > 0)
+            if (RealCompare(1, s.DjbRoughageDM, 0.0) == 1)
                 obm.setAsFloat(s.DjbRoughageDM / s.DjbTotalKol);
             else
                 obm.clear();
-            if (RealCompare(1, s.DjbConcentratedDM, 0.0) > 0)
+            if (RealCompare(1, s.DjbConcentratedDM, 0.0) == 1)
                 knc.setAsFloat(s.DjbConcentratedDM / s.DjbTotalKol);
             else
                 knc.clear();
