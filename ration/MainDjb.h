@@ -253,6 +253,8 @@ public:
     // How the save waits for the choice: by default a local event loop until
     // the mode ends; tests put their own step here.
     static std::function<void(TDAJBIFORM &)> GroupChoiceWait;
+    // The split of the open full ration (TOsnKncForm).
+    void NOsnKncClick();
 
     // --- ration session (MainDjbSession.cpp) ----------------------------------
     void connectRationSession();

@@ -13,10 +13,13 @@
 #include <QToolButton>
 #include <QTreeWidgetItemIterator>
 
+#include "platform/ui/Modal.h"
 #include "platform/ui/TreeView.h"
 #include "ration/MainDjb.h"
+#include "ration/OsnKnc.h"
 #include "ration/RationSave.h"
 #include "ration/RationSession.h"
+#include "ration/RationSplit.h"
 
 namespace {
 
@@ -36,6 +39,8 @@ void TDAJBIFORM::connectSave()
     RationSave::installSaver([this] { return saveHost(); });
     if (QAction *a = item(QStringLiteral("MSaveAsRecept")))
         connect(a, &QAction::triggered, this, &TDAJBIFORM::MSaveAsReceptClick);
+    if (QAction *a = item(QStringLiteral("NOsnKnc")))
+        connect(a, &QAction::triggered, this, &TDAJBIFORM::NOsnKncClick);
     connect(SrvnTree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *node) {
         if (Session->state() == RationSession::State::GroupChoice)
             groupChosen(node);
@@ -150,4 +155,17 @@ void TDAJBIFORM::groupChosen(QTreeWidgetItem *node)
     RationSave save(*Session, saveHost());
     save.WriteInGroup(srvnRec(node).Code);
     endGroupChoice();
+}
+
+// "Съставяне на основна дажба/концентрат"
+void TDAJBIFORM::NOsnKncClick()
+{
+    RationSession &s = *Session;
+    if (!s.rationOpen() || s.DjbKind != RationSession::FullRation)
+        return;
+    RationSplit split(s, s.DjbAnimalCode);
+    if (!split.fill())
+        return;
+    TOsnKncForm form(split, EName->text(), EName->maxLength(), this);
+    Modal::run(&form);
 }
