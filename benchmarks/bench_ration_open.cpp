@@ -123,6 +123,7 @@ void BM_OpenFromWindow(benchmark::State &state)
 {
     const int ingredients = int(state.range(0));
     MainWindowFixture fixture;
+    SettingsFolder = fixture.folder();
     fixture.addAnimal(1, 0, QStringLiteral("Говеда"), false, 1);
     fixture.addAnimal(2, 1, QStringLiteral("Крави"), true, 1);
     fixture.addCatalogue(ingredients >= 1000 ? 200 : 5, ingredients >= 1000 ? 25 : 6);

@@ -99,7 +99,7 @@ void TFullKindForm::LayoutFullKindForm()
     RadioGroup1->setGeometry(LPanel->x() + LPanel->width(), LPanel->y(), w, h);
     RPanel->setGeometry(RadioGroup1->x() + w, LPanel->y(), LPanel->width(), h);
     UPanel->setGeometry(0, 0, RPanel->x() + RPanel->width(), 10);
-    const int top = fm.height();
+    const int top = fm.height() + 6; // below the group's caption
     const int step = std::max(1, (h - top) / std::max(1, itemCount()));
     for (int i = 0; i < itemCount(); ++i)
         m_buttons[i]->setGeometry(CtrlHeightUnit, top + i * step, w - 2 * CtrlHeightUnit + 8,

@@ -219,6 +219,7 @@ public:
     bool RcSrvnDBGridDragOver(const QMimeData *source);
     void RcSrvnDBGridDragDrop(const QMimeData *source);
     void NInDjbClick();
+    void NSOrderAsDBClick();
     void DefaultSrvnClick(int layoutChoice);
 
     // --- neighbouring services (indicator, ingredient and norm editors) --------

@@ -44,6 +44,8 @@ void TDAJBIFORM::connectCompose()
     };
     if (QAction *a = item(QStringLiteral("NInDjb")))
         connect(a, &QAction::triggered, this, &TDAJBIFORM::NInDjbClick);
+    if (QAction *a = item(QStringLiteral("NSOrderAsDB")))
+        connect(a, &QAction::triggered, this, &TDAJBIFORM::NSOrderAsDBClick);
     // The standard ingredients of every new ration, of base rations, of
     // concentrates.
     const std::pair<const char *, int> defaults[] = {
@@ -197,4 +199,17 @@ void TDAJBIFORM::DefaultSrvnClick(int layoutChoice)
     }
     if (s.RcSrvnTable.recordCount() != before)
         s.DjbChanged = true;
+}
+
+// Ration menu "Суровини" / "Подреждане като в БД": the ingredients in the
+// order of the tree.
+void TDAJBIFORM::NSOrderAsDBClick()
+{
+    QHash<qint32, int> positions;
+    int i = 0;
+    for (QTreeWidgetItem *n = SrvnTree->topLevelItemCount() ? SrvnTree->topLevelItem(0) : nullptr;
+         n; n = SrvnTree->nextInTreeOrder(n), ++i)
+        if (TreeView::stateIndex(n) == 6 && hasSrvnRec(n) && !positions.contains(srvnRec(n).Code))
+            positions.insert(srvnRec(n).Code, i);
+    RationCompose(*Session).OrderSrvnAsTree(positions);
 }

@@ -18,6 +18,7 @@
 
 #include "ration/RationSession.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -99,6 +100,11 @@ public:
     bool srvnInRation(qint32 srvnCode);
     // Puts every standard ingredient of the layout in (askMode 255).
     void DefaultSrvn(quint8 kind, qint32 animalCode, int layoutChoice);
+    // Orders the ingredients as they stand in the tree: positions gives the
+    // tree position (counted from 0 over all nodes) of every ingredient
+    // marked in the tree; the others keep their place in the sort. The
+    // rows are then numbered 1..n.
+    void OrderSrvnAsTree(const QHash<qint32, int> &positions);
 
     // ---- parameters
     void LoadRationParams(qint32 animalCode);

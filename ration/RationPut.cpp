@@ -471,3 +471,44 @@ bool RationCompose::DropSrvn(qint32 animalCode, qint32 srvnCode)
     transaction.commit();
     return placed;
 }
+
+void RationCompose::OrderSrvnAsTree(const QHash<qint32, int> &positions)
+{
+    Table &t = s.RcSrvnTable;
+    if (!t.active() || t.recordCount() <= 1)
+        return;
+    db::Transaction transaction;
+    const qint32 current = t.field(QStringLiteral("RCSRVN_CODE")).asInteger();
+    t.disableControls();
+    s.SrvnCalcMode = RationSession::CalcNone;
+    const Field &code = t.field(QStringLiteral("RCSRVN_CODE"));
+    Field &order = t.field(QStringLiteral("RCSRVN_ORDER"));
+    // Read the codes first: the walk that writes the orders changes the
+    // working order under it.
+    QList<qint32> codes;
+    for (t.first(); !t.eof(); t.next())
+        codes << code.asInteger();
+    for (qint32 c : codes) {
+        auto it = positions.constFind(c);
+        if (it == positions.constEnd() || !t.locate(QStringLiteral("RCSRVN_CODE"), c))
+            continue;
+        t.edit();
+        order.setAsInteger(*it);
+        t.post();
+    }
+    codes.clear();
+    for (t.first(); !t.eof(); t.next())
+        codes << code.asInteger();
+    int n = 0;
+    for (qint32 c : codes) {
+        if (!t.locate(QStringLiteral("RCSRVN_CODE"), c))
+            continue;
+        t.edit();
+        order.setAsInteger(++n);
+        t.post();
+    }
+    s.SrvnCalcMode = RationSession::CalcAll;
+    t.enableControls();
+    t.locate(QStringLiteral("RCSRVN_CODE"), current);
+    transaction.commit();
+}

@@ -61,7 +61,8 @@ public:
         m_outermost = m_session && !m_session->inTransaction();
         if (m_outermost)
             m_session->execute(QStringLiteral("PRAGMA synchronous=OFF"));
-        m_transaction.emplace(m_session);
+        if (m_session)
+            m_transaction.emplace(m_session);
     }
     ~ScratchTransaction()
     {
@@ -71,7 +72,11 @@ public:
     }
     ScratchTransaction(const ScratchTransaction &) = delete;
     ScratchTransaction &operator=(const ScratchTransaction &) = delete;
-    void commit() { m_transaction->commit(); }
+    void commit()
+    {
+        if (m_transaction)
+            m_transaction->commit();
+    }
 
 private:
     std::shared_ptr<db::Session> m_session;
@@ -257,19 +262,19 @@ void RationCompose::RecalcFormulas()
     s.SrvnCalcMode = RationSession::CalcAll;
     if (!sv.locate(QStringLiteral("RCSRVN_CODE"), srvnCode))
         sv.first();
+    // The enabling shows the rows anew.
     sv.enableControls();
-    sv.refresh();
     if (!restr.locate(QStringLiteral("RESTR_CODE"), restrCode))
         restr.first();
     restr.enableControls();
-    restr.refresh();
+    // 7. The graphs take every term while the term table is unfiltered;
+    // then it follows the current indicator again.
+    BuildDpndOrder();
     if (!pk.locate(QStringLiteral("RCPKZT_CODE"), pkztCode))
         pk.first();
     terms.locate(QStringLiteral("RADPND_KEY"), termKey);
     terms.setFiltered(true);
     terms.refresh();
-    // 7.
-    BuildDpndOrder();
     {
         // One reading of the indicators for both graphs.
         std::unordered_map<qint32, PkztRow> rows;
@@ -324,8 +329,10 @@ void RationCompose::BuildDpndOrder()
     // determining indicator winning.
     Table &t = s.RADpndTable;
     const bool filtered = t.filtered();
-    t.setFiltered(false);
-    t.refresh();
+    if (filtered) {
+        t.setFiltered(false);
+        t.refresh();
+    }
     const Field &d = t.field(QStringLiteral("RADPND_DCODE"));
     const Field &o = t.field(QStringLiteral("RADPND_OCODE"));
     const Field &minmax = t.field(QStringLiteral("RADPND_MINMAX"));
@@ -339,8 +346,10 @@ void RationCompose::BuildDpndOrder()
             continue;
         item->Add(termKey, realOf(value));
     }
-    t.setFiltered(filtered);
-    t.refresh();
+    if (filtered) {
+        t.setFiltered(true);
+        t.refresh();
+    }
     // A cycle keeps the order the rows have; the bounds then read the values
     // as they stand and never loop.
     (void)mn.OrderByDeterminants();

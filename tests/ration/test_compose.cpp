@@ -787,6 +787,74 @@ private slots:
         QCOMPARE(fx.pkzt(cp, "RCPKZT_STOIN").toDouble(), RoundReal(2, 0.01 * 10 * others * 0.01));
     }
 
+    // A stored base ration used as an ingredient brings the components that
+    // have a quantity; one made for another category is asked about.
+    void componentsOfAStoredBaseRation_data()
+    {
+        QTest::addColumn<int>("category");
+        QTest::addColumn<bool>("answerYes");
+        QTest::addColumn<int>("components");
+        QTest::newRow("same category") << int(ComposeFixture::Animal) << true << 3;
+        QTest::newRow("other category, yes") << 99 << true << 3;
+        QTest::newRow("other category, no") << 99 << false << 0;
+    }
+    void componentsOfAStoredBaseRation()
+    {
+        QFETCH(int, category);
+        QFETCH(bool, answerYes);
+        QFETCH(int, components);
+        DialogScript script;
+        ComposeFixture fx;
+        fx.keyIndicators(1);
+        QList<qint32> parts;
+        for (const char *n : {"А", "Б", "В", "Г"})
+            parts << fx.ingredient(QString::fromUtf8(n), 3, 0);
+        const qint32 header =
+            fx.db().add(fx.dm().AllOsnTable, {{"ALLOSN_ANMCODE", category}, {"ALLOSN_NAME", "О"}});
+        const qint32 base = fx.ingredient("Основна", 1, 0);
+        fx.db().session().execute(QStringLiteral("UPDATE DSrvn SET SRVN_OKCODE = %1, SRVN_SUOBM = "
+                                                 "0.3 WHERE SRVN_CODE = %2")
+                                      .arg(header)
+                                      .arg(base));
+        const double q[] = {2, 0, 1.5, 4};
+        for (int i = 0; i < 4; ++i)
+            fx.db().add(fx.dm().OSAllTable, {{"OSALL_RCODE", header},
+                                             {"OSALL_ACODE", category},
+                                             {"OSALL_SCODE", parts[i]},
+                                             {"OSALL_ORDER", i + 1},
+                                             {"OSALL_KOLICH", q[i]}});
+        RationCompose &c = fx.open(RationSession::FullRation, 0);
+        if (category != ComposeFixture::Animal)
+            script.answer(answerYes ? Dialogs::Answer::Yes : Dialogs::Answer::No);
+        QCOMPARE(c.DropSrvn(ComposeFixture::Animal, base), answerYes);
+        QCOMPARE(script.texts(), category != ComposeFixture::Animal
+                                     ? QStringList{ComposeTexts::baseForOtherCategory()}
+                                     : QStringList{});
+        db::Table &o = fx.session().ROsnKncTable;
+        QCOMPARE(fx.column(o, "ROSNKNC_KOMPCODE"),
+                 components ? (QList<int>{parts[0], parts[2], parts[3]}) : QList<int>{});
+        if (answerYes)
+            QCOMPARE(fx.srvn(base, "RCSRVN_SUOBM").toDouble(), 0.3);
+    }
+
+    // "Подреждане като в БД": the ingredients in the order of the tree.
+    void orderAsTheTree()
+    {
+        DialogScript script;
+        ComposeFixture fx;
+        fx.keyIndicators(1);
+        const qint32 a = fx.ingredient("А", 3, 0);
+        const qint32 b = fx.ingredient("Б", 3, 0);
+        const qint32 d = fx.ingredient("В", 3, 0);
+        RationCompose &c = fx.open(RationSession::FullRation, 0);
+        for (qint32 x : {a, b, d})
+            QVERIFY(c.DropSrvn(ComposeFixture::Animal, x));
+        c.OrderSrvnAsTree({{a, 40}, {b, 7}, {d, 15}});
+        db::Table &t = fx.session().RcSrvnTable;
+        QCOMPARE(fx.column(t, "RCSRVN_CODE"), (QList<int>{b, d, a}));
+        QCOMPARE(fx.column(t, "RCSRVN_ORDER"), (QList<int>{1, 2, 3}));
+    }
+
     // Removing the only matrix row leaves the header and an empty row 1.
     void delSpRowKeepsTheHeader()
     {

@@ -19,6 +19,7 @@
 #include "platform/ui/Modal.h"
 #include "platform/ui/TreeView.h"
 #include "ration/MainDjb.h"
+#include "ration/RationCompose.h"
 #include "ration/RationSession.h"
 #include "ration/RcpChois.h"
 
@@ -165,6 +166,20 @@ private Q_SLOTS:
         QCOMPARE(w->Session->matrix()->valueByCode(5, 3), 90.0);
         QVERIFY(!w->CanPutInRation());
         QVERIFY(!dragOver());
+        // A quantity typed: the indicator grid shows the recomputed value.
+        auto *pkztGrid = w->findChild<DBGrid *>(QStringLiteral("RcPkztDBGrid"));
+        QVERIFY(pkztGrid);
+        const int stoin = pkztGrid->columnIndex(QStringLiteral("RCPKZT_STOIN"));
+        auto shown = [&] { return pkztGrid->model()->index(0, stoin).data().toString(); };
+        w->Session->RcPkztTable.last(); // the grid reads row 0 as another row
+        QCOMPARE(shown(), QStringLiteral("0"));
+        db::Table &t = w->Session->RcSrvnTable;
+        QVERIFY(t.locate(QStringLiteral("RCSRVN_CODE"), 5));
+        t.edit();
+        t.field(QStringLiteral("RCSRVN_KOLICH")).setAsFloat(10.0);
+        t.post();
+        RationCompose(*w->Session).QuantityChanged();
+        QCOMPARE(shown(), QStringLiteral("900"));
         // A drag that does not come from the ingredient tree is refused.
         w->SrvnTree->setCurrentItem(node(w->SrvnTree, QStringLiteral("Слама")));
         {

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "common/DialogScript.h"
@@ -30,7 +31,16 @@ class TestRcpChois : public QObject {
         t.open();
     }
 
+    QTemporaryDir m_settings;
+    QString m_oldSettings;
+
 private slots:
+    void init()
+    {
+        m_oldSettings = SettingsFolder;
+        SettingsFolder = m_settings.path();
+    }
+    void cleanup() { SettingsFolder = m_oldSettings; }
     void titleClickSorts()
     {
         DmFixture f;
