@@ -9,7 +9,13 @@
 #include "core/RealUtil.h"
 #include "platform/db/Table.h"
 #include "ration/LocalHrSt.h"
+#include "ration/OsnKnc.h"
 #include "ration/RationSplit.h"
+
+#include "platform/ui/StringGrid.h"
+#include <QAction>
+#include <QFile>
+#include <QPushButton>
 
 namespace {
 
@@ -129,7 +135,114 @@ private slots:
         QCOMPARE(split.NewKncCode, 0);
         QCOMPARE(fx.db().count("DAllKnc"), 0);
     }
+
+    // The proposed names: the full ration's name, then with -1, -2 while
+    // taken by a base ration of the category on the working date, shortened
+    // from its end to fit.
+    void proposedNames()
+    {
+        DialogScript script;
+        SplitFixture fx;
+        fx.ration({{3, 4.0}});
+        RationSplit split(fx.session(), ComposeFixture::Animal);
+        QVERIFY(split.fill());
+        const QDate today = TodayDate.isValid() ? TodayDate : QDate::currentDate();
+        auto header = [&](const QString &name, const QDate &d) {
+            fx.db().add(fx.dm().AllOsnTable, {{"ALLOSN_ANMCODE", ComposeFixture::Animal},
+                                              {"ALLOSN_NAME", name},
+                                              {"ALLOSN_DATE", d}});
+        };
+        QCOMPARE(split.proposeName(1, QStringLiteral("Зимна"), 20), QStringLiteral("Зимна"));
+        header(QStringLiteral(" зимна "), today);
+        header(QStringLiteral("Зимна-1"), today);
+        header(QStringLiteral("Зимна-2"), today.addDays(-1)); // another day: free
+        QCOMPARE(split.proposeName(1, QStringLiteral("Зимна"), 20), QStringLiteral("Зимна-2"));
+        QCOMPARE(split.proposeName(2, QStringLiteral("Зимна"), 20), QStringLiteral("Зимна"));
+        const QString full = QStringLiteral("ABCDEFGHIJKLMNOPQRST");
+        header(full, today);
+        QCOMPARE(split.proposeName(1, full, 20), QStringLiteral("ABCDEFGHIJKLMNOPQR-1"));
+        QCOMPARE(script.texts(), QStringList());
+    }
+
+    // Nothing to store, or a name missing or taken: one message, nothing
+    // written.
+    void refusedSaves_data()
+    {
+        QTest::addColumn<bool>("parts");
+        QTest::addColumn<QString>("osn");
+        QTest::addColumn<QString>("knc");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("no parts")
+            << false << "О"
+            << "К"
+            << "Поради липса на компоненти\nне се прави запис на основна дажба\nне се прави "
+               "запис на концентрат";
+        QTest::newRow("base name missing")
+            << true << "  "
+            << "К"
+            << "Липсва име на основна дажба.\n\nНе се прави запис нито на основна дажба, нито "
+               "на концентрат.";
+        QTest::newRow("both names taken")
+            << true << "Заета"
+            << "заета "
+            << "Повтарящо се име на основна дажба.\nПовтарящо се име на концентрат.\n\nНе се "
+               "прави запис нито на основна дажба, нито на концентрат.";
+    }
+    void refusedSaves()
+    {
+        QFETCH(bool, parts);
+        QFETCH(QString, osn);
+        QFETCH(QString, knc);
+        QFETCH(QString, text);
+        DialogScript script;
+        SplitFixture fx;
+        fx.ration({{5, 9.0}});
+        const QDate today = TodayDate.isValid() ? TodayDate : QDate::currentDate();
+        fx.db().add(fx.dm().AllOsnTable, {{"ALLOSN_ANMCODE", ComposeFixture::Animal},
+                                          {"ALLOSN_NAME", "Заета"},
+                                          {"ALLOSN_DATE", today}});
+        fx.db().add(fx.dm().AllKncTable, {{"ALLKNC_ANMCODE", ComposeFixture::Animal},
+                                          {"ALLKNC_NAME", "Заета"},
+                                          {"ALLKNC_DATE", today}});
+        RationSplit split(fx.session(), ComposeFixture::Animal);
+        QVERIFY(split.fill());
+        if (parts)
+            split.autoSplitAll();
+        script.ok();
+        QVERIFY(!split.save(osn, knc));
+        QCOMPARE(script.texts(), QStringList{text});
+        QCOMPARE(fx.db().count("DAllOsn"), 1);
+        QCOMPARE(fx.db().count("DAllKnc"), 1);
+        QCOMPARE(split.NewOsnCode + split.NewKncCode, 0);
+    }
+
+    // "Отказ" after Yes to the save question: both rations are stored and
+    // have their files, never rations without them.
+    void cancelAfterYesStillWritesTheFiles()
+    {
+        DialogScript script;
+        SplitFixture fx;
+        fx.ration({{5, 9.0}});
+        RationSplit split(fx.session(), ComposeFixture::Animal);
+        QVERIFY(split.fill());
+        TOsnKncForm form(split, QStringLiteral("Д"), 20);
+        form.item(QStringLiteral("NAuto"))->trigger();
+        script.yes();
+        form.BCancel->click();
+        QCOMPARE(script.texts(), QStringList{"Запис на основна дажба и концентрат?"});
+        QCOMPARE(form.result(), int(QDialog::Rejected));
+        QVERIFY(split.NewOsnCode > 0 && split.NewKncCode > 0);
+        for (const auto &[code, kind] : {std::pair{split.NewOsnCode, 1}, {split.NewKncCode, 2}})
+            for (const QString &f : LocalHrStFiles(code, quint8(kind)))
+                QVERIFY2(QFile::exists(f), qPrintable(f));
+        // Typed parts: above the full quantity refused in the grid too.
+        script.ok();
+        form.OKGrid->cells()->setData(form.OKGrid->cells()->index(1, 2), QStringLiteral("10"),
+                                      Qt::EditRole);
+        QCOMPARE(script.texts(), QStringList{"Общо до 9 kg!"});
+        QCOMPARE(form.OKGrid->cell(2, 1), RealToText(0, 1, false, 4.5));
+    }
 };
 
-QTEST_GUILESS_MAIN(TestSplit)
+QTEST_MAIN(TestSplit)
 #include "test_split.moc"
