@@ -38,18 +38,19 @@ void TDAJBIFORM::connectSave()
 {
     RationSave::installSaver([this] { return saveHost(); });
     if (QAction *a = item(QStringLiteral("MSaveAsRecept")))
-        connect(a, &QAction::triggered, this, &TDAJBIFORM::MSaveAsReceptClick);
+        onCommand(a, &QAction::triggered, &TDAJBIFORM::MSaveAsReceptClick);
     if (QAction *a = item(QStringLiteral("NOsnKnc")))
-        connect(a, &QAction::triggered, this, &TDAJBIFORM::NOsnKncClick);
+        onCommand(a, &QAction::triggered, &TDAJBIFORM::NOsnKncClick);
     connect(SrvnTree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *node) {
         if (Session->state() == RationSession::State::GroupChoice)
-            groupChosen(node);
+            guarded(QStringLiteral("SrvnTreeDblClick"), [&] { groupChosen(node); });
     });
     connect(SrvnTree, &TreeView::keyPressed, this, [this](int key) {
         if (Session->state() != RationSession::State::GroupChoice)
             return;
         if (key == Qt::Key_Return || key == Qt::Key_Enter)
-            groupChosen(SrvnTree->currentItem());
+            guarded(QStringLiteral("SrvnTreeKeyPress"),
+                    [&] { groupChosen(SrvnTree->currentItem()); });
         else if (key == Qt::Key_Escape)
             endGroupChoice();
     });
