@@ -41,6 +41,8 @@ struct Run {
     std::vector<int> changingCols;
     // The pivot row of the tableau after a pivot.
     RealArrayParam newPivotRow;
+    // Rows that may hold non-zero entries in artificial columns.
+    std::vector<char> artificialDirty;
 };
 
 bool isZero(int prec, double x)
@@ -170,6 +172,7 @@ void BuildStartBasis(Run &run)
         run.basicCols[found] = 1;
     }
     run.startBasis = basis;
+    run.artificialDirty.assign(m + 1, 1);
 }
 
 void ComputeReducedCosts(const Run &run)
@@ -331,14 +334,28 @@ void PivotMatrix(Run &run, int r, int e)
         row[0] = 0.0;
         if (run.enteringColNonZero[p]) {
             const double factor = row[e];
-            for (int i : changing)
-                row[i] = row[i] - factor * newPivotRow[i];
+            if (2 * changing.size() < static_cast<size_t>(lastOriginal)) {
+                for (int i : changing)
+                    row[i] = row[i] - factor * newPivotRow[i];
+            } else {
+                // A dense pivot row: every entry, as the others are 0 in the
+                // new pivot row and leave the entry as it is.
+                double *target = row.data();
+                const double *source = newPivotRow.data();
+                for (int i = 1; i <= lastOriginal; ++i)
+                    target[i] = target[i] - factor * source[i];
+            }
         }
-        // Artificial columns are zero outside the pivot row.
-        std::fill(row.begin() + lastOriginal + 1, row.end(), 0.0);
+        // Artificial columns are zero outside the pivot row; only a former
+        // pivot row or a row with its own artificial column has entries there.
+        if (run.artificialDirty[p]) {
+            std::fill(row.begin() + lastOriginal + 1, row.end(), 0.0);
+            run.artificialDirty[p] = 0;
+        }
         row[e] = 0.0;
     }
     std::swap(LpMatrix[r], newPivotRow);
+    run.artificialDirty[r] = 1;
 }
 
 // ---------------------------------------------------------------------------
@@ -523,13 +540,15 @@ private:
 // test at a fixed number of decimals stops the rules early on the surplus
 // column of a row whose coefficients are in thousands, as in a limit per kg of
 // dry matter.
-bool confirmedOptimum(const Original &o, const Run &run)
+bool confirmedOptimum(const Original &o, const Run &run, std::vector<double> *values = nullptr)
 {
     const auto &basis = *run.basis;
     BasisFactors factors;
     if (!factors.factor(o, run, basis))
         return false;
     const std::vector<double> x = factors.solve(o.b);
+    if (values)
+        *values = x;
     for (int j = 1; j <= o.m; ++j)
         if (x[j] < -RowTolerance * o.rowScale[j])
             return false;
@@ -550,6 +569,8 @@ bool confirmedOptimum(const Original &o, const Run &run)
             basic[basis[j]] = 1;
     for (int k = 1; k <= o.n; ++k) {
         if (basic[k])
+            continue;
+        if (run.artificialCols[k])
             continue;
         double d = -o.c[k];
         double columnSize = 0.0;
@@ -685,21 +706,16 @@ void continuationPivot(Run &run, int r, int e)
     const int n = LpColCount;
     auto &pivotRow = LpMatrix[r];
     const double pivot = pivotRow[e];
-    auto &changing = run.changingCols;
-    changing.clear();
+    const double inverse = 1.0 / pivot;
     for (int i = 1; i <= n; ++i) {
-        if (pivotRow[i] == 0.0)
-            continue;
-        pivotRow[i] /= pivot;
-        if (std::fabs(pivotRow[i]) < 1e-14)
-            pivotRow[i] = 0.0;
-        else if (i != e)
-            changing.push_back(i);
+        const double v = pivotRow[i] * inverse;
+        pivotRow[i] = std::fabs(v) < 1e-14 ? 0.0 : v;
     }
     pivotRow[e] = 1.0;
     LpRhs[r] /= pivot;
     if (LpRhs[r] < 0.0)
         LpRhs[r] = 0.0;
+    const double *source = pivotRow.data();
     for (int p = 1; p <= m; ++p) {
         if (p == r)
             continue;
@@ -707,18 +723,20 @@ void continuationPivot(Run &run, int r, int e)
         const double f = row[e];
         if (f == 0.0)
             continue;
-        for (int i : changing)
-            row[i] -= f * pivotRow[i];
-        row[e] = 0.0;
+        double *target = row.data();
+        for (int i = 1; i <= n; ++i)
+            target[i] -= f * source[i];
+        target[e] = 0.0;
         LpRhs[p] -= f * LpRhs[r];
         if (LpRhs[p] < 0.0)
             LpRhs[p] = 0.0;
     }
     const double d = LpRedCost[e];
-    if (d != 0.0)
-        for (int i : changing)
-            LpRedCost[i] -= d * pivotRow[i];
-    LpRedCost[e] = 0.0;
+    if (d != 0.0) {
+        double *target = LpRedCost.data();
+        for (int i = 1; i <= n; ++i)
+            target[i] -= d * source[i];
+    }
 
     auto &basis = *run.basis;
     const int old = basis[r];
@@ -752,18 +770,32 @@ PhaseEnd iterate(Run &run, Continuation &cont, double factor, double costScale)
     const int m = LpRowCount;
     const auto &basis = *run.basis;
     const double costTolerance = ReducedCostTolerance * std::max(1.0, costScale);
+    std::vector<double> edge(LpColCount + 1, 0.0);
     for (;;) {
         int e = 0;
-        double best = costTolerance;
-        for (int i = 1; i <= LpColCount; ++i) {
-            if (!run.nonBasicCols[i])
-                continue;
-            const double v = factor * LpRedCost[i];
-            if (v > best) {
-                e = i;
-                best = v;
-                if (cont.bland)
-                    break;
+        if (cont.bland) {
+            for (int i = 1; i <= LpColCount && e == 0; ++i)
+                if (run.nonBasicCols[i] && factor * LpRedCost[i] > costTolerance)
+                    e = i;
+        } else {
+            // Steepest edge: the reduced cost per unit of the length of the
+            // entering column's edge, 1 + the squares of its tableau entries.
+            std::fill(edge.begin(), edge.end(), 1.0);
+            for (int j = 1; j <= m; ++j) {
+                const double *row = LpMatrix[j].data();
+                double *target = edge.data();
+                for (int i = 1; i <= LpColCount; ++i)
+                    target[i] += row[i] * row[i];
+            }
+            double best = 0.0;
+            for (int i = 1; i <= LpColCount; ++i) {
+                if (!run.nonBasicCols[i])
+                    continue;
+                const double v = factor * LpRedCost[i];
+                if (v > costTolerance && v * v > best * edge[i]) {
+                    e = i;
+                    best = v * v / edge[i];
+                }
             }
         }
         if (e == 0)
@@ -840,7 +872,11 @@ void driveOutArtificials(Run &run, Continuation &cont)
     }
 }
 
-// Goes on from the state the rules above left, and returns the status.
+// Goes on from the state the rules above left, and returns the status. The
+// tableau as the rules left it serves first; the result is confirmed on the
+// programme itself (values and reduced costs computed afresh from a
+// factorisation of the basis), and when it is not, the tableau is rebuilt from
+// the programme and the run goes on.
 int continueRun(Run &run, const Original &o, int &pivots)
 {
     struct CountBack {
@@ -854,64 +890,62 @@ int continueRun(Run &run, const Original &o, int &pivots)
     cont.bound = PivotCap + 25 * (LpRowCount + LpColCount);
     const CountBack countBack{pivots, cont.pivots};
 
-    // The tableau afresh at the current basis; the start basis when the current
-    // one is singular or its values are not feasible.
-    const std::vector<int> current = *run.basis;
-    bool rebuilt = rebuildTableau(o, run, current);
-    if (rebuilt)
-        for (int j = 1; j <= LpRowCount && rebuilt; ++j)
-            rebuilt = LpRhs[j] >= -LevelTolerance * o.rowScale[j];
-    if (!rebuilt) {
-        rebuildTableau(o, run, run.startBasis);
-        takeBasis(run, run.startBasis);
-    } else {
-        takeBasis(run, current);
-    }
-    for (int j = 1; j <= LpRowCount; ++j)
-        if (LpRhs[j] < 0.0)
-            LpRhs[j] = 0.0;
-
-    // Phase one: the artificial columns' total, as a cost of 1 each.
-    if (anyArtificialAtLevel(o, run)) {
-        RealArrayParam phaseOne(LpColCount + 1, 0.0);
-        for (int k = 1; k <= LpColCount; ++k)
-            phaseOne[k] = run.artificialCols[k] ? 1.0 : 0.0;
-        reducedCostsFor(run, phaseOne);
-        const PhaseEnd end = iterate(run, cont, 1.0, 1.0);
-        if (end == PhaseEnd::Bound)
-            return 1;
-        if (anyArtificialAtLevel(o, run))
-            return 3;
-    }
-    driveOutArtificials(run, cont);
-
-    // Phase two: the costs; the tableau is rebuilt once more at the end so that
-    // the values carry no drift of the pivots, and the run goes on should the
-    // rebuilt reduced costs still show a column that can enter.
     double costScale = 0.0;
     for (int k = 1; k <= o.n; ++k)
         costScale = std::max(costScale, std::fabs(o.c[k]));
-    for (int round = 0;; ++round) {
+
+    for (int round = 0; round < 3; ++round) {
+        if (round > 0) {
+            // The tableau afresh at the current basis; the start basis when the
+            // current one is singular or its values are not feasible.
+            const std::vector<int> current = *run.basis;
+            bool rebuilt = rebuildTableau(o, run, current);
+            for (int j = 1; j <= LpRowCount && rebuilt; ++j)
+                rebuilt = LpRhs[j] >= -RowTolerance * o.rowScale[j];
+            if (!rebuilt) {
+                rebuildTableau(o, run, run.startBasis);
+                takeBasis(run, run.startBasis);
+            } else {
+                takeBasis(run, current);
+            }
+        }
+        for (int j = 1; j <= LpRowCount; ++j)
+            if (LpRhs[j] < 0.0)
+                LpRhs[j] = 0.0;
+
+        // Phase one: the artificial columns' total, as a cost of 1 each. Their
+        // least total above 0 on a rebuilt tableau confirms status 3.
+        if (anyArtificialAtLevel(o, run)) {
+            RealArrayParam phaseOne(LpColCount + 1, 0.0);
+            for (int k = 1; k <= LpColCount; ++k)
+                phaseOne[k] = run.artificialCols[k] ? 1.0 : 0.0;
+            reducedCostsFor(run, phaseOne);
+            const PhaseEnd end = iterate(run, cont, 1.0, 1.0);
+            if (end == PhaseEnd::Bound)
+                return 1;
+            if (anyArtificialAtLevel(o, run)) {
+                if (round > 0)
+                    return 3;
+                continue;
+            }
+        }
+        driveOutArtificials(run, cont);
+
+        // Phase two: the costs.
         reducedCostsFor(run, LpCost);
         const PhaseEnd end = iterate(run, cont, static_cast<double>(run.direction), costScale);
         if (end == PhaseEnd::Unbounded)
             return 2;
         if (end == PhaseEnd::Bound)
             return 1;
-        const std::vector<int> final = *run.basis;
-        if (round >= 2 || !rebuildTableau(o, run, final))
+        std::vector<double> values;
+        if (confirmedOptimum(o, run, &values)) {
+            for (int j = 1; j <= LpRowCount; ++j)
+                LpRhs[j] = std::max(0.0, values[j]);
             return 0;
-        for (int j = 1; j <= LpRowCount; ++j)
-            if (LpRhs[j] < 0.0)
-                LpRhs[j] = 0.0;
-        reducedCostsFor(run, LpCost);
-        bool canEnter = false;
-        const double tolerance = ReducedCostTolerance * std::max(1.0, costScale);
-        for (int i = 1; i <= LpColCount && !canEnter; ++i)
-            canEnter = run.nonBasicCols[i] && run.direction * LpRedCost[i] > tolerance;
-        if (!canEnter)
-            return 0;
+        }
     }
+    return 0;
 }
 
 // Order-independent fingerprint of a basis, for the test of a repeated basis.
