@@ -286,6 +286,49 @@ void CheckBalancingData(const TRationMatrixView &grid, const TStringList &pkztLi
         Dialogs::warning(OptimaMessages[18]);
 }
 
+int ChooseArchivedSolution(TStringList &srvnList)
+{
+    std::vector<double> x;
+    std::vector<TReceptSrvn *> columnRecord(LpSrvnColCount + 1, nullptr);
+    for (int c = 1; c <= LpSrvnColCount; ++c) {
+        const int at = srvnList.indexOf(QString::number(LpColSrvnCode[c]));
+        if (at >= 0)
+            columnRecord[c] = static_cast<TReceptSrvn *>(srvnList.object(at));
+    }
+    const auto apply = [&](int s) {
+        x.assign(std::max(LpColCount, LpRowCount) + 1, 0.0);
+        for (int r = 1; r <= LpRowCount; ++r) {
+            const int col = LpBasisArchive[s][r];
+            if (col >= 0 && col < static_cast<int>(x.size()))
+                x[col] = LpSolArchive[s][r];
+        }
+        for (int i = 0; i < srvnList.count(); ++i) {
+            auto *rec = static_cast<TReceptSrvn *>(srvnList.object(i));
+            if (rec->Fixed != 1)
+                rec->Kolich = 0.0;
+        }
+        double cost = 0.0;
+        for (int c = 1; c <= LpSrvnColCount; ++c)
+            if (columnRecord[c]) {
+                columnRecord[c]->Kolich = x[c];
+                cost += x[c] * columnRecord[c]->Cena;
+            }
+        return cost;
+    };
+    double best = 1e38;
+    int chosen = LpSolCount;
+    for (int s = LpSolCount; s >= 1; --s) {
+        const double cost = apply(s);
+        if (cost < best) {
+            best = cost;
+            chosen = s;
+        }
+    }
+    if (chosen >= 1)
+        apply(chosen);
+    return chosen;
+}
+
 void OptimizeDjb(bool premixRule, const TRationMatrixView &grid, TStringList &pkztList,
                  TStringList &srvnList, int calcPrec, bool hasTotal, double total, bool oMinFlag,
                  bool oMaxFlag, double oMin, double oMax, bool kMinFlag, bool kMaxFlag, double kMin,
@@ -333,45 +376,7 @@ void OptimizeDjb(bool premixRule, const TRationMatrixView &grid, TStringList &pk
     SolveSimplex(1, SimplexPrec, CompyPrec, status, basis);
     solverStatus = static_cast<quint8>(status);
 
-    // The cheapest archived solution; of equal costs the later one.
-    std::vector<double> x;
-    std::vector<TReceptSrvn *> columnRecord(LpSrvnColCount + 1, nullptr);
-    for (int c = 1; c <= LpSrvnColCount; ++c) {
-        const int at = srvnList.indexOf(QString::number(LpColSrvnCode[c]));
-        if (at >= 0)
-            columnRecord[c] = static_cast<TReceptSrvn *>(srvnList.object(at));
-    }
-    const auto apply = [&](int s) {
-        x.assign(std::max(LpColCount, LpRowCount) + 1, 0.0);
-        for (int r = 1; r <= LpRowCount; ++r) {
-            const int col = LpBasisArchive[s][r];
-            if (col >= 0 && col < static_cast<int>(x.size()))
-                x[col] = LpSolArchive[s][r];
-        }
-        for (int i = 0; i < srvnList.count(); ++i) {
-            auto *rec = static_cast<TReceptSrvn *>(srvnList.object(i));
-            if (rec->Fixed != 1)
-                rec->Kolich = 0.0;
-        }
-        double cost = 0.0;
-        for (int c = 1; c <= LpSrvnColCount; ++c)
-            if (columnRecord[c]) {
-                columnRecord[c]->Kolich = x[c];
-                cost += x[c] * columnRecord[c]->Cena;
-            }
-        return cost;
-    };
-    double best = 1e38;
-    int chosen = LpSolCount;
-    for (int s = LpSolCount; s >= 1; --s) {
-        const double cost = apply(s);
-        if (cost < best) {
-            best = cost;
-            chosen = s;
-        }
-    }
-    if (chosen >= 1)
-        apply(chosen);
+    ChooseArchivedSolution(srvnList);
     result = status == 0 ? OptimaBalanced : OptimaApproximate;
     clearArrays();
 }

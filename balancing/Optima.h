@@ -31,6 +31,11 @@ void CheckBalancingData(const TRationMatrixView &grid, const TStringList &pkztLi
                         double oMin, double oMax, bool kMinFlag, bool kMaxFlag, double kMin,
                         double kMax, double &d, bool &ok);
 
+// Applies the cheapest of the solver's archived solutions to the records of
+// the ingredient columns (the others free get 0, the fixed keep theirs); of
+// equal costs the later entry. Returns the entry's number.
+int ChooseArchivedSolution(TStringList &srvnList);
+
 // The whole run. result: 0 balanced, 1 approximate, 246 nothing to balance,
 // 254 refused; solverStatus that of SolveSimplex. On results 0 and 1 the
 // ingredient records hold the new amounts in Kolich.
