@@ -30,6 +30,7 @@
 #include "core/utility.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DBNavigator.h"
+#include "ration/RationSession.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/TreeView.h"
 #include "ration/PopupKeys.h"
@@ -197,6 +198,10 @@ TDAJBIFORM::TDAJBIFORM(QWidget *parent) : QMainWindow(parent)
     Label2->hide();
     ScrollBar1 = named(new QScrollBar(Qt::Horizontal, this), QStringLiteral("ScrollBar1"));
     ScrollBar1->hide();
+
+    Session = std::make_unique<RationSession>();
+    RcSrvnTable = &Session->RcSrvnTable;
+    connectRationSession();
 
     connectAnimalTree();
     connectSrvnTree();

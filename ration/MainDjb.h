@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <memory>
+
 #include "platform/ui/FontInfo.h"
 
 class QAction;
@@ -36,6 +38,8 @@ namespace db {
 class Table;
 }
 class TreeView;
+class RationSession;
+class TSPDjbForm;
 
 // The colours that mark the kind of ration (and the catalogue view).
 extern const QColor FullDjbColor;
@@ -219,6 +223,37 @@ public:
     void MarkNormCopy(bool pkzt, bool srvn, bool restr, bool params);
     void ClearNormCopy();
 
+    // --- ration session (MainDjbSession.cpp) ----------------------------------
+    void connectRationSession();
+    void NFullDajbaClick();
+    void NOsnDajbaClick();
+    void NKncDajbaClick();
+    void OpenFullRation(bool keepIndicators, bool keepIngredients);
+    void OpenBaseRation(bool keepIndicators, bool keepIngredients);
+    void OpenConcentrate(bool keepIndicators, bool keepIngredients);
+    void CloseRation(int mode, bool &ok);
+    void SpisVisible();
+    void DropDeletedComposites(quint8 kind, QStringList &deletedSrvnCodes);
+    void SetSrvnGridTitles();
+    void SetRestrGridTitles();
+    void MNewReceptClick();
+    void MOpenReceptClick();
+    void MSaveReceptClick();
+    void NNewAnimalClick();
+    void BOIzborClick();
+    void BOOtkazClick();
+    void NSpisClick();
+    void ENameChange();
+    void PDateChange();
+    void NDjbHrStClick();
+    void openFromAnimalTree(quint8 kind);
+    void openRation(quint8 kind, bool keepIndicators, bool keepIngredients);
+    bool chooseStoredRation(quint8 kind, db::Table &header);
+    void afterReopen();
+    void endOtherCategory();
+    // The ration matrix window while a ration is open.
+    TSPDjbForm *SPDjbForm = nullptr;
+
     // --- state (the names the rest of the editor uses) ------------------------
     bool TreesLoading = false;
     quint8 FontChangeLevel = 0;
@@ -240,7 +275,9 @@ public:
     int CopyHrStSrvnCode = 0;
 
     int DjbKind = 0;
-    // The ration's ingredients (TDRcsrvn.DB) while a ration is open.
+    // The open ration: working tables, its state, the matrix (ration/RationSession.h).
+    std::unique_ptr<RationSession> Session;
+    // The ration's ingredients (TDRcsrvn.DB, the session's table).
     db::Table *RcSrvnTable = nullptr;
 
     // --- components (object names as the editor refers to them) ---------------
