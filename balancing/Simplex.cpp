@@ -47,13 +47,27 @@ struct Run {
 
 bool isZero(int prec, double x)
 {
-    // An exact zero shows as zero at every precision.
-    return x == 0.0 || RealEqual(prec, x, 0.0);
+    // An exact zero shows as zero at every precision. Far from half a unit of
+    // the last decimal the answer is plain: a value below 0.4 units rounds to
+    // zero, one of a whole unit or more does not; only between them does the
+    // text decide.
+    if (x == 0.0)
+        return true;
+    static constexpr double Units[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    if (prec >= 0 && prec <= 15) {
+        const double units = std::fabs(x) * Units[prec];
+        if (units >= 1.0)
+            return false;
+        if (units < 0.4)
+            return true;
+    }
+    return RealEqual(prec, x, 0.0);
 }
 
 bool isPositive(int prec, double x)
 {
-    return RealCompare(prec, x, 0.0) == 1;
+    return x > 0.0 && !isZero(prec, x);
 }
 
 bool isLess(int prec, double a, double b)
@@ -202,7 +216,8 @@ int ChooseEnteringColumn(const Run &run)
     int entering = 0;
     for (int i = 1; i <= LpColCount; ++i) {
         const double v = run.direction * LpRedCost[i];
-        if (RealCompare(run.p2, v, best) == 1) {
+        // Only a larger value can compare greater.
+        if (v > best && RealCompare(run.p2, v, best) == 1) {
             entering = i;
             best = v;
         }
@@ -334,7 +349,7 @@ void PivotMatrix(Run &run, int r, int e)
         row[0] = 0.0;
         if (run.enteringColNonZero[p]) {
             const double factor = row[e];
-            if (2 * changing.size() < static_cast<size_t>(lastOriginal)) {
+            if (4 * changing.size() < static_cast<size_t>(lastOriginal)) {
                 for (int i : changing)
                     row[i] = row[i] - factor * newPivotRow[i];
             } else {
@@ -771,6 +786,7 @@ PhaseEnd iterate(Run &run, Continuation &cont, double factor, double costScale)
     const auto &basis = *run.basis;
     const double costTolerance = ReducedCostTolerance * std::max(1.0, costScale);
     std::vector<double> edge(LpColCount + 1, 0.0);
+    std::vector<int> candidates;
     for (;;) {
         int e = 0;
         if (cont.bland) {
@@ -779,20 +795,23 @@ PhaseEnd iterate(Run &run, Continuation &cont, double factor, double costScale)
                     e = i;
         } else {
             // Steepest edge: the reduced cost per unit of the length of the
-            // entering column's edge, 1 + the squares of its tableau entries.
-            std::fill(edge.begin(), edge.end(), 1.0);
+            // entering column's edge, 1 + the squares of its tableau entries,
+            // for the columns that can enter.
+            candidates.clear();
+            for (int i = 1; i <= LpColCount; ++i)
+                if (run.nonBasicCols[i] && factor * LpRedCost[i] > costTolerance)
+                    candidates.push_back(i);
+            for (int i : candidates)
+                edge[i] = 1.0;
             for (int j = 1; j <= m; ++j) {
                 const double *row = LpMatrix[j].data();
-                double *target = edge.data();
-                for (int i = 1; i <= LpColCount; ++i)
-                    target[i] += row[i] * row[i];
+                for (int i : candidates)
+                    edge[i] += row[i] * row[i];
             }
             double best = 0.0;
-            for (int i = 1; i <= LpColCount; ++i) {
-                if (!run.nonBasicCols[i])
-                    continue;
+            for (int i : candidates) {
                 const double v = factor * LpRedCost[i];
-                if (v > costTolerance && v * v > best * edge[i]) {
+                if (v * v > best * edge[i]) {
                     e = i;
                     best = v * v / edge[i];
                 }
