@@ -373,7 +373,9 @@ void OptimizeDjb(bool premixRule, const TRationMatrixView &grid, TStringList &pk
 
     std::vector<int> basis(LpRowCount + 1, 0);
     int status = 0;
-    SolveSimplex(1, SimplexPrec, CompyPrec, status, basis);
+    // Zero tests at whole units or coarser would take every entry of the
+    // tableau for zero: such a setting keeps the default of 8 decimals.
+    SolveSimplex(1, SimplexPrec > 0 ? SimplexPrec : 8, CompyPrec, status, basis);
     solverStatus = static_cast<quint8>(status);
 
     ChooseArchivedSolution(srvnList);
