@@ -387,6 +387,79 @@ private Q_SLOTS:
         QCOMPARE(r.written[0].second.value_or(-1), 7.0);
         QCOMPARE(r.written[1].second.value_or(-1), 1.5);
     }
+
+    void generatedRationsCostGlpksOptimum()
+    {
+        // Rations of 20 to 60 feeds and 10 to 40 indicators, mostly limits
+        // per kg of dry matter: every one is balanced, its daily cost equals
+        // GLPK's optimum of the same programme built here from the rows, and
+        // every balanced indicator is within its limits.
+        for (int seed = 1; seed <= 60; ++seed) {
+            LpRandom draw(seed);
+            GeneratedRation r(seed, draw.integer(20, 60), draw.integer(10, 40));
+            DialogScript script;
+            script.ok();
+            QCOMPARE(int(BalanceDjb(r)), int(OptimaBalanced));
+            QCOMPARE(script.texts(),
+                     QStringList{QStringLiteral("УСПЕШНО БАЛАНСИРАНЕ НА ПОКАЗАТЕЛИТЕ")});
+
+            const int n = r.srvn.size();
+            std::vector<double> x(n, 0.0);
+            double cost = 0.0;
+            for (int c = 0; c < n; ++c) {
+                QCOMPARE(r.written[c].first, r.srvn[c].Code);
+                x[c] = r.written[c].second.value_or(0.0);
+                cost += x[c] * *r.srvn[c].Cena;
+            }
+            LpTestProgramme lp;
+            lp.colCount = n;
+            for (int c = 0; c < n; ++c) {
+                lp.cost.push_back(*r.srvn[c].Cena);
+                LpTestRow bound;
+                bound.coef.assign(n, 0.0);
+                bound.coef[c] = 1.0;
+                bound.rhs = *r.srvn[c].Max;
+                lp.rows.push_back(bound);
+            }
+            const auto value = [&](int pkzt, int c) {
+                const auto v = r.cells.find({pkzt, r.srvn[c].Code});
+                return v == r.cells.end() ? 0.0 : v->second;
+            };
+            for (const TBalancePkztRow &p : r.pkzt) {
+                for (const bool lower : {true, false}) {
+                    if (!(lower ? p.BalMin : p.BalMax))
+                        continue;
+                    const TBalanceTermRow term = r.terms.at({p.Code, lower}).front();
+                    LpTestRow row;
+                    row.sense = lower ? 'G' : 'L';
+                    for (int c = 0; c < n; ++c)
+                        row.coef.push_back(term.OCode == 1
+                                               ? value(p.Code, c) - *term.Stoin * 0.01 * value(1, c)
+                                               : value(p.Code, c));
+                    row.rhs = term.OCode == 1 ? 0.0 : *term.Stoin;
+                    lp.rows.push_back(row);
+                }
+            }
+            const GlpkOutcome glpk = solveWithGlpk(lp);
+            QVERIFY2(glpk.optimal, qPrintable(QStringLiteral("seed %1").arg(seed)));
+            QVERIFY2(std::fabs(cost - glpk.objective) <= 1e-6 * std::fabs(glpk.objective),
+                     qPrintable(QStringLiteral("seed %1: %2 against %3")
+                                    .arg(seed)
+                                    .arg(cost, 0, 'g', 12)
+                                    .arg(glpk.objective, 0, 'g', 12)));
+            // Scaled by the content of the row's terms, the rounding of the
+            // amounts to 6 decimals stays far below 1e-6.
+            for (const LpTestRow &row : lp.rows) {
+                double activity = 0.0, size = 1.0;
+                for (int c = 0; c < n; ++c) {
+                    activity += row.coef[c] * x[c];
+                    size += std::fabs(row.coef[c] * x[c]);
+                }
+                const double over = row.sense == 'G' ? row.rhs - activity : activity - row.rhs;
+                QVERIFY2(over <= 1e-6 * size, qPrintable(QStringLiteral("seed %1").arg(seed)));
+            }
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(TestBalance)
