@@ -75,6 +75,19 @@ bool isLess(int prec, double a, double b)
     return RealCompare(prec, a, b) == 255;
 }
 
+// target[i] -= factor * source[i] for i in from..to: the row operation of
+// every pivot, in the widest vectors the processor has (no fused multiply-add,
+// so every processor computes the same values).
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void subtractScaled(double *__restrict target, const double *__restrict source, double factor,
+                    int from, int to)
+{
+    for (int i = from; i <= to; ++i)
+        target[i] = target[i] - factor * source[i];
+}
+
 // Brings the input arrays to the sizes of the programme, so that no step reads
 // past their ends and appended columns start as zero.
 void fitInputArrays(int m, int n)
@@ -355,10 +368,7 @@ void PivotMatrix(Run &run, int r, int e)
             } else {
                 // A dense pivot row: every entry, as the others are 0 in the
                 // new pivot row and leave the entry as it is.
-                double *target = row.data();
-                const double *source = newPivotRow.data();
-                for (int i = 1; i <= lastOriginal; ++i)
-                    target[i] = target[i] - factor * source[i];
+                subtractScaled(row.data(), newPivotRow.data(), factor, 1, lastOriginal);
             }
         }
         // Artificial columns are zero outside the pivot row; only a former
@@ -738,20 +748,15 @@ void continuationPivot(Run &run, int r, int e)
         const double f = row[e];
         if (f == 0.0)
             continue;
-        double *target = row.data();
-        for (int i = 1; i <= n; ++i)
-            target[i] -= f * source[i];
-        target[e] = 0.0;
+        subtractScaled(row.data(), source, f, 1, n);
+        row[e] = 0.0;
         LpRhs[p] -= f * LpRhs[r];
         if (LpRhs[p] < 0.0)
             LpRhs[p] = 0.0;
     }
     const double d = LpRedCost[e];
-    if (d != 0.0) {
-        double *target = LpRedCost.data();
-        for (int i = 1; i <= n; ++i)
-            target[i] -= d * source[i];
-    }
+    if (d != 0.0)
+        subtractScaled(LpRedCost.data(), source, d, 1, n);
 
     auto &basis = *run.basis;
     const int old = basis[r];
