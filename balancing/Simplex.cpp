@@ -785,7 +785,9 @@ struct Continuation {
 
 // Simplex iterations on the current tableau with reduced costs in LpRedCost;
 // factor multiplies every reduced cost before the entering column is chosen.
-PhaseEnd iterate(Run &run, Continuation &cont, double factor, double costScale)
+// With holdArtificials an artificial column left basic at level 0 stays there.
+PhaseEnd iterate(Run &run, Continuation &cont, double factor, double costScale,
+                 bool holdArtificials)
 {
     const int m = LpRowCount;
     const auto &basis = *run.basis;
@@ -830,10 +832,18 @@ PhaseEnd iterate(Run &run, Continuation &cont, double factor, double costScale)
         int r = 0;
         double bestRatio = 0.0;
         for (int i = 1; i <= m; ++i) {
-            const double entry = LpMatrix[i][e];
-            if (!(entry > PivotTolerance))
+            double entry = LpMatrix[i][e];
+            double ratio = 0.0;
+            if (entry > PivotTolerance) {
+                ratio = std::max(0.0, LpRhs[i]) / entry;
+            } else if (holdArtificials && run.artificialCols[basis[i]] &&
+                       std::fabs(entry) > PivotTolerance) {
+                // An artificial left basic at level 0 would grow along a
+                // negative entry: it leaves at once, with a step of 0.
+                entry = std::fabs(entry);
+            } else {
                 continue;
-            const double ratio = std::max(0.0, LpRhs[i]) / entry;
+            }
             if (r == 0) {
                 r = i;
                 bestRatio = ratio;
@@ -846,7 +856,8 @@ PhaseEnd iterate(Run &run, Continuation &cont, double factor, double costScale)
             } else if (ratio <= bestRatio + slack) {
                 // A tie: Bland's rule takes the lowest basic column, otherwise
                 // the larger pivot entry keeps the tableau well conditioned.
-                const bool take = cont.bland ? basis[i] < basis[r] : entry > LpMatrix[r][e];
+                const bool take =
+                    cont.bland ? basis[i] < basis[r] : entry > std::fabs(LpMatrix[r][e]);
                 if (take) {
                     r = i;
                     bestRatio = std::min(ratio, bestRatio);
@@ -944,7 +955,7 @@ int continueRun(Run &run, const Original &o, int &pivots)
             for (int k = 1; k <= LpColCount; ++k)
                 phaseOne[k] = run.artificialCols[k] ? 1.0 : 0.0;
             reducedCostsFor(run, phaseOne);
-            const PhaseEnd end = iterate(run, cont, 1.0, 1.0);
+            const PhaseEnd end = iterate(run, cont, 1.0, 1.0, false);
             if (end == PhaseEnd::Bound)
                 return 1;
             if (anyArtificialAtLevel(o, run)) {
@@ -957,7 +968,8 @@ int continueRun(Run &run, const Original &o, int &pivots)
 
         // Phase two: the costs.
         reducedCostsFor(run, LpCost);
-        const PhaseEnd end = iterate(run, cont, static_cast<double>(run.direction), costScale);
+        const PhaseEnd end =
+            iterate(run, cont, static_cast<double>(run.direction), costScale, true);
         if (end == PhaseEnd::Unbounded)
             return 2;
         if (end == PhaseEnd::Bound)
