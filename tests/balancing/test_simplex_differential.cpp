@@ -387,6 +387,28 @@ private Q_SLOTS:
         QCOMPARE(solverColumnValues(met.basis, 1), std::vector<double>{100.0});
     }
 
+    void premixMinimumLeftOnItsArtificial()
+    {
+        // A premix (2 per kg, 1 kg dry matter and 10,000 mg of a micro-element
+        // per kg) with its minimum of 0.1 kg, and hay (2 per kg, 0.9 kg dry
+        // matter, 10 mg/kg), the micro-element at most 200 mg per kg of dry
+        // matter: every kg of premix needs 57.6 kg of hay, so meeting the
+        // minimum costs 117 per unit, more than the artificial cost of 100.
+        // The Big-M optimum keeps the artificial; the run goes on and finds
+        // the mix.
+        LpTestProgramme lp;
+        lp.colCount = 2;
+        lp.cost = {2.0, 2.0};
+        lp.rows.push_back({{1.0, 0.0}, 'G', 0.1});
+        lp.rows.push_back({{10000.0 - 200.0, 10.0 - 180.0}, 'L', 0.0});
+        const GlpkOutcome glpk = solveWithGlpk(lp);
+        QVERIFY(glpk.optimal);
+        const QString fault = faultAgainstGlpk(lp, glpk);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        QVERIFY(LastSimplexRun.artificialLeft);
+        QCOMPARE(LpCost[LpColCount], 100.0);
+    }
+
     void mpsExamplesAgreeWithGlpk_data()
     {
         QTest::addColumn<QString>("file");
