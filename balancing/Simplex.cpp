@@ -413,6 +413,8 @@ struct Original {
     RealArrayParam c;
     // Scale of each row for the zero tests: max(1, |b|).
     RealArrayParam rowScale;
+    // Largest negative value a basic column may take and count as 0.
+    double valueTolerance = LevelTolerance;
 };
 
 Original takeOriginal()
@@ -424,8 +426,12 @@ Original takeOriginal()
     o.b.assign(LpRhs.begin(), LpRhs.begin() + o.m + 1);
     o.c.assign(LpCost.begin(), LpCost.begin() + o.n + 1);
     o.rowScale.assign(o.m + 1, 1.0);
-    for (int j = 1; j <= o.m; ++j)
+    double largest = 1.0;
+    for (int j = 1; j <= o.m; ++j) {
         o.rowScale[j] = std::max(1.0, std::fabs(o.b[j]));
+        largest = std::max(largest, o.rowScale[j]);
+    }
+    o.valueTolerance = LevelTolerance * largest;
     return o;
 }
 
@@ -575,7 +581,7 @@ bool confirmedOptimum(const Original &o, const Run &run, std::vector<double> *va
     if (values)
         *values = x;
     for (int j = 1; j <= o.m; ++j)
-        if (x[j] < -RowTolerance * o.rowScale[j])
+        if (x[j] < -o.valueTolerance)
             return false;
     std::vector<double> basicCost(o.m + 1, 0.0);
     for (int j = 1; j <= o.m; ++j)
@@ -936,7 +942,7 @@ int continueRun(Run &run, const Original &o, int &pivots)
             const std::vector<int> current = *run.basis;
             bool rebuilt = rebuildTableau(o, run, current);
             for (int j = 1; j <= LpRowCount && rebuilt; ++j)
-                rebuilt = LpRhs[j] >= -RowTolerance * o.rowScale[j];
+                rebuilt = LpRhs[j] >= -o.valueTolerance;
             if (!rebuilt) {
                 rebuildTableau(o, run, run.startBasis);
                 takeBasis(run, run.startBasis);
