@@ -409,6 +409,21 @@ private Q_SLOTS:
         QCOMPARE(LpCost[LpColCount], 100.0);
     }
 
+    void coarseZeroPrecisionLeavesNoRowViolated()
+    {
+        // At 5 decimals the zero tests leave a basic value of about -0.001,
+        // cut to 0, in a ratio row with a right-hand side of 0: the values are
+        // computed afresh from the programme and no row stays violated.
+        const LpTestProgramme lp = generateRationProgramme(1206);
+        loadIntoSolver(lp);
+        std::vector<int> basis(LpRowCount + 1, 0);
+        int status = -1;
+        SolveSimplex(1, 5, 3, status, basis);
+        QCOMPARE(status, 0);
+        QVERIFY(LastSimplexRun.valuesOffRow);
+        QVERIFY(largestRowViolation(lp, solverColumnValues(basis, lp.colCount)) <= Tolerance);
+    }
+
     void mpsExamplesAgreeWithGlpk_data()
     {
         QTest::addColumn<QString>("file");
