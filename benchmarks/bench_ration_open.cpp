@@ -4,16 +4,27 @@
 // indicators), all in the opening's one transaction; then the leaving closes
 // the tables. The loading's own reads of the stored ration are not in it.
 // Argument: ingredients in the catalogue (31 as shipped, 5,000).
+// BM_OpenFromWindow does the same through the main window's command, the
+// chooser answered with the stored ration, the loading stood in for by the
+// same posts, and leaves the ration again.
 
 #include <benchmark/benchmark.h>
 
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 
+#include "common/MainWindowFixture.h"
 #include "core/DMu.h"
 #include "core/DclDjb.h"
 #include "platform/db/Session.h"
 #include "platform/db/Table.h"
 #include "platform/db/Transaction.h"
+#include "platform/ui/Modal.h"
+#include "platform/ui/TreeView.h"
+#include "ration/MainDjb.h"
 #include "ration/RationSession.h"
 
 namespace {
@@ -46,11 +57,11 @@ struct Catalogue {
     }
 };
 
-void openRation(RationSession &s)
+// What the loading writes: the matrix columns and rows, 80 indicator rows and
+// 40 ingredient rows.
+void standInLoad(RationSession &s)
 {
-    db::Transaction t;
-    s.prepareTables(RationSession::FullRation, false, false);
-    RationMatrix &m = s.createMatrix();
+    RationMatrix &m = *s.matrix();
     for (int c = 1; c <= 80; ++c) {
         auto col = std::make_unique<TNaDiPrec>();
         col->Prec = 3;
@@ -80,6 +91,14 @@ void openRation(RationSession &s)
     s.RcPkztTable.enableControls();
     s.SrvnCalcMode = RationSession::CalcAll;
     s.PkztCalcMode = RationSession::CalcAll;
+}
+
+void openRation(RationSession &s)
+{
+    db::Transaction t;
+    s.prepareTables(RationSession::FullRation, false, false);
+    s.createMatrix();
+    standInLoad(s);
     t.commit();
     s.RcSrvnTable.first();
 }
@@ -100,6 +119,50 @@ void BM_OpenFullRation(benchmark::State &state)
 }
 BENCHMARK(BM_OpenFullRation)->Arg(31)->Arg(5000)->Unit(benchmark::kMillisecond);
 
+void BM_OpenFromWindow(benchmark::State &state)
+{
+    const int ingredients = int(state.range(0));
+    MainWindowFixture fixture;
+    SettingsFolder = fixture.folder();
+    fixture.addAnimal(1, 0, QStringLiteral("Говеда"), false, 1);
+    fixture.addAnimal(2, 1, QStringLiteral("Крави"), true, 1);
+    fixture.addCatalogue(ingredients >= 1000 ? 200 : 5, ingredients >= 1000 ? 25 : 6);
+    fixture.exec(QStringLiteral(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 80) "
+        "INSERT INTO DPkzt (PKZT_ORDER, PKZT_NAME, PKZT_OZN, PKZT_DIM, PKZT_DDIM, PKZT_PREC) "
+        "SELECT i, 'Показател ' || i, 'P' || i, 1, 1, 3 FROM n"));
+    fixture.exec(QStringLiteral("INSERT INTO DAllrcp (ALLRCP_CODE, ALLRCP_ANMCODE, ALLRCP_NAME) "
+                                "VALUES (30, 2, 'Зимна')"));
+    RationSession::setLoader([](RationSession &s, quint8, qint32, qint32, bool, bool) {
+        standInLoad(s);
+        s.DjbChanged = false;
+    });
+    TDAJBIFORM *w = fixture.openWindow();
+    w->AnimalTree->setCurrentItem(
+        w->AnimalTree->findItems(QStringLiteral("Крави"), Qt::MatchExactly | Qt::MatchRecursive)
+            .first());
+    Modal::ScopedHandler chooser([](QDialog *) { return int(QDialog::Accepted); });
+    for (auto _ : state) {
+        w->item(QStringLiteral("NFullDajba"))->trigger();
+        state.PauseTiming();
+        if (!w->rationViewShown())
+            state.SkipWithError("the ration did not open");
+        w->item(QStringLiteral("NSpis"))->trigger();
+        state.ResumeTiming();
+    }
+    delete w;
+    RationSession::setLoader({});
+}
+BENCHMARK(BM_OpenFromWindow)->Arg(31)->Arg(5000)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

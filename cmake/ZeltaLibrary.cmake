@@ -28,8 +28,10 @@ function(zelta_tests)
        ${CMAKE_SOURCE_DIR}/tests/common/*.cpp ${CMAKE_SOURCE_DIR}/tests/common/*.h)
   add_library(test_support STATIC ${_support})
   target_include_directories(test_support PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
+  # ZLIB: the tests read back the workbooks they write (ZIP files).
+  find_package(ZLIB REQUIRED)
   target_link_libraries(test_support PUBLIC ${ZELTA_APP_LIBRARIES} permissions Qt6::Test
-                        ${GLPK_LIBRARY})
+                        ${GLPK_LIBRARY} ZLIB::ZLIB)
   file(GLOB _tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*/test_*.cpp)
   foreach(_t IN LISTS _tests)
     get_filename_component(_name ${_t} NAME_WE)

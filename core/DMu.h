@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QHash>
+
 // The data module: the one owner of a table object for every stored table of
 // the database, for the whole run of the program. Every other part of the
 // program reads and writes the stored tables through these objects
@@ -18,8 +20,8 @@
 #include <QList>
 #include <QObject>
 #include <QPair>
-#include <QStringList>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <vector>
@@ -98,6 +100,13 @@ public:
 
     void AllRcpTableBeforeDelete(db::Table &table);
     void SrvnTableBeforeDelete(db::Table &table);
+    // Asks, before any write of a delete begins, the question that deleting
+    // each of these ingredients puts about the base ration or concentrate it
+    // stands for, in the order the deletes will come. The answers are kept
+    // for the deletes; a question is then not asked while the delete's
+    // transaction holds the database.
+    void AskPartnerQuestions(const QList<qint32> &srvnCodes);
+    void ForgetPartnerAnswers() { m_partnerAnswers.clear(); }
     void SrvnTableAfterDelete(db::Table &table);
     void AnimalTableBeforeDelete(db::Table &table);
     void AllOsnTableBeforeDelete(db::Table &table);
@@ -146,16 +155,20 @@ public:
     // another kind.
     void SyncPkztDim(qint32 code, int measure, db::Table &table, const QString &keyField,
                      const QString &codeField, const QString &measureField);
+    // SyncPkztDim over every stored table that holds rows of an indicator with
+    // a measure (nutritive values, own and norm dependencies, norms, saved
+    // rations), in one transaction.
+    void SyncPkztDimAll(qint32 code, int measure);
     void ReopenSrvnAndAnimalTables();
 
 private:
+    QHash<qint32, bool> m_partnerAnswers; // ingredient code -> Yes
     // Delete cascades and services.
     void BindDeleteEvents();
     void QueueLocalHrStDelete(qint32 code, RationKind kind);
     void DeletePartnerIngredient(qint32 srvnCode, qint32 headerCode, int vid);
     void DeleteOrUnlinkPartnerHeader(db::Table &headers, const QString &prefix,
-                                     const QString &question, qint32 headerCode,
-                                     qint32 srvnCode);
+                                     const QString &question, qint32 headerCode, qint32 srvnCode);
     void SelectPrices(const QString &code);
     void UnselectPrices();
     QList<QPair<QString, QString>> CompositionRows(int kind, qint32 headerCode);

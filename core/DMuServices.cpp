@@ -471,6 +471,10 @@ void TDM::CompletePkztReDim()
             t.refresh();
             convertDependencyRows(t, QStringLiteral("PDPND_ODIM"), rec.NewMeasure,
                                   rec.KindChanged != 0, false);
+            // A change of the indicator's type also gives its stored rows a
+            // measure of the new kind, as the interrupted change would have.
+            if (rec.KindChanged != 0)
+                SyncPkztDimAll(rec.Code, rec.NewMeasure);
             transaction.commit();
         }
     } catch (...) {
@@ -653,6 +657,39 @@ void TDM::SyncPkztDim(qint32 code, int measure, db::Table &table, const QString 
         dim.setAsInteger(measure);
         table.post();
     }
+    transaction.commit();
+}
+
+void TDM::SyncPkztDimAll(qint32 code, int measure)
+{
+    if (measure < 1 || measure > MeasureCount)
+        return;
+    struct Target {
+        db::Table *table;
+        const char *key;
+        const char *codeField;
+        const char *measureField;
+    };
+    const Target targets[] = {
+        {&HrStTable, "HRST_KEY", "HRST_PKZT", "HRST_DIM"},
+        {&SDpndTable, "SDPND_KEY", "SDPND_OCODE", "SDPND_ODIM"},
+        {&SDpndTable, "SDPND_KEY", "SDPND_DCODE", "SDPND_DDIM"},
+        {&NPkAllTable, "NPKALL_KEY", "NPKALL_PCODE", "NPKALL_DIM"},
+        {&NDpndTable, "NDPND_KEY", "NDPND_OCODE", "NDPND_ODIM"},
+        {&NDpndTable, "NDPND_KEY", "NDPND_DCODE", "NDPND_DDIM"},
+        {&RPAllTable, "RPALL_KEY", "RPALL_PCODE", "RPALL_DIM"},
+        {&RDpndTable, "RDPND_KEY", "RDPND_OCODE", "RDPND_ODIM"},
+        {&RDpndTable, "RDPND_KEY", "RDPND_DCODE", "RDPND_DDIM"},
+        {&OPallTable, "OPALL_KEY", "OPALL_PCODE", "OPALL_DIM"},
+        {&ODpndTable, "ODPND_KEY", "ODPND_OCODE", "ODPND_ODIM"},
+        {&ODpndTable, "ODPND_KEY", "ODPND_DCODE", "ODPND_DDIM"},
+        {&KPAllTable, "KPALL_KEY", "KPALL_PCODE", "KPALL_DIM"},
+    };
+    Hourglass hourglass;
+    db::Transaction transaction(m_session);
+    for (const Target &t : targets)
+        SyncPkztDim(code, measure, *t.table, QString::fromLatin1(t.key),
+                    QString::fromLatin1(t.codeField), QString::fromLatin1(t.measureField));
     transaction.commit();
 }
 

@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "core/DclDjb.h"
+#include "platform/print/CurrentPrinter.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/StringGrid.h"
@@ -291,7 +292,8 @@ void SizePreviewBox(QWidget *Box, int ScalePercent)
         w = int(std::lround(x * ScreenPixelsPerInch * 210 / 25.4));
         h = int(std::lround(x * ScreenPixelsPerInch * 297 / 25.4)) + 20;
     } else {
-        QPrinter printer(QPrinter::HighResolution);
+        // The page of the printer that the printouts go to, as its setup left it.
+        QPrinter &printer = CurrentPrinter();
         QFont font = Box->font();
         font.setPointSize(48);
         const QString probe = QStringLiteral("ABCg");

@@ -1,14 +1,13 @@
 #include "documents/DjbSetup.h"
 
 #include <QDateEdit>
-#include <QDoubleSpinBox>
 #include <QFontDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPrintDialog>
-#include <QPrinter>
+#include <QLocale>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -18,19 +17,11 @@
 #include "core/StartUp.h"
 #include "core/StpUtil.h"
 #include "core/utility.h"
+#include "platform/print/CurrentPrinter.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Modal.h"
 
 namespace {
-
-QDoubleSpinBox *spin(QWidget *parent, const QString &name, double lo, double hi, int decimals)
-{
-    auto *s = new QDoubleSpinBox(parent);
-    s->setObjectName(name);
-    s->setRange(lo, hi);
-    s->setDecimals(decimals);
-    return s;
-}
 
 QPushButton *button(QWidget *parent, const QString &name, const QString &text)
 {
@@ -49,72 +40,6 @@ FontInfo fontOf(const TFontRec &rec, const QFont &base)
 
 } // namespace
 
-TPageForm::TPageForm(QWidget *parent) : QDialog(parent)
-{
-    setObjectName(QStringLiteral("PageForm"));
-    setWindowTitle(QStringLiteral("Оформяне на страница за печат"));
-    auto *grid = new QGridLayout(this);
-    ETop = spin(this, QStringLiteral("ETop"), 0, 80, 1);
-    EBottom = spin(this, QStringLiteral("EBottom"), 0, 80, 1);
-    ELeft = spin(this, QStringLiteral("ELeft"), 0, 80, 1);
-    ERight = spin(this, QStringLiteral("ERight"), 0, 80, 1);
-    ESpacing = spin(this, QStringLiteral("ESpacing"), 1, 5, 2);
-    const QList<QPair<QString, QDoubleSpinBox *>> rows{
-        {QStringLiteral("Горно поле [mm]"), ETop},   {QStringLiteral("Долно поле [mm]"), EBottom},
-        {QStringLiteral("Ляво поле [mm]"), ELeft},   {QStringLiteral("Дясно поле [mm]"), ERight},
-        {QStringLiteral("Междуредие"), ESpacing}};
-    for (int i = 0; i < rows.size(); ++i) {
-        grid->addWidget(new QLabel(rows[i].first, this), i, 0);
-        grid->addWidget(rows[i].second, i, 1);
-    }
-    auto *buttons = new QHBoxLayout;
-    BCurrent = button(this, QStringLiteral("BCurrent"), QStringLiteral("Текущо"));
-    BSave = button(this, QStringLiteral("BSave"), QStringLiteral("Запис"));
-    BYes = button(this, QStringLiteral("BYes"), QStringLiteral("Да"));
-    BCancel = button(this, QStringLiteral("BCancel"), QStringLiteral("Отказ"));
-    for (QPushButton *b : {BCurrent, BSave, BYes, BCancel})
-        buttons->addWidget(b);
-    grid->addLayout(buttons, int(rows.size()), 0, 1, 2);
-
-    Margins = PageMargins;
-    if (Margins.LineSpacing < 1)
-        Margins.LineSpacing = 1.2;
-    ETop->setValue(Margins.Top);
-    EBottom->setValue(Margins.Bottom);
-    ELeft->setValue(Margins.Left);
-    ERight->setValue(Margins.Right);
-    ESpacing->setValue(Margins.LineSpacing);
-    Margins = PageMargins;
-
-    connect(BYes, &QPushButton::clicked, this, [this] {
-        take();
-        accept();
-    });
-    connect(BCurrent, &QPushButton::clicked, this, [this] {
-        take();
-        ApplyPageSetup();
-        accept();
-    });
-    connect(BSave, &QPushButton::clicked, this, [this] {
-        take();
-        ApplyPageSetup();
-        SaveMargins();
-        accept();
-    });
-    connect(BCancel, &QPushButton::clicked, this, &QDialog::reject);
-}
-
-void TPageForm::take()
-{
-    Margins.Top = ETop->value();
-    Margins.Bottom = EBottom->value();
-    Margins.Left = ELeft->value();
-    Margins.Right = ERight->value();
-    Margins.LineSpacing = ESpacing->value();
-}
-
-void TPageForm::ApplyPageSetup() { PageMargins = Margins; }
-
 // ---------------------------------------------------------------------------
 
 TDjbSetupForm::TDjbSetupForm(TPageForm *pageForm, QWidget *parent)
@@ -131,6 +56,8 @@ TDjbSetupForm::TDjbSetupForm(TPageForm *pageForm, QWidget *parent)
     TodayDateTime->setObjectName(QStringLiteral("TodayDateTime"));
     TodayDateTime->setCalendarPopup(true);
     TodayDateTime->setDisplayFormat(QStringLiteral("d MMMM yyyy"));
+    // The months are named in Bulgarian whatever the system's language.
+    TodayDateTime->setLocale(QLocale(QLocale::Bulgarian, QLocale::Bulgaria));
     TodayDateTime->setDate(TodayDate.isValid() ? TodayDate : QDate::currentDate());
     LVal = new QLabel(QStringLiteral("Валута"), this);
     LVal->setObjectName(QStringLiteral("LVal"));
@@ -167,40 +94,22 @@ TDjbSetupForm::TDjbSetupForm(TPageForm *pageForm, QWidget *parent)
     WorkScreenFont = ScreenFont;
     WorkPrinterFont = PrinterFont;
 
-    connect(BRegSet, &QToolButton::clicked, this, [this] {
-        EVal->setText(LocaleCurrencySymbol);
-        CheckCurrency();
-    });
-    connect(EVal, &QLineEdit::editingFinished, this, [this] { CurrencyOk = true; });
-    connect(BPage, &QPushButton::clicked, this, [this] {
-        if (m_page)
-            Modal::run(m_page);
-    });
-    connect(BFontScreen, &QPushButton::clicked, this, [this] {
-        bool ok = false;
-        const QFont f =
-            QFontDialog::getFont(&ok, fontOf(WorkScreenFont, font()).font, this);
-        if (ok) {
-            FontInfo info = fontOf(WorkScreenFont, font());
-            info.font = f;
-            FontToRecord(info, WorkScreenFont);
-            applyWidgetFont(this, info);
+    // The date is chosen in the calendar only: typed keys are not taken.
+    TodayDateTime->installEventFilter(this);
+    if (QLineEdit *line = TodayDateTime->findChild<QLineEdit *>())
+        line->installEventFilter(this);
+    connect(BRegSet, &QToolButton::clicked, this, &TDjbSetupForm::BRegSetClick);
+    // Leaving the field (or Enter) checks a changed or not yet valid text.
+    connect(EVal, &QLineEdit::editingFinished, this, [this] {
+        if (EVal->isModified() || !CurrencyOk) {
+            EVal->setModified(false);
+            CheckCurrency();
         }
     });
-    connect(BFontPrint, &QPushButton::clicked, this, [this] {
-        bool ok = false;
-        const QFont f = QFontDialog::getFont(&ok, fontOf(PrinterFont, font()).font, this);
-        if (ok) {
-            FontInfo info = fontOf(PrinterFont, font());
-            info.font = f;
-            FontToRecord(info, WorkPrinterFont);
-        }
-    });
-    connect(BPrint, &QPushButton::clicked, this, [this] {
-        QPrinter printer;
-        QPrintDialog dialog(&printer, this);
-        Modal::run(&dialog);
-    });
+    connect(BPage, &QPushButton::clicked, this, &TDjbSetupForm::BPageClick);
+    connect(BFontScreen, &QPushButton::clicked, this, &TDjbSetupForm::BFontScreenClick);
+    connect(BFontPrint, &QPushButton::clicked, this, &TDjbSetupForm::BFontPrintClick);
+    connect(BPrint, &QPushButton::clicked, this, &TDjbSetupForm::BPrintClick);
     connect(BCurrent, &QPushButton::clicked, this, &TDjbSetupForm::BCurrentClick);
     connect(BSave, &QPushButton::clicked, this, &TDjbSetupForm::BSaveClick);
     connect(BCancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -215,6 +124,65 @@ void TDjbSetupForm::showEvent(QShowEvent *event)
     CurrencyOk = true;
     EVal->setText(CurrencyName);
     QDialog::showEvent(event);
+}
+
+bool TDjbSetupForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const bool opensCalendar =
+            key->key() == Qt::Key_F4 ||
+            (key->key() == Qt::Key_Down && (key->modifiers() & Qt::AltModifier));
+        const bool moves = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab ||
+                           key->key() == Qt::Key_Escape || key->key() == Qt::Key_Return ||
+                           key->key() == Qt::Key_Enter;
+        if (!opensCalendar && !moves)
+            return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TDjbSetupForm::BRegSetClick()
+{
+    EVal->setText(LocaleCurrencySymbol);
+    CheckCurrency();
+}
+
+void TDjbSetupForm::BPageClick()
+{
+    if (m_page)
+        Modal::run(m_page);
+}
+
+void TDjbSetupForm::BFontScreenClick()
+{
+    QFontDialog dialog(fontOf(WorkScreenFont, font()).font, this);
+    dialog.setObjectName(QStringLiteral("ScreenFontDialog"));
+    if (Modal::run(&dialog) != QDialog::Accepted)
+        return;
+    FontInfo info = fontOf(WorkScreenFont, font());
+    info.font = dialog.currentFont();
+    info.font.setPointSize(LimitFontSize(info.font.pointSize()));
+    FontToRecord(info, WorkScreenFont);
+    // The chosen font is seen at once, applied only with the buttons.
+    applyWidgetFont(this, info);
+}
+
+void TDjbSetupForm::BFontPrintClick()
+{
+    QFontDialog dialog(fontOf(PrinterFont, font()).font, this);
+    dialog.setObjectName(QStringLiteral("PrinterFontDialog"));
+    if (Modal::run(&dialog) != QDialog::Accepted)
+        return;
+    FontInfo info = fontOf(PrinterFont, font());
+    info.font = dialog.currentFont();
+    info.font.setPointSize(LimitFontSize(info.font.pointSize()));
+    FontToRecord(info, WorkPrinterFont);
+}
+
+void TDjbSetupForm::BPrintClick()
+{
+    RunPrinterSetup(this);
 }
 
 bool TDjbSetupForm::CheckCurrency()
@@ -235,7 +203,7 @@ bool TDjbSetupForm::apply()
     if (!CheckCurrency())
         return false;
     TodayDate = TodayDateTime->date();
-    CurrencyName = EVal->text();
+    CurrencyName = EVal->text().left(255);
     if (m_page)
         m_page->ApplyPageSetup();
     PrinterFont = WorkPrinterFont;

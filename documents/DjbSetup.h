@@ -1,12 +1,15 @@
 #pragma once
 
-// The program setup dialog "SETUP (НАСТРОЙКИ)" and its page dialog
-// "Оформяне на страница за печат": the working date, the currency, the screen
-// and printer fonts, the page margins and line spacing, the printer.
+// The program setup dialog "SETUP (НАСТРОЙКИ)": the working date, the
+// currency, the screen and printer fonts, the page margins and line spacing
+// (through its page dialog) and the printer. Nothing is applied before
+// "Текущо установяване" (for this run) or "Запис" (also stored in the
+// settings files); "Отказ" keeps every setting but a printer chosen.
 
 #include <QDialog>
 
 #include "core/DclDjb.h"
+#include "documents/Mrgsetup.h"
 
 class QDateEdit;
 class QDoubleSpinBox;
@@ -14,30 +17,6 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QToolButton;
-
-class TPageForm : public QDialog {
-    Q_OBJECT
-public:
-    explicit TPageForm(QWidget *parent = nullptr);
-
-    QDoubleSpinBox *ETop;
-    QDoubleSpinBox *EBottom;
-    QDoubleSpinBox *ELeft;
-    QDoubleSpinBox *ERight;
-    QDoubleSpinBox *ESpacing;
-    QPushButton *BCurrent;
-    QPushButton *BSave;
-    QPushButton *BYes;
-    QPushButton *BCancel;
-
-    // The values "Да" handed over, as PageMargins holds them.
-    TPageMargins Margins;
-    // PageMargins := Margins.
-    void ApplyPageSetup();
-
-private:
-    void take();
-};
 
 class TDjbSetupForm : public QDialog {
     Q_OBJECT
@@ -64,13 +43,20 @@ public:
     TFontRec WorkPrinterFont;
     bool CurrencyOk = true;
 
-    // True when the currency text is valid; otherwise says why.
+    // True when the currency text is valid; otherwise says why and puts the
+    // focus back into the field.
     bool CheckCurrency();
     void BCurrentClick();
     void BSaveClick();
+    void BRegSetClick();
+    void BPageClick();
+    void BFontScreenClick();
+    void BFontPrintClick();
+    void BPrintClick();
 
 protected:
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     bool apply();

@@ -1,18 +1,1062 @@
 #include "indicators/PkztNew.h"
 
 #include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFontDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSplitter>
+#include <QToolButton>
 #include <QVBoxLayout>
 
-TGreenPokazForm::TGreenPokazForm(QWidget *parent) : QDialog(parent)
+#include "core/DMu.h"
+#include "core/DclDjb.h"
+#include "core/Measure.h"
+#include "core/RealUtil.h"
+#include "core/StartUp.h"
+#include "core/utility.h"
+#include "documents/Mrgsetup.h"
+#include "documents/WdtPrint.h"
+#include "indicators/OthrDpnd.h"
+#include "indicators/PkztDpnd.h"
+#include "platform/db/DbError.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/DBNavigator.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Modal.h"
+#include "platform/ui/TableDataLink.h"
+
+using db::Table;
+
+namespace {
+
+const QString FCode = QStringLiteral("PKZT_CODE ID");
+
+QString markText(const QVariant &v)
+{
+    return v.toBool() ? QStringLiteral("X") : QString();
+}
+
+DBGridColumn column(const QString &field, const QString &title, int width, bool readOnly = true)
+{
+    DBGridColumn c;
+    c.fieldName = field;
+    c.title = title;
+    c.width = width;
+    c.readOnly = readOnly;
+    return c;
+}
+
+} // namespace
+
+TGreenPokazForm::TGreenPokazForm(QWidget *parent)
+    : QDialog(parent), m_catalog(std::make_unique<TPkztCatalog>()),
+      CatalogMode(m_catalog->CatalogMode), m_dpnd(std::make_unique<TPkztDpndEditor>(*m_catalog))
 {
     setObjectName(QStringLiteral("GreenPokazForm"));
-    setWindowTitle(QStringLiteral("Показатели"));
+    setWindowTitle(QStringLiteral("ПОКАЗАТЕЛИ ЗА ХРАНИТЕЛНА СТОЙНОСТ НА СУРОВИНИ И ДАЖБИ"));
+    TPkztCatalog &c = *m_catalog;
+    c.EnableCatalogCommands = [this] { EnableCatalogCommands(); };
+    c.DisableCatalogCommands = [this] { DisableCatalogCommands(); };
+    c.FocusNameColumn = [this] {
+        const int col = PkztDBGrid->columnIndex(QStringLiteral("PKZT_NAME"));
+        const QModelIndex current = PkztDBGrid->currentIndex();
+        if (col >= 0 && PkztDBGrid->model())
+            PkztDBGrid->setCurrentIndex(
+                PkztDBGrid->model()->index(std::max(0, current.row()), col));
+    };
+
     auto *layout = new QVBoxLayout(this);
-    auto *bar = new QMenuBar(this);
-    bar->setObjectName(QStringLiteral("GreenPokazMenu"));
-    NSinh = bar->addAction(QStringLiteral("Синхронизация"));
-    NSinh->setObjectName(QStringLiteral("NSinh"));
-    layout->setMenuBar(bar);
-    resize(800, 600);
+    layout->setContentsMargins(0, 0, 0, 0);
+    BuildMenus();
+    layout->setMenuBar(m_menuBar);
+
+    // The top bar: find and the navigator.
+    auto *top = new QWidget(this);
+    top->setObjectName(QStringLiteral("TopPanel"));
+    auto *topLayout = new QHBoxLayout(top);
+    CFind = new QComboBox(top);
+    CFind->setObjectName(QStringLiteral("CFind"));
+    CFind->setEditable(true);
+    CFind->setMinimumWidth(25 * fontMetrics().horizontalAdvance(u'n') + CtrlHeightUnit);
+    m_bsFind = new QToolButton(top);
+    m_bsFind->setObjectName(QStringLiteral("BSFind"));
+    m_bsFind->setText(QStringLiteral("Търси"));
+    DBPkztNavi = new DBNavigator(top);
+    DBPkztNavi->setObjectName(QStringLiteral("DBPkztNavi"));
+    DBPkztNavi->setButtonVisible(DBNavigator::Refresh, false);
+    topLayout->addWidget(CFind);
+    topLayout->addSpacing(20);
+    topLayout->addWidget(m_bsFind);
+    topLayout->addSpacing(20);
+    topLayout->addWidget(DBPkztNavi);
+    topLayout->addStretch();
+    layout->addWidget(top);
+    connect(m_bsFind, &QToolButton::clicked, this, &TGreenPokazForm::BSFindClick);
+
+    // The cut panel of a group move.
+    CutPanel = new QWidget(this);
+    CutPanel->setObjectName(QStringLiteral("CutPanel"));
+    auto *cutLayout = new QHBoxLayout(CutPanel);
+    m_cutButton = new QToolButton(CutPanel);
+    m_cutButton->setObjectName(QStringLiteral("CutSpeedButton"));
+    m_cutButton->setText(QStringLiteral("Преместване (Cut)"));
+    QFont bold = font();
+    bold.setBold(true);
+    m_cutButton->setFont(bold);
+    m_cutButton->setStyleSheet(QStringLiteral("color: fuchsia"));
+    cutLayout->addWidget(m_cutButton);
+    cutLayout->addStretch();
+    CutPanel->hide();
+    layout->addWidget(CutPanel);
+    connect(m_cutButton, &QToolButton::clicked, this, &TGreenPokazForm::CutSpeedButtonClick);
+
+    m_splitter = new QSplitter(Qt::Horizontal, this);
+    m_splitter->setObjectName(QStringLiteral("PkztSplitter"));
+    layout->addWidget(m_splitter, 1);
+    BuildGrid();
+    BuildReferencePanel();
+    BuildMeasurePopups();
+    BuildDependencyPanel();
+
+    c.Open();
+    m_link->refresh();
+    LoadGridLayout(PListDBGrid, GridLayoutPath(QStringLiteral("GPKZPPCH")));
+    LoadGridLayout(PkztDBGrid, GridLayoutPath(QStringLiteral("GPKZT")));
+    CloseAllowed = true;
+    if (!ScreenFont.Name.isEmpty())
+        ApplyFontRecord(ScreenFont, this);
+    resize(1000, 600);
+}
+
+TGreenPokazForm::~TGreenPokazForm()
+{
+    m_closing = true;
+    PkztDBGrid->removeEventFilter(this);
+    SaveLayouts();
+    PkztDBGrid->setDataLink(nullptr);
+    DBPkztNavi->setDataLink(nullptr);
+    PListDBGrid->setDataLink(nullptr);
+    DpndDBGrid->setDataLink(nullptr);
+    DListDBGrid->setDataLink(nullptr);
+    if (m_dpnd->IsOpen())
+        m_dpnd->Cancel();
+    m_catalog->Close();
+}
+
+void TGreenPokazForm::SaveLayouts()
+{
+    if (m_layoutsSaved || SettingsFolder.isEmpty())
+        return;
+    m_layoutsSaved = true;
+    PkztDBGrid->saveLayout(GridLayoutPath(QStringLiteral("GPKZT")));
+    PListDBGrid->saveLayout(GridLayoutPath(QStringLiteral("GPKZPPCH")));
+    DListDBGrid->saveLayout(GridLayoutPath(QStringLiteral("GPKZDPCH")));
+    DpndDBGrid->saveLayout(GridLayoutPath(QStringLiteral("GPKZDP")));
+}
+
+QAction *TGreenPokazForm::item(QMenu *menu, const QString &name, const QString &caption,
+                               const QKeySequence &shortcut)
+{
+    QAction *a = menu->addAction(caption);
+    a->setObjectName(name);
+    if (!shortcut.isEmpty()) {
+        a->setShortcut(shortcut);
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    }
+    return a;
+}
+
+void TGreenPokazForm::BuildMenus()
+{
+    m_menuBar = new QMenuBar(this);
+    m_menuBar->setObjectName(QStringLiteral("GreenPokazMenu"));
+    m_nIns = m_menuBar->addAction(QStringLiteral("Нов показател"));
+    m_nIns->setObjectName(QStringLiteral("NIns"));
+    connect(m_nIns, &QAction::triggered, this, &TGreenPokazForm::PInsClick);
+    m_nPrint = m_menuBar->addAction(QStringLiteral("Печат"));
+    m_nPrint->setObjectName(QStringLiteral("NPrint"));
+    m_nPrint->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    connect(m_nPrint, &QAction::triggered, this, [this] { PrintCatalog(2); });
+    m_printSetup = m_menuBar->addMenu(QStringLiteral("Настройки на печата"));
+    m_printSetup->setObjectName(QStringLiteral("NPrintSetup"));
+    connect(item(m_printSetup, QStringLiteral("N3"), QStringLiteral("Страница")),
+            &QAction::triggered, this, [this] {
+                TPageForm page(this);
+                Modal::run(&page);
+            });
+    connect(item(m_printSetup, QStringLiteral("N5"), QStringLiteral("Принтер")),
+            &QAction::triggered, this, [this] { RunPrinterSetup(this); });
+    connect(item(m_printSetup, QStringLiteral("N6"), QStringLiteral("Шрифт")), &QAction::triggered,
+            this, [this] {
+                FontInfo start;
+                ApplyFontRecord(PrinterFont, start);
+                QFontDialog dialog(start.font, this);
+                dialog.setObjectName(QStringLiteral("PrinterFontDialog"));
+                if (Modal::run(&dialog) == QDialog::Accepted) {
+                    FontInfo chosen;
+                    chosen.font = dialog.currentFont();
+                    chosen.color = PrinterFont.Color;
+                    FontToRecord(chosen, PrinterFont);
+                }
+            });
+    m_preview = m_menuBar->addAction(QStringLiteral("Print Preview"));
+    m_preview->setObjectName(QStringLiteral("PrintPreview1"));
+    connect(m_preview, &QAction::triggered, this, [this] { PrintCatalog(1); });
+    m_exit = m_menuBar->addAction(QStringLiteral("Изход"));
+    m_exit->setObjectName(QStringLiteral("NExit"));
+    connect(m_exit, &QAction::triggered, this, [this] { close(); });
+
+    FullPopup = new QMenu(this);
+    FullPopup->setObjectName(QStringLiteral("FullPopup"));
+    connect(item(FullPopup, QStringLiteral("NInsert"), QStringLiteral("Вмъкване на нов показател"),
+                 QKeySequence(Qt::CTRL | Qt::Key_Insert)),
+            &QAction::triggered, this, &TGreenPokazForm::PInsClick);
+    connect(item(FullPopup, QStringLiteral("NToward"), QStringLiteral("Отчитане спрямо ...")),
+            &QAction::triggered, this, &TGreenPokazForm::NTowardClick);
+    connect(item(FullPopup, QStringLiteral("NDpnd"), QStringLiteral("Зависимости")),
+            &QAction::triggered, this, &TGreenPokazForm::OpenDependencyEditor);
+    connect(item(FullPopup, QStringLiteral("PDel"), QStringLiteral("Изтриване"),
+                 QKeySequence(Qt::CTRL | Qt::Key_Delete)),
+            &QAction::triggered, this, &TGreenPokazForm::DeleteIndicator);
+    QAction *zero =
+        item(FullPopup, QStringLiteral("NZero"), QStringLiteral("Позволява отрицателни стойности"),
+             QKeySequence(Qt::CTRL | Qt::Key_O));
+    zero->setCheckable(true);
+    connect(zero, &QAction::triggered, this, [this] { m_catalog->ToggleZero(); });
+    QAction *me = item(FullPopup, QStringLiteral("NMe"), QStringLiteral("Микролемент"),
+                       QKeySequence(Qt::CTRL | Qt::Key_E));
+    me->setCheckable(true);
+    connect(me, &QAction::triggered, this, [this] { m_catalog->ToggleMe(); });
+    connect(
+        item(FullPopup, QStringLiteral("NAllNorms"), QStringLiteral("Включване във всички норми")),
+        &QAction::triggered, this, [this] { m_catalog->AddToAllNorms(); });
+    NSinh = item(FullPopup, QStringLiteral("NSinh"),
+                 QStringLiteral("Синхронизиране на тип показател и мярка"));
+    connect(NSinh, &QAction::triggered, this, [this] { m_catalog->SyncMeasures(); });
+    item(FullPopup, QStringLiteral("NCode"), QStringLiteral("Код показател"));
+    FullPopup->addSeparator();
+    connect(item(FullPopup, QStringLiteral("NCut"),
+                 QStringLiteral("Преместване на показател (Cut)"),
+                 QKeySequence(Qt::CTRL | Qt::Key_R)),
+            &QAction::triggered, this, &TGreenPokazForm::NCutClick);
+    connect(item(FullPopup, QStringLiteral("NPaste"),
+                 QStringLiteral("Поставяне на показател (Paste)"),
+                 QKeySequence(Qt::CTRL | Qt::Key_Q)),
+            &QAction::triggered, this, &TGreenPokazForm::NPasteClick);
+    connect(item(FullPopup, QStringLiteral("NMulti"), QStringLiteral("Маркиране на група"),
+                 QKeySequence(Qt::CTRL | Qt::Key_G)),
+            &QAction::triggered, this, &TGreenPokazForm::NMultiClick);
+    connect(FullPopup, &QMenu::aboutToShow, this, &TGreenPokazForm::FullPopupPopup);
+
+    PlusMinus = new QMenu(this);
+    PlusMinus->setObjectName(QStringLiteral("PlusMinus"));
+    connect(item(PlusMinus, QStringLiteral("NPlus"), QStringLiteral("Нарастване (+)")),
+            &QAction::triggered, this, [this] { m_catalog->PrecisionUp(); });
+    connect(item(PlusMinus, QStringLiteral("NMinus"), QStringLiteral("Намаляне  (-)")),
+            &QAction::triggered, this, [this] { m_catalog->PrecisionDown(); });
+    connect(PlusMinus, &QMenu::aboutToShow, this, &TGreenPokazForm::PlusMinusPopup);
+}
+
+void TGreenPokazForm::BuildGrid()
+{
+    TPkztCatalog &c = *m_catalog;
+    m_link = new TableDataLink(&c.PokazTable(), this);
+    auto *left = new QWidget(m_splitter);
+    auto *leftLayout = new QVBoxLayout(left);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    PkztDBGrid = new DBGrid(left);
+    PkztDBGrid->setObjectName(QStringLiteral("PkztDBGrid"));
+    leftLayout->addWidget(PkztDBGrid);
+    m_splitter->addWidget(left);
+    QList<DBGridColumn> cols{
+        column(QStringLiteral("PKZT_ORDER"), QStringLiteral("No"), 40),
+        column(QStringLiteral("PKZT_NAME"), QStringLiteral("ПОКАЗАТЕЛ"), 220, false),
+        column(QStringLiteral("PKZT_OZN"), QStringLiteral("ОЗН."), 70, false),
+        column(QStringLiteral("PKZT_CalcDIM"), QStringLiteral("Мярка в суровините"), 110),
+        column(QStringLiteral("PKZT_CalcDDIM"), QStringLiteral("Мярка в дажбите"), 100),
+        column(QStringLiteral("PKZT_CalcVID"), QStringLiteral("ВИД"), 80),
+        column(QStringLiteral("PKZT_CalcPREC"), QStringLiteral("ТОЧНОСТ"), 70),
+        column(QStringLiteral("PKZT_ZERO"), QStringLiteral("-"), 30),
+        column(QStringLiteral("PKZT_ME"), QStringLiteral("ВМЕ"), 40),
+        column(QStringLiteral("PKZT_CalcDPND"), QStringLiteral("Зависимост"), 300),
+        column(QStringLiteral("PKZT_CalcTOWARD"), QStringLiteral("Отч.спр."), 70)};
+    cols[7].displayFormat = markText;
+    cols[8].displayFormat = markText;
+    cols[7].alignment = Qt::AlignCenter;
+    cols[8].alignment = Qt::AlignCenter;
+    PkztDBGrid->setColumns(cols);
+    PkztDBGrid->setDataLink(m_link);
+    PkztDBGrid->setReadOnly(true);
+    DBPkztNavi->setDataLink(m_link);
+    // The navigator's delete is the catalogue's delete: its question, its
+    // rules and its cascade.
+    DBPkztNavi->beforeAction = [this](DBNavigator::Button b) {
+        if (b == DBNavigator::Delete) {
+            DeleteIndicator();
+            return false;
+        }
+        if (b == DBNavigator::Insert) {
+            PInsClick();
+            return false;
+        }
+        return true;
+    };
+    PkztDBGrid->onDrawCell = [this](int row, int, DBGridCellStyle &style) {
+        TPkztCatalog &cat = *m_catalog;
+        if (cat.Idle())
+            return;
+        const qint32 code = RowCode(row);
+        bool marked = code > 0 && (code == cat.CutCode || cat.InCutGroup(code));
+        if (cat.Marking && PkztDBGrid->selectionModel())
+            marked = marked || PkztDBGrid->selectionModel()->isRowSelected(row, QModelIndex());
+        if (marked) {
+            style.foreground = QColor(Qt::magenta);
+            style.font.setBold(true);
+        }
+    };
+    PkztDBGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(PkztDBGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        if (QMenu *menu = PopupForColumn(PkztDBGrid->currentIndex().column()))
+            menu->exec(PkztDBGrid->viewport()->mapToGlobal(pos));
+    });
+    connect(PkztDBGrid, &QAbstractItemView::clicked, this,
+            [this](const QModelIndex &index) { PkztDBGridCellClick(index.column()); });
+    connect(PkztDBGrid, &QAbstractItemView::doubleClicked, this,
+            [this](const QModelIndex &index) { PkztDBGridDblClick(index.column()); });
+    connect(PkztDBGrid, &DBGrid::titleClicked, this, &TGreenPokazForm::PkztDBGridTitleClick);
+    PkztDBGrid->installEventFilter(this);
+    CFind->installEventFilter(this);
+    // The popup's shortcuts work while the grid has the focus.
+    PkztDBGrid->addActions(FullPopup->actions());
+}
+
+void TGreenPokazForm::BuildReferencePanel()
+{
+    TPkztCatalog &c = *m_catalog;
+    AllPkztPanel = new QWidget(m_splitter);
+    AllPkztPanel->setObjectName(QStringLiteral("AllPkztPanel"));
+    auto *v = new QVBoxLayout(AllPkztPanel);
+    auto *bar = new QHBoxLayout;
+    auto *sbEdit = new QToolButton(AllPkztPanel);
+    sbEdit->setObjectName(QStringLiteral("SBEdit"));
+    sbEdit->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
+    auto *label = new QLabel(QStringLiteral("Отчитане спрямо ... (ESC - отказ)"), AllPkztPanel);
+    auto *navi = new DBNavigator(AllPkztPanel);
+    navi->setObjectName(QStringLiteral("PListNavi"));
+    for (auto b : {DBNavigator::Insert, DBNavigator::Delete, DBNavigator::Edit, DBNavigator::Post,
+                   DBNavigator::Cancel, DBNavigator::Refresh})
+        navi->setButtonVisible(b, false);
+    bar->addWidget(sbEdit);
+    bar->addSpacing(24);
+    bar->addWidget(label);
+    bar->addSpacing(16);
+    bar->addWidget(navi);
+    bar->addStretch();
+    v->addLayout(bar);
+    auto *find = new QHBoxLayout;
+    CPFind = new QComboBox(AllPkztPanel);
+    CPFind->setObjectName(QStringLiteral("CPFind"));
+    CPFind->setEditable(true);
+    auto *bpFind = new QToolButton(AllPkztPanel);
+    bpFind->setObjectName(QStringLiteral("BPFind"));
+    bpFind->setText(QStringLiteral("Търси"));
+    find->addWidget(CPFind, 1);
+    find->addWidget(bpFind);
+    v->addLayout(find);
+    PListDBGrid = new DBGrid(AllPkztPanel);
+    PListDBGrid->setObjectName(QStringLiteral("PListDBGrid"));
+    m_candidateLink = new TableDataLink(&c.Candidates(), this);
+    PListDBGrid->setColumns({column(QStringLiteral("PKZT_ORDER"), QStringLiteral("No"), 40),
+                             column(QStringLiteral("PKZT_NAME"), QStringLiteral("Име"), 200),
+                             column(QStringLiteral("PKZT_OZN"), QStringLiteral("Озн."), 70)});
+    PListDBGrid->setDataLink(m_candidateLink);
+    PListDBGrid->setReadOnly(true);
+    PListDBGrid->setUserInsertAllowed(false);
+    navi->setDataLink(m_candidateLink);
+    v->addWidget(PListDBGrid, 1);
+    m_splitter->addWidget(AllPkztPanel);
+    AllPkztPanel->hide();
+    // The panel's frame offers the program setup.
+    auto *setup = new QMenu(AllPkztPanel);
+    setup->setObjectName(QStringLiteral("PopupSetup"));
+    connect(item(setup, QStringLiteral("NSetups"), QStringLiteral("Настройки")),
+            &QAction::triggered, this, [this] {
+                if (ShowSetupDialog() && !ScreenFont.Name.isEmpty())
+                    ApplyFontRecord(ScreenFont, this);
+            });
+    AllPkztPanel->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(AllPkztPanel, &QWidget::customContextMenuRequested, this,
+            [this, setup](const QPoint &pos) { setup->exec(AllPkztPanel->mapToGlobal(pos)); });
+    connect(sbEdit, &QToolButton::clicked, this, &TGreenPokazForm::SBEditClick);
+    connect(bpFind, &QToolButton::clicked, this, &TGreenPokazForm::BPFindClick);
+    connect(PListDBGrid, &QAbstractItemView::doubleClicked, this,
+            &TGreenPokazForm::PListDBGridDblClick);
+    PListDBGrid->installEventFilter(this);
+    CPFind->installEventFilter(this);
+}
+
+void TGreenPokazForm::BuildMeasurePopups()
+{
+    PkztDim = new QMenu(this);
+    PkztDim->setObjectName(QStringLiteral("PkztDim"));
+    DjbDim = new QMenu(this);
+    DjbDim->setObjectName(QStringLiteral("DjbDim"));
+    for (int n = 1; n <= MeasureCount; ++n) {
+        if (n == 6 || n == 9 || n == 10 || n == 11)
+            continue;
+        QAction *p = item(PkztDim, QStringLiteral("P_%1").arg(n), Measures[n].Name);
+        connect(p, &QAction::triggered, this, [this, p] {
+            m_catalog->ChangeIndicatorMeasure(
+                p->objectName().remove(QRegularExpression(QStringLiteral("\\D"))).toInt());
+        });
+        QAction *d = item(DjbDim, QStringLiteral("D_%1").arg(n), AmountUnits[n].Name);
+        connect(d, &QAction::triggered, this, [this, d] {
+            m_catalog->ChangeIndicatorRationMeasure(
+                d->objectName().remove(QRegularExpression(QStringLiteral("\\D"))).toInt());
+        });
+    }
+    connect(PkztDim, &QMenu::aboutToShow, this, &TGreenPokazForm::PkztDimPopup);
+    connect(DjbDim, &QMenu::aboutToShow, this, &TGreenPokazForm::DjbDimPopup);
+}
+
+// ---- state of the commands ---------------------------------------------------------
+
+void TGreenPokazForm::EnableCatalogCommands()
+{
+    for (QAction *a : {m_nIns, m_nPrint, m_preview, m_exit})
+        a->setEnabled(true);
+    m_printSetup->setEnabled(true);
+    CFind->setEnabled(true);
+    m_bsFind->setEnabled(true);
+    UpdateMoveControls();
+}
+
+void TGreenPokazForm::DisableCatalogCommands()
+{
+    for (QAction *a : {m_nIns, m_nPrint, m_preview, m_exit})
+        a->setEnabled(false);
+    m_printSetup->setEnabled(false);
+    CFind->setEnabled(false);
+    m_bsFind->setEnabled(false);
+    UpdateMoveControls();
+}
+
+void TGreenPokazForm::UpdateMoveControls()
+{
+    TPkztCatalog &c = *m_catalog;
+    const bool idle = c.Idle();
+    for (auto b : {DBNavigator::Insert, DBNavigator::Delete, DBNavigator::Edit, DBNavigator::Post,
+                   DBNavigator::Cancel})
+        DBPkztNavi->setButtonVisible(b, idle);
+    CutPanel->setVisible(c.Marking);
+    PkztDBGrid->setSelectionBehavior(c.Marking ? QAbstractItemView::SelectRows
+                                               : QAbstractItemView::SelectItems);
+    PkztDBGrid->setSelectionMode(c.Marking ? QAbstractItemView::MultiSelection
+                                           : QAbstractItemView::SingleSelection);
+    if (!c.Marking && PkztDBGrid->selectionModel())
+        PkztDBGrid->selectionModel()->clearSelection();
+    if (!idle)
+        PkztDBGrid->setReadOnly(true);
+    PkztDBGrid->viewport()->update();
+}
+
+QString TGreenPokazForm::ColumnField(int column) const
+{
+    if (column < 0 || column >= PkztDBGrid->columns().size())
+        return QString();
+    return PkztDBGrid->columns().at(column).fieldName;
+}
+
+qint32 TGreenPokazForm::RowCode(int row)
+{
+    Table &t = m_catalog->PokazTable();
+    if (!t.active())
+        return 0;
+    return t.valueAt(row, t.field(FCode).index()).toInt();
+}
+
+QMenu *TGreenPokazForm::PopupForColumn(int column)
+{
+    TPkztCatalog &c = *m_catalog;
+    QMenu *menu = nullptr;
+    if (!c.IsEmpty() || c.PokazTable().state() == Table::State::Insert) {
+        const QString field = ColumnField(column);
+        if (field == QLatin1String("PKZT_CalcPREC"))
+            menu = PlusMinus;
+        else if (c.CurrentIsSpecialByName())
+            menu = FullPopup;
+        else if (field == QLatin1String("PKZT_CalcDIM"))
+            menu = PkztDim;
+        else if (field == QLatin1String("PKZT_CalcDDIM"))
+            menu = DjbDim;
+        else
+            menu = FullPopup;
+    }
+    if (menu == FullPopup)
+        FullPopupPopup();
+    else if (menu == PlusMinus)
+        PlusMinusPopup();
+    else if (menu == PkztDim)
+        PkztDimPopup();
+    else if (menu == DjbDim)
+        DjbDimPopup();
+    return menu;
+}
+
+void TGreenPokazForm::FullPopupPopup()
+{
+    TPkztCatalog &c = *m_catalog;
+    Table &t = c.PokazTable();
+    auto a = [this](const char *name) {
+        return FullPopup->findChild<QAction *>(QString::fromLatin1(name));
+    };
+    const bool idle = c.Idle();
+    const bool editing = c.Editing();
+    const bool hasRows = !c.IsEmpty();
+    const bool special = c.CurrentIsSpecialByName();
+    const bool inserting = t.state() == Table::State::Insert;
+    QAction *del = a("PDel");
+    del->setVisible(c.CatalogMode || inserting);
+    del->setEnabled(idle && del->isVisible() && (inserting || (hasRows && !special)));
+    const bool dpnd = idle && !editing && hasRows;
+    a("NDpnd")->setEnabled(dpnd);
+    for (const char *n : {"NZero", "NMe", "NToward"})
+        a(n)->setEnabled(dpnd && !special);
+    a("NToward")->setVisible(hasRows);
+    a("NZero")->setChecked(hasRows && t.field(QStringLiteral("PKZT_ZERO")).asBoolean());
+    a("NMe")->setChecked(hasRows && t.field(QStringLiteral("PKZT_ME")).asBoolean());
+    a("NInsert")->setEnabled(idle && !editing);
+    a("NAllNorms")->setEnabled(idle && !editing && hasRows);
+    a("NCode")->setText(hasRows ? QStringLiteral("Код показател: ") +
+                                      QString::number(t.field(FCode).asInteger())
+                                : QStringLiteral("Код показател"));
+    a("NCut")->setEnabled(c.MayCut());
+    a("NMulti")->setEnabled(c.MayCut());
+    a("NPaste")->setEnabled(c.MayPaste());
+}
+
+void TGreenPokazForm::PlusMinusPopup()
+{
+    const db::Field &prec = m_catalog->PokazTable().field(QStringLiteral("PKZT_PREC"));
+    PlusMinus->findChild<QAction *>(QStringLiteral("NMinus"))
+        ->setEnabled(prec.isNull() || prec.asInteger() > 0);
+}
+
+void TGreenPokazForm::PkztDimPopup()
+{
+    for (QAction *a : PkztDim->actions())
+        a->setEnabled(m_catalog->MeasureEnabled(
+            a->objectName().remove(QRegularExpression(QStringLiteral("\\D"))).toInt()));
+}
+
+void TGreenPokazForm::DjbDimPopup()
+{
+    for (QAction *a : DjbDim->actions())
+        a->setEnabled(m_catalog->RationMeasureEnabled(
+            a->objectName().remove(QRegularExpression(QStringLiteral("\\D"))).toInt()));
+}
+
+// ---- commands ---------------------------------------------------------------------------
+
+void TGreenPokazForm::PInsClick()
+{
+    if (!m_catalog->Idle())
+        return;
+    PkztDBGrid->setReadOnly(false);
+    m_catalog->NewIndicator();
+}
+
+void TGreenPokazForm::DeleteIndicator()
+{
+    m_catalog->DeleteIndicator();
+    if (!m_catalog->Editing())
+        m_link->refresh();
+}
+
+void TGreenPokazForm::NCutClick()
+{
+    if (m_catalog->Cut())
+        UpdateMoveControls();
+}
+
+void TGreenPokazForm::NMultiClick()
+{
+    if (m_catalog->StartMarking())
+        UpdateMoveControls();
+}
+
+void TGreenPokazForm::CutSpeedButtonClick()
+{
+    TPkztCatalog &c = *m_catalog;
+    if (!c.Marking)
+        return;
+    QList<qint32> codes;
+    if (PkztDBGrid->selectionModel())
+        for (const QModelIndex &i : PkztDBGrid->selectionModel()->selectedRows())
+            codes << RowCode(i.row());
+    c.TakeGroup(codes);
+    UpdateMoveControls();
+}
+
+void TGreenPokazForm::NPasteClick()
+{
+    m_catalog->Paste();
+    UpdateMoveControls();
+    m_link->refresh();
+}
+
+void TGreenPokazForm::CancelMove()
+{
+    m_catalog->CancelMove();
+    UpdateMoveControls();
+}
+
+void TGreenPokazForm::NTowardClick()
+{
+    TPkztCatalog &c = *m_catalog;
+    if (c.IsEmpty() || c.Editing() || !c.Idle())
+        return;
+    DisableCatalogCommands();
+    c.CandidateFilter = [&c](qint32 code) { return c.ReferenceCandidate(code); };
+    Table &cand = c.Candidates();
+    cand.setFiltered(true);
+    if (!cand.active())
+        cand.open();
+    cand.refresh();
+    m_candidateLink->refresh();
+    AllPkztPanel->show();
+    PkztDBGrid->setEnabled(false);
+    PListDBGrid->setFocus();
+}
+
+void TGreenPokazForm::CloseReferencePanel()
+{
+    TPkztCatalog &c = *m_catalog;
+    if (c.Candidates().active())
+        c.Candidates().close();
+    c.Candidates().setFiltered(false);
+    c.CandidateFilter = nullptr;
+    AllPkztPanel->hide();
+    PkztDBGrid->setEnabled(true);
+    PkztDBGrid->setFocus();
+    EnableCatalogCommands();
+    m_link->refresh();
+}
+
+void TGreenPokazForm::PListDBGridDblClick()
+{
+    TPkztCatalog &c = *m_catalog;
+    Table &cand = c.Candidates();
+    if (!AllPkztPanel->isVisible() || !cand.active() || cand.isEmpty())
+        return;
+    const qint32 chosen = cand.field(FCode).asInteger();
+    c.ChooseReference(chosen);
+    CloseReferencePanel();
+}
+
+void TGreenPokazForm::SBEditClick()
+{
+    CloseReferencePanel();
+    m_catalog->ClearLostReferences();
+    m_link->refresh();
+}
+
+void TGreenPokazForm::BSFindClick()
+{
+    if (!m_catalog->PostIndicatorEdit())
+        return;
+    FindTextInGrid(CFind, PkztDBGrid, {QStringLiteral("PKZT_NAME"), QStringLiteral("PKZT_OZN")},
+                   FCode);
+}
+
+void TGreenPokazForm::BPFindClick()
+{
+    FindTextInGrid(CPFind, PListDBGrid, {QStringLiteral("PKZT_NAME"), QStringLiteral("PKZT_OZN")},
+                   FCode);
+}
+
+void TGreenPokazForm::PrintCatalog(int mode)
+{
+    TWidthPrintForm form(this);
+    ArManyYesCols align;
+    ArManyYesCols print;
+    if (!DBGridToStringGrid(PkztDBGrid, form.FirstGrid, QString(), align, print))
+        return;
+    form.ColAlign[0] = align;
+    form.ColPrint[0] = print;
+    form.Title = QStringLiteral("ПОКАЗАТЕЛИ ЗА ХРАНИТЕЛНА СТОЙНОСТ НА СУРОВИНИ И ДАЖБИ");
+    form.Footer = form.Title;
+    form.GridCaption[0] = QStringLiteral("ПОКАЗАТЕЛИ ЗА ХРАНИТЕЛНА СТОЙНОСТ");
+    if (mode == 1)
+        form.ShowPreview();
+    else
+        form.PrintAllPages();
+}
+
+void TGreenPokazForm::PkztDBGridCellClick(int column)
+{
+    TPkztCatalog &c = *m_catalog;
+    if (c.Idle() && !c.IsEmpty()) {
+        PkztDBGrid->setReadOnly(false);
+        const QString field = ColumnField(column);
+        const bool nameCell =
+            field == QLatin1String("PKZT_NAME") && !c.IsSpecialCode(c.CurrentCode());
+        if (!c.Editing() && (nameCell || field == QLatin1String("PKZT_OZN")))
+            c.NameEditPending = true;
+    } else if (!c.Editing()) {
+        PkztDBGrid->setReadOnly(true);
+    }
+}
+
+void TGreenPokazForm::PkztDBGridDblClick(int column)
+{
+    TPkztCatalog &c = *m_catalog;
+    if (c.IsEmpty())
+        return;
+    const QString field = ColumnField(column);
+    if (field == QLatin1String("PKZT_ZERO")) {
+        c.ToggleZero();
+    } else if (field == QLatin1String("PKZT_ME")) {
+        c.ToggleMe();
+    } else if (field == QLatin1String("PKZT_CalcDPND") ||
+               field == QLatin1String("PKZT_CalcTOWARD")) {
+        if (c.Editing()) {
+            Dialogs::error(QStringLiteral("Първо запишете текущите промени."));
+            return;
+        }
+        if (field == QLatin1String("PKZT_CalcTOWARD"))
+            NTowardClick();
+        else
+            OpenDependencyEditor();
+    }
+}
+
+void TGreenPokazForm::PkztDBGridTitleClick(int column)
+{
+    const QString field = ColumnField(column);
+    if (field == QLatin1String("PKZT_ORDER") || field == QLatin1String("PKZT_NAME") ||
+        field == QLatin1String("PKZT_OZN")) {
+        m_catalog->SortBy(field);
+        m_link->refresh();
+    }
+}
+
+bool TGreenPokazForm::PkztDBGridKeyPress(int key)
+{
+    TPkztCatalog &c = *m_catalog;
+    if (key == Qt::Key_Escape && !c.Idle()) {
+        CancelMove();
+        return true;
+    }
+    if (!c.Idle() || PkztDBGrid->isCellEditing())
+        return false;
+    if (ColumnField(PkztDBGrid->currentIndex().column()) != QLatin1String("PKZT_CalcPREC"))
+        return false;
+    if (key == Qt::Key_Plus) {
+        c.PrecisionUp();
+        return true;
+    }
+    if (key == Qt::Key_Minus) {
+        const db::Field &prec = c.PokazTable().field(QStringLiteral("PKZT_PREC"));
+        if (prec.isNull() || prec.asInteger() > 0)
+            c.PrecisionDown();
+        return true;
+    }
+    return false;
+}
+
+bool TGreenPokazForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        const bool ctrlF = key->key() == Qt::Key_F && (key->modifiers() & Qt::ControlModifier);
+        if (watched == PkztDBGrid) {
+            if (ctrlF && m_catalog->PokazTable().state() == Table::State::Browse) {
+                BSFindClick();
+                return true;
+            }
+            if (PkztDBGridKeyPress(key->key()))
+                return true;
+        } else if (watched == CFind && ctrlF) {
+            BSFindClick();
+            return true;
+        } else if (watched == CPFind && ctrlF) {
+            BPFindClick();
+            return true;
+        } else if (watched == PListDBGrid) {
+            if (key->key() == Qt::Key_Escape) {
+                CloseReferencePanel();
+                return true;
+            }
+            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+                PListDBGridDblClick();
+                return true;
+            }
+            if (ctrlF) {
+                BPFindClick();
+                return true;
+            }
+        }
+    } else if (event->type() == QEvent::FocusOut && watched == PkztDBGrid) {
+        if (!m_closing)
+            CloseAllowed = m_catalog->PostIndicatorEdit();
+    } else if (event->type() == QEvent::FocusIn && watched == CFind && !m_closing) {
+        m_catalog->PostIndicatorEdit();
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TGreenPokazForm::BuildDependencyPanel()
+{
+    TPkztCatalog &c = *m_catalog;
+    TPkztDpndEditor &e = *m_dpnd;
+    DpndPanel = new QWidget(this);
+    DpndPanel->setObjectName(QStringLiteral("DpndPanel"));
+    auto *v = new QVBoxLayout(DpndPanel);
+    auto *bar = new QHBoxLayout;
+    m_dpndHeading = new QLabel(DpndPanel);
+    m_dpndHeading->setObjectName(QStringLiteral("LDpndHeading"));
+    BSave = new QPushButton(QStringLiteral("Запис"), DpndPanel);
+    BSave->setObjectName(QStringLiteral("BSave"));
+    BCancel = new QPushButton(QStringLiteral("Отказ"), DpndPanel);
+    BCancel->setObjectName(QStringLiteral("BCancel"));
+    bar->addSpacing(16);
+    bar->addWidget(m_dpndHeading);
+    bar->addStretch();
+    bar->addWidget(BSave);
+    bar->addSpacing(10);
+    bar->addWidget(BCancel);
+    bar->addSpacing(10);
+    v->addLayout(bar);
+    m_dpndFormula = new QLabel(DpndPanel);
+    m_dpndFormula->setObjectName(QStringLiteral("LDpndFormula"));
+    v->addWidget(m_dpndFormula);
+    auto *split = new QSplitter(Qt::Horizontal, DpndPanel);
+    DpndDBGrid = new DBGrid(split);
+    DpndDBGrid->setObjectName(QStringLiteral("DpndDBGrid"));
+    m_dpndLink = new TableDataLink(&e.DpndTable(), this);
+    QList<DBGridColumn> cols{
+        column(QStringLiteral("DPND_CalcNAME"), QStringLiteral("ПОКАЗАТЕЛ"), 220),
+        column(QStringLiteral("DPND_CalcOZN"), QStringLiteral("ОЗН."), 70),
+        column(QStringLiteral("DPND_KOEF"), QStringLiteral("КОЕФИЦИЕНТ"), 100, false),
+        column(QStringLiteral("DPND_CalcDIM"), QStringLiteral("МЯРКА"), 90)};
+    DpndDBGrid->setColumns(cols);
+    DpndDBGrid->setDataLink(m_dpndLink);
+    DpndDBGrid->setReadOnly(true);
+    DpndDBGrid->setUserInsertAllowed(false);
+    DListPanel = new QWidget(split);
+    DListPanel->setObjectName(QStringLiteral("DListPanel"));
+    auto *dl = new QVBoxLayout(DListPanel);
+    dl->addWidget(new QLabel(QStringLiteral("Избор на определящи показатели"), DListPanel));
+    auto *find = new QHBoxLayout;
+    COFind = new QComboBox(DListPanel);
+    COFind->setObjectName(QStringLiteral("COFind"));
+    COFind->setEditable(true);
+    auto *boFind = new QToolButton(DListPanel);
+    boFind->setObjectName(QStringLiteral("BOFind"));
+    boFind->setText(QStringLiteral("Търси"));
+    find->addWidget(COFind, 1);
+    find->addWidget(boFind);
+    dl->addLayout(find);
+    DListDBGrid = new DBGrid(DListPanel);
+    DListDBGrid->setObjectName(QStringLiteral("DListDBGrid"));
+    m_dlistLink = new TableDataLink(&c.Candidates(), this);
+    DListDBGrid->setColumns({column(QStringLiteral("PKZT_ORDER"), QStringLiteral("No"), 40),
+                             column(QStringLiteral("PKZT_NAME"), QStringLiteral("Име"), 200),
+                             column(QStringLiteral("PKZT_OZN"), QStringLiteral("Озн."), 70)});
+    DListDBGrid->setDataLink(m_dlistLink);
+    DListDBGrid->setReadOnly(true);
+    DListDBGrid->setUserInsertAllowed(false);
+    dl->addWidget(DListDBGrid, 1);
+    v->addWidget(split, 1);
+    layout()->addWidget(DpndPanel);
+    DpndPanel->hide();
+    LoadGridLayout(DListDBGrid, GridLayoutPath(QStringLiteral("GPKZDPCH")));
+    LoadGridLayout(DpndDBGrid, GridLayoutPath(QStringLiteral("GPKZDP")));
+
+    DpndPopup = new QMenu(this);
+    DpndPopup->setObjectName(QStringLiteral("DpndPopup"));
+    connect(item(DpndPopup, QStringLiteral("NFreeTerm"), QStringLiteral("Свободен член")),
+            &QAction::triggered, this, [this] {
+                m_dpnd->AddFreeTerm();
+                ShowDependencyPanel(true);
+            });
+    connect(
+        item(DpndPopup, QStringLiteral("NOther"), QStringLiteral("Стойност в друга мерна единица")),
+        &QAction::triggered, this, &TGreenPokazForm::NOtherClick);
+    connect(item(DpndPopup, QStringLiteral("NDDelete"), QStringLiteral("Изтриване")),
+            &QAction::triggered, this, [this] {
+                m_dpnd->DeleteTerm();
+                ShowDependencyPanel(true);
+            });
+    connect(item(DpndPopup, QStringLiteral("NDCut"), QStringLiteral("Преместване (Cut)"),
+                 QKeySequence(Qt::CTRL | Qt::Key_R)),
+            &QAction::triggered, this, [this] {
+                m_dpnd->CutTerm();
+                ShowDependencyPanel(true);
+            });
+    connect(item(DpndPopup, QStringLiteral("NDPaste"), QStringLiteral("Поставяне (Paste)"),
+                 QKeySequence(Qt::CTRL | Qt::Key_Q)),
+            &QAction::triggered, this, [this] {
+                m_dpnd->PasteTerm();
+                ShowDependencyPanel(true);
+            });
+    connect(DpndPopup, &QMenu::aboutToShow, this, &TGreenPokazForm::DpndPopupPopup);
+    DpndDBGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(DpndDBGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        DpndPopup->exec(DpndDBGrid->viewport()->mapToGlobal(pos));
+    });
+    DpndDBGrid->addActions(DpndPopup->actions());
+    connect(DListDBGrid, &QAbstractItemView::doubleClicked, this,
+            &TGreenPokazForm::DListDBGridDblClick);
+    connect(boFind, &QToolButton::clicked, this, [this] {
+        if (m_dpnd->PostTermEdit())
+            FindTextInGrid(COFind, DListDBGrid,
+                           {QStringLiteral("PKZT_NAME"), QStringLiteral("PKZT_OZN")}, FCode);
+    });
+    connect(BSave, &QPushButton::clicked, this, [this] { m_dpnd->Save(); });
+    connect(BCancel, &QPushButton::clicked, this, [this] { m_dpnd->Cancel(); });
+    // Typed coefficients are posted through the editor's rules.
+    connect(DpndDBGrid, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &i) {
+        if (m_dpnd->Editable() && m_dpnd->CutTermCode == -1) {
+            DpndDBGrid->setReadOnly(false);
+            static_cast<QAbstractItemView *>(DpndDBGrid)->edit(i.siblingAtColumn(2));
+        }
+    });
+    connect(DpndDBGrid, &DBGrid::editEnded, this, [this] {
+        DpndDBGrid->setReadOnly(true);
+        ShowDependencyPanel(true);
+    });
+    e.Opened = [this] { ShowDependencyPanel(true); };
+    e.Closed = [this] { ShowDependencyPanel(false); };
+}
+
+void TGreenPokazForm::ShowDependencyPanel(bool on)
+{
+    TPkztDpndEditor &e = *m_dpnd;
+    if (on) {
+        m_dpndHeading->setText(e.Heading());
+        m_dpndFormula->setText(e.FormulaLine() + QStringLiteral("    ") + e.Formula());
+        DListPanel->setVisible(e.Editable());
+        DListPanel->setEnabled(e.CutTermCode == -1);
+        BSave->setEnabled(e.Editable());
+        m_dpndLink->refresh();
+        m_dlistLink->refresh();
+    }
+    DpndPanel->setVisible(on);
+    PkztDBGrid->setEnabled(!on);
+    if (!on)
+        m_link->refresh();
+}
+
+void TGreenPokazForm::OpenDependencyEditor()
+{
+    TPkztCatalog &c = *m_catalog;
+    if (!c.Idle() || c.Editing())
+        return;
+    m_dpnd->Open();
+}
+
+void TGreenPokazForm::DListDBGridDblClick()
+{
+    if (m_dpnd->AddDeterminant())
+        ShowDependencyPanel(true);
+}
+
+void TGreenPokazForm::DpndPopupPopup()
+{
+    TPkztDpndEditor &e = *m_dpnd;
+    Table &t = e.DpndTable();
+    const bool none = e.CutTermCode == -1;
+    const int count = t.active() ? t.recordCount() : 0;
+    auto a = [this](const char *name) {
+        return DpndPopup->findChild<QAction *>(QString::fromLatin1(name));
+    };
+    a("NFreeTerm")->setEnabled(none && e.Editable() && !e.HasFreeTerm());
+    a("NOther")->setEnabled(none && e.Editable());
+    a("NDDelete")->setEnabled(none && e.Editable() && count > 0);
+    a("NDCut")->setEnabled(none && count > 1);
+    a("NDPaste")->setEnabled(!none && count > 1);
+}
+
+void TGreenPokazForm::NOtherClick()
+{
+    TPkztDpndEditor &e = *m_dpnd;
+    TPkztCatalog &c = *m_catalog;
+    if (!e.IsOpen() || !e.Editable() || !e.PostTermEdit())
+        return;
+    Table &t = e.DpndTable();
+    const Table &p = c.PokazTable();
+    TOthDpndDimForm form(this);
+    form.Label6->setText(DependentIndicatorLabel + u' ' +
+                         p.field(QStringLiteral("PKZT_NAME")).asString().toUpper());
+    const int dim = p.field(QStringLiteral("PKZT_DIM")).asInteger();
+    if (dim >= 1 && dim <= MeasureCount)
+        form.LDRab->setText(Measures[dim].Name);
+    const bool hasTerm = !t.isEmpty();
+    const qint32 code = hasTerm ? t.field(QStringLiteral("DPND_CODE")).asInteger() : 0;
+    const TTwinName *twin = c.Twin(code);
+    form.Label4->setText(DefiningIndicatorLabel + u' ' +
+                         (code < 1 ? FreeTermName
+                          : twin   ? twin->Name.text().toUpper()
+                                   : QString()));
+    if (code < 1) {
+        form.Panel2->hide();
+    } else {
+        form.Label4->setText(form.Label4->text() + QStringLiteral(" (") +
+                             (twin ? twin->Ozn.text().toUpper() : QString()) + u')');
+        const int odim = t.field(QStringLiteral("DPND_DIM")).asInteger();
+        if (odim >= 1 && odim <= MeasureCount)
+            form.LORab->setText(Measures[odim].Name);
+    }
+    if (hasTerm)
+        form.LVhod->setText(
+            t.field(QStringLiteral("DPND_KOEF")).isNull()
+                ? QString()
+                : RealToDefaultText(t.field(QStringLiteral("DPND_KOEF")).asFloat()));
+    if (Modal::run(&form) == QDialog::Accepted && hasTerm)
+        e.SetKoefText(form.LKoef->text());
+    ShowDependencyPanel(true);
+}
+
+bool TGreenPokazForm::FormClose()
+{
+    TPkztCatalog &c = *m_catalog;
+    if (!m_exit->isEnabled())
+        return false;
+    CloseAllowed = c.PostIndicatorEdit();
+    if (!CloseAllowed || c.MovePending())
+        return false;
+    if (DM && DM->SuhoCode > 0)
+        if (const TTwinName *twin = c.Twin(DM->SuhoCode))
+            SuhoOzn = twin->Ozn;
+    return true;
+}
+
+void TGreenPokazForm::done(int result)
+{
+    if (!FormClose())
+        return;
+    m_closing = true;
+    SaveLayouts();
+    QDialog::done(result);
+}
+
+void TGreenPokazForm::closeEvent(QCloseEvent *event)
+{
+    if (!FormClose()) {
+        event->ignore();
+        return;
+    }
+    m_closing = true;
+    QDialog::closeEvent(event);
 }

@@ -98,9 +98,9 @@ void TDAJBIFORM::NCopyHrStClick()
     QTreeWidgetItem *node = SrvnTree->currentItem();
     if (!node || !hasSrvnRec(node) || !isIngredient(node))
         return;
-    BeginSrvnPaste(false);
     MarkedSrvnNode = node;
     TreeView::setStateIndex(node, 5);
+    BeginSrvnPaste(false);
     SrvnTree->setFocus();
     CopyHrStSrvnCode = srvnRec(node).Code;
     SrvnTree->viewport()->update();
@@ -135,9 +135,9 @@ void TDAJBIFORM::NPasteHrStClick()
         endCopy();
         return;
     }
-    const auto answer = Dialogs::yesNoCancel(QStringLiteral("Копиране на хранителната стойност\nот ") +
-                                             MarkedSrvnNode->text(0).toUpper() + QStringLiteral("\nв ") +
-                                             target->text(0).toUpper());
+    const auto answer = Dialogs::yesNoCancel(
+        QStringLiteral("Копиране на хранителната стойност\nот ") +
+        MarkedSrvnNode->text(0).toUpper() + QStringLiteral("\nв ") + target->text(0).toUpper());
     if (answer == Dialogs::Answer::No)
         return;
     if (answer == Dialogs::Answer::Yes) {

@@ -33,6 +33,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QSplitter>
@@ -136,6 +137,15 @@ void TDAJBIFORM::connectRationSession()
     RcSrvnDBGrid->setInsertGuarded(true);
     RcSrvnDBGrid->setDataLink(srvn);
     SrvnDBNavi->setDataLink(srvn);
+    // The norm's note on the current ingredient, shown whole and read-only.
+    DBZabMemo->setReadOnly(true);
+    auto showNote = [this, srvn] {
+        const int row = srvn->currentRow();
+        DBZabMemo->setPlainText(
+            row < 0 ? QString() : srvn->value(row, QStringLiteral("RCSRVN_NOTE")).toString());
+    };
+    connect(srvn, &DataLink::currentRowChanged, this, showNote);
+    connect(srvn, &DataLink::dataChanged, this, showNote);
 
     RcPkztDBGrid->setColumns({col("RCPKZT_ORDER", QStringLiteral("№"), 39),
                               col("RCPKZT_CalcNAME", "ПОКАЗАТЕЛ", 160),
@@ -214,7 +224,7 @@ void TDAJBIFORM::connectRationSession()
 
     auto on = [this](const char *name, void (TDAJBIFORM::*handler)()) {
         if (QAction *a = item(QString::fromLatin1(name)))
-            connect(a, &QAction::triggered, this, handler);
+            onCommand(a, &QAction::triggered, handler);
     };
     on("NFullDajba", &TDAJBIFORM::NFullDajbaClick);
     on("NOsnDajba", &TDAJBIFORM::NOsnDajbaClick);
@@ -225,8 +235,8 @@ void TDAJBIFORM::connectRationSession()
     on("NNewAnimal", &TDAJBIFORM::NNewAnimalClick);
     on("NSpis", &TDAJBIFORM::NSpisClick);
     on("NDjbHrSt", &TDAJBIFORM::NDjbHrStClick);
-    connect(BOIzbor, &QPushButton::clicked, this, &TDAJBIFORM::BOIzborClick);
-    connect(BOOtkaz, &QPushButton::clicked, this, &TDAJBIFORM::BOOtkazClick);
+    onCommand(BOIzbor, &QPushButton::clicked, &TDAJBIFORM::BOIzborClick);
+    onCommand(BOOtkaz, &QPushButton::clicked, &TDAJBIFORM::BOOtkazClick);
     connect(EName, &QLineEdit::textEdited, this, &TDAJBIFORM::ENameChange);
     connect(PDate, &QDateEdit::userDateChanged, this, &TDAJBIFORM::PDateChange);
 }
@@ -294,6 +304,12 @@ bool TDAJBIFORM::chooseStoredRation(quint8 kind, db::Table &header)
     form->setWindowTitle(RationSession::chooserCaption(kind));
     form->BNew->setText(RationSession::chooserNewCaption(kind));
     form->setHeaderTable(&header);
+    // The ingredient table's row, given back after the chooser for a base
+    // ration or concentrate.
+    qint32 srvnRow = 0;
+    if (kind != RationSession::FullRation && DM && DM->SrvnTable.active() &&
+        !DM->SrvnTable.isEmpty())
+        srvnRow = DM->SrvnTable.field(QStringLiteral("SRVN_CODE")).asInteger();
     const int result = Modal::run(form.get());
     if (result == QDialog::Accepted && header.active() && !header.isEmpty()) {
         s.DjbCode = header.field(p + QStringLiteral("CODE")).asInteger();
@@ -321,6 +337,8 @@ bool TDAJBIFORM::chooseStoredRation(quint8 kind, db::Table &header)
     if (kind != RationSession::FullRation) {
         Hourglass busy;
         DropDeletedComposites(kind, form->DeletedSrvnCodes);
+        if (srvnRow != 0 && DM->SrvnTable.active())
+            DM->SrvnTable.locate(QStringLiteral("SRVN_CODE"), srvnRow);
     }
     return s.DjbCode != RationSession::CancelledCode;
 }
@@ -385,7 +403,7 @@ void TDAJBIFORM::openRation(quint8 kind, bool keepIndicators, bool keepIngredien
     }
     if (s.DjbCode == RationSession::CancelledCode) {
         if (kind == RationSession::FullRation)
-            ApplyFormColor(m_formColor);
+            ApplyFormColor(FullDjbColor);
         return;
     }
 
@@ -451,6 +469,17 @@ void TDAJBIFORM::openRation(quint8 kind, bool keepIndicators, bool keepIngredien
     // 20-23: the ration view.
     ShowRationView(kind);
     Splitter1->show();
+    // The quantity columns' titles by kind: a concentrate's quantities are
+    // percentages, so its share column shows the kilograms.
+    const bool conc = kind == RationSession::Concentrate;
+    setTitle(RcSrvnDBGrid, QStringLiteral("RCSRVN_KOLICH"),
+             conc ? QStringLiteral("% кол.") : QStringLiteral("Кол.(kg)"));
+    setTitle(RcSrvnDBGrid, QStringLiteral("RCSRVN_CalcPROKOL"),
+             conc ? QStringLiteral("Кол.(kg)") : QStringLiteral("% кол."));
+    setTitle(RcSrvnDBGrid, QStringLiteral("RCSRVN_KMIN"),
+             conc ? QStringLiteral("Min (%)") : QStringLiteral("Min (kg)"));
+    setTitle(RcSrvnDBGrid, QStringLiteral("RCSRVN_KMAX"),
+             conc ? QStringLiteral("Max (%)") : QStringLiteral("Max (kg)"));
     for (DBGrid *g : {RcPkztDBGrid, RcSrvnDBGrid}) {
         const bool pkzt = g == RcPkztDBGrid;
         const int screenW = screen() ? screen()->geometry().width() : 1024;
@@ -635,7 +664,9 @@ void TDAJBIFORM::NNewAnimalClick()
     DjbPanel->setEnabled(false);
     SrvnDjbPanel->setEnabled(false);
     SrvnPanel->setEnabled(false);
-    LockRationUi();
+    // The ration menus and grids hold still; the animal tree and the two
+    // buttons act.
+    DisableMenusAndTrees(true, false);
     QTreeWidgetItem *current = AnimalTree->currentItem();
     BOIzbor->setEnabled(current && TreeView::imageIndex(current) == 2);
 }
@@ -716,6 +747,9 @@ void TDAJBIFORM::NDjbHrStClick()
     SPDjbForm->DjbName = EName->text();
     SPDjbForm->DjbDate = PDate->date();
     Modal::run(SPDjbForm);
-    if (m->Changed)
+    if (m->Changed) {
         s.DjbChanged = true;
+        if (s.onMatrixChanged)
+            s.onMatrixChanged(s);
+    }
 }

@@ -136,6 +136,9 @@ public:
     using Loader = std::function<void(RationSession &, quint8 kind, qint32 animalCode, qint32 code,
                                       bool keepIndicators, bool keepIngredients)>;
     using Saver = std::function<bool(RationSession &)>;
+    // Run after the matrix window closed with changed values (the totals
+    // and the indicators are recomputed from the matrix); empty: nothing.
+    std::function<void(RationSession &)> onMatrixChanged;
     static void setLoader(Loader loader);
     static void setSaver(Saver saver);
     // Fills the working tables and the matrix of the ration being opened

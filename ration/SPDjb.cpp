@@ -2,6 +2,7 @@
 
 #include "core/DMu.h"
 #include "core/DclDjb.h"
+#include "core/DimGrid.h"
 #include "core/Measure.h"
 #include "core/RealUtil.h"
 #include "core/utility.h"
@@ -22,7 +23,9 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QScreen>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -35,6 +38,48 @@ const QString FeedKinds[] = {QString(),
                              QStringLiteral("Обемист фураж"),
                              QStringLiteral("Концентриран фураж"),
                              QStringLiteral("Обемист/конц. фураж")};
+
+// Cells of indicators that are not in the ration are drawn on silver, their
+// text 2 pixels from the left and centred vertically.
+class MatrixCellDelegate : public QStyledItemDelegate {
+public:
+    MatrixCellDelegate(RationMatrix *matrix, QObject *parent)
+        : QStyledItemDelegate(parent), m_matrix(matrix)
+    {
+    }
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override
+    {
+        const int c = index.column();
+        const int r = index.row();
+        painter->setFont(option.font);
+        if (c == 0 || r == 0) {
+            // The fixed cells take the window's colour.
+            painter->fillRect(option.rect, QColor(0, 255, 128));
+            painter->setPen(QColor(0, 160, 80));
+            painter->drawRect(option.rect.adjusted(0, 0, -1, -1));
+            painter->setPen(Qt::black);
+            painter->drawText(option.rect.adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                              index.data(Qt::DisplayRole).toString());
+            return;
+        }
+        if (c >= 1 && r >= 1 && c <= m_matrix->dataColCount() && r <= m_matrix->dataRowCount() &&
+            m_matrix->column(c).Mark < 0) {
+            painter->fillRect(option.rect, QColor(192, 192, 192));
+            painter->drawText(option.rect.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                              index.data(Qt::DisplayRole).toString());
+            if (option.state & QStyle::State_HasFocus) {
+                painter->setPen(Qt::DotLine);
+                painter->drawRect(option.rect.adjusted(0, 0, -1, -1));
+            }
+            return;
+        }
+        QStyledItemDelegate::paint(painter, option, index);
+    }
+
+private:
+    RationMatrix *m_matrix;
+};
 
 } // namespace
 
@@ -86,6 +131,7 @@ TSPDjbForm::TSPDjbForm(QWidget *parent, RationMatrix *matrix) : QDialog(parent),
     SPGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     SPGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     SPGrid->installEventFilter(this);
+    SPGrid->setItemDelegate(new MatrixCellDelegate(m_matrix, SPGrid));
     layout->addWidget(SPGrid, 1);
     connect(SPGrid, &QAbstractItemView::doubleClicked, this,
             [this](const QModelIndex &i) { startEdit(i.column(), i.row()); });
@@ -182,13 +228,19 @@ void TSPDjbForm::showEvent(QShowEvent *event)
     m_matrix->Changed = false;
     ApplyFontRecord(ScreenFont, this);
     refresh();
+    int w = 0, h = 0;
+    FitStringGrid(SPGrid, w, h);
+    SPGrid->setMinimumHeight(5 * SPGrid->defaultRowHeight());
     QDialog::showEvent(event);
 }
 
 void TSPDjbForm::CSuhoAllChange()
 {
-    if (SwitchMatrixView(*m_matrix, view(), keys()))
+    if (SwitchMatrixView(*m_matrix, view(), keys())) {
         refresh();
+        int w = 0, h = 0;
+        FitStringGrid(SPGrid, w, h);
+    }
 }
 
 bool TSPDjbForm::startEdit(int col, int row)

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
@@ -269,6 +270,29 @@ private slots:
         QCOMPARE(m.value(3, 1), 12.0);
         QVERIFY(m.Changed);
         QCOMPARE(form.Panel1->text(), QStringLiteral("Локално за дажбата"));
+    }
+
+    // Dragging a row or a column moves the matrix's entry with its cells.
+    void dragMovesRowsAndColumns()
+    {
+        RationMatrix m;
+        fill(m);
+        m.addRow(41, nullptr, QStringLiteral("Царевица"));
+        m.setValueAndText(3, 2, 7.0);
+        TSPDjbForm form(nullptr, &m);
+        form.refresh();
+        form.SPGrid->verticalHeader()->moveSection(1, 2);
+        QCOMPARE(m.rowCode(1), 41);
+        QCOMPARE(form.SPGrid->cell(0, 1), QStringLiteral("Царевица"));
+        QCOMPARE(form.SPGrid->cell(3, 1), QStringLiteral("7.00"));
+        form.SPGrid->horizontalHeader()->moveSection(3, 1);
+        QCOMPARE(m.colCode(1), 10);
+        QCOMPARE(form.SPGrid->cell(1, 0), QStringLiteral("A"));
+        QCOMPARE(form.SPGrid->cell(1, 1), QStringLiteral("7.00"));
+        // The fixed row and column stay where they are.
+        form.SPGrid->horizontalHeader()->moveSection(0, 2);
+        QCOMPARE(m.colCode(1), 10);
+        QCOMPARE(form.SPGrid->horizontalHeader()->visualIndex(0), 0);
     }
 
     void popupDescribesTheCell()

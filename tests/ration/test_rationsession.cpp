@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
@@ -12,7 +13,9 @@
 #include "common/DialogScript.h"
 #include "common/MainWindowFixture.h"
 #include "core/DMu.h"
+#include "core/DclDjb.h"
 #include "platform/db/Table.h"
+#include "platform/ui/DBGrid.h"
 #include "platform/ui/Modal.h"
 #include "platform/ui/TreeView.h"
 #include "ration/MainDjb.h"
@@ -24,6 +27,7 @@ class TestRationSession : public QObject {
     Q_OBJECT
     MainWindowFixture *f = nullptr;
     TDAJBIFORM *w = nullptr;
+    QString m_oldSettings;
 
     QTreeWidgetItem *node(QTreeWidget *tree, const QString &text)
     {
@@ -66,6 +70,9 @@ private Q_SLOTS:
     void init()
     {
         f = new MainWindowFixture;
+        // Grid layouts are written beside the test's database.
+        m_oldSettings = SettingsFolder;
+        SettingsFolder = f->folder();
         f->addAnimal(1, 0, QStringLiteral("Говеда"), false, 1);
         f->addAnimal(2, 1, QStringLiteral("Крави"), true, 1);
         f->addAnimal(3, 1, QStringLiteral("Юници"), true, 2);
@@ -91,6 +98,7 @@ private Q_SLOTS:
         w = nullptr;
         delete f;
         f = nullptr;
+        SettingsFolder = m_oldSettings;
     }
 
     void openStoredRationOfEachKind_data()
@@ -127,6 +135,13 @@ private Q_SLOTS:
         QVERIFY(w->Session->RcSrvnTable.active());
         QCOMPARE(w->Session->RestrTable.active(), kind != 2);
         QVERIFY(w->SPDjbForm);
+        const int kol = w->RcSrvnDBGrid->columnIndex(QStringLiteral("RCSRVN_KOLICH"));
+        QCOMPARE(w->RcSrvnDBGrid->columns().at(kol).title,
+                 kind == 2 ? QStringLiteral("% кол.") : QStringLiteral("Кол.(kg)"));
+        const int kmin = w->RcSrvnDBGrid->columnIndex(QStringLiteral("RCSRVN_KMIN"));
+        QCOMPARE(w->RcSrvnDBGrid->columns().at(kmin).visible, kind == 2);
+        const int minSu = w->RcSrvnDBGrid->columnIndex(QStringLiteral("RCSRVN_MINSU"));
+        QCOMPARE(w->RcSrvnDBGrid->columns().at(minSu).visible, kind != 2);
         // The header table is closed again without its filter.
         db::Table *header = DM->tableByName(RationSession::headerTableName(quint8(kind)));
         QVERIFY(!header->active());
@@ -285,6 +300,27 @@ private Q_SLOTS:
         QVERIFY(!w->rationViewShown());
     }
 
+    // A column that becomes visible with a width of 5 pixels gets the width
+    // of its title plus 10.
+    void narrowColumnGetsItsTitleWidth()
+    {
+        DialogScript script;
+        script.ok();
+        open(2, TRcChoiseForm::ModalResultYes);
+        script.texts();
+        const int i = w->RcSrvnDBGrid->columnIndex(QStringLiteral("RCSRVN_MINSU"));
+        QVERIFY(!w->RcSrvnDBGrid->columns().at(i).visible);
+        w->RcSrvnDBGrid->column(i).width = 5;
+        w->RcSrvnDBGrid->columnsChanged();
+        w->item(QStringLiteral("NSpis"))->trigger();
+        open(0, QDialog::Accepted);
+        const DBGridColumn &c = w->RcSrvnDBGrid->columns().at(
+            w->RcSrvnDBGrid->columnIndex(QStringLiteral("RCSRVN_MINSU")));
+        QVERIFY(c.visible);
+        QCOMPARE(c.width, w->RcSrvnDBGrid->fontMetrics().horizontalAdvance(c.title) + 10);
+        QVERIFY(script.texts().isEmpty());
+    }
+
     // A working table that cannot be prepared ends the opening with the
     // engine's message, back in the catalogue view.
     void failedOpeningReturnsToTheCatalogue()
@@ -300,6 +336,43 @@ private Q_SLOTS:
         QVERIFY(!w->SPDjbForm);
         QVERIFY(!w->Session->RcSrvnTable.active());
         QCOMPARE(w->Session->state(), RationSession::State::Catalogue);
+    }
+
+    // The ingredient's note is shown whole, however long.
+    void noteShownWhole()
+    {
+        DialogScript script;
+        open(0, QDialog::Accepted);
+        const QString note(400, QChar(u'з'));
+        ProgramInserting = true;
+        db::Table &t = w->Session->RcSrvnTable;
+        t.append();
+        t.field(QStringLiteral("RCSRVN_CODE")).setValue(5);
+        t.field(QStringLiteral("RCSRVN_ORDER")).setValue(1);
+        t.field(QStringLiteral("RCSRVN_NOTE")).setValue(note);
+        t.post();
+        ProgramInserting = false;
+        t.first();
+        QCOMPARE(w->DBZabMemo->toPlainText(), note);
+        QVERIFY(w->DBZabMemo->isReadOnly());
+        QCOMPARE(w->RcSrvnDBGrid->model()->data(w->RcSrvnDBGrid->model()->index(0, 1)).toString(),
+                 QStringLiteral("Ечемик"));
+        script.no();
+        w->item(QStringLiteral("NSpis"))->trigger();
+        script.texts();
+    }
+
+    // Rows the user starts to insert in the ration's grids are refused; the
+    // program's own appends go through.
+    void userInsertsAreRefused()
+    {
+        DialogScript script;
+        open(0, QDialog::Accepted);
+        for (DBGrid *g : {w->RcSrvnDBGrid, w->RcPkztDBGrid, w->ParamDBGrid, w->RestrDBGrid})
+            QVERIFY2(!g->userInsert(true), qPrintable(g->objectName()));
+        QCOMPARE(w->Session->RcSrvnTable.recordCount(), 0);
+        QCOMPARE(w->Session->RcSrvnTable.state(), db::Table::State::Browse);
+        script.texts();
     }
 
     void matrixNeedsIngredients()

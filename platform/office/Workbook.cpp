@@ -1,0 +1,188 @@
+#include "platform/office/Workbook.h"
+
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QStandardPaths>
+#include <QUrl>
+
+#include <xlsxwriter.h>
+
+namespace office {
+
+void Worksheet::setNumber(int row, int col, double value)
+{
+    Cell &c = at(row, col);
+    c.type = Cell::Type::Number;
+    c.number = value;
+    c.text.clear();
+}
+
+void Worksheet::setText(int row, int col, const QString &text)
+{
+    Cell &c = at(row, col);
+    c.type = Cell::Type::Text;
+    c.text = text;
+}
+
+void Worksheet::setAlign(int row, int col, int align)
+{
+    at(row, col).align = align;
+}
+
+void Worksheet::setFont(int row, int col, const QString &name, int size)
+{
+    Cell &c = at(row, col);
+    c.fontName = name;
+    c.fontSize = size;
+}
+
+const Worksheet::Cell *Worksheet::cell(int row, int col) const
+{
+    const auto it = m_cells.constFind((qint64(row) << 32) | quint32(col));
+    return it == m_cells.constEnd() ? nullptr : &*it;
+}
+
+double Worksheet::columnWidth(int col) const
+{
+    return m_widths.value(col, DefaultColumnWidth);
+}
+
+void Worksheet::setColumnWidth(int col, double width)
+{
+    m_widths[col] = width;
+}
+
+bool writeWorkbook(const Worksheet &sheet, const QString &fileName, QString *error)
+{
+    const QByteArray path = QFile::encodeName(fileName);
+    lxw_workbook *book = workbook_new(path.constData());
+    if (!book) {
+        if (error)
+            *error = QStringLiteral("Файлът не може да бъде създаден: ") + fileName;
+        return false;
+    }
+    lxw_worksheet *ws = workbook_add_worksheet(book, nullptr);
+    QHash<QString, lxw_format *> formats;
+    auto formatOf = [&](const Worksheet::Cell &c) -> lxw_format * {
+        if (c.align == 0 && c.fontName.isEmpty() && c.fontSize <= 0)
+            return nullptr;
+        const QString key = QStringLiteral("%1|%2|%3").arg(c.align).arg(c.fontName).arg(c.fontSize);
+        lxw_format *&f = formats[key];
+        if (!f) {
+            f = workbook_add_format(book);
+            switch (c.align) {
+            case AlignLeft:
+                format_set_align(f, LXW_ALIGN_LEFT);
+                break;
+            case AlignCenter:
+                format_set_align(f, LXW_ALIGN_CENTER);
+                break;
+            case AlignRight:
+                format_set_align(f, LXW_ALIGN_RIGHT);
+                break;
+            default:
+                break;
+            }
+            if (!c.fontName.isEmpty())
+                format_set_font_name(f, c.fontName.toUtf8().constData());
+            if (c.fontSize > 0)
+                format_set_font_size(f, c.fontSize);
+        }
+        return f;
+    };
+    for (auto it = sheet.cells().constBegin(); it != sheet.cells().constEnd(); ++it) {
+        const int row = Worksheet::rowOf(it.key()) - 1;
+        const int col = Worksheet::colOf(it.key()) - 1;
+        if (row < 0 || col < 0 || row >= LXW_ROW_MAX || col >= LXW_COL_MAX)
+            continue;
+        const Worksheet::Cell &c = *it;
+        lxw_format *f = formatOf(c);
+        switch (c.type) {
+        case Worksheet::Cell::Type::Number:
+            worksheet_write_number(ws, lxw_row_t(row), lxw_col_t(col), c.number, f);
+            break;
+        case Worksheet::Cell::Type::Text:
+            // A spreadsheet cell holds at most 32767 characters.
+            worksheet_write_string(ws, lxw_row_t(row), lxw_col_t(col),
+                                   c.text.left(32767).toUtf8().constData(), f);
+            break;
+        case Worksheet::Cell::Type::Empty:
+            if (f)
+                worksheet_write_blank(ws, lxw_row_t(row), lxw_col_t(col), f);
+            break;
+        }
+    }
+    for (auto it = sheet.columnWidths().constBegin(); it != sheet.columnWidths().constEnd(); ++it)
+        if (it.key() >= 1 && it.key() <= LXW_COL_MAX)
+            worksheet_set_column(ws, lxw_col_t(it.key() - 1), lxw_col_t(it.key() - 1), *it,
+                                 nullptr);
+    const lxw_error rc = workbook_close(book);
+    if (rc != LXW_NO_ERROR) {
+        if (error)
+            *error = QStringLiteral("Файлът не може да бъде записан: ") + fileName +
+                     QStringLiteral("\n") + QString::fromUtf8(lxw_strerror(rc));
+        return false;
+    }
+    return true;
+}
+
+QString exportFolder()
+{
+    QString base = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
+    if (base.isEmpty())
+        base = QDir::tempPath();
+    const QString folder = QDir(base).filePath(QStringLiteral("Zelta2004-export"));
+    QDir().mkpath(folder);
+    return folder;
+}
+
+QString exportFileName(const QString &description, const QString &extension)
+{
+    QString name;
+    for (const QChar ch : description.trimmed()) {
+        if (ch.isLetterOrNumber() || ch == u'-' || ch == u'_' || ch == u'.')
+            name += ch;
+        else if (!name.isEmpty() && !name.endsWith(u'_'))
+            name += u'_';
+    }
+    while (name.endsWith(u'_') || name.endsWith(u'.'))
+        name.chop(1);
+    while (name.startsWith(u'.') || name.startsWith(u'_'))
+        name.remove(0, 1);
+    name = name.left(80);
+    if (name.isEmpty())
+        name = QStringLiteral("export");
+    const QDir dir(exportFolder());
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString file = dir.filePath(name + u'-' + stamp + u'.' + extension);
+    for (int i = 2; QFileInfo::exists(file); ++i)
+        file = dir.filePath(name + u'-' + stamp + u'-' + QString::number(i) + u'.' + extension);
+    return file;
+}
+
+namespace {
+OpenHandler &handler()
+{
+    static OpenHandler h;
+    return h;
+}
+} // namespace
+
+bool openDocument(const QString &fileName)
+{
+    if (handler())
+        return handler()(fileName);
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(fileName));
+}
+
+OpenHandler setOpenHandler(OpenHandler h)
+{
+    OpenHandler old = std::move(handler());
+    handler() = std::move(h);
+    return old;
+}
+
+} // namespace office

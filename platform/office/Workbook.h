@@ -1,0 +1,67 @@
+#pragma once
+
+// A worksheet kept in memory and written as an .xlsx workbook (libxlsxwriter),
+// then handed to the desktop's default application. Rows and columns count
+// from 1, as spreadsheet users name them.
+
+#include <QMap>
+#include <QString>
+
+#include <functional>
+
+namespace office {
+
+// Horizontal alignments in the spreadsheet's numbering.
+enum : int { AlignLeft = 2, AlignCenter = 3, AlignRight = 4 };
+
+// The width a column has until something widens it (in characters).
+inline constexpr double DefaultColumnWidth = 8.43;
+
+class Worksheet {
+public:
+    struct Cell {
+        enum class Type { Empty, Number, Text } type = Type::Empty;
+        double number = 0.0;
+        QString text;
+        int align = 0; // 0: the spreadsheet's own
+        QString fontName;
+        int fontSize = 0;
+    };
+
+    void setNumber(int row, int col, double value);
+    // Always a text cell, whatever it begins with.
+    void setText(int row, int col, const QString &text);
+    void setAlign(int row, int col, int align);
+    void setFont(int row, int col, const QString &name, int size);
+    const Cell *cell(int row, int col) const;
+
+    double columnWidth(int col) const;
+    void setColumnWidth(int col, double width);
+    const QMap<int, double> &columnWidths() const { return m_widths; }
+    const QMap<qint64, Cell> &cells() const { return m_cells; }
+    static int rowOf(qint64 key) { return int(key >> 32); }
+    static int colOf(qint64 key) { return int(key & 0xFFFFFFFF); }
+
+private:
+    Cell &at(int row, int col) { return m_cells[(qint64(row) << 32) | quint32(col)]; }
+    QMap<qint64, Cell> m_cells;
+    QMap<int, double> m_widths;
+};
+
+// Writes the sheet as a workbook of one worksheet; false with the reason.
+bool writeWorkbook(const Worksheet &sheet, const QString &fileName, QString *error);
+
+// A folder of the system's temporary area for exported files, created when
+// missing.
+QString exportFolder();
+// A new file name in the export folder that tells what the file holds:
+// the description (characters unfit for a file name replaced) and the time.
+QString exportFileName(const QString &description, const QString &extension);
+
+// Opens a file with the desktop's default application (never a shell).
+// Tests install a handler in its place.
+using OpenHandler = std::function<bool(const QString &fileName)>;
+bool openDocument(const QString &fileName);
+OpenHandler setOpenHandler(OpenHandler handler);
+
+} // namespace office
