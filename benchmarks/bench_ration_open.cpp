@@ -133,11 +133,12 @@ void BM_OpenFromWindow(benchmark::State &state)
         "SELECT i, 'Показател ' || i, 'P' || i, 1, 1, 3 FROM n"));
     fixture.exec(QStringLiteral("INSERT INTO DAllrcp (ALLRCP_CODE, ALLRCP_ANMCODE, ALLRCP_NAME) "
                                 "VALUES (30, 2, 'Зимна')"));
+    TDAJBIFORM *w = fixture.openWindow();
+    // after the window, which installs the composing loader
     RationSession::setLoader([](RationSession &s, quint8, qint32, qint32, bool, bool) {
         standInLoad(s);
         s.DjbChanged = false;
     });
-    TDAJBIFORM *w = fixture.openWindow();
     w->AnimalTree->setCurrentItem(
         w->AnimalTree->findItems(QStringLiteral("Крави"), Qt::MatchExactly | Qt::MatchRecursive)
             .first());

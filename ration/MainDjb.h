@@ -8,12 +8,11 @@
 #include <QStringList>
 #include <QVector>
 
-#include <memory>
-
 #include "platform/ui/CommandGuard.h"
 #include "platform/ui/FontInfo.h"
 
 #include <functional>
+#include <memory>
 #include <type_traits>
 
 class QAction;
@@ -44,6 +43,8 @@ class Table;
 class TreeView;
 class RationSession;
 class TSPDjbForm;
+class QMimeData;
+struct RationHost;
 
 // The colours that mark the kind of ration (and the catalogue view).
 extern const QColor FullDjbColor;
@@ -222,6 +223,18 @@ public:
     static SrvnNodeRec srvnRec(const QTreeWidgetItem *node);
     // True while the ration being saved as an ingredient waits for a group.
     static bool groupPickingMode();
+
+    // --- composing the ration (MainDjbCompose.cpp) ----------------------------
+    // Installs the ration loader and connects the drop, "В ДАЖБАТА" and the
+    // standard-ingredient items.
+    void connectCompose();
+    RationHost composeHost();
+    bool CanPutInRation();
+    bool RcSrvnDBGridDragOver(const QMimeData *source);
+    void RcSrvnDBGridDragDrop(const QMimeData *source);
+    void NInDjbClick();
+    void NSOrderAsDBClick();
+    void DefaultSrvnClick(int layoutChoice);
 
     // --- neighbouring services (indicator, ingredient and norm editors) --------
     void NHrStClick();

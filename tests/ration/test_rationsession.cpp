@@ -221,7 +221,11 @@ private Q_SLOTS:
     {
         DialogScript script;
         open(0, QDialog::Accepted);
-        w->item(QStringLiteral("MNewRecept"))->trigger();
+        {
+            // the new full ration asks which ready components it will hold
+            Modal::ScopedHandler layout([](QDialog *) { return int(QDialog::Accepted); });
+            w->item(QStringLiteral("MNewRecept"))->trigger();
+        }
         QVERIFY(w->rationViewShown());
         QCOMPARE(w->Session->DjbCode, 0);
         QVERIFY(w->Session->DjbChanged);
