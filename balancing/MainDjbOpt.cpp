@@ -5,6 +5,7 @@
 #include "core/ReadEdit.h"
 #include "platform/ui/DBGrid.h"
 #include "ration/MainDjb.h"
+#include "ration/RationCompose.h"
 #include "ration/RationSession.h"
 
 #include <QCheckBox>
@@ -39,4 +40,9 @@ quint8 BalanceOpenRation(TDAJBIFORM &w, const std::function<void()> &recalculate
     if (w.Session)
         w.Session->DjbChanged = true;
     return result;
+}
+
+void TDAJBIFORM::MOptClick()
+{
+    BalanceOpenRation(*this, [this] { RationCompose(*Session, composeHost()).QuantityChanged(); });
 }

@@ -256,6 +256,8 @@ TDAJBIFORM::TDAJBIFORM(QWidget *parent) : QMainWindow(parent)
     RcSrvnTable = &Session->RcSrvnTable;
     connectRationSession();
     connectCompose();
+    if (QAction *a = item(QStringLiteral("MOpt")))
+        onCommand(a, &QAction::triggered, &TDAJBIFORM::MOptClick);
 
     connectAnimalTree();
     connectSrvnTree();
