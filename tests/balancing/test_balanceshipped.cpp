@@ -1,0 +1,168 @@
+// End to end on the shipped database, as a new user would: a new full ration
+// for the 650 kg lactating cow with its standard ingredients, balanced with
+// F10 on the real window; every balanced indicator ends within its limits.
+// With ZELTA_SCREENSHOT set to a file name the balanced ration is pictured.
+
+#include <QAction>
+#include <QCheckBox>
+#include <QFile>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <cmath>
+
+#include "balancing/Optima.h"
+#include "core/DMu.h"
+#include "core/DclDjb.h"
+#include "core/RealUtil.h"
+#include "norms/FullKind.h"
+#include "platform/db/Session.h"
+#include "platform/db/Table.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Modal.h"
+#include "platform/ui/TreeView.h"
+#include "ration/MainDjb.h"
+#include "ration/RationSession.h"
+#include "ration/RcpChois.h"
+
+class TestBalanceShipped : public QObject {
+    Q_OBJECT
+private slots:
+    void newFullRationForTheLactatingCowIsBalanced()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("deved.sqlite"));
+        QVERIFY(QFile::copy(QStringLiteral(ZELTA_SHIPPED_DATABASE), file));
+        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+        const QString oldData = DataFolder;
+        DataFolder = dir.path();
+        {
+            auto session = db::Session::open(file);
+            db::Session::setCurrent(session);
+            DM = new TDM;
+            DM->setDatabase(session);
+        }
+        // Every message is recorded and takes the safest answer.
+        Dialogs::setScripted(true);
+        auto *w = new TDAJBIFORM;
+        DAJBIFORM = w;
+        QVERIFY(w->OpenTreeTablesAndLoad());
+        w->resize(1280, 900);
+        w->show();
+
+        const auto found = w->AnimalTree->findItems(QStringLiteral("Лактиращи крави 650 кг"),
+                                                    Qt::MatchExactly | Qt::MatchRecursive);
+        QCOMPARE(found.size(), 1);
+        w->AnimalTree->setCurrentItem(found.first());
+        {
+            Modal::ScopedHandler handler([](QDialog *d) {
+                if (auto *chooser = qobject_cast<TRcChoiseForm *>(d)) {
+                    chooser->BNew->click();
+                    return chooser->result();
+                }
+                if (auto *layout = qobject_cast<TFullKindForm *>(d)) {
+                    if (layout->itemIndex() < 0)
+                        layout->setItemIndex(0);
+                    return int(QDialog::Accepted);
+                }
+                return int(QDialog::Rejected);
+            });
+            w->item(QStringLiteral("NFullDajba"))->trigger();
+        }
+        QVERIFY(w->rationViewShown());
+        RationSession &s = *w->Session;
+        const QList<Dialogs::Shown> opening = Dialogs::takeShown();
+        for (const auto &m : opening)
+            qInfo("while opening: %s", qPrintable(m.text));
+        Dialogs::takeUnexpected();
+        QVERIFY(s.RcSrvnTable.recordCount() >= 3);
+        const int standard = s.RcSrvnTable.recordCount();
+
+        // Four more: hay, maize, soybean meal and barley, put in from the
+        // ingredient tree with "В ДАЖБАТА".
+        for (const QString &name :
+             {QStringLiteral("Люцерново сено"), QStringLiteral("Царевица, зърно"),
+              QStringLiteral("Соев шрот, 48 % протеин"), QStringLiteral("Ечемик, зърно")}) {
+            const auto nodes = w->SrvnTree->findItems(name, Qt::MatchExactly | Qt::MatchRecursive);
+            QVERIFY2(nodes.size() == 1, qPrintable(name));
+            w->SrvnTree->setCurrentItem(nodes.first());
+            w->item(QStringLiteral("NInDjb"))->trigger();
+        }
+        for (const auto &m : Dialogs::takeShown())
+            qInfo("putting in: %s", qPrintable(m.text));
+        Dialogs::takeUnexpected();
+        QCOMPARE(s.RcSrvnTable.recordCount(), standard + 4);
+
+        // With vitamins and micro-elements from premixes only, the premix's
+        // upper bound of 0.2 kg cannot bring the zinc that the norm asks per
+        // kg of dry matter (GLPK finds the programme infeasible too): the user
+        // lets every feed count.
+        w->CBalanceME->setChecked(false);
+        w->item(QStringLiteral("MOpt"))->trigger();
+        QStringList texts;
+        for (const auto &m : Dialogs::takeShown())
+            texts << m.text;
+        Dialogs::takeUnexpected();
+        qInfo("balancing: %s", qPrintable(texts.join(QStringLiteral(" | "))));
+        for (s.RcSrvnTable.first(); !s.RcSrvnTable.eof(); s.RcSrvnTable.next())
+            qInfo("  %s: %s kg",
+                  qPrintable(s.RcSrvnTable.field(QStringLiteral("RCSRVN_CalcNAME")).asString()),
+                  qPrintable(s.RcSrvnTable.field(QStringLiteral("RCSRVN_KOLICH")).asString()));
+        QVERIFY(texts.contains(QStringLiteral("УСПЕШНО БАЛАНСИРАНЕ НА ПОКАЗАТЕЛИТЕ")));
+        QVERIFY(s.DjbChanged);
+
+        // Every balanced indicator within its limits at its precision.
+        int balanced = 0;
+        for (s.RcPkztTable.first(); !s.RcPkztTable.eof(); s.RcPkztTable.next()) {
+            db::Table &t = s.RcPkztTable;
+            const int prec = t.field(QStringLiteral("RCPKZT_PREC")).asInteger();
+            const db::Field &value = t.field(QStringLiteral("RCPKZT_STOIN"));
+            const double v = value.isNull() ? 0.0 : value.asFloat();
+            const QString name = t.field(QStringLiteral("RCPKZT_CalcNAME")).asString();
+            const db::Field &min = t.field(QStringLiteral("RCPKZT_CalcMIN"));
+            const db::Field &max = t.field(QStringLiteral("RCPKZT_CalcMAX"));
+            // The limits shown are evaluated from the indicator values as
+            // rounded for display (150 x the dry matter shown at 0.1 kg); the
+            // balancing meets them on the exact values: one unit of the last
+            // decimal shown is the margin.
+            const double unit = std::pow(10.0, -std::max(prec, 0));
+            if (t.field(QStringLiteral("RCPKZT_BALMIN")).asBoolean() && !min.isNull()) {
+                ++balanced;
+                QVERIFY2(
+                    v >= min.asFloat() - unit,
+                    qPrintable(
+                        QStringLiteral("%1: %2 below %3").arg(name).arg(v).arg(min.asFloat())));
+            }
+            if (t.field(QStringLiteral("RCPKZT_BALMAX")).asBoolean() && !max.isNull()) {
+                ++balanced;
+                QVERIFY2(
+                    v <= max.asFloat() + unit,
+                    qPrintable(
+                        QStringLiteral("%1: %2 above %3").arg(name).arg(v).arg(max.asFloat())));
+            }
+        }
+        qInfo("%d ingredients, %d balanced limits, daily cost %.4f", s.RcSrvnTable.recordCount(),
+              balanced, s.DjbTotalCena);
+        QVERIFY(balanced > 0);
+
+        const QByteArray shot = qgetenv("ZELTA_SCREENSHOT");
+        if (!shot.isEmpty())
+            w->grab().save(QString::fromLocal8Bit(shot));
+
+        Dialogs::setScripted(true);
+        delete w;
+        DAJBIFORM = nullptr;
+        Dialogs::takeShown();
+        Dialogs::takeUnexpected();
+        Dialogs::setScripted(false);
+        delete DM;
+        DM = nullptr;
+        db::Session::setCurrent(nullptr);
+        DataFolder = oldData;
+    }
+};
+
+QTEST_MAIN(TestBalanceShipped)
+#include "test_balanceshipped.moc"
