@@ -1,6 +1,7 @@
 #include "balancing/SessionBalance.h"
 
 #include "core/DMu.h"
+#include "platform/db/Session.h"
 #include "platform/db/Transaction.h"
 #include "ration/RationMatrix.h"
 #include "ration/RationSession.h"
@@ -238,7 +239,22 @@ void SessionBalanceRation::WriteQuantities(
     const QList<QPair<qint32, std::optional<double>>> &amounts)
 {
     db::Table &t = m_session.RcSrvnTable;
-    db::Transaction transaction(t.session());
+    // The working tables are scratch: a write-back that is a command of its
+    // own need not wait for the disk at its commit.
+    const std::shared_ptr<db::Session> session = t.session();
+    const bool outermost = session && !session->inTransaction();
+    if (outermost)
+        session->execute(QStringLiteral("PRAGMA synchronous=OFF"));
+    struct Restore {
+        const std::shared_ptr<db::Session> &session;
+        bool outermost;
+        ~Restore()
+        {
+            if (outermost)
+                session->execute(QStringLiteral("PRAGMA synchronous=FULL"));
+        }
+    } restore{session, outermost};
+    db::Transaction transaction(session);
     for (const auto &[code, amount] : amounts) {
         if (!t.locate(QStringLiteral("RCSRVN_CODE"), code))
             continue;

@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -203,12 +204,16 @@ private slots:
         // kg of dry matter (GLPK finds the programme infeasible too): the user
         // lets every feed count.
         w->CBalanceME->setChecked(false);
+        QElapsedTimer timer;
+        timer.start();
         w->item(QStringLiteral("MOpt"))->trigger();
+        const qint64 took = timer.nsecsElapsed();
         QStringList texts;
         for (const auto &m : Dialogs::takeShown())
             texts << m.text;
         Dialogs::takeUnexpected();
-        qInfo("balancing: %s", qPrintable(texts.join(QStringLiteral(" | "))));
+        qInfo("balancing: %s, %.2f ms from F10 to the message",
+              qPrintable(texts.join(QStringLiteral(" | "))), took / 1e6);
         for (s.RcSrvnTable.first(); !s.RcSrvnTable.eof(); s.RcSrvnTable.next())
             qInfo("  %s: %s kg",
                   qPrintable(s.RcSrvnTable.field(QStringLiteral("RCSRVN_CalcNAME")).asString()),
