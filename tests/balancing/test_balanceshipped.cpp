@@ -272,6 +272,26 @@ private slots:
         if (!shot.isEmpty())
             w->grab().save(QString::fromLocal8Bit(shot));
 
+        // Every ingredient of the catalogue in the ration: the time of F10
+        // on the largest ration the shipped catalogue makes.
+        for (QTreeWidgetItem *n = w->SrvnTree->topLevelItem(0); n;
+             n = w->SrvnTree->nextInTreeOrder(n)) {
+            w->SrvnTree->setCurrentItem(n);
+            w->item(QStringLiteral("NInDjb"))->trigger();
+        }
+        Dialogs::takeShown();
+        Dialogs::takeUnexpected();
+        timer.restart();
+        w->item(QStringLiteral("MOpt"))->trigger();
+        const qint64 tookAll = timer.nsecsElapsed();
+        QStringList again;
+        for (const auto &m : Dialogs::takeShown())
+            again << m.text;
+        Dialogs::takeUnexpected();
+        qInfo("%d ingredients, %d indicators: %s, %.2f ms from F10 to the message",
+              s.RcSrvnTable.recordCount(), s.RcPkztTable.recordCount(),
+              qPrintable(again.join(QStringLiteral(" | "))), tookAll / 1e6);
+
         Dialogs::setScripted(true);
         delete w;
         DAJBIFORM = nullptr;
