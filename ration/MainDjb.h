@@ -237,6 +237,10 @@ public:
     void NSOrderAsDBClick();
     void DefaultSrvnClick(int layoutChoice);
 
+    // --- balancing (balancing/MainDjbOpt.cpp) ---------------------------------
+    // "БАЛАНСИРАНЕ" (F10): balances the open ration at least cost.
+    void MOptClick();
+
     // --- neighbouring services (indicator, ingredient and norm editors) --------
     void NHrStClick();
     void NPropertiesClick();
