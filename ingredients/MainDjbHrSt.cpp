@@ -41,7 +41,6 @@ void TDAJBIFORM::NHrStClick()
         return;
     THrStoinForm form(this);
     form.SrvnCode = srvnRec(node).Code;
-    form.EditMode = 1;
     form.setWindowTitle(QStringLiteral("Хранителна стойност на ") + node->text(0).toUpper());
     NSaveClick();
     hide();
@@ -135,9 +134,9 @@ void TDAJBIFORM::NPasteHrStClick()
         endCopy();
         return;
     }
-    const auto answer = Dialogs::yesNoCancel(QStringLiteral("Копиране на хранителната стойност\nот ") +
-                                             MarkedSrvnNode->text(0).toUpper() + QStringLiteral("\nв ") +
-                                             target->text(0).toUpper());
+    const auto answer = Dialogs::yesNoCancel(
+        QStringLiteral("Копиране на хранителната стойност\nот ") +
+        MarkedSrvnNode->text(0).toUpper() + QStringLiteral("\nв ") + target->text(0).toUpper());
     if (answer == Dialogs::Answer::No)
         return;
     if (answer == Dialogs::Answer::Yes) {
@@ -145,7 +144,6 @@ void TDAJBIFORM::NPasteHrStClick()
         form.setWindowTitle(QStringLiteral("Хранителна стойност на ") + target->text(0).toUpper());
         form.SrvnCode = srvnRec(target).Code;
         form.CopyFromCode = CopyHrStSrvnCode;
-        form.EditMode = 1;
         Modal::run(&form);
     }
     endCopy();
