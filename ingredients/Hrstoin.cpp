@@ -826,6 +826,14 @@ void THrStoinForm::gridContextMenu(const QPoint &pos)
         PkztDim->popup(global);
         return;
     }
+    FullPopupPopup(row, index.column());
+    FullPopup->popup(global);
+}
+
+void THrStoinForm::FullPopupPopup(int row, int column)
+{
+    const qint32 code = m_model->Row(row).Code;
+    const bool special = m_model->IsSpecial(code);
     const bool several = m_marking;
     const bool pending = m_model->MovePending();
     const bool rows = m_model->RowCount() > 1;
@@ -836,12 +844,11 @@ void THrStoinForm::gridContextMenu(const QPoint &pos)
         NAddDpnd->setEnabled(false);
         NOtherDim->setEnabled(false);
     } else {
-        NAddDpnd->setEnabled(!special && index.column() != THrStGridModel::ColValue &&
-                             m_model->Editable && !m_model->Blocked);
+        NAddDpnd->setEnabled(!special && column != THrStGridModel::ColValue && m_model->Editable &&
+                             !m_model->Blocked);
         NOtherDim->setEnabled(!special && m_model->CanEditValue(row));
     }
     NCode->setText(QStringLiteral("Код показател ") + QString::number(code));
-    FullPopup->popup(global);
 }
 
 void THrStoinForm::NOtherDimClick()
@@ -967,7 +974,7 @@ void THrStoinForm::NDPasteClick()
 
 void THrStoinForm::NCutClick()
 {
-    if (m_marking || !NCut->isEnabled())
+    if (m_marking)
         return;
     if (m_model->NCutClick(CurrentRow()))
         EnableEditMenus();

@@ -145,6 +145,8 @@ public:
     void NExitClick();
     void CSuhoAllChange(int item);
     void BSFindClick();
+    // Enables the value grid popup's items for a row and column.
+    void FullPopupPopup(int row, int column);
     void NOtherDimClick();
     void NAddDpndClick();
     void NCutClick();

@@ -168,6 +168,56 @@ private slots:
         QCOMPARE(f.stored(f.wheat, f.protein).toDouble(), 10.0);
     }
 
+    void popupByRowAndColumn_data()
+    {
+        QTest::addColumn<bool>("moisture");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<bool>("dpnd");
+        QTest::addColumn<bool>("otherDim");
+        QTest::newRow("moisture row") << true << int(THrStGridModel::ColName) << false << false;
+        QTest::newRow("value column") << false << int(THrStGridModel::ColValue) << false << true;
+        QTest::newRow("name column") << false << int(THrStGridModel::ColName) << true << true;
+    }
+    void popupByRowAndColumn()
+    {
+        QFETCH(bool, moisture);
+        QFETCH(int, column);
+        QFETCH(bool, dpnd);
+        QFETCH(bool, otherDim);
+        HrStFixture f;
+        f.asFed(f.barley);
+        THrStoinForm form;
+        form.SrvnCode = f.barley;
+        form.show();
+        const int row = rowOf(form, moisture ? f.wlaga : f.protein);
+        form.FullPopupPopup(row, column);
+        QCOMPARE(child<QAction>(&form, "NAddDpnd")->isEnabled(), dpnd);
+        QCOMPARE(child<QAction>(&form, "NOtherDim")->isEnabled(), otherDim);
+        QCOMPARE(child<QAction>(&form, "NCode")->text(),
+                 QStringLiteral("Код показател %1").arg(moisture ? f.wlaga : f.protein));
+        QVERIFY(child<QAction>(&form, "NCut")->isEnabled());
+        QVERIFY(!child<QAction>(&form, "NPaste")->isEnabled());
+    }
+
+    void compositeIngredientIsShownOnly()
+    {
+        HrStFixture f;
+        const qint32 base = f.ingredient(QStringLiteral("Дажба"), 1);
+        f.asFed(base);
+        THrStoinForm form;
+        form.SrvnCode = base;
+        DialogScript script;
+        script.ok();
+        form.show();
+        QCOMPARE(script.texts(), QStringList{"Суровина - основна дажба. \nХранителната стойност "
+                                             "не се редактира директно."});
+        auto *grid = child<QTableView>(&form, "PkztDBGrid");
+        QVERIFY(!(grid->model()->flags(
+                      grid->model()->index(rowOf(form, f.protein), THrStGridModel::ColValue)) &
+                  Qt::ItemIsEditable));
+        QVERIFY(!child<QMenu>(&form, "NDpnd")->menuAction()->isVisible());
+    }
+
     void localModeAcceptsWithoutWriting()
     {
         HrStFixture f;
