@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QHash>
+
 // The data module: the one owner of a table object for every stored table of
 // the database, for the whole run of the program. Every other part of the
 // program reads and writes the stored tables through these objects
@@ -98,6 +100,13 @@ public:
 
     void AllRcpTableBeforeDelete(db::Table &table);
     void SrvnTableBeforeDelete(db::Table &table);
+    // Asks, before any write of a delete begins, the question that deleting
+    // each of these ingredients puts about the base ration or concentrate it
+    // stands for, in the order the deletes will come. The answers are kept
+    // for the deletes; a question is then not asked while the delete's
+    // transaction holds the database.
+    void AskPartnerQuestions(const QList<qint32> &srvnCodes);
+    void ForgetPartnerAnswers() { m_partnerAnswers.clear(); }
     void SrvnTableAfterDelete(db::Table &table);
     void AnimalTableBeforeDelete(db::Table &table);
     void AllOsnTableBeforeDelete(db::Table &table);
@@ -153,6 +162,7 @@ public:
     void ReopenSrvnAndAnimalTables();
 
 private:
+    QHash<qint32, bool> m_partnerAnswers; // ingredient code -> Yes
     // Delete cascades and services.
     void BindDeleteEvents();
     void QueueLocalHrStDelete(qint32 code, RationKind kind);

@@ -239,13 +239,52 @@ void TDM::DeleteOrUnlinkPartnerHeader(db::Table &headers, const QString &prefix,
     const db::Field &link = headers.field(srvnField);
     if (link.isNull() || link.asInteger() != srvnCode)
         return;
-    if (Dialogs::confirm(question + headers.field(prefix + QStringLiteral("_NAME")).asString() +
-                         QStringLiteral(" ?"))) {
+    const auto asked = m_partnerAnswers.constFind(srvnCode);
+    const bool yes =
+        asked != m_partnerAnswers.cend()
+            ? *asked
+            : Dialogs::confirm(question +
+                               headers.field(prefix + QStringLiteral("_NAME")).asString() +
+                               QStringLiteral(" ?"));
+    m_partnerAnswers.remove(srvnCode);
+    if (yes) {
         headers.deleteRecord();
     } else {
         headers.edit();
         headers.field(srvnField).clear();
         headers.post();
+    }
+}
+
+void TDM::AskPartnerQuestions(const QList<qint32> &srvnCodes)
+{
+    m_partnerAnswers.clear();
+    const auto session = database();
+    if (!session)
+        return;
+    for (qint32 code : srvnCodes) {
+        db::Statement row(
+            session.get(),
+            QStringLiteral("SELECT SRVN_OKCODE, SRVN_VID FROM DSrvn WHERE SRVN_CODE = ?"));
+        row.bind(1, code);
+        if (!row.step() || row.isNull(0) || row.isNull(1))
+            continue;
+        const qint32 okCode = qint32(row.int64(0));
+        const int vid = int(row.int64(1));
+        if (okCode == 0 || (vid != 1 && vid != 2))
+            continue;
+        const QString prefix = vid == 1 ? QStringLiteral("ALLOSN") : QStringLiteral("ALLKNC");
+        const db::Table &headers = vid == 1 ? AllOsnTable : AllKncTable;
+        db::Statement header(session.get(),
+                             QStringLiteral("SELECT %1_NAME, %1_SRVN FROM %2 WHERE %1_CODE = ?")
+                                 .arg(prefix, db::quoteIdentifier(headers.tableName())));
+        header.bind(1, okCode);
+        if (!header.step() || header.isNull(1) || header.int64(1) != code)
+            continue;
+        const QString question = vid == 1 ? QStringLiteral("Изтриване на основната дажба ")
+                                          : QStringLiteral("Изтриване на концентрата ");
+        m_partnerAnswers.insert(code,
+                                Dialogs::confirm(question + header.text(0) + QStringLiteral(" ?")));
     }
 }
 

@@ -129,15 +129,18 @@ qint8 NewPrec(int prec, int oldMeasure, int newMeasure, bool useMeasures)
     auto factorOf = [useMeasures](int m) {
         return useMeasures ? Measures[m].Factor : AmountUnits[m].Factor;
     };
+    // Whole units (0) give 3 and an unknown old measure keeps the precision;
+    // measures of different kinds then keep it as well, 0 included, which
+    // leaves whole units of another kind to the factors below.
     int r;
     if (prec == 0)
         r = 3;
     else if (!oldInTable)
         r = prec;
-    else if (kindOf(oldMeasure) != kindOf(newMeasure))
-        r = prec;
     else
         r = 0;
+    if (oldInTable && kindOf(oldMeasure) != kindOf(newMeasure))
+        r = prec;
     if (r < -1)
         return -1;
     if (r > 9)

@@ -28,15 +28,47 @@ bool sodiumReady()
     return ready;
 }
 
-QByteArray readFile()
+// The file's content; false when a file (or anything else) of that name is
+// there but cannot be read: a password is then set and nothing matches it.
+bool readFile(QByteArray &content)
 {
+    content.clear();
+    const QFileInfo info(PasswordFilePath());
+    if (!info.exists() && !info.isSymLink())
+        return true;
     QFile f(PasswordFilePath());
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return f.readAll();
+    if (!info.isFile() || !f.open(QIODevice::ReadOnly))
+        return false;
+    content = f.readAll();
+    return f.error() == QFileDevice::NoError;
 }
 
-bool isHashed(const QByteArray &content) { return content.startsWith(HashMark); }
+bool isHashed(const QByteArray &content)
+{
+    return content.startsWith(HashMark);
+}
+
+// A hashed file whose hash cannot be read back refuses every password.
+bool hashIsSound(const QByteArray &content)
+{
+    const QByteArray stored = content.mid(HashMark.size());
+    return sodiumReady() && stored.startsWith("$argon2id$") &&
+           stored.size() < crypto_pwhash_STRBYTES && !stored.contains('\0') &&
+           crypto_pwhash_str_needs_rehash(stored.constData(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                                          crypto_pwhash_MEMLIMIT_INTERACTIVE) != -1;
+}
+
+void tellUnreadable()
+{
+    Dialogs::error(QStringLiteral("Файлът с паролата\n") + PasswordFilePath() +
+                   QStringLiteral("\nне може да се прочете. Никоя парола не се приема."));
+}
+
+void tellDamaged()
+{
+    Dialogs::error(QStringLiteral("Файлът с паролата\n") + PasswordFilePath() +
+                   QStringLiteral("\nе повреден. Никоя парола не се приема."));
+}
 
 // The secret bytes are wiped before their buffer is released.
 struct SecretBytes {
@@ -88,7 +120,10 @@ QSize buttonSize(const QList<QPushButton *> &buttons)
 
 } // namespace
 
-QString PasswordFilePath() { return SettingsFolder + QStringLiteral("/") + PasswordFileName; }
+QString PasswordFilePath()
+{
+    return SettingsFolder + QStringLiteral("/") + PasswordFileName;
+}
 
 QString PasswordUpper(const QString &text)
 {
@@ -106,15 +141,28 @@ QString PasswordUpper(const QString &text)
     return r;
 }
 
-bool PasswordIsSet() { return QFileInfo(PasswordFilePath()).size() > 0; }
+bool PasswordIsSet()
+{
+    QByteArray content;
+    return !readFile(content) || !content.isEmpty();
+}
 
 bool CheckPassword(const QString &typed)
 {
-    const QByteArray content = readFile();
+    QByteArray content;
+    if (!readFile(content)) {
+        tellUnreadable();
+        return false;
+    }
     if (content.isEmpty())
         return true;
-    if (isHashed(content))
+    if (isHashed(content)) {
+        if (!hashIsSound(content)) {
+            tellDamaged();
+            return false;
+        }
         return matchesHash(content, typed);
+    }
     const QString stored = plainPassword(content);
     if (PasswordUpper(typed) != PasswordUpper(stored))
         return false;
@@ -189,6 +237,9 @@ TPasForm::TPasForm(QWidget *parent) : QDialog(parent)
     EOldPath->setMaxLength(30);
     ENewPath = edit(QStringLiteral("ENewPath"));
     EDblPath = edit(QStringLiteral("EDblPath"));
+    // A new password must fit the old-password edit to be changed again.
+    ENewPath->setMaxLength(EOldPath->maxLength());
+    EDblPath->setMaxLength(EOldPath->maxLength());
 
     BYes = new QPushButton(QStringLiteral("Да"), ButtonPanel);
     BYes->setObjectName(QStringLiteral("BYes"));
@@ -286,9 +337,14 @@ void TPasForm::done(int result)
 void TPasForm::FormClose()
 {
     if (QFileInfo::exists(PasswordFilePath())) {
-        const QByteArray content = readFile();
-        const bool oldMatches = content.isEmpty() ? EOldPath->text().isEmpty()
-                                                  : CheckPassword(EOldPath->text());
+        QByteArray content;
+        if (!readFile(content)) {
+            tellUnreadable();
+            Dialogs::error(QStringLiteral("Паролата не се променя."));
+            return;
+        }
+        const bool oldMatches =
+            content.isEmpty() ? EOldPath->text().isEmpty() : CheckPassword(EOldPath->text());
         if (!oldMatches) {
             Dialogs::error(QStringLiteral("НЕВЯРНА СТАРА ПАРОЛА!\nПаролата не се променя."));
             return;

@@ -3,7 +3,12 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QStringList>
+
+#include <memory>
+
+#include <sqlite3.h>
 
 #include "core/DclDjb.h"
 #include "platform/db/Aliases.h"
@@ -48,9 +53,15 @@ db::Aliases &EngineAliases()
     return *g_aliases;
 }
 
-void ReloadEngineAliases() { g_aliases = std::make_unique<db::Aliases>(); }
+void ReloadEngineAliases()
+{
+    g_aliases = std::make_unique<db::Aliases>();
+}
 
-QString NetworkControlDirectory() { return g_netDir; }
+QString NetworkControlDirectory()
+{
+    return g_netDir;
+}
 
 QString GetAliasPath(const QString &aliasName)
 {
@@ -67,7 +78,10 @@ QString GetCommonDataFolder(int folderId)
     return os::commonDataFolder();
 }
 
-QString GetLocalComputerName() { return os::localComputerName(15); }
+QString GetLocalComputerName()
+{
+    return os::localComputerName(15);
+}
 
 QString DataRootOf(const QString &dataFolder)
 {
@@ -88,7 +102,8 @@ bool IsMyComputer(const QString &programFolder, const QString &aliasName)
         return false;
     if (!Dialogs::confirm(QStringLiteral("Използване на проектния Alias?")))
         return false;
-    const QString projectFolder = withTrailingSeparator(programFolder) + QStringLiteral("DevedDB2004");
+    const QString projectFolder =
+        withTrailingSeparator(programFolder) + QStringLiteral("DevedDB2004");
     if (!QFileInfo(projectFolder).isDir())
         return false;
     db::Aliases &aliases = EngineAliases();
@@ -138,7 +153,9 @@ bool SetFolders()
         Dialogs::warning(FolderErrorText);
     FolderErrorText.clear();
 
-    if (!QFileInfo(DataFolder).isDir()) {
+    // The root of the file system is no database folder: the folders beside
+    // it would be made at the root.
+    if (!QFileInfo(DataFolder).isDir() || QDir(DataFolder).isRoot()) {
         Dialogs::error(QStringLiteral("Директорията ") + DataFolder +
                        QStringLiteral(" с базата данни не съществува."));
         return false;
@@ -158,6 +175,49 @@ bool SetFolders()
     if (!lines.isEmpty())
         Dialogs::warning(lines.join(QLatin1Char('\n')));
     return true;
+}
+
+namespace {
+std::unique_ptr<QLockFile> g_folderLock;
+QString g_lockedFolder;
+} // namespace
+
+bool LockDataFolder(const QString &folder, QString &message)
+{
+    message.clear();
+    const QString path = QDir(folder).absoluteFilePath(QLatin1String(DataFolderLockName));
+    if (g_folderLock && g_lockedFolder == path)
+        return true;
+    UnlockDataFolder();
+    auto lock = std::make_unique<QLockFile>(path);
+    // Held for the whole run: only a lock whose process is gone is stale.
+    lock->setStaleLockTime(0);
+    if (lock->tryLock(0)) {
+        g_folderLock = std::move(lock);
+        g_lockedFolder = path;
+        return true;
+    }
+    if (lock->error() != QLockFile::LockFailedError)
+        return true;
+    message = QStringLiteral("Базата данни в каталог\n") + QDir::toNativeSeparators(folder) +
+              QStringLiteral("\nсе използва от друго копие на програмата.\n\n"
+                             "Затворете го и стартирайте отново.");
+    return false;
+}
+
+void UnlockDataFolder()
+{
+    g_folderLock.reset();
+    g_lockedFolder.clear();
+}
+
+bool DataFolderWritable(const std::shared_ptr<db::Session> &session)
+{
+    if (session && session->handle() && sqlite3_db_readonly(session->handle(), "main") == 1)
+        return false;
+    const QFileInfo folder(DataFolder);
+    const QFileInfo file(withTrailingSeparator(DataFolder) + QLatin1String(DatabaseFileName));
+    return folder.isWritable() && (!file.exists() || file.isWritable());
 }
 
 std::shared_ptr<db::Session> OpenDataFolderDatabase()

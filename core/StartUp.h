@@ -12,7 +12,7 @@
 namespace db {
 class Aliases;
 class Session;
-}
+} // namespace db
 
 // The alias of the database folder.
 inline constexpr const char *DatabaseAliasName = "Deved";
@@ -40,6 +40,22 @@ QString NetworkControlDirectory();
 // and the network control directory; shows the messages of a failure. True
 // when the database folder is usable.
 bool SetFolders();
+// Holds the database folder for the whole run through a lock file in it, so
+// that a second copy of the program on the same folder is refused. A lock
+// left by a process that no longer runs is taken over; a folder where no lock
+// file can be made is not refused (the start reports it cannot be written).
+// False, with the message to show, when another running copy holds it.
+bool LockDataFolder(const QString &folder, QString &message);
+// Lets the folder go (the end of the run; tests).
+void UnlockDataFolder();
+// The lock file's name inside the database folder.
+inline constexpr const char *DataFolderLockName = "Zelta2004.lock";
+
+// True when the database file and its folder can be written (the engine
+// opened the file for writing and the folder takes new files: journals,
+// per-ration files, backups' staging).
+bool DataFolderWritable(const std::shared_ptr<db::Session> &session);
+
 // The development branch of SetFolders: the project's own database folder
 // beside the program on the development machine.
 bool IsMyComputer(const QString &programFolder, const QString &aliasName);

@@ -1,5 +1,7 @@
 #include "core/StpUtil.h"
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFile>
 #include <QLocale>
@@ -94,10 +96,18 @@ bool validOrders(const TDocSectionsRec &rec)
 bool loadFont(const char *name, TFontRec &rec)
 {
     const QByteArray bytes = readFile(name, FontRecBytes);
-    return FontRecFromBytes(bytes, rec);
+    if (!FontRecFromBytes(bytes, rec))
+        return false;
+    rec.Size = LimitFontSize(rec.Size);
+    return true;
 }
 
 } // namespace
+
+int LimitFontSize(int size)
+{
+    return std::clamp(size, MinFontSize, MaxFontSize);
+}
 
 QString SettingsFilePath(const QString &fileName)
 {

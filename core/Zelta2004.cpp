@@ -7,11 +7,13 @@
 #include "core/DclDjb.h"
 #include "core/Measure.h"
 #include "core/utility.h"
+#include "platform/ui/CommandGuard.h"
 #include "ration/MainDjb.h"
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    // No exception of a command or an event handler ends the program.
+    GuardedApplication app(argc, argv);
     // The units' texts (they are also set when the units load).
     SetDclDjbTexts();
     SetMeasureKindNames();

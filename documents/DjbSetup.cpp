@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -55,6 +56,8 @@ TDjbSetupForm::TDjbSetupForm(TPageForm *pageForm, QWidget *parent)
     TodayDateTime->setObjectName(QStringLiteral("TodayDateTime"));
     TodayDateTime->setCalendarPopup(true);
     TodayDateTime->setDisplayFormat(QStringLiteral("d MMMM yyyy"));
+    // The months are named in Bulgarian whatever the system's language.
+    TodayDateTime->setLocale(QLocale(QLocale::Bulgarian, QLocale::Bulgaria));
     TodayDateTime->setDate(TodayDate.isValid() ? TodayDate : QDate::currentDate());
     LVal = new QLabel(QStringLiteral("Валута"), this);
     LVal->setObjectName(QStringLiteral("LVal"));
@@ -159,6 +162,7 @@ void TDjbSetupForm::BFontScreenClick()
         return;
     FontInfo info = fontOf(WorkScreenFont, font());
     info.font = dialog.currentFont();
+    info.font.setPointSize(LimitFontSize(info.font.pointSize()));
     FontToRecord(info, WorkScreenFont);
     // The chosen font is seen at once, applied only with the buttons.
     applyWidgetFont(this, info);
@@ -172,6 +176,7 @@ void TDjbSetupForm::BFontPrintClick()
         return;
     FontInfo info = fontOf(PrinterFont, font());
     info.font = dialog.currentFont();
+    info.font.setPointSize(LimitFontSize(info.font.pointSize()));
     FontToRecord(info, WorkPrinterFont);
 }
 

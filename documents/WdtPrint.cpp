@@ -13,6 +13,7 @@
 
 #include <cmath>
 
+#include "core/StpUtil.h"
 #include "core/DimGrid.h"
 #include "core/RealUtil.h"
 #include "core/utility.h"
@@ -265,6 +266,7 @@ void TWidthPrintForm::buildMenu()
         if (Modal::run(&dialog) == QDialog::Accepted) {
             FontInfo info;
             info.font = dialog.currentFont();
+            info.font.setPointSize(LimitFontSize(info.font.pointSize()));
             info.color = PrinterFont.Name.isEmpty() ? 0 : PrinterFont.Color;
             FontToRecord(info, PrinterFont);
             setFont(printerQFont());

@@ -97,9 +97,9 @@ void TDAJBIFORM::NCopyHrStClick()
     QTreeWidgetItem *node = SrvnTree->currentItem();
     if (!node || !hasSrvnRec(node) || !isIngredient(node))
         return;
-    BeginSrvnPaste(false);
     MarkedSrvnNode = node;
     TreeView::setStateIndex(node, 5);
+    BeginSrvnPaste(false);
     SrvnTree->setFocus();
     CopyHrStSrvnCode = srvnRec(node).Code;
     SrvnTree->viewport()->update();

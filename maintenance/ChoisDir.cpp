@@ -168,11 +168,14 @@ void TDirForm::FormResize()
     }
     BIzbor->setFixedSize(w, h);
     BOtkaz->setFixedSize(w, h);
-    setMinimumSize(2 * w + 50, h + 10 + DriveComboBox1->sizeHint().height() +
-                                   10 * TextHeightAg(fm));
+    setMinimumSize(2 * w + 50,
+                   h + 10 + DriveComboBox1->sizeHint().height() + 10 * TextHeightAg(fm));
 }
 
-void TDirForm::FormActivate() { EFolder->setText(Directory()); }
+void TDirForm::FormActivate()
+{
+    EFolder->setText(Directory());
+}
 
 void TDirForm::showEvent(QShowEvent *event)
 {
@@ -217,7 +220,10 @@ void TDirForm::setListDirectory(const QString &path)
     EFolder->setText(path);
 }
 
-QString TDirForm::Directory() const { return LCatalog->text(); }
+QString TDirForm::Directory() const
+{
+    return LCatalog->text();
+}
 
 void TDirForm::DirectoryListBox1Change()
 {

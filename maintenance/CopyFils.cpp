@@ -50,6 +50,15 @@ int CopyOneFile(const QString &Source, const QString &Target)
     return out.commit() ? 0 : 4;
 }
 
+void RemoveCopyLeftovers(const QString &Folder)
+{
+    const QDir d(Folder);
+    for (const QString &f :
+         d.entryList({QStringLiteral("*.part"), QStringLiteral("*.part-journal")},
+                     QDir::Files | QDir::Hidden))
+        QFile::remove(d.filePath(f));
+}
+
 namespace {
 
 // Removes the target's files that another spelling of name would leave beside
@@ -63,8 +72,7 @@ void removeOtherSpellings(const QString &folder, const QString &name)
 
 } // namespace
 
-int CopyDatabaseFiles(const QString &SourceFolder, const QString &TargetFolder,
-                      QString &FailedFile)
+int CopyDatabaseFiles(const QString &SourceFolder, const QString &TargetFolder, QString &FailedFile)
 {
     const QDir target(TargetFolder);
     const QString db = dbfiles::databaseFileName();
@@ -102,10 +110,11 @@ bool CopyDatabaseTo(const QString &Target, bool CreateFolder)
 {
     Hourglass hourglass;
     QString folder = Target;
-    while (folder.size() > 1 && (folder.endsWith(QLatin1Char('/')) ||
-                                 folder.endsWith(QLatin1Char('\\'))))
+    while (folder.size() > 1 &&
+           (folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\'))))
         folder.chop(1);
-    if (CreateFolder && !QFileInfo(folder).isDir()) {
+    const bool made = CreateFolder && !QFileInfo(folder).isDir();
+    if (made) {
         std::error_code ec;
         std::filesystem::create_directories(
             std::filesystem::path(QFile::encodeName(folder).toStdString()), ec);
@@ -123,6 +132,15 @@ bool CopyDatabaseTo(const QString &Target, bool CreateFolder)
     QString failed;
     const int code = CopyDatabaseFiles(DataFolder, folder, failed);
     if (code != 0) {
+        // A folder made for this copy goes with it; in a folder that was
+        // there, what the failed copy left goes.
+        if (made) {
+            std::error_code ec;
+            std::filesystem::remove_all(
+                std::filesystem::path(QFile::encodeName(folder).toStdString()), ec);
+        } else {
+            RemoveCopyLeftovers(folder);
+        }
         Dialogs::error(CopyErrorText(code, failed));
         return false;
     }

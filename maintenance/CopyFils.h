@@ -12,6 +12,10 @@
 // failed copy leaves no partial Target behind.
 int CopyOneFile(const QString &Source, const QString &Target);
 
+// Removes what an interrupted or failed copy of the database left in a
+// folder: its .part files and their journals.
+void RemoveCopyLeftovers(const QString &Folder);
+
 // Copies the database of SourceFolder into TargetFolder: a consistent
 // snapshot of the database file, then every companion file (per-ration files,
 // OTDim.OTD). A file of the target whose name differs only in letter case is

@@ -34,9 +34,15 @@ std::function<void(int)> &stepHook()
     return hook;
 }
 
-fs::path toPath(const QString &s) { return fs::path(QFile::encodeName(s).toStdString()); }
+fs::path toPath(const QString &s)
+{
+    return fs::path(QFile::encodeName(s).toStdString());
+}
 
-QString join(const QString &folder, const QString &name) { return QDir(folder).filePath(name); }
+QString join(const QString &folder, const QString &name)
+{
+    return QDir(folder).filePath(name);
+}
 
 bool exists(const QString &path)
 {
@@ -141,8 +147,7 @@ bool undoSwap(const QString &data, const QString &staging, const QString &aside,
         QStringList back;
         const QString db = databaseFileName();
         for (const QString &f : filesOf(aside))
-            if (f != QLatin1String(UndoingMarker) && f != QLatin1String(UndoMovedMarker) &&
-                f != db)
+            if (f != QLatin1String(UndoingMarker) && f != QLatin1String(UndoMovedMarker) && f != db)
                 back << f;
         if (exists(join(aside, db)))
             back << db;
@@ -164,7 +169,10 @@ bool undoSwap(const QString &data, const QString &staging, const QString &aside,
 
 // ---------------------------------------------------------------- file set
 
-QString databaseFileName() { return QString::fromLatin1(DatabaseFileName); }
+QString databaseFileName()
+{
+    return QString::fromLatin1(DatabaseFileName);
+}
 
 QString databasePath(const QString &folder)
 {
@@ -255,9 +263,9 @@ int snapshotDatabase(const QString &source, const QString &target, QString *erro
         sqlite3_backup_finish(backup);
         if (rc != SQLITE_DONE) {
             const int primary = rc & 0xff;
-            code = (primary == SQLITE_FULL || primary == SQLITE_IOERR) ? 4
+            code = (primary == SQLITE_FULL || primary == SQLITE_IOERR)        ? 4
                    : primary == SQLITE_READONLY || primary == SQLITE_CANTOPEN ? 3
-                                                                                : 2;
+                                                                              : 2;
             text = QString::fromUtf8(sqlite3_errstr(rc));
             const QString srcText = QString::fromUtf8(sqlite3_errmsg(src));
             if (sqlite3_errcode(src) != SQLITE_OK)
@@ -360,7 +368,8 @@ QStringList unreadableTables(sqlite3 *db)
         }
         while (sqlite3_step(st) == SQLITE_ROW) {
             const auto text = [&](int c) {
-                return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, c)));
+                return QString::fromUtf8(
+                    reinterpret_cast<const char *>(sqlite3_column_text(st, c)));
             };
             objects.append({text(2), text(0) == QLatin1String("index") ? text(1) : QString()});
         }
@@ -370,10 +379,9 @@ QStringList unreadableTables(sqlite3 *db)
     for (const auto &[table, index] : objects) {
         if (damaged.contains(table))
             continue;
-        const QByteArray sql = index.isEmpty()
-                                   ? "SELECT * FROM " + quoted(table) + " NOT INDEXED"
-                                   : "SELECT count(*) FROM " + quoted(table) + " INDEXED BY " +
-                                         quoted(index);
+        const QByteArray sql = index.isEmpty() ? "SELECT * FROM " + quoted(table) + " NOT INDEXED"
+                                               : "SELECT count(*) FROM " + quoted(table) +
+                                                     " INDEXED BY " + quoted(index);
         if (!readsThrough(db, sql))
             damaged << table;
     }
@@ -405,11 +413,20 @@ RestoreSwap::~RestoreSwap()
         cleanUp();
 }
 
-QString RestoreSwap::stagingFolderName() { return QStringLiteral(".restore-new"); }
+QString RestoreSwap::stagingFolderName()
+{
+    return QStringLiteral(".restore-new");
+}
 
-QString RestoreSwap::asideFolderName() { return QStringLiteral(".restore-old"); }
+QString RestoreSwap::asideFolderName()
+{
+    return QStringLiteral(".restore-old");
+}
 
-void RestoreSwap::setStepHook(std::function<void(int)> hook) { stepHook() = std::move(hook); }
+void RestoreSwap::setStepHook(std::function<void(int)> hook)
+{
+    stepHook() = std::move(hook);
+}
 
 void RestoreSwap::cleanUp()
 {
@@ -484,14 +501,25 @@ bool RestoreSwap::commit(QString &error)
 
     // A journal left by a killed writer belongs to the current database; it
     // must be rolled back into it, not into the file that replaces it.
+    // The engine plays a hot journal back when it next reads the file; a
+    // journal that is left after that and that no connection holds (no
+    // writer can be kept out) belongs to no transaction and goes.
     const QString journal = current + QStringLiteral("-journal");
     if (exists(journal)) {
+        bool inUse = true;
         sqlite3 *h = nullptr;
         if (sqlite3_open_v2(QFile::encodeName(current).constData(), &h, SQLITE_OPEN_READWRITE,
-                            nullptr) == SQLITE_OK)
-            sqlite3_exec(h, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
+                            nullptr) == SQLITE_OK &&
+            sqlite3_exec(h, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr) ==
+                SQLITE_OK &&
+            sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK) {
+            inUse = false;
+            sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
+        }
         sqlite3_close_v2(h);
-        if (exists(journal) && QFileInfo(journal).size() > 0) {
+        if (!inUse && exists(journal) && !QFile::remove(journal))
+            inUse = true;
+        if (inUse && exists(journal) && QFileInfo(journal).size() > 0) {
             error = QStringLiteral("%1 is still in use").arg(current);
             return false;
         }

@@ -22,10 +22,32 @@ ServiceHost hostOf(TDAJBIFORM *window)
 
 } // namespace
 
-void TDAJBIFORM::NAFullClick() { ::NAFullClick(hostOf(this)); }
+void TDAJBIFORM::NAFullClick()
+{
+    ::NAFullClick(hostOf(this));
+}
 
-void TDAJBIFORM::NRprFullClick() { ::NRprFullClick(hostOf(this), false); }
+void TDAJBIFORM::NRprFullClick()
+{
+    ::NRprFullClick(hostOf(this), false);
+}
 
-void TDAJBIFORM::NAutClick() { ::NRprFullClick(hostOf(this), true); }
+void TDAJBIFORM::NAutClick()
+{
+    ::NRprFullClick(hostOf(this), true);
+}
 
-void TDAJBIFORM::NPackClick() { ::NPackClick(hostOf(this)); }
+void TDAJBIFORM::NPackClick()
+{
+    ::NPackClick(hostOf(this));
+}
+
+void TDAJBIFORM::NTablesClick()
+{
+    ::NTablesClick(hostOf(this));
+}
+
+void TDAJBIFORM::NFromSilmaClick()
+{
+    ::NFromSilmaClick(hostOf(this));
+}

@@ -10,7 +10,9 @@
 #include "platform/db/Table.h"
 #include "platform/ui/Dialogs.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSet>
 
 namespace {
@@ -149,8 +151,26 @@ QString BackupStamp(const QDateTime &when)
            two(d.day()) + QLatin1Char('-') + two(t.hour()) + two(t.minute()) + two(t.second());
 }
 
+void RemoveUnfinishedBackups(const QString &ArchDay)
+{
+    if (ArchDay.isEmpty())
+        return;
+    static const QRegularExpression stamped(
+        QStringLiteral("^\\d{4}-\\d{2}-\\d{2}-\\d{6}-[A-Za-z]$"));
+    const QDir root(ArchDay);
+    for (const QString &name : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+        const QString folder = root.filePath(name);
+        RemoveCopyLeftovers(folder);
+        if (!stamped.match(name).hasMatch() ||
+            !dbfiles::filesNamedNoCase(folder, dbfiles::databaseFileName()).isEmpty())
+            continue;
+        QDir(folder).removeRecursively();
+    }
+}
+
 void AutoBackup(bool AdviseAdministrator, const QString &Suffix, QString &Report)
 {
+    RemoveUnfinishedBackups(ArchDayFolder);
     // A restore that a killed process left half done is settled before the
     // database is looked at.
     dbfiles::completeInterruptedRestore(DataFolder, true);

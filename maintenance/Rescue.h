@@ -24,6 +24,11 @@ QStringList CheckedTableNames();
 // before its suffix.
 QString BackupStamp(const QDateTime &when);
 
+// Removes what killed or failed backups left in ArchDayFolder: .part files in
+// its backup folders, and backup folders (named by a stamp and a suffix) that
+// hold no database. Other folders and files are left alone.
+void RemoveUnfinishedBackups(const QString &ArchDay);
+
 // The backup offered at the first activation of the main window (suffix "F")
 // and when it closes ("S"). Checks the tables; when they are sound, asks and
 // on Yes copies the database into ArchDayFolder/<stamp>-<suffix>. Report is

@@ -3,6 +3,7 @@
 #include "core/DMu.h"
 #include "core/DclDjb.h"
 #include "core/StartUp.h"
+#include "maintenance/BDTabs.h"
 #include "maintenance/ChoisDir.h"
 #include "maintenance/CopyFils.h"
 #include "maintenance/DbFiles.h"
@@ -77,8 +78,9 @@ QString chooseFolder(const ServiceHost &host, quint8 mode, const QString &start)
 {
     TDirForm form(host.window);
     form.Mode = mode;
-    if (!start.isEmpty())
-        form.SetDirectory(start);
+    // Without a folder of its own the chooser starts in the data root, never
+    // in the folder the program was started from.
+    form.SetDirectory(start.isEmpty() ? DataRoot : start);
     if (Modal::run(&form) != QDialog::Accepted)
         return QString();
     QString folder = form.EFolder->text();
@@ -151,27 +153,57 @@ void CloseDMTables(qint32 &SrvnCode, qint32 &AnimalCode)
     AnimalCode = 0;
     if (!DM)
         return;
-    if (DM->SrvnTable.active()) {
-        SrvnCode = DM->SrvnTable.field(QStringLiteral("SRVN_CODE")).asInteger();
-        DM->SrvnTable.close();
-    }
-    if (DM->AnimalTable.active()) {
-        AnimalCode = DM->AnimalTable.field(QStringLiteral("ANIMAL_CODE")).asInteger();
-        DM->AnimalTable.close();
-    }
+    // An open table is remembered as open even when it has no row.
+    const auto close = [](db::Table &t, const char *codeField) {
+        if (!t.active())
+            return qint32(0);
+        const db::Field &code = t.field(QLatin1String(codeField));
+        const qint32 c = t.eof() && t.bof() ? 0 : code.asInteger();
+        t.close();
+        return c > 0 ? c : OpenWithoutRow;
+    };
+    SrvnCode = close(DM->SrvnTable, "SRVN_CODE");
+    AnimalCode = close(DM->AnimalTable, "ANIMAL_CODE");
 }
 
 void ReopenDMTables(qint32 SrvnCode, qint32 AnimalCode)
 {
     if (!DM)
         return;
-    if (SrvnCode > 0) {
+    if (SrvnCode != 0) {
         DM->SrvnTable.open();
-        DM->SrvnTable.locate(QStringLiteral("SRVN_CODE"), SrvnCode);
+        if (SrvnCode > 0)
+            DM->SrvnTable.locate(QStringLiteral("SRVN_CODE"), SrvnCode);
     }
-    if (AnimalCode > 0) {
+    if (AnimalCode != 0) {
         DM->AnimalTable.open();
-        DM->AnimalTable.locate(QStringLiteral("ANIMAL_CODE"), AnimalCode);
+        if (AnimalCode > 0)
+            DM->AnimalTable.locate(QStringLiteral("ANIMAL_CODE"), AnimalCode);
+    }
+}
+
+void NTablesClick(const ServiceHost &host)
+{
+    TBDTabsForm form(currentDatabase(), host.window);
+    Modal::run(&form);
+}
+
+void NFromSilmaClick(const ServiceHost &host)
+{
+    saveTables(host);
+    // The chooser starts in the other product's database folder.
+    QString start = GetAliasPath(QStringLiteral("VARNET"));
+    if (start.isEmpty())
+        start = GetAliasPath(QStringLiteral("VARNEW"));
+    const QString folder = chooseFolder(host, 3, start);
+    if (folder.isEmpty())
+        return;
+    for (const char *file : {"PKZT.DB", "SRVN.DB", "HrSt.DB"}) {
+        if (dbfiles::filesNamedNoCase(folder, QLatin1String(file)).isEmpty()) {
+            Dialogs::error(QStringLiteral("Посоченият каталог не съдържа\n"
+                                          "валидна база данни на СИЛМА 2000."));
+            return;
+        }
     }
 }
 
@@ -195,8 +227,7 @@ void NAFullClick(const ServiceHost &host)
 void NRprFullClick(const ServiceHost &host, bool fromAutomaticBackups)
 {
     saveTables(host);
-    const QString folder =
-        chooseFolder(host, 1, fromAutomaticBackups ? ArchDayFolder : QString());
+    const QString folder = chooseFolder(host, 1, fromAutomaticBackups ? ArchDayFolder : QString());
     if (folder.isEmpty())
         return;
     QString report;

@@ -72,9 +72,9 @@ void TDAJBIFORM::MarkNormCopy(bool pkzt, bool srvn, bool restr, bool params)
     QTreeWidgetItem *node = AnimalTree->currentItem();
     if (!node || !TreeView::hasNodeData(node) || animalCode(node) <= 0)
         return;
-    BeginAnimalPaste();
     MarkedAnimalNode = node;
     TreeView::setStateIndex(node, 5);
+    BeginAnimalPaste();
     CopyNormPkzt = pkzt;
     CopyNormSrvn = srvn;
     CopyNormRestr = restr;
@@ -90,11 +90,26 @@ void TDAJBIFORM::ClearNormCopy()
     CopyNormSource = 0;
 }
 
-void TDAJBIFORM::NCopyPkztClick() { MarkNormCopy(true, false, false, false); }
-void TDAJBIFORM::NCopySrvnClick() { MarkNormCopy(false, true, false, false); }
-void TDAJBIFORM::NCopyRestrClick() { MarkNormCopy(false, false, true, false); }
-void TDAJBIFORM::NCopyParamsClick() { MarkNormCopy(false, false, false, true); }
-void TDAJBIFORM::NCopyAllClick() { MarkNormCopy(true, true, true, true); }
+void TDAJBIFORM::NCopyPkztClick()
+{
+    MarkNormCopy(true, false, false, false);
+}
+void TDAJBIFORM::NCopySrvnClick()
+{
+    MarkNormCopy(false, true, false, false);
+}
+void TDAJBIFORM::NCopyRestrClick()
+{
+    MarkNormCopy(false, false, true, false);
+}
+void TDAJBIFORM::NCopyParamsClick()
+{
+    MarkNormCopy(false, false, false, true);
+}
+void TDAJBIFORM::NCopyAllClick()
+{
+    MarkNormCopy(true, true, true, true);
+}
 
 void TDAJBIFORM::NPasteNormClick()
 {
@@ -153,8 +168,10 @@ void TDAJBIFORM::NParamsClick()
     Table &par = DM->ParamTable;
     const bool dimOpen = dim.active();
     const bool parOpen = par.active();
-    const int dimCode = dimOpen && !dim.isEmpty() ? dim.field(QStringLiteral("PARDIM_CODE")).asInteger() : 0;
-    const int parCode = parOpen && !par.isEmpty() ? par.field(QStringLiteral("PARAM_CODE")).asInteger() : 0;
+    const int dimCode =
+        dimOpen && !dim.isEmpty() ? dim.field(QStringLiteral("PARDIM_CODE")).asInteger() : 0;
+    const int parCode =
+        parOpen && !par.isEmpty() ? par.field(QStringLiteral("PARAM_CODE")).asInteger() : 0;
     {
         TParamsForm form(this);
         NSaveClick();

@@ -26,10 +26,14 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "core/DMSchema.h"
+#include "core/DMu.h"
 #include "core/DclDjb.h"
 #include "core/utility.h"
+#include "platform/db/Table.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DBNavigator.h"
+#include "ration/RationSession.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/TreeView.h"
 #include "ration/PopupKeys.h"
@@ -86,25 +90,74 @@ QIcon treeImage(int index)
         p.setFont(f);
         p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, letter);
     };
+    auto leafMark = [&](const QColor &c, const QString &letter) {
+        p.setPen(Qt::darkGreen);
+        p.setBrush(c);
+        p.drawEllipse(1, 1, 14, 14);
+        QFont f = p.font();
+        f.setPixelSize(10);
+        f.setBold(true);
+        p.setFont(f);
+        p.setPen(Qt::black);
+        p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, letter);
+    };
     switch (index) {
-    case 0: folder(QColor(240, 210, 100)); break;
-    case 1: folder(QColor(255, 240, 160)); break;
-    case 2: leaf(QColor(150, 220, 150)); break;
-    case 3: leaf(QColor(255, 255, 120)); break;
-    case 4: mark(QColor(255, 170, 170), QStringLiteral("X")); break;
-    case 5: mark(QColor(170, 200, 255), QStringLiteral("C")); break;
-    case 6: mark(QColor(120, 230, 120), QStringLiteral("+")); break;
-    case 7: mark(Qt::lightGray, QString()); break;
-    case 8: mark(QColor(255, 200, 90), QStringLiteral("D")); break;
-    case 9: leaf(QColor(148, 255, 40)); break;
-    case 10: leaf(QColor(200, 255, 160)); break;
-    case 11: mark(Qt::lightGray, QString()); break;
-    case 12: mark(Qt::lightGray, QString()); break;
-    case 13: leaf(QColor(255, 145, 145)); break;
-    case 14: leaf(QColor(80, 160, 255)); break;
-    case 15: leaf(QColor(255, 200, 200)); break;
-    case 16: leaf(QColor(170, 210, 255)); break;
-    default: break;
+    case 0:
+        folder(QColor(240, 210, 100));
+        break;
+    case 1:
+        folder(QColor(255, 240, 160));
+        break;
+    case 2:
+        leaf(QColor(150, 220, 150));
+        break;
+    case 3:
+        leaf(QColor(255, 255, 120));
+        break;
+    case 4:
+        mark(QColor(255, 170, 170), QStringLiteral("X"));
+        break;
+    case 5:
+        mark(QColor(170, 200, 255), QStringLiteral("C"));
+        break;
+    case 6:
+        mark(QColor(120, 230, 120), QStringLiteral("+"));
+        break;
+    case 7:
+        mark(Qt::lightGray, QString());
+        break;
+    case 8:
+        mark(QColor(255, 200, 90), QStringLiteral("D"));
+        break;
+    // The standard-inclusion marks differ in letter as well as colour:
+    // "В" every new ration (14, 16), "О" base rations (13, 15), "К"
+    // concentrates (9, 10).
+    case 9:
+        leafMark(QColor(148, 255, 40), QStringLiteral("К"));
+        break;
+    case 10:
+        leafMark(QColor(200, 255, 160), QStringLiteral("К"));
+        break;
+    case 11:
+        mark(Qt::lightGray, QString());
+        break;
+    case 12:
+        mark(Qt::lightGray, QString());
+        break;
+    case 13:
+        leafMark(QColor(255, 145, 145), QStringLiteral("О"));
+        break;
+    case 14:
+        leafMark(QColor(80, 160, 255), QStringLiteral("В"));
+        break;
+    case 15:
+        leafMark(QColor(255, 200, 200), QStringLiteral("О"));
+        break;
+    case 16:
+        leafMark(QColor(170, 210, 255), QStringLiteral("В"));
+        break;
+    default:
+        break;
     }
     return QIcon(pm);
 }
@@ -168,7 +221,8 @@ TDAJBIFORM::TDAJBIFORM(QWidget *parent) : QMainWindow(parent)
     cl->setContentsMargins(0, 0, 0, 0);
     cl->setSpacing(0);
     BottomSplitter = named(new QSplitter(Qt::Vertical, central), QStringLiteral("BottomSplitter"));
-    ViewSplitter = named(new QSplitter(Qt::Horizontal, BottomSplitter), QStringLiteral("ViewSplitter"));
+    ViewSplitter =
+        named(new QSplitter(Qt::Horizontal, BottomSplitter), QStringLiteral("ViewSplitter"));
     BottomSplitter->addWidget(ViewSplitter);
     cl->addWidget(BottomSplitter);
     setCentralWidget(central);
@@ -198,8 +252,18 @@ TDAJBIFORM::TDAJBIFORM(QWidget *parent) : QMainWindow(parent)
     ScrollBar1 = named(new QScrollBar(Qt::Horizontal, this), QStringLiteral("ScrollBar1"));
     ScrollBar1->hide();
 
+    Session = std::make_unique<RationSession>();
+    RcSrvnTable = &Session->RcSrvnTable;
+    connectRationSession();
+    connectCompose();
+
     connectAnimalTree();
     connectSrvnTree();
+    // A name edit takes no more than the stored field holds.
+    AnimalTree->setEditMaxLength(
+        StoredTableDef(QStringLiteral("DAnimals")).field(QStringLiteral("ANIMAL_NAME"))->size);
+    SrvnTree->setEditMaxLength(
+        StoredTableDef(QStringLiteral("DSrvn")).field(QStringLiteral("SRVN_NAME"))->size);
     SetAnimalToolHints();
     SetSrvnToolHints();
     StartUpLanguage();
@@ -263,37 +327,38 @@ void TDAJBIFORM::buildMainMenu()
     addBarItem(MainMenu, QStringLiteral("NAbout"), QString());
     addBarItem(MainMenu, QStringLiteral("NSetup"), QString());
     addBarItem(MainMenu, QStringLiteral("NPasw"), QString());
-    connect(addBarItem(MainMenu, QStringLiteral("NDBPkzt"), QString()), &QAction::triggered, this,
-            &TDAJBIFORM::NDBPkztClick);
-    connect(addBarItem(MainMenu, QStringLiteral("NParams"), QString()), &QAction::triggered, this,
-            &TDAJBIFORM::NParamsClick);
+    onCommand(addBarItem(MainMenu, QStringLiteral("NDBPkzt"), QString()), &QAction::triggered,
+              &TDAJBIFORM::NDBPkztClick);
+    onCommand(addBarItem(MainMenu, QStringLiteral("NParams"), QString()), &QAction::triggered,
+              &TDAJBIFORM::NParamsClick);
     QMenu *service = addBarSubmenu(MainMenu, QStringLiteral("NService"), QString());
-    addItem(service, QStringLiteral("NFromSilma"), QString());
-    connect(addItem(service, QStringLiteral("NPack"), QString()), &QAction::triggered, this,
-            &TDAJBIFORM::NPackClick);
+    onCommand(addItem(service, QStringLiteral("NFromSilma"), QString()), &QAction::triggered,
+              &TDAJBIFORM::NFromSilmaClick);
+    onCommand(addItem(service, QStringLiteral("NPack"), QString()), &QAction::triggered,
+              &TDAJBIFORM::NPackClick);
     service->addSeparator();
-    connect(addItem(service, QStringLiteral("NAut"), QString()), &QAction::triggered, this,
-            &TDAJBIFORM::NAutClick);
+    onCommand(addItem(service, QStringLiteral("NAut"), QString()), &QAction::triggered,
+              &TDAJBIFORM::NAutClick);
     service->addSeparator();
-    connect(addItem(service, QStringLiteral("NAFull"), QString()), &QAction::triggered, this,
-            &TDAJBIFORM::NAFullClick);
-    connect(addItem(service, QStringLiteral("NRprFull"), QString()), &QAction::triggered, this,
-            &TDAJBIFORM::NRprFullClick);
+    onCommand(addItem(service, QStringLiteral("NAFull"), QString()), &QAction::triggered,
+              &TDAJBIFORM::NAFullClick);
+    onCommand(addItem(service, QStringLiteral("NRprFull"), QString()), &QAction::triggered,
+              &TDAJBIFORM::NRprFullClick);
     service->addSeparator();
     addItem(service, QStringLiteral("NClear"), QString());
-    connect(addItem(service, QStringLiteral("NTables"), QString()), &QAction::triggered, this,
-            &TDAJBIFORM::NTablesClick);
+    onCommand(addItem(service, QStringLiteral("NTables"), QString()), &QAction::triggered,
+              &TDAJBIFORM::NTablesClick);
     QMenu *help = addBarSubmenu(MainMenu, QStringLiteral("NHelp"), QString());
-    connect(addItem(help, QStringLiteral("N2"), QString()), &QAction::triggered, this,
-            &TDAJBIFORM::N2Click);
-    connect(addItem(help, QStringLiteral("N4"), QString()), &QAction::triggered, this,
-            &TDAJBIFORM::N4Click);
+    onCommand(addItem(help, QStringLiteral("N2"), QString()), &QAction::triggered,
+              &TDAJBIFORM::N2Click);
+    onCommand(addItem(help, QStringLiteral("N4"), QString()), &QAction::triggered,
+              &TDAJBIFORM::N4Click);
     item(QStringLiteral("NHelp"))->setVisible(false);
-    connect(addBarItem(MainMenu, QStringLiteral("NSave"), QString()), &QAction::triggered, this,
-            &TDAJBIFORM::NSaveClick);
+    onCommand(addBarItem(MainMenu, QStringLiteral("NSave"), QString()), &QAction::triggered,
+              &TDAJBIFORM::NSaveClick);
     item(QStringLiteral("NSave"))->setVisible(false);
-    connect(addBarItem(MainMenu, QStringLiteral("NExit"), QString()), &QAction::triggered, this,
-            &TDAJBIFORM::NExitClick);
+    onCommand(addBarItem(MainMenu, QStringLiteral("NExit"), QString()), &QAction::triggered,
+              &TDAJBIFORM::NExitClick);
     // The language menu is kept hidden: the texts are always Bulgarian.
     addBarSubmenu(MainMenu, QStringLiteral("NLanguage"), QStringLiteral("Език"));
     item(QStringLiteral("NLanguage"))->setVisible(false);
@@ -306,7 +371,8 @@ void TDAJBIFORM::buildRationMenu()
     auto *b = MainDjbMenu;
     addBarItem(b, QStringLiteral("Setup1"), QStringLiteral("Setup"));
     QMenu *r = addBarSubmenu(b, QStringLiteral("MRezept"), QStringLiteral("ДАЖБИ"));
-    addItem(r, QStringLiteral("MNewRecept"), QStringLiteral("Нова дажба за същата категория животни"));
+    addItem(r, QStringLiteral("MNewRecept"),
+            QStringLiteral("Нова дажба за същата категория животни"));
     addItem(r, QStringLiteral("MOpenRecept"), QStringLiteral("Избор на дажба"));
     addItem(r, QStringLiteral("MSaveRecept"), QStringLiteral("Запис на дажбата"),
             QKeySequence(Qt::CTRL | Qt::Key_S));
@@ -332,16 +398,19 @@ void TDAJBIFORM::buildRationMenu()
     addItem(s, QStringLiteral("NRestrDB"), QStringLiteral("Ограничения от БД"));
     addItem(s, QStringLiteral("NSOrderAsDB"), QStringLiteral("Подреждане като в БД"),
             QKeySequence(Qt::CTRL | Qt::Key_N));
-    addItem(s, QStringLiteral("NHrStBD"), QStringLiteral("Хранителна стойност на суровините от БД"));
+    addItem(s, QStringLiteral("NHrStBD"),
+            QStringLiteral("Хранителна стойност на суровините от БД"));
     addItem(s, QStringLiteral("NSumRestr"), QStringLiteral("Общи ограничения от БД"));
     s->addSeparator();
     addItem(s, QStringLiteral("NRounding"), QStringLiteral("Закръгляне"),
             QKeySequence(Qt::CTRL | Qt::Key_Z));
     s->addSeparator();
-    addItem(s, QStringLiteral("NSZero"), QStringLiteral("Изтриване на суровините с нулево съдържание"),
+    addItem(s, QStringLiteral("NSZero"),
+            QStringLiteral("Изтриване на суровините с нулево съдържание"),
             QKeySequence(Qt::CTRL | Qt::Key_T));
     s->addSeparator();
-    addItem(s, QStringLiteral("NADefault"), QStringLiteral("Включване на всички стандартни суровини"));
+    addItem(s, QStringLiteral("NADefault"),
+            QStringLiteral("Включване на всички стандартни суровини"));
     addItem(s, QStringLiteral("NODefault"),
             QStringLiteral("Включване на всички стандартни суровини за основна дажба"));
     addItem(s, QStringLiteral("NKDefault"),
@@ -349,7 +418,8 @@ void TDAJBIFORM::buildRationMenu()
 
     QMenu *p = addBarSubmenu(b, QStringLiteral("MPkzt"), QStringLiteral("Показатели"));
     addItem(p, QStringLiteral("NMain"), QStringLiteral("Балансиране по всички основни показатели"));
-    addItem(p, QStringLiteral("NSub"), QStringLiteral("Балансиране по всички второстепенни показатели"));
+    addItem(p, QStringLiteral("NSub"),
+            QStringLiteral("Балансиране по всички второстепенни показатели"));
     addItem(p, QStringLiteral("NNoSub"),
             QStringLiteral("Изключване на всички второстепенни показатели от баланиране"));
     addItem(p, QStringLiteral("NNoME"), QStringLiteral("Изключване на всички МЕ от баланиране"));
@@ -361,8 +431,8 @@ void TDAJBIFORM::buildRationMenu()
     p->addSeparator();
     addItem(p, QStringLiteral("NAddPkzt"), QStringLiteral("Добавяне"));
     p->addSeparator();
-    connect(addItem(p, QStringLiteral("NDjbDBPkzt"), QStringLiteral("Редакция в базата данни")),
-            &QAction::triggered, this, &TDAJBIFORM::NDBPkztClick);
+    onCommand(addItem(p, QStringLiteral("NDjbDBPkzt"), QStringLiteral("Редакция в базата данни")),
+              &QAction::triggered, &TDAJBIFORM::NDBPkztClick);
     p->addSeparator();
     addItem(p, QStringLiteral("NRestrPkzt"), QStringLiteral("Възстановяване от БД"));
     addItem(p, QStringLiteral("NOrderAsDB"), QStringLiteral("Подреждане като в БД"));
@@ -444,9 +514,11 @@ void TDAJBIFORM::buildCatalogueView()
         pal.setColor(QPalette::Window, Qt::red);
         OtherCatPanel->setPalette(pal);
     }
-    BOIzbor = named(new QPushButton(QStringLiteral("Избор"), OtherCatPanel), QStringLiteral("BOIzbor"));
+    BOIzbor =
+        named(new QPushButton(QStringLiteral("Избор"), OtherCatPanel), QStringLiteral("BOIzbor"));
     BOIzbor->setDefault(true);
-    BOOtkaz = named(new QPushButton(QStringLiteral("Отказ"), OtherCatPanel), QStringLiteral("BOOtkaz"));
+    BOOtkaz =
+        named(new QPushButton(QStringLiteral("Отказ"), OtherCatPanel), QStringLiteral("BOOtkaz"));
     OtherCatPanel->installEventFilter(this);
     OtherCatPanel->hide();
     al->addWidget(AnimalToolBar);
@@ -480,6 +552,7 @@ void TDAJBIFORM::buildRationView()
     LDate = named(new QLabel(QStringLiteral("Дата"), DNPanel), QStringLiteral("LDate"));
     PDate = named(new QDateEdit(DNPanel), QStringLiteral("PDate"));
     PDate->setCalendarPopup(true);
+    PDate->setLocale(QLocale(QLocale::Bulgarian, QLocale::Bulgaria));
     PDate->setDate(QDate::currentDate());
     // The date is only picked from the calendar: typed keys are discarded.
     PDate->installEventFilter(this);
@@ -525,8 +598,10 @@ void TDAJBIFORM::buildRationView()
     rh->setContentsMargins(0, 0, 0, 0);
     rh->setSpacing(0);
     RestrNaviPanel = strip(RestrPanel, QStringLiteral("RestrNaviPanel"));
-    LRestr1 = named(new QLabel(QStringLiteral("Ограничения за"), RestrNaviPanel), QStringLiteral("LRestr1"));
-    LRestr2 = named(new QLabel(QStringLiteral("сухото вещество"), RestrNaviPanel), QStringLiteral("LRestr2"));
+    LRestr1 = named(new QLabel(QStringLiteral("Ограничения за"), RestrNaviPanel),
+                    QStringLiteral("LRestr1"));
+    LRestr2 = named(new QLabel(QStringLiteral("сухото вещество"), RestrNaviPanel),
+                    QStringLiteral("LRestr2"));
     RestrDBNavi = named(new DBNavigator(RestrNaviPanel), QStringLiteral("RestrDBNavi"));
     RestrDBGrid = dataGrid(RestrPanel, QStringLiteral("RestrDBGrid"));
     rh->addWidget(RestrNaviPanel);
@@ -539,13 +614,14 @@ void TDAJBIFORM::buildRationView()
     rl->addWidget(middle, 1);
 
     SrvnAllPanel = strip(SrvnDjbPanel, QStringLiteral("SrvnAllPanel"));
-    LLKol = named(new QLabel(QStringLiteral("Общо количество:"), SrvnAllPanel), QStringLiteral("LLKol"));
+    LLKol = named(new QLabel(QStringLiteral("Общо количество:"), SrvnAllPanel),
+                  QStringLiteral("LLKol"));
     LKol = named(new QLabel(SrvnAllPanel), QStringLiteral("LKol"));
     LLCena = named(new QLabel(QStringLiteral("Стойност:"), SrvnAllPanel), QStringLiteral("LLCena"));
     LCena = named(new QLabel(SrvnAllPanel), QStringLiteral("LCena"));
-    CBalanceME = named(new QCheckBox(QStringLiteral("Балансиране с витамини и МЕ само от премикси"),
-                                     SrvnAllPanel),
-                       QStringLiteral("CBalanceME"));
+    CBalanceME = named(
+        new QCheckBox(QStringLiteral("Балансиране с витамини и МЕ само от премикси"), SrvnAllPanel),
+        QStringLiteral("CBalanceME"));
     CFullkol = named(new QCheckBox(QStringLiteral("Желано количество"), SrvnAllPanel),
                      QStringLiteral("CFullkol"));
     EFullKol = named(new QLineEdit(SrvnAllPanel), QStringLiteral("EFullKol"));
@@ -568,7 +644,8 @@ void TDAJBIFORM::buildRationView()
     pl->setContentsMargins(0, 0, 0, 0);
     pl->setSpacing(0);
     ParDjbPanel = strip(ParamPanel, QStringLiteral("ParDjbPanel"));
-    LParamDjb = named(new QLabel(QStringLiteral("Параметри"), ParDjbPanel), QStringLiteral("LParamDjb"));
+    LParamDjb =
+        named(new QLabel(QStringLiteral("Параметри"), ParDjbPanel), QStringLiteral("LParamDjb"));
     ParamDBNavi = named(new DBNavigator(ParDjbPanel), QStringLiteral("ParamDBNavi"));
     ParamDBGrid = dataGrid(ParamPanel, QStringLiteral("ParamDBGrid"));
     CutPanel = strip(ParamPanel, QStringLiteral("CutPanel"));
@@ -585,7 +662,8 @@ void TDAJBIFORM::buildRationView()
     BParamYes = named(new QPushButton(QStringLiteral("Запис като подразбиращи се"), NaviPanel),
                       QStringLiteral("BParamYes"));
     BParamYes->setDefault(true);
-    BDBEdit = named(new QPushButton(QStringLiteral("Редакция в БД"), NaviPanel), QStringLiteral("BDBEdit"));
+    BDBEdit = named(new QPushButton(QStringLiteral("Редакция в БД"), NaviPanel),
+                    QStringLiteral("BDBEdit"));
     pl->addWidget(ParDjbPanel);
     pl->addWidget(ParamDBGrid, 1);
     pl->addWidget(CutPanel);
@@ -618,7 +696,8 @@ void TDAJBIFORM::buildRationView()
     apl->setSpacing(0);
     FPPanel = strip(AllPkztPanel, QStringLiteral("FPPanel"));
     SBEdit = named(new QToolButton(FPPanel), QStringLiteral("SBEdit"));
-    LNabl = named(new QLabel(QStringLiteral("Наблюдавани показатели"), FPPanel), QStringLiteral("LNabl"));
+    LNabl = named(new QLabel(QStringLiteral("Наблюдавани показатели"), FPPanel),
+                  QStringLiteral("LNabl"));
     AllPkztDBNavi = named(new DBNavigator(FPPanel), QStringLiteral("AllPkztDBNavi"));
     CPFind = named(new QComboBox(FPPanel), QStringLiteral("CPFind"));
     CPFind->setEditable(true);
@@ -642,10 +721,12 @@ void TDAJBIFORM::buildRationView()
     tl->setContentsMargins(0, 0, 0, 0);
     tl->setSpacing(0);
     CapDpndPanel = strip(terms, QStringLiteral("CapDpndPanel"));
-    LDpndUp = named(new QLabel(QStringLiteral("Зависимост"), CapDpndPanel), QStringLiteral("LDpndUp"));
+    LDpndUp =
+        named(new QLabel(QStringLiteral("Зависимост"), CapDpndPanel), QStringLiteral("LDpndUp"));
     DpndDBNavi = named(new DBNavigator(CapDpndPanel), QStringLiteral("DpndDBNavi"));
     BSave = named(new QPushButton(QStringLiteral("ДА"), CapDpndPanel), QStringLiteral("BSave"));
-    BCancel = named(new QPushButton(QStringLiteral("Отказ"), CapDpndPanel), QStringLiteral("BCancel"));
+    BCancel =
+        named(new QPushButton(QStringLiteral("Отказ"), CapDpndPanel), QStringLiteral("BCancel"));
     CapDpndPanel->installEventFilter(this);
     PkztUpDjbPanel->installEventFilter(this);
     DpndDBGrid = dataGrid(terms, QStringLiteral("DpndDBGrid"));
@@ -659,7 +740,8 @@ void TDAJBIFORM::buildRationView()
     ol->setContentsMargins(0, 0, 0, 0);
     ol->setSpacing(0);
     CapOprPanel = strip(opr, QStringLiteral("CapOprPanel"));
-    LIOPkzt = named(new QLabel(QStringLiteral("Показатели"), CapOprPanel), QStringLiteral("LIOPkzt"));
+    LIOPkzt =
+        named(new QLabel(QStringLiteral("Показатели"), CapOprPanel), QStringLiteral("LIOPkzt"));
     LioDBNavi = named(new DBNavigator(CapOprPanel), QStringLiteral("LioDBNavi"));
     DListDBGrid = dataGrid(opr, QStringLiteral("DListDBGrid"));
     FOPanel = strip(opr, QStringLiteral("FOPanel"));
@@ -684,8 +766,8 @@ void TDAJBIFORM::buildRationView()
     BottomSplitter->setStretchFactor(1, 2);
 
     // The find boxes search with their button or Ctrl+F.
-    connect(BPFind, &QToolButton::clicked, this, &TDAJBIFORM::BPFindClick);
-    connect(BOFind, &QToolButton::clicked, this, &TDAJBIFORM::BOFindClick);
+    onCommand(BPFind, &QToolButton::clicked, &TDAJBIFORM::BPFindClick);
+    onCommand(BOFind, &QToolButton::clicked, &TDAJBIFORM::BOFindClick);
     CPFind->lineEdit()->installEventFilter(this);
     COFind->lineEdit()->installEventFilter(this);
 }
@@ -702,7 +784,10 @@ void TDAJBIFORM::setMenu(QMenuBar *menu)
     MainDjbMenu->setVisible(ration);
 }
 
-bool TDAJBIFORM::rationViewShown() const { return Menu() == MainDjbMenu; }
+bool TDAJBIFORM::rationViewShown() const
+{
+    return Menu() == MainDjbMenu;
+}
 
 void TDAJBIFORM::ApplyFormColor(const QColor &color)
 {
@@ -776,160 +861,113 @@ void TDAJBIFORM::SetQuantityColumnTitles(int kind)
 // ---------------------------------------------------------------------------
 // Locks
 
-bool TDAJBIFORM::commandPending() const
+void TDAJBIFORM::setPending(Pending pending)
 {
-    return rationViewShown() ? !item(QStringLiteral("NSpis"))->isEnabled()
-                             : !item(QStringLiteral("NExit"))->isEnabled();
+    m_pending = pending;
+    UpdateCommandStates();
+}
+
+bool TDAJBIFORM::treeFocused(const TreeView *tree) const
+{
+    const QWidget *f = QApplication::focusWidget();
+    return tree->hasFocus() || (f && tree->isAncestorOf(f));
+}
+
+void TDAJBIFORM::UpdateCommandStates()
+{
+    const Pending p = m_pending;
+    const bool idle = p == Pending::None;
+    const bool ration = rationViewShown();
+
+    // The catalogue view's menu: everything while nothing is pending, then
+    // the menu lock of a damaged database on top.
+    for (QAction *a : MainMenu->actions())
+        if (a->isVisible())
+            a->setEnabled(idle && !m_menuLocked);
+    for (QAction *a : item(QStringLiteral("NService"))->menu()->actions())
+        a->setEnabled(!m_menuLocked);
+    if (m_menuLocked && idle) {
+        item(QStringLiteral("NAbout"))->setEnabled(true);
+        item(QStringLiteral("NExit"))->setEnabled(true);
+        item(QStringLiteral("NService"))->setEnabled(m_restoreAllowed);
+        item(QStringLiteral("NRprFull"))->setEnabled(m_restoreAllowed);
+        item(QStringLiteral("NAut"))->setEnabled(m_restoreAllowed);
+    }
+    item(QStringLiteral("NSave"))->setEnabled(idle);
+    // The ration view's menu holds still while a name edit or a lock of the
+    // ration editor is pending.
+    for (QAction *a : MainDjbMenu->actions())
+        if (a->isVisible())
+            a->setEnabled(idle);
+
+    // The trees: the one whose command is pending stays usable.
+    const bool animalOn = idle || p == Pending::AnimalName || p == Pending::AnimalMark;
+    const bool srvnOn = idle || p == Pending::SrvnName || p == Pending::SrvnMark;
+    AnimalTree->setEnabled(animalOn);
+    SrvnTree->setEnabled(srvnOn);
+    OtherCatPanel->setEnabled(idle || p == Pending::AnimalName);
+
+    // Up, down and level up move through the focused tree; a cut waiting
+    // for its paste holds them, a copy waiting for its target does not.
+    const bool animalCut = MarkedAnimalNode && TreeView::stateIndex(MarkedAnimalNode) == 4;
+    const bool animalFocus = animalOn && treeFocused(AnimalTree);
+    const bool animalMoves = animalFocus && (idle || (p == Pending::AnimalMark && !animalCut));
+    toolButton(QStringLiteral("ATBUp"))->setEnabled(animalMoves && !OtherCatPanel->isVisible());
+    toolButton(QStringLiteral("ATBDn"))->setEnabled(animalMoves && !OtherCatPanel->isVisible());
+    toolButton(QStringLiteral("ATBLUp"))->setEnabled(animalMoves);
+    if (animalFocus)
+        SetAnimalPopupItems();
+    else
+        AnimalToolBar->setEnabled(false);
+
+    const bool srvnCut = MarkedSrvnNode && TreeView::stateIndex(MarkedSrvnNode) == 4;
+    const bool srvnFocus = srvnOn && treeFocused(SrvnTree);
+    const bool srvnMoves = srvnFocus && (idle || (p == Pending::SrvnMark && !srvnCut));
+    toolButton(QStringLiteral("STBUp"))->setEnabled(srvnMoves);
+    toolButton(QStringLiteral("STBDn"))->setEnabled(srvnMoves);
+    toolButton(QStringLiteral("STBLUp"))->setEnabled(srvnMoves);
+    if (srvnFocus)
+        SetSrvnPopupItems();
+    else if (!groupPickingMode())
+        SrvnToolBar->setEnabled(false);
+    if (ration && !idle && p != Pending::SrvnMark && p != Pending::SrvnName)
+        SrvnToolBar->setEnabled(false);
 }
 
 void TDAJBIFORM::DisableMenusAndTrees(bool keepAnimalTree, bool keepSrvnTree)
 {
-    for (QAction *a : MainMenu->actions())
-        if (a->isVisible())
-            a->setEnabled(false);
-    if (keepAnimalTree) {
-        SetAnimalPopupItems();
-    } else {
-        AnimalTree->setEnabled(false);
-        toolButton(QStringLiteral("ATBUp"))->setEnabled(false);
-        toolButton(QStringLiteral("ATBDn"))->setEnabled(false);
-        toolButton(QStringLiteral("ATBLUp"))->setEnabled(false);
-        AnimalToolBar->setEnabled(false);
-    }
-    if (keepSrvnTree) {
-        SetSrvnPopupItems();
-    } else {
-        SrvnTree->setEnabled(false);
-        toolButton(QStringLiteral("STBUp"))->setEnabled(false);
-        toolButton(QStringLiteral("STBDn"))->setEnabled(false);
-        toolButton(QStringLiteral("STBLUp"))->setEnabled(false);
-        SrvnToolBar->setEnabled(false);
-    }
-    item(QStringLiteral("NSave"))->setEnabled(false);
+    setPending(keepAnimalTree ? Pending::AnimalName
+               : keepSrvnTree ? Pending::SrvnName
+                              : Pending::Locked);
 }
 
 void TDAJBIFORM::EnableMenusAndTrees()
 {
-    if (m_menuLocked)
-        return;
-    for (QAction *a : MainMenu->actions())
-        if (a->isVisible())
-            a->setEnabled(true);
-    AnimalTree->setEnabled(true);
-    const bool animalFocus = AnimalTree->hasFocus();
-    toolButton(QStringLiteral("ATBUp"))->setEnabled(animalFocus);
-    toolButton(QStringLiteral("ATBDn"))->setEnabled(animalFocus);
-    toolButton(QStringLiteral("ATBLUp"))->setEnabled(animalFocus);
-    if (animalFocus)
-        SetAnimalPopupItems();
-    SrvnTree->setEnabled(true);
-    const bool srvnFocus = SrvnTree->hasFocus();
-    toolButton(QStringLiteral("STBUp"))->setEnabled(srvnFocus);
-    toolButton(QStringLiteral("STBDn"))->setEnabled(srvnFocus);
-    toolButton(QStringLiteral("STBLUp"))->setEnabled(srvnFocus);
-    if (srvnFocus)
-        SetSrvnPopupItems();
-    item(QStringLiteral("NSave"))->setEnabled(true);
+    setPending(Pending::None);
 }
 
 void TDAJBIFORM::LockMainMenu(bool allowRestore)
 {
-    for (QAction *a : MainMenu->actions())
-        a->setEnabled(false);
-    item(QStringLiteral("NAbout"))->setEnabled(true);
-    item(QStringLiteral("NExit"))->setEnabled(true);
-    item(QStringLiteral("NService"))->setEnabled(allowRestore);
-    for (QAction *a : item(QStringLiteral("NService"))->menu()->actions())
-        a->setEnabled(false);
-    item(QStringLiteral("NRprFull"))->setEnabled(allowRestore);
-    item(QStringLiteral("NAut"))->setEnabled(allowRestore);
     m_menuLocked = true;
+    m_restoreAllowed = allowRestore;
+    UpdateCommandStates();
 }
 
 void TDAJBIFORM::LockRationUi()
 {
-    // The ration editor's grids bring their own lock; until then the
-    // ration menu is what a pending edit holds still.
-    for (QAction *a : MainDjbMenu->actions())
-        if (a->isVisible())
-            a->setEnabled(false);
+    setPending(Pending::Locked);
 }
 
 void TDAJBIFORM::UnlockRationUi()
 {
-    for (QAction *a : MainDjbMenu->actions())
-        if (a->isVisible())
-            a->setEnabled(true);
-}
-
-QList<QObject *> TDAJBIFORM::componentsForSave() const
-{
-    // The window's own controls: named widgets, but not the containers that
-    // only arrange the views (they hold the trees) nor the menu bars (their
-    // items are saved one by one).
-    QSet<const QWidget *> holders;
-    for (const QWidget *tree : {static_cast<const QWidget *>(AnimalTree), static_cast<const QWidget *>(SrvnTree)})
-        for (const QWidget *p = tree->parentWidget(); p && p != this; p = p->parentWidget())
-            holders.insert(p);
-    holders.remove(WhatAnimalPanel);
-    holders.remove(SrvnPanel);
-    QList<QObject *> list;
-    for (QWidget *w : findChildren<QWidget *>()) {
-        const QString name = w->objectName();
-        if (name.isEmpty() || name.startsWith(QLatin1String("qt_")) || qobject_cast<QMenu *>(w) ||
-            qobject_cast<QMenuBar *>(w) || holders.contains(w) || w == menuWidget())
-            continue;
-        list << w;
-    }
-    for (QAction *a : findChildren<QAction *>())
-        if (!a->isSeparator() && !a->objectName().isEmpty())
-            list << a;
-    return list;
-}
-
-void TDAJBIFORM::saveAndDisableComponents()
-{
-    const QList<QObject *> list = componentsForSave();
-    SavedEnabled.resize(list.size());
-    for (int i = 0; i < list.size(); ++i) {
-        if (auto *w = qobject_cast<QWidget *>(list[i])) {
-            SavedEnabled[i] = !w->testAttribute(Qt::WA_Disabled);
-        } else if (auto *a = qobject_cast<QAction *>(list[i])) {
-            SavedEnabled[i] = a->isEnabled();
-        }
-    }
-    for (QObject *o : list) {
-        if (auto *w = qobject_cast<QWidget *>(o)) {
-            if (w != this && w != centralWidget())
-                w->setEnabled(false);
-        } else if (auto *a = qobject_cast<QAction *>(o)) {
-            a->setEnabled(false);
-        }
-    }
-}
-
-void TDAJBIFORM::restoreComponents()
-{
-    const QList<QObject *> list = componentsForSave();
-    for (int i = 0; i < list.size() && i < SavedEnabled.size(); ++i) {
-        if (auto *w = qobject_cast<QWidget *>(list[i]))
-            w->setEnabled(SavedEnabled[i]);
-        else if (auto *a = qobject_cast<QAction *>(list[i]))
-            a->setEnabled(SavedEnabled[i]);
-    }
-    SavedEnabled.clear();
+    setPending(Pending::None);
 }
 
 void TDAJBIFORM::unlockAfterNameEdit()
 {
-    if (MarkedAnimalNode || MarkedSrvnNode)
-        return;
-    if (rationViewShown()) {
-        if (!item(QStringLiteral("NSpis"))->isEnabled())
-            UnlockRationUi();
-    } else if (!item(QStringLiteral("NExit"))->isEnabled()) {
-        EnableMenusAndTrees();
-    }
+    setPending(MarkedAnimalNode ? Pending::AnimalMark
+               : MarkedSrvnNode ? Pending::SrvnMark
+                                : Pending::None);
 }
 
 bool TDAJBIFORM::startTreeEdit(TreeView *tree, QTreeWidgetItem *node)
@@ -949,10 +987,53 @@ void TDAJBIFORM::restartTreeEdit(TreeView *tree, QTreeWidgetItem *node)
     });
 }
 
+void TDAJBIFORM::abandonNameEdit(TreeView *tree, QTreeWidgetItem *node, bool later)
+{
+    const bool animal = tree == AnimalTree;
+    db::Table &t = animal ? DM->AnimalTable : DM->SrvnTable;
+    try {
+        if (t.state() == db::Table::State::Edit || t.state() == db::Table::State::Insert)
+            t.cancel();
+    } catch (const std::exception &) {
+    }
+    (animal ? AnimalEditing : SrvnEditing) = false;
+    if (!node)
+        return;
+    if (TreeView::hasNodeData(node)) {
+        node->setText(0, animal ? AnimalNodeText : SrvnNodeText);
+        unlockAfterNameEdit();
+        return;
+    }
+    // A new node that could not be stored goes away with its edit.
+    const auto drop = [this, tree, node] {
+        for (QTreeWidgetItem *n = tree->topLevelItem(0); n; n = tree->nextInTreeOrder(n))
+            if (n == node) {
+                QTreeWidgetItem *parent = node->parent();
+                const bool loading = TreesLoading;
+                TreesLoading = true;
+                if (parent)
+                    tree->setCurrentItem(parent);
+                tree->deleteNode(node);
+                TreesLoading = loading;
+                if (parent)
+                    (tree == AnimalTree ? AnimalNodeText : SrvnNodeText) = parent->text(0);
+                break;
+            }
+        unlockAfterNameEdit();
+    };
+    if (later)
+        QTimer::singleShot(0, tree, drop);
+    else
+        drop();
+}
+
 // ---------------------------------------------------------------------------
 // Commands
 
-void TDAJBIFORM::NExitClick() { close(); }
+void TDAJBIFORM::NExitClick()
+{
+    close();
+}
 
 void TDAJBIFORM::N2Click()
 {
@@ -969,11 +1050,6 @@ void TDAJBIFORM::BPFindClick()
 void TDAJBIFORM::BOFindClick()
 {
     FindTextInGrid(COFind, DListDBGrid, FindFields, QStringLiteral("PKZT_CODE ID"));
-}
-
-void TDAJBIFORM::NTablesClick()
-{
-    // The table lister comes with the maintenance commands.
 }
 
 bool TDAJBIFORM::eventFilter(QObject *watched, QEvent *event)

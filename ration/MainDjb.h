@@ -8,7 +8,12 @@
 #include <QStringList>
 #include <QVector>
 
+#include "platform/ui/CommandGuard.h"
 #include "platform/ui/FontInfo.h"
+
+#include <functional>
+#include <memory>
+#include <type_traits>
 
 class QAction;
 class QCheckBox;
@@ -36,6 +41,10 @@ namespace db {
 class Table;
 }
 class TreeView;
+class RationSession;
+class TSPDjbForm;
+class QMimeData;
+struct RationHost;
 
 // The colours that mark the kind of ration (and the catalogue view).
 extern const QColor FullDjbColor;
@@ -124,12 +133,24 @@ public:
     void LoadSrvn();
 
     // --- locks ----------------------------------------------------------------
+    // What the window waits for before other commands may run: a name edit
+    // in a tree, a cut or copy waiting for its target in a tree, or a lock of
+    // everything (a step of the ration editor).
+    enum class Pending { None, AnimalName, SrvnName, AnimalMark, SrvnMark, Locked };
+    Pending pending() const { return m_pending; }
+    void setPending(Pending pending);
+    bool commandPending() const { return m_pending != Pending::None; }
+    // Sets the menus, the trees and the tool buttons from what is pending,
+    // the view shown, the focused tree and the menu lock. Every lock and
+    // unlock ends here.
+    void UpdateCommandStates();
     void DisableMenusAndTrees(bool keepAnimalTree, bool keepSrvnTree);
     void EnableMenusAndTrees();
+    // After a damaged-tables report: only "За програмата", "Изход" and, with
+    // allowRestore, the restores of "Сервиз" stay enabled for the run.
     void LockMainMenu(bool allowRestore);
-    // True while a command is pending in the view shown (NExit / NSpis off).
-    bool commandPending() const;
-    // The ration view's locks; the ration editor's grids provide them.
+    bool mainMenuLocked() const { return m_menuLocked; }
+    // The ration view's locks; the ration editor's steps take them.
     void LockRationUi();
     void UnlockRationUi();
 
@@ -152,6 +173,7 @@ public:
     void NRprFullClick();
     void NAutClick();
     void NPackClick();
+    void NFromSilmaClick();
     // The find boxes over the indicator lists of the ration view.
     void BPFindClick();
     void BOFindClick();
@@ -202,6 +224,18 @@ public:
     // True while the ration being saved as an ingredient waits for a group.
     static bool groupPickingMode();
 
+    // --- composing the ration (MainDjbCompose.cpp) ----------------------------
+    // Installs the ration loader and connects the drop, "В ДАЖБАТА" and the
+    // standard-ingredient items.
+    void connectCompose();
+    RationHost composeHost();
+    bool CanPutInRation();
+    bool RcSrvnDBGridDragOver(const QMimeData *source);
+    void RcSrvnDBGridDragDrop(const QMimeData *source);
+    void NInDjbClick();
+    void NSOrderAsDBClick();
+    void DefaultSrvnClick(int layoutChoice);
+
     // --- neighbouring services (indicator, ingredient and norm editors) --------
     void NHrStClick();
     void NPropertiesClick();
@@ -219,11 +253,41 @@ public:
     void MarkNormCopy(bool pkzt, bool srvn, bool restr, bool params);
     void ClearNormCopy();
 
+    // --- ration session (MainDjbSession.cpp) ----------------------------------
+    void connectRationSession();
+    void NFullDajbaClick();
+    void NOsnDajbaClick();
+    void NKncDajbaClick();
+    void OpenFullRation(bool keepIndicators, bool keepIngredients);
+    void OpenBaseRation(bool keepIndicators, bool keepIngredients);
+    void OpenConcentrate(bool keepIndicators, bool keepIngredients);
+    void CloseRation(int mode, bool &ok);
+    void SpisVisible();
+    void DropDeletedComposites(quint8 kind, QStringList &deletedSrvnCodes);
+    void SetSrvnGridTitles();
+    void SetRestrGridTitles();
+    void MNewReceptClick();
+    void MOpenReceptClick();
+    void MSaveReceptClick();
+    void NNewAnimalClick();
+    void BOIzborClick();
+    void BOOtkazClick();
+    void NSpisClick();
+    void ENameChange();
+    void PDateChange();
+    void NDjbHrStClick();
+    void openFromAnimalTree(quint8 kind);
+    void openRation(quint8 kind, bool keepIndicators, bool keepIngredients);
+    bool chooseStoredRation(quint8 kind, db::Table &header);
+    void afterReopen();
+    void endOtherCategory();
+    // The ration matrix window while a ration is open.
+    TSPDjbForm *SPDjbForm = nullptr;
+
     // --- state (the names the rest of the editor uses) ------------------------
     bool TreesLoading = false;
     quint8 FontChangeLevel = 0;
     QStringList FindFields; // set while a ration is open
-    QVector<bool> SavedEnabled;
 
     bool AnimalEditing = false;
     QTreeWidgetItem *MarkedAnimalNode = nullptr;
@@ -240,7 +304,9 @@ public:
     int CopyHrStSrvnCode = 0;
 
     int DjbKind = 0;
-    // The ration's ingredients (TDRcsrvn.DB) while a ration is open.
+    // The open ration: working tables, its state, the matrix (ration/RationSession.h).
+    std::unique_ptr<RationSession> Session;
+    // The ration's ingredients (TDRcsrvn.DB, the session's table).
     db::Table *RcSrvnTable = nullptr;
 
     // --- components (object names as the editor refers to them) ---------------
@@ -262,6 +328,8 @@ public:
     // Shows or hides a tool button (through its place in the tool bar).
     void setToolButtonVisible(const QString &name, bool visible);
     bool toolButtonShown(const QString &name) const;
+    // Hides the separators that would stand doubled or at an end.
+    static void tidyToolBar(QToolBar *bar);
 
     QWidget *SrvnPanel = nullptr;
     TreeView *SrvnTree = nullptr;
@@ -363,6 +431,29 @@ protected:
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
+    // Connects a user command (a menu or popup item, a tool button) to its
+    // handler through the command guard: an error of the data layer ends the
+    // command with a message, never the program. The command is named after
+    // the sender ("NSPaste" runs as "NSPasteClick").
+    template <class Sender, class Signal, class Handler>
+    void onCommand(Sender *sender, Signal signal, Handler handler)
+    {
+        connect(sender, signal, this, [this, sender, handler] {
+            RunCommand(sender->objectName() + QStringLiteral("Click"), [&] {
+                if constexpr (std::is_member_function_pointer_v<Handler>)
+                    (this->*handler)();
+                else
+                    handler();
+            });
+        });
+    }
+    // Runs a command that is not a signal of a control (a drop, an edit that
+    // posts) through the same guard.
+    bool guarded(const QString &name, const std::function<void()> &body)
+    {
+        return RunCommand(name, body);
+    }
+
 private:
     void buildMainMenu();
     void buildRationMenu();
@@ -380,15 +471,16 @@ private:
                                const QString &itemName = {});
     void connectAnimalTree();
     void connectSrvnTree();
-    // Every control and menu item whose enabled state a pending move saves.
-    QList<QObject *> componentsForSave() const;
-    void saveAndDisableComponents();
-    void restoreComponents();
+    bool treeFocused(const TreeView *tree) const;
     void unlockAfterNameEdit();
     // Name edits of the trees start only here (F2, double click, a new
     // node, a refused name); the tree asks the window before each one.
     bool startTreeEdit(TreeView *tree, QTreeWidgetItem *node);
     void restartTreeEdit(TreeView *tree, QTreeWidgetItem *node);
+    // A name whose write failed: the pending row is cancelled, a stored node
+    // takes its stored name back, a new node goes (later when the tree is in
+    // the middle of changing its current node), and the edit ends.
+    void abandonNameEdit(TreeView *tree, QTreeWidgetItem *node, bool later);
 
     // Animal tree handlers.
     bool animalTreeChanging(QTreeWidgetItem *current, QTreeWidgetItem *next);
@@ -401,7 +493,6 @@ private:
     void animalTreeExit();
     void animalTreeKey(int key, bool released);
     bool animalPasteAllowed(QTreeWidgetItem *target) const;
-    void renumberAnimalChildren(int ownerCode, bool inTreeOrder, QTreeWidgetItem *parentNode);
 
     // Ingredient tree handlers.
     bool srvnTreeChanging(QTreeWidgetItem *current, QTreeWidgetItem *next);
@@ -415,7 +506,6 @@ private:
     void srvnTreeKey(int key, bool released);
     bool srvnPasteAllowed(QTreeWidgetItem *target) const;
     void toggleStandard(int which);
-    void renumberSrvnChildren(QTreeWidgetItem *parentNode, bool inTreeOrder, int ownerCode);
     void setSrvnImages(QTreeWidgetItem *node, int image);
 
     QColor m_formColor;
@@ -423,6 +513,9 @@ private:
     bool m_moveClash = false;
     QString m_caption;
     bool m_menuLocked = false;
+    bool m_restoreAllowed = false;
+    Pending m_pending = Pending::None;
+    bool m_lifeCommandsConnected = false;
 };
 
 extern TDAJBIFORM *DAJBIFORM;

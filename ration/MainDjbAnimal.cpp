@@ -39,6 +39,27 @@ void TDAJBIFORM::setToolButtonVisible(const QString &name, bool visible)
         a->setVisible(visible);
 }
 
+void TDAJBIFORM::tidyToolBar(QToolBar *bar)
+{
+    // A separator shows only between two shown groups of buttons.
+    QAction *pending = nullptr;
+    bool shownBefore = false;
+    for (QAction *a : bar->actions()) {
+        if (a->isSeparator()) {
+            a->setVisible(false);
+            if (shownBefore)
+                pending = a;
+            continue;
+        }
+        if (!a->isVisible())
+            continue;
+        if (pending)
+            pending->setVisible(true);
+        pending = nullptr;
+        shownBefore = true;
+    }
+}
+
 bool TDAJBIFORM::toolButtonShown(const QString &name) const
 {
     const QAction *a = m_toolActions.value(name);
@@ -62,7 +83,7 @@ QToolButton *TDAJBIFORM::addToolButton(QToolBar *bar, const QString &name, const
     m_toolActions.insert(name, bar->addWidget(b));
     toolButtons.insert(name, b);
     if (!itemName.isEmpty())
-        connect(b, &QToolButton::clicked, this, [this, itemName] {
+        onCommand(b, &QToolButton::clicked, [this, itemName] {
             if (QAction *a = item(itemName); a && a->isEnabled())
                 a->trigger();
         });
@@ -74,51 +95,56 @@ void TDAJBIFORM::buildAnimalPopup()
     AnimalPopup = new QMenu(this);
     AnimalPopup->setObjectName(QStringLiteral("AnimalPopup"));
     QMenu *add = addSubmenu(AnimalPopup, QStringLiteral("NAAdd"), QStringLiteral("Добавяне на"));
-    connect(addItem(add, QStringLiteral("NAddAGroup"), QStringLiteral("Група - вид животни"),
-                    QKeySequence(Qt::CTRL | Qt::Key_G)),
-            &QAction::triggered, this, [this] { AddAnimalNode(false); });
-    connect(addItem(add, QStringLiteral("NAddAnimal"), QStringLiteral("Категория животни"),
-                    QKeySequence(Qt::CTRL | Qt::Key_A)),
-            &QAction::triggered, this, [this] { AddAnimalNode(true); });
+    onCommand(addItem(add, QStringLiteral("NAddAGroup"), QStringLiteral("Група - вид животни"),
+                      QKeySequence(Qt::CTRL | Qt::Key_G)),
+              &QAction::triggered, [this] { AddAnimalNode(false); });
+    onCommand(addItem(add, QStringLiteral("NAddAnimal"), QStringLiteral("Категория животни"),
+                      QKeySequence(Qt::CTRL | Qt::Key_A)),
+              &QAction::triggered, [this] { AddAnimalNode(true); });
     QMenu *deved = addSubmenu(AnimalPopup, QStringLiteral("NDeved"), QStringLiteral("ДАЖБА"));
     addItem(deved, QStringLiteral("NFullDajba"), QStringLiteral("Пълна дажба"));
     addItem(deved, QStringLiteral("NOsnDajba"), QStringLiteral("Основна дажба"));
     addItem(deved, QStringLiteral("NKncDajba"), QStringLiteral("Концентрат"));
-    connect(addItem(AnimalPopup, QStringLiteral("NNorm"), QStringLiteral("Норми"),
-                    QKeySequence(Qt::CTRL | Qt::Key_N)),
-            &QAction::triggered, this, &TDAJBIFORM::NNormClick);
-    connect(addItem(AnimalPopup, QStringLiteral("NADelete"), QStringLiteral("Изтриване"),
-                    QKeySequence(Qt::CTRL | Qt::Key_Delete)),
-            &QAction::triggered, this, &TDAJBIFORM::NADeleteClick);
-    connect(addItem(AnimalPopup, QStringLiteral("NACut"), QStringLiteral("Преместване (Cut)"),
-                    QKeySequence(Qt::CTRL | Qt::Key_R)),
-            &QAction::triggered, this, &TDAJBIFORM::NACutClick);
-    connect(addItem(AnimalPopup, QStringLiteral("NAPaste"), QStringLiteral("Поставяне (Paste)"),
-                    QKeySequence(Qt::CTRL | Qt::Key_Q)),
-            &QAction::triggered, this, &TDAJBIFORM::NAPasteClick);
-    QMenu *copy = addSubmenu(AnimalPopup, QStringLiteral("NCopyNorm"), QStringLiteral("Копиране на норми"));
-    connect(addItem(copy, QStringLiteral("NCopyPkzt"), QStringLiteral("Показатели за хранителност")),
-            &QAction::triggered, this, &TDAJBIFORM::NCopyPkztClick);
-    connect(addItem(copy, QStringLiteral("NCopySrvn"), QStringLiteral("Ограничения за суровините")),
-            &QAction::triggered, this, &TDAJBIFORM::NCopySrvnClick);
-    connect(addItem(copy, QStringLiteral("NCopyRestr"), QStringLiteral("Общи ограничения")),
-            &QAction::triggered, this, &TDAJBIFORM::NCopyRestrClick);
-    connect(addItem(copy, QStringLiteral("NCopyParams"),
-                    QStringLiteral("Стойности по подразбиране на параметрите, определящи нормите")),
-            &QAction::triggered, this, &TDAJBIFORM::NCopyParamsClick);
-    connect(addItem(copy, QStringLiteral("NCopyAll"), QStringLiteral("ВСИЧКО")), &QAction::triggered,
-            this, &TDAJBIFORM::NCopyAllClick);
-    connect(addItem(AnimalPopup, QStringLiteral("NPasteNorm"), QStringLiteral("Запис на копираните норми")),
-            &QAction::triggered, this, &TDAJBIFORM::NPasteNormClick);
+    onCommand(addItem(AnimalPopup, QStringLiteral("NNorm"), QStringLiteral("Норми"),
+                      QKeySequence(Qt::CTRL | Qt::Key_N)),
+              &QAction::triggered, &TDAJBIFORM::NNormClick);
+    onCommand(addItem(AnimalPopup, QStringLiteral("NADelete"), QStringLiteral("Изтриване"),
+                      QKeySequence(Qt::CTRL | Qt::Key_Delete)),
+              &QAction::triggered, &TDAJBIFORM::NADeleteClick);
+    onCommand(addItem(AnimalPopup, QStringLiteral("NACut"), QStringLiteral("Преместване (Cut)"),
+                      QKeySequence(Qt::CTRL | Qt::Key_R)),
+              &QAction::triggered, &TDAJBIFORM::NACutClick);
+    onCommand(addItem(AnimalPopup, QStringLiteral("NAPaste"), QStringLiteral("Поставяне (Paste)"),
+                      QKeySequence(Qt::CTRL | Qt::Key_Q)),
+              &QAction::triggered, &TDAJBIFORM::NAPasteClick);
+    QMenu *copy =
+        addSubmenu(AnimalPopup, QStringLiteral("NCopyNorm"), QStringLiteral("Копиране на норми"));
+    onCommand(
+        addItem(copy, QStringLiteral("NCopyPkzt"), QStringLiteral("Показатели за хранителност")),
+        &QAction::triggered, &TDAJBIFORM::NCopyPkztClick);
+    onCommand(
+        addItem(copy, QStringLiteral("NCopySrvn"), QStringLiteral("Ограничения за суровините")),
+        &QAction::triggered, &TDAJBIFORM::NCopySrvnClick);
+    onCommand(addItem(copy, QStringLiteral("NCopyRestr"), QStringLiteral("Общи ограничения")),
+              &QAction::triggered, &TDAJBIFORM::NCopyRestrClick);
+    onCommand(
+        addItem(copy, QStringLiteral("NCopyParams"),
+                QStringLiteral("Стойности по подразбиране на параметрите, определящи нормите")),
+        &QAction::triggered, &TDAJBIFORM::NCopyParamsClick);
+    onCommand(addItem(copy, QStringLiteral("NCopyAll"), QStringLiteral("ВСИЧКО")),
+              &QAction::triggered, &TDAJBIFORM::NCopyAllClick);
+    onCommand(addItem(AnimalPopup, QStringLiteral("NPasteNorm"),
+                      QStringLiteral("Запис на копираните норми")),
+              &QAction::triggered, &TDAJBIFORM::NPasteNormClick);
     new PopupKeys(AnimalTree, AnimalPopup);
 
     auto *bar = AnimalToolBar;
-    connect(addToolButton(bar, QStringLiteral("ATBUp"), QStringLiteral("Предишно")),
-            &QToolButton::clicked, this, &TDAJBIFORM::ATBUpClick);
-    connect(addToolButton(bar, QStringLiteral("ATBDn"), QStringLiteral("Следващо")),
-            &QToolButton::clicked, this, &TDAJBIFORM::ATBDnClick);
-    connect(addToolButton(bar, QStringLiteral("ATBLUp"), QStringLiteral("Ниво нагоре")),
-            &QToolButton::clicked, this, &TDAJBIFORM::ATBLUpClick);
+    onCommand(addToolButton(bar, QStringLiteral("ATBUp"), QStringLiteral("Предишно")),
+              &QToolButton::clicked, &TDAJBIFORM::ATBUpClick);
+    onCommand(addToolButton(bar, QStringLiteral("ATBDn"), QStringLiteral("Следващо")),
+              &QToolButton::clicked, &TDAJBIFORM::ATBDnClick);
+    onCommand(addToolButton(bar, QStringLiteral("ATBLUp"), QStringLiteral("Ниво нагоре")),
+              &QToolButton::clicked, &TDAJBIFORM::ATBLUpClick);
     bar->addSeparator();
     addToolButton(bar, QStringLiteral("ATBGPlus"), QString(), QStringLiteral("NAddAGroup"));
     addToolButton(bar, QStringLiteral("ATBIPlus"), QString(), QStringLiteral("NAddAnimal"));
@@ -133,9 +159,9 @@ void TDAJBIFORM::buildAnimalPopup()
     const struct {
         const char *button;
         const char *text;
-    } faces[] = {{"ATBUp", "▲"},   {"ATBDn", "▼"},    {"ATBLUp", "⇧"},   {"ATBGPlus", "+Гр"},
-                 {"ATBIPlus", "+Кат"}, {"ATBFull", "ПД"}, {"ATBOsn", "ОД"}, {"ATBKnc", "К"},
-                 {"ATBNorm", "Н"},  {"ATBCut", "✂"},   {"ATBPaste", "⎘"}};
+    } faces[] = {{"ATBUp", "▲"},       {"ATBDn", "▼"},    {"ATBLUp", "⇧"},     {"ATBGPlus", "+Гр"},
+                 {"ATBIPlus", "+Кат"}, {"ATBFull", "ПД"}, {"ATBOsn", "ОД"},    {"ATBKnc", "К"},
+                 {"ATBNorm", "Н"},     {"ATBCut", "Изр"}, {"ATBPaste", "Вмък"}};
     for (const auto &f : faces)
         toolButton(QString::fromLatin1(f.button))->setText(QString::fromUtf8(f.text));
 }
@@ -161,20 +187,33 @@ void TDAJBIFORM::connectAnimalTree()
         AnimalPopupPopup();
         AnimalPopup->popup(AnimalTree->viewport()->mapToGlobal(pos));
     });
+    // A name that posts (on Enter or on leaving the node) and a drop are
+    // commands: a failed write is shown and the tree goes back to the rows.
     AnimalTree->onChanging = [this](QTreeWidgetItem *c, QTreeWidgetItem *n) {
-        return animalTreeChanging(c, n);
+        bool allowed = true;
+        if (!guarded(QStringLiteral("AnimalTreeChanging"),
+                     [&] { allowed = animalTreeChanging(c, n); })) {
+            abandonNameEdit(AnimalTree, c, true);
+            return false;
+        }
+        return allowed;
     };
     AnimalTree->onEditing = [this](QTreeWidgetItem *i) { return animalTreeEditing(i); };
-    AnimalTree->onEdited = [this](QTreeWidgetItem *i, const QString &t) { animalTreeEdited(i, t); };
+    AnimalTree->onEdited = [this](QTreeWidgetItem *i, const QString &t) {
+        if (!guarded(QStringLiteral("AnimalTreeEdited"), [&] { animalTreeEdited(i, t); }))
+            abandonNameEdit(AnimalTree, i, false);
+    };
     AnimalTree->onDragOver = [this](QTreeWidgetItem *d, QTreeWidgetItem *t) {
         return animalTreeDragOver(d, t);
     };
     AnimalTree->onDragDrop = [this](QTreeWidgetItem *d, QTreeWidgetItem *t) {
-        animalTreeDragDrop(d, t);
+        guarded(QStringLiteral("AnimalTreeDragDrop"), [&] { animalTreeDragDrop(d, t); });
     };
     connect(AnimalTree, &TreeView::nodeChanged, this, &TDAJBIFORM::animalTreeChange);
-    connect(AnimalTree, &TreeView::keyPressed, this, [this](int key) { animalTreeKey(key, false); });
-    connect(AnimalTree, &TreeView::keyReleased, this, [this](int key) { animalTreeKey(key, true); });
+    connect(AnimalTree, &TreeView::keyPressed, this,
+            [this](int key) { animalTreeKey(key, false); });
+    connect(AnimalTree, &TreeView::keyReleased, this,
+            [this](int key) { animalTreeKey(key, true); });
     connect(AnimalTree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *i) {
         if (i == AnimalTree->currentItem())
             startTreeEdit(AnimalTree, i);
@@ -206,7 +245,10 @@ void TDAJBIFORM::LoadAnimals()
     AnimalTree->viewport()->update();
 }
 
-void TDAJBIFORM::ReopenAnimalTable() { ReopenOnCode(DM->AnimalTable, QStringLiteral("ANIMAL_CODE")); }
+void TDAJBIFORM::ReopenAnimalTable()
+{
+    ReopenOnCode(DM->AnimalTable, QStringLiteral("ANIMAL_CODE"));
+}
 
 bool TDAJBIFORM::SaveAnimalNodeName(const QString &name, QTreeWidgetItem *node)
 {
@@ -245,7 +287,8 @@ bool TDAJBIFORM::SaveAnimalNodeName(const QString &name, QTreeWidgetItem *node)
         }
     } else {
         const int owner = animalCode(parent);
-        const int order = MaxChildOrder(t, QStringLiteral("ANIMAL_OWNER"), QStringLiteral("ANIMAL_ORDER"), owner);
+        const int order =
+            MaxChildOrder(t, QStringLiteral("ANIMAL_OWNER"), QStringLiteral("ANIMAL_ORDER"), owner);
         t.setFiltered(false);
         t.append();
         t.field(QStringLiteral("ANIMAL_NAME")).setValue(name.left(70));
@@ -274,13 +317,7 @@ void TDAJBIFORM::AddAnimalNode(bool isCategory)
         return;
     }
     AnimalEditing = true;
-    if (rationViewShown())
-        LockRationUi();
-    else
-        DisableMenusAndTrees(true, false);
-    toolButton(QStringLiteral("ATBUp"))->setEnabled(false);
-    toolButton(QStringLiteral("ATBDn"))->setEnabled(false);
-    toolButton(QStringLiteral("ATBLUp"))->setEnabled(false);
+    setPending(Pending::AnimalName);
     startTreeEdit(AnimalTree, node);
 }
 
@@ -289,10 +326,7 @@ bool TDAJBIFORM::animalTreeEditing(QTreeWidgetItem *node)
     if (!node || !node->parent() || OtherCatPanel->isVisible() || MarkedAnimalNode)
         return false;
     AnimalEditing = true;
-    if (rationViewShown())
-        LockRationUi();
-    else
-        DisableMenusAndTrees(true, false);
+    setPending(Pending::AnimalName);
     return true;
 }
 
@@ -339,24 +373,14 @@ void TDAJBIFORM::animalTreeChange(QTreeWidgetItem *current)
 
 void TDAJBIFORM::animalTreeEnter()
 {
-    SetAnimalPopupItems();
-    if (AnimalEditing)
-        return;
-    toolButton(QStringLiteral("ATBLUp"))->setEnabled(true);
-    const bool canMove = !OtherCatPanel->isVisible() &&
-                         !(MarkedAnimalNode && TreeView::stateIndex(MarkedAnimalNode) == 4);
-    toolButton(QStringLiteral("ATBUp"))->setEnabled(canMove);
-    toolButton(QStringLiteral("ATBDn"))->setEnabled(canMove);
-    if (QTreeWidgetItem *c = AnimalTree->currentItem())
+    UpdateCommandStates();
+    if (QTreeWidgetItem *c = AnimalTree->currentItem(); c && !AnimalEditing)
         AnimalNodeText = c->text(0);
 }
 
 void TDAJBIFORM::animalTreeExit()
 {
-    toolButton(QStringLiteral("ATBUp"))->setEnabled(false);
-    toolButton(QStringLiteral("ATBDn"))->setEnabled(false);
-    toolButton(QStringLiteral("ATBLUp"))->setEnabled(false);
-    AnimalToolBar->setEnabled(false);
+    UpdateCommandStates();
 }
 
 void TDAJBIFORM::animalTreeKey(int key, bool released)
@@ -405,8 +429,8 @@ void TDAJBIFORM::AnimalPopupPopup()
             it("NAPaste")->setEnabled(animalPasteAllowed(sel));
             it("NPasteNorm")->setEnabled(false);
         } else {
-            it("NPasteNorm")->setEnabled(TreeView::stateIndex(sel) < 0 &&
-                                         TreeView::imageIndex(sel) == 2);
+            it("NPasteNorm")
+                ->setEnabled(TreeView::stateIndex(sel) < 0 && TreeView::imageIndex(sel) == 2);
             it("NAPaste")->setEnabled(false);
         }
     } else {
@@ -436,6 +460,7 @@ void TDAJBIFORM::SetAnimalPopupItems()
     mirror("ATBNorm", "NNorm");
     mirror("ATBCut", "NACut");
     mirror("ATBPaste", "NAPaste");
+    tidyToolBar(AnimalToolBar);
 }
 
 // ---------------------------------------------------------------------------
@@ -458,7 +483,8 @@ void TDAJBIFORM::NADeleteClick()
             AnimalTree->setFocus();
             return;
         }
-    } else if (!Dialogs::confirm(QStringLiteral("Изтриване на ") + node->text(0) + QStringLiteral("?"))) {
+    } else if (!Dialogs::confirm(QStringLiteral("Изтриване на ") + node->text(0) +
+                                 QStringLiteral("?"))) {
         AnimalTree->setFocus();
         return;
     }
@@ -504,12 +530,6 @@ bool TDAJBIFORM::animalPasteAllowed(QTreeWidgetItem *target) const
     return true;
 }
 
-void TDAJBIFORM::renumberAnimalChildren(int, bool, QTreeWidgetItem *parentNode)
-{
-    RenumberChildren(DM->AnimalTable, QStringLiteral("ANIMAL_CODE"), QStringLiteral("ANIMAL_ORDER"),
-                     parentNode, [](const QTreeWidgetItem *n) { return animalCode(n); });
-}
-
 bool TDAJBIFORM::MoveAnimalNode(QTreeWidgetItem *node, QTreeWidgetItem *target)
 {
     if (!node || !target || !TreeView::hasNodeData(node))
@@ -526,35 +546,40 @@ bool TDAJBIFORM::MoveAnimalNode(QTreeWidgetItem *node, QTreeWidgetItem *target)
     if (!newParent)
         return false;
     const int code = animalCode(node);
+    const auto codeOf = [](const QTreeWidgetItem *n) { return animalCode(n); };
+    const QString codeField = QStringLiteral("ANIMAL_CODE");
+    const QString orderField = QStringLiteral("ANIMAL_ORDER");
     bool clash = false;
+    // The rows first, in one transaction; the node moves only once they are
+    // committed, so that a failed write leaves the tree as the table is.
     db::Transaction tx(t.session());
     if (newParent != oldParent) {
         int maxOrder = 0;
         for (int i = 0; i < newParent->childCount(); ++i) {
             QTreeWidgetItem *s = newParent->child(i);
             if (s != node && TreeView::hasNodeData(s))
-                maxOrder = std::max(maxOrder, RowInt(t, QStringLiteral("ANIMAL_CODE"), animalCode(s),
-                                                     QStringLiteral("ANIMAL_ORDER")));
+                maxOrder = std::max(maxOrder, RowInt(t, codeField, animalCode(s), orderField));
         }
-        if (t.locate(QStringLiteral("ANIMAL_CODE"), code)) {
+        if (t.locate(codeField, code)) {
             t.edit();
             t.field(QStringLiteral("ANIMAL_OWNER")).setValue(animalCode(newParent));
-            t.field(QStringLiteral("ANIMAL_ORDER")).setValue(maxOrder + 1);
+            t.field(orderField).setValue(maxOrder + 1);
             t.post();
         }
-        AnimalTree->moveNode(node, newParent, nullptr);
-        renumberAnimalChildren(animalCode(oldParent), false, oldParent);
+        QList<int> rest = ChildCodes(oldParent, codeOf);
+        rest.removeAll(code);
+        RenumberCodes(t, codeField, orderField, rest);
         for (int i = 0; i < newParent->childCount(); ++i) {
             QTreeWidgetItem *s = newParent->child(i);
             if (s != node && sameText(s->text(0), node->text(0)))
                 clash = true;
         }
     }
-    if (image == 2) {
-        AnimalTree->moveNode(node, newParent, target);
-        renumberAnimalChildren(animalCode(newParent), true, newParent);
-    }
+    if (image == 2)
+        RenumberCodes(t, codeField, orderField, ChildCodes(newParent, codeOf, node, target));
     tx.commit();
+
+    AnimalTree->moveNode(node, newParent, image == 2 ? target : nullptr);
     ReopenAnimalTable();
     newParent->setExpanded(true);
     m_moveClash = clash;
@@ -585,9 +610,9 @@ void TDAJBIFORM::NACutClick()
     QTreeWidgetItem *node = AnimalTree->currentItem();
     if (!node || animalCode(node) <= 0)
         return;
-    BeginAnimalPaste();
     MarkedAnimalNode = node;
     TreeView::setStateIndex(node, 4);
+    BeginAnimalPaste();
     AnimalTree->setFocus();
     AnimalTree->viewport()->update();
 }
@@ -624,23 +649,12 @@ void TDAJBIFORM::NAPasteClick()
 
 void TDAJBIFORM::BeginAnimalPaste()
 {
-    saveAndDisableComponents();
-    WhatAnimalPanel->setEnabled(true);
-    AnimalTree->setEnabled(true);
-    item(QStringLiteral("NAPaste"))->setEnabled(true);
-    toolButton(QStringLiteral("ATBUp"))->setEnabled(false);
-    toolButton(QStringLiteral("ATBDn"))->setEnabled(false);
-    toolButton(QStringLiteral("ATBLUp"))->setEnabled(false);
-    AnimalToolBar->setEnabled(false);
+    setPending(Pending::AnimalMark);
 }
 
 void TDAJBIFORM::EndAnimalPaste()
 {
-    restoreComponents();
-    toolButton(QStringLiteral("ATBUp"))->setEnabled(true);
-    toolButton(QStringLiteral("ATBDn"))->setEnabled(true);
-    toolButton(QStringLiteral("ATBLUp"))->setEnabled(true);
-    SetAnimalPopupItems();
+    setPending(MarkedSrvnNode ? Pending::SrvnMark : Pending::None);
 }
 
 void TDAJBIFORM::ATBUpClick()

@@ -22,6 +22,11 @@ void TDAJBIFORM::LoadAllNeed()
     TreesLoading = true;
     LoadAnimals();
     LoadSrvn();
+    // The key indicators are looked up again in the tables loaded now (a
+    // restore may have brought other indicators under the old codes).
+    DM->WlagaCode = 0;
+    DM->SuhoCode = 0;
+    SuhoOzn = QString();
     DM->WlagaAndSuho();
     DM->MassIdentific();
     Table &param = DM->ParamTable;
@@ -49,7 +54,10 @@ void TDAJBIFORM::LoadAllNeed()
     TreesLoading = false;
 }
 
-void TDAJBIFORM::NSaveClick() { DM->ReopenSrvnAndAnimalTables(); }
+void TDAJBIFORM::NSaveClick()
+{
+    DM->ReopenSrvnAndAnimalTables();
+}
 
 void TDAJBIFORM::NDBPkztClick()
 {

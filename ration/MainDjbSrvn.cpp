@@ -12,8 +12,8 @@
 #include "core/DMu.h"
 #include "core/DclDjb.h"
 #include "platform/db/Table.h"
-#include "platform/ui/DBGrid.h"
 #include "platform/db/Transaction.h"
+#include "platform/ui/DBGrid.h"
 
 using db::Field;
 using db::Table;
@@ -36,28 +36,42 @@ bool sameText(const QString &a, const QString &b)
 int imageOfEach(int each)
 {
     switch (each) {
-    case 1: return 13;
-    case 2: return 9;
-    case 3: return 14;
-    default: return 2;
+    case 1:
+        return 13;
+    case 2:
+        return 9;
+    case 3:
+        return 14;
+    default:
+        return 2;
     }
 }
 
 int eachOfImage(int image)
 {
     switch (image) {
-    case 13: return 1;
-    case 9: return 2;
-    case 14: return 3;
-    default: return 0;
+    case 13:
+        return 1;
+    case 9:
+        return 2;
+    case 14:
+        return 3;
+    default:
+        return 0;
     }
 }
 
-bool isIngredientImage(int image) { return image == 2 || image == 9 || image == 13 || image == 14; }
+bool isIngredientImage(int image)
+{
+    return image == 2 || image == 9 || image == 13 || image == 14;
+}
 
 } // namespace
 
-bool TDAJBIFORM::hasSrvnRec(const QTreeWidgetItem *node) { return TreeView::hasNodeData(node); }
+bool TDAJBIFORM::hasSrvnRec(const QTreeWidgetItem *node)
+{
+    return TreeView::hasNodeData(node);
+}
 
 SrvnNodeRec TDAJBIFORM::srvnRec(const QTreeWidgetItem *node)
 {
@@ -74,11 +88,16 @@ int TDAJBIFORM::SrvnSelectedImage(int image)
 {
     switch (image) {
     case 0:
-    case 2: return 3;
-    case 9: return 10;
-    case 13: return 15;
-    case 14: return 16;
-    default: return -1;
+    case 2:
+        return 3;
+    case 9:
+        return 10;
+    case 13:
+        return 15;
+    case 14:
+        return 16;
+    default:
+        return -1;
     }
 }
 
@@ -93,62 +112,65 @@ void TDAJBIFORM::buildSrvnPopup()
     SrvnPopup = new QMenu(this);
     SrvnPopup->setObjectName(QStringLiteral("SrvnPopup"));
     auto *p = SrvnPopup;
-    addItem(p, QStringLiteral("NInDjb"), QStringLiteral("В ДАЖБАТА"), QKeySequence(Qt::CTRL | Qt::Key_A));
+    addItem(p, QStringLiteral("NInDjb"), QStringLiteral("В ДАЖБАТА"),
+            QKeySequence(Qt::CTRL | Qt::Key_A));
     addItem(p, QStringLiteral("NWhatKind"), QString());
     p->addSeparator();
     QMenu *add = addSubmenu(p, QStringLiteral("NSAdd"), QStringLiteral("Добавяне на"));
-    connect(addItem(add, QStringLiteral("NAddSGroup"), QStringLiteral("Група суровини"),
-                    QKeySequence(Qt::CTRL | Qt::Key_G)),
-            &QAction::triggered, this, [this] { AddSrvnNode(false); });
-    connect(addItem(add, QStringLiteral("NAddSrvn"), QStringLiteral("Суровина"),
-                    QKeySequence(Qt::CTRL | Qt::Key_K)),
-            &QAction::triggered, this, [this] { AddSrvnNode(true); });
-    connect(addItem(p, QStringLiteral("NHrSt"), QStringLiteral("Хранителна стойност"),
-                    QKeySequence(Qt::CTRL | Qt::Key_N)),
-            &QAction::triggered, this, &TDAJBIFORM::NHrStClick);
-    connect(addItem(p, QStringLiteral("NProperties"), QStringLiteral("Характеристики")),
-            &QAction::triggered, this, &TDAJBIFORM::NPropertiesClick);
-    connect(addItem(p, QStringLiteral("NPrice"), QStringLiteral("Редакция на цени")),
-            &QAction::triggered, this, &TDAJBIFORM::NPriceClick);
-    connect(addItem(p, QStringLiteral("NFullCeno"), QStringLiteral("Разгънат ценоразпис")),
-            &QAction::triggered, this, &TDAJBIFORM::NFullCenoClick);
+    onCommand(addItem(add, QStringLiteral("NAddSGroup"), QStringLiteral("Група суровини"),
+                      QKeySequence(Qt::CTRL | Qt::Key_G)),
+              &QAction::triggered, [this] { AddSrvnNode(false); });
+    onCommand(addItem(add, QStringLiteral("NAddSrvn"), QStringLiteral("Суровина"),
+                      QKeySequence(Qt::CTRL | Qt::Key_K)),
+              &QAction::triggered, [this] { AddSrvnNode(true); });
+    onCommand(addItem(p, QStringLiteral("NHrSt"), QStringLiteral("Хранителна стойност"),
+                      QKeySequence(Qt::CTRL | Qt::Key_N)),
+              &QAction::triggered, &TDAJBIFORM::NHrStClick);
+    onCommand(addItem(p, QStringLiteral("NProperties"), QStringLiteral("Характеристики")),
+              &QAction::triggered, &TDAJBIFORM::NPropertiesClick);
+    onCommand(addItem(p, QStringLiteral("NPrice"), QStringLiteral("Редакция на цени")),
+              &QAction::triggered, &TDAJBIFORM::NPriceClick);
+    onCommand(addItem(p, QStringLiteral("NFullCeno"), QStringLiteral("Разгънат ценоразпис")),
+              &QAction::triggered, &TDAJBIFORM::NFullCenoClick);
     p->addSeparator();
-    connect(addItem(p, QStringLiteral("NCopyHrSt"), QStringLiteral("Копиране на хранителна стойност")),
-            &QAction::triggered, this, &TDAJBIFORM::NCopyHrStClick);
-    connect(addItem(p, QStringLiteral("NPasteHrSt"),
-                    QStringLiteral("Запис на копираната хранителна стойност")),
-            &QAction::triggered, this, &TDAJBIFORM::NPasteHrStClick);
+    onCommand(
+        addItem(p, QStringLiteral("NCopyHrSt"), QStringLiteral("Копиране на хранителна стойност")),
+        &QAction::triggered, &TDAJBIFORM::NCopyHrStClick);
+    onCommand(addItem(p, QStringLiteral("NPasteHrSt"),
+                      QStringLiteral("Запис на копираната хранителна стойност")),
+              &QAction::triggered, &TDAJBIFORM::NPasteHrStClick);
     p->addSeparator();
-    connect(addItem(p, QStringLiteral("NDefault"), QStringLiteral("Във всяка нова дажба"),
-                    QKeySequence(Qt::CTRL | Qt::Key_W)),
-            &QAction::triggered, this, &TDAJBIFORM::NDefaultClick);
-    connect(addItem(p, QStringLiteral("NOsnDefault"), QStringLiteral("Във всяка нова основна дажба"),
-                    QKeySequence(Qt::CTRL | Qt::Key_O)),
-            &QAction::triggered, this, &TDAJBIFORM::NOsnDefaultClick);
-    connect(addItem(p, QStringLiteral("NKncDefault"), QStringLiteral("Във всеки нов концентрат"),
-                    QKeySequence(Qt::CTRL | Qt::Key_K)),
-            &QAction::triggered, this, &TDAJBIFORM::NKncDefaultClick);
+    onCommand(addItem(p, QStringLiteral("NDefault"), QStringLiteral("Във всяка нова дажба"),
+                      QKeySequence(Qt::CTRL | Qt::Key_W)),
+              &QAction::triggered, &TDAJBIFORM::NDefaultClick);
+    onCommand(addItem(p, QStringLiteral("NOsnDefault"),
+                      QStringLiteral("Във всяка нова основна дажба"),
+                      QKeySequence(Qt::CTRL | Qt::Key_O)),
+              &QAction::triggered, &TDAJBIFORM::NOsnDefaultClick);
+    onCommand(addItem(p, QStringLiteral("NKncDefault"), QStringLiteral("Във всеки нов концентрат"),
+                      QKeySequence(Qt::CTRL | Qt::Key_K)),
+              &QAction::triggered, &TDAJBIFORM::NKncDefaultClick);
     for (const char *n : {"NDefault", "NOsnDefault", "NKncDefault"})
         item(QString::fromLatin1(n))->setCheckable(true);
     p->addSeparator();
-    connect(addItem(p, QStringLiteral("NSDelete"), QStringLiteral("Изтриване"),
-                    QKeySequence(Qt::CTRL | Qt::Key_Delete)),
-            &QAction::triggered, this, &TDAJBIFORM::NSDeleteClick);
-    connect(addItem(p, QStringLiteral("NSCut"), QStringLiteral("Преместване (Cut)"),
-                    QKeySequence(Qt::CTRL | Qt::Key_R)),
-            &QAction::triggered, this, &TDAJBIFORM::NSCutClick);
-    connect(addItem(p, QStringLiteral("NSPaste"), QStringLiteral("Поставяне (Paste)"),
-                    QKeySequence(Qt::CTRL | Qt::Key_Q)),
-            &QAction::triggered, this, &TDAJBIFORM::NSPasteClick);
+    onCommand(addItem(p, QStringLiteral("NSDelete"), QStringLiteral("Изтриване"),
+                      QKeySequence(Qt::CTRL | Qt::Key_Delete)),
+              &QAction::triggered, &TDAJBIFORM::NSDeleteClick);
+    onCommand(addItem(p, QStringLiteral("NSCut"), QStringLiteral("Преместване (Cut)"),
+                      QKeySequence(Qt::CTRL | Qt::Key_R)),
+              &QAction::triggered, &TDAJBIFORM::NSCutClick);
+    onCommand(addItem(p, QStringLiteral("NSPaste"), QStringLiteral("Поставяне (Paste)"),
+                      QKeySequence(Qt::CTRL | Qt::Key_Q)),
+              &QAction::triggered, &TDAJBIFORM::NSPasteClick);
     new PopupKeys(SrvnTree, SrvnPopup);
 
     auto *bar = SrvnToolBar;
-    connect(addToolButton(bar, QStringLiteral("STBUp"), QStringLiteral("Предишно")),
-            &QToolButton::clicked, this, &TDAJBIFORM::STBUpClick);
-    connect(addToolButton(bar, QStringLiteral("STBDn"), QStringLiteral("Следващо")),
-            &QToolButton::clicked, this, &TDAJBIFORM::STBDnClick);
-    connect(addToolButton(bar, QStringLiteral("STBLUp"), QStringLiteral("Ниво нагоре")),
-            &QToolButton::clicked, this, &TDAJBIFORM::STBLUpClick);
+    onCommand(addToolButton(bar, QStringLiteral("STBUp"), QStringLiteral("Предишно")),
+              &QToolButton::clicked, &TDAJBIFORM::STBUpClick);
+    onCommand(addToolButton(bar, QStringLiteral("STBDn"), QStringLiteral("Следващо")),
+              &QToolButton::clicked, &TDAJBIFORM::STBDnClick);
+    onCommand(addToolButton(bar, QStringLiteral("STBLUp"), QStringLiteral("Ниво нагоре")),
+              &QToolButton::clicked, &TDAJBIFORM::STBLUpClick);
     bar->addSeparator();
     addToolButton(bar, QStringLiteral("STBGPlus"), QString(), QStringLiteral("NAddSGroup"));
     addToolButton(bar, QStringLiteral("STBIPlus"), QString(), QStringLiteral("NAddSrvn"));
@@ -165,9 +187,10 @@ void TDAJBIFORM::buildSrvnPopup()
     const struct {
         const char *button;
         const char *text;
-    } faces[] = {{"STBUp", "▲"},     {"STBDn", "▼"},    {"STBLUp", "⇧"},   {"STBGPlus", "+Гр"},
-                 {"STBIPlus", "+Сур"}, {"STBDajba", "→Д"}, {"STBHranSt", "ХС"}, {"STBFull", "ВД"},
-                 {"STBOsn", "ОД"},    {"STBKnc", "К"},    {"STBCut", "✂"},   {"STBPaste", "⎘"}};
+    } faces[] = {{"STBUp", "▲"},      {"STBDn", "▼"},       {"STBLUp", "⇧"},
+                 {"STBGPlus", "+Гр"}, {"STBIPlus", "+Сур"}, {"STBDajba", "→Д"},
+                 {"STBHranSt", "ХС"}, {"STBFull", "ВД"},    {"STBOsn", "ОД"},
+                 {"STBKnc", "К"},     {"STBCut", "Изр"},    {"STBPaste", "Вмък"}};
     for (const auto &f : faces)
         toolButton(QString::fromLatin1(f.button))->setText(QString::fromUtf8(f.text));
 }
@@ -192,15 +215,33 @@ void TDAJBIFORM::connectSrvnTree()
         SrvnPopupPopup();
         SrvnPopup->popup(SrvnTree->viewport()->mapToGlobal(pos));
     });
+    // A name that posts (on Enter or on leaving the node) and a drop are
+    // commands: a failed write is shown and the tree goes back to the rows.
     SrvnTree->onChanging = [this](QTreeWidgetItem *c, QTreeWidgetItem *n) {
-        return srvnTreeChanging(c, n);
+        bool allowed = true;
+        if (!guarded(QStringLiteral("SrvnTreeChanging"),
+                     [&] { allowed = srvnTreeChanging(c, n); })) {
+            abandonNameEdit(SrvnTree, c, true);
+            return false;
+        }
+        return allowed;
+    };
+    // The selected image of a loaded group is the one of a selected
+    // ingredient; a group is still drawn as a folder.
+    SrvnTree->shownImage = [](const QTreeWidgetItem *i, int image) {
+        return image == 3 && TreeView::imageIndex(i) == 0 ? 1 : image;
     };
     SrvnTree->onEditing = [this](QTreeWidgetItem *i) { return srvnTreeEditing(i); };
-    SrvnTree->onEdited = [this](QTreeWidgetItem *i, const QString &t) { srvnTreeEdited(i, t); };
+    SrvnTree->onEdited = [this](QTreeWidgetItem *i, const QString &t) {
+        if (!guarded(QStringLiteral("SrvnTreeEdited"), [&] { srvnTreeEdited(i, t); }))
+            abandonNameEdit(SrvnTree, i, false);
+    };
     SrvnTree->onDragOver = [this](QTreeWidgetItem *d, QTreeWidgetItem *t) {
         return srvnTreeDragOver(d, t);
     };
-    SrvnTree->onDragDrop = [this](QTreeWidgetItem *d, QTreeWidgetItem *t) { srvnTreeDragDrop(d, t); };
+    SrvnTree->onDragDrop = [this](QTreeWidgetItem *d, QTreeWidgetItem *t) {
+        guarded(QStringLiteral("SrvnTreeDragDrop"), [&] { srvnTreeDragDrop(d, t); });
+    };
     connect(SrvnTree, &TreeView::nodeChanged, this, &TDAJBIFORM::srvnTreeChange);
     connect(SrvnTree, &TreeView::keyPressed, this, [this](int key) { srvnTreeKey(key, false); });
     connect(SrvnTree, &TreeView::keyReleased, this, [this](int key) { srvnTreeKey(key, true); });
@@ -283,7 +324,8 @@ bool TDAJBIFORM::SaveSrvnNodeName(const QString &name, QTreeWidgetItem *node)
         }
     } else {
         const int owner = srvnRec(parent).Code;
-        const int order = MaxChildOrder(t, QStringLiteral("SRVN_OWNER"), QStringLiteral("SRVN_ORDER"), owner);
+        const int order =
+            MaxChildOrder(t, QStringLiteral("SRVN_OWNER"), QStringLiteral("SRVN_ORDER"), owner);
         t.setFiltered(false);
         t.append();
         t.field(QStringLiteral("SRVN_NAME")).setValue(ShortText(name));
@@ -317,10 +359,7 @@ void TDAJBIFORM::AddSrvnNode(bool isIngredient)
         return;
     }
     SrvnEditing = true;
-    if (rationViewShown())
-        LockRationUi();
-    else
-        DisableMenusAndTrees(false, true);
+    setPending(Pending::SrvnName);
     startTreeEdit(SrvnTree, node);
 }
 
@@ -329,10 +368,7 @@ bool TDAJBIFORM::srvnTreeEditing(QTreeWidgetItem *node)
     if (!node || !node->parent() || groupPickingMode() || MarkedSrvnNode)
         return false;
     SrvnEditing = true;
-    if (rationViewShown())
-        LockRationUi();
-    else
-        DisableMenusAndTrees(false, true);
+    setPending(Pending::SrvnName);
     return true;
 }
 
@@ -377,24 +413,15 @@ void TDAJBIFORM::srvnTreeChange(QTreeWidgetItem *current)
 
 void TDAJBIFORM::srvnTreeEnter()
 {
-    if (SrvnEditing)
-        return;
-    SetSrvnPopupItems();
-    toolButton(QStringLiteral("STBUp"))->setEnabled(true);
-    toolButton(QStringLiteral("STBDn"))->setEnabled(true);
-    toolButton(QStringLiteral("STBLUp"))->setEnabled(true);
-    if (QTreeWidgetItem *c = SrvnTree->currentItem())
+    UpdateCommandStates();
+    if (QTreeWidgetItem *c = SrvnTree->currentItem(); c && !SrvnEditing)
         SrvnNodeText = c->text(0);
 }
 
 void TDAJBIFORM::srvnTreeExit()
 {
-    if (groupPickingMode())
-        return;
-    toolButton(QStringLiteral("STBUp"))->setEnabled(false);
-    toolButton(QStringLiteral("STBDn"))->setEnabled(false);
-    toolButton(QStringLiteral("STBLUp"))->setEnabled(false);
-    SrvnToolBar->setEnabled(false);
+    if (!groupPickingMode())
+        UpdateCommandStates();
 }
 
 void TDAJBIFORM::srvnTreeKey(int key, bool released)
@@ -440,12 +467,9 @@ void TDAJBIFORM::SrvnPopupPopup()
     const bool root = !sel->parent();
     const bool ration = rationViewShown();
 
-    static const char *kinds[] = {nullptr,
-                                  "Суровина - основна дажба",
-                                  "Суровина - концентрат",
-                                  "Обемист фураж",
-                                  "Концентриран фураж",
-                                  "Обемист/конц. фураж"};
+    static const char *kinds[] = {
+        nullptr,         "Суровина - основна дажба", "Суровина - концентрат",
+        "Обемист фураж", "Концентриран фураж",       "Обемист/конц. фураж"};
     QAction *kind = it("NWhatKind");
     if (rec.Vid >= 1 && rec.Vid <= 5) {
         kind->setText(QString::fromUtf8(kinds[rec.Vid]));
@@ -493,7 +517,8 @@ void TDAJBIFORM::SrvnPopupPopup()
         o->setChecked(true);
         k->setChecked(true);
         break;
-    default: break;
+    default:
+        break;
     }
 
     if (!MarkedSrvnNode) {
@@ -551,6 +576,7 @@ void TDAJBIFORM::SetSrvnPopupItems()
     mirror("STBDajba", "NInDjb");
     mirror("STBCut", "NSCut");
     mirror("STBPaste", "NSPaste");
+    tidyToolBar(SrvnToolBar);
 }
 
 // ---------------------------------------------------------------------------
@@ -577,9 +603,18 @@ void TDAJBIFORM::toggleStandard(int which)
     SetSrvnPopupItems();
 }
 
-void TDAJBIFORM::NDefaultClick() { toggleStandard(3); }
-void TDAJBIFORM::NOsnDefaultClick() { toggleStandard(1); }
-void TDAJBIFORM::NKncDefaultClick() { toggleStandard(2); }
+void TDAJBIFORM::NDefaultClick()
+{
+    toggleStandard(3);
+}
+void TDAJBIFORM::NOsnDefaultClick()
+{
+    toggleStandard(1);
+}
+void TDAJBIFORM::NKncDefaultClick()
+{
+    toggleStandard(2);
+}
 
 // ---------------------------------------------------------------------------
 // Delete
@@ -618,42 +653,45 @@ void TDAJBIFORM::NSDeleteClick()
         return;
     }
     Table &t = DM->SrvnTable;
-    const int current = t.active() && !t.isEmpty() ? t.field(QStringLiteral("SRVN_CODE")).asInteger() : 0;
+    const int current =
+        t.active() && !t.isEmpty() ? t.field(QStringLiteral("SRVN_CODE")).asInteger() : 0;
     const QString upper = node->text(0).toUpper();
     const bool ingredient = isIngredientImage(TreeView::imageIndex(node));
     bool deleted = false;
     if (ingredient) {
         if (SrvnFreeToDelete(node)) {
-            if (Dialogs::confirm(QStringLiteral("Сигурни ли сте, че искате да изтриете суровината\n") +
-                                 upper +
-                                 QStringLiteral("?\nТя ще се изтрие от всички норми и дажби."))) {
+            if (Dialogs::confirm(
+                    QStringLiteral("Сигурни ли сте, че искате да изтриете суровината\n") + upper +
+                    QStringLiteral("?\nТя ще се изтрие от всички норми и дажби."))) {
                 DeleteSrvnRows(node);
                 deleted = true;
             }
         } else {
-            Dialogs::information(upper +
-                                 QStringLiteral(" влиза в състава на \nосновни дажби или концентрати,\n"
-                                                "използуващи се като суровини.\n\nНе може да се трие."));
+            Dialogs::information(
+                upper + QStringLiteral(" влиза в състава на \nосновни дажби или концентрати,\n"
+                                       "използуващи се като суровини.\n\nНе може да се трие."));
         }
     } else {
         bool free = true;
-        for (QTreeWidgetItem *n = node; n && TreeView::isInSubtree(n, node); n = SrvnTree->nextInTreeOrder(n))
+        for (QTreeWidgetItem *n = node; n && TreeView::isInSubtree(n, node);
+             n = SrvnTree->nextInTreeOrder(n))
             if (!SrvnFreeToDelete(n)) {
                 free = false;
                 break;
             }
         if (free) {
-            if (Dialogs::confirm(QStringLiteral("Сигурни ли сте, че искате да изтриете групата\n") +
-                                 upper +
-                                 QStringLiteral("?\nЩе се изтрият всички суровини от групата.\n"
-                                                "Изтритите суровини ще се изтрият от всички норми и дажби."))) {
+            if (Dialogs::confirm(
+                    QStringLiteral("Сигурни ли сте, че искате да изтриете групата\n") + upper +
+                    QStringLiteral("?\nЩе се изтрият всички суровини от групата.\n"
+                                   "Изтритите суровини ще се изтрият от всички норми и дажби."))) {
                 DeleteSrvnRows(node);
                 deleted = true;
             }
         } else {
-            Dialogs::information(QStringLiteral("Суровини от групата\n") + upper +
-                                 QStringLiteral("\nса компоненти на основни дажби или концентрати\n"
-                                                "използуващи се като суровини.\n\nГрупата няма да се изтрие."));
+            Dialogs::information(
+                QStringLiteral("Суровини от групата\n") + upper +
+                QStringLiteral("\nса компоненти на основни дажби или концентрати\n"
+                               "използуващи се като суровини.\n\nГрупата няма да се изтрие."));
         }
     }
     if (deleted)
@@ -684,12 +722,6 @@ bool TDAJBIFORM::srvnPasteAllowed(QTreeWidgetItem *target) const
     return true;
 }
 
-void TDAJBIFORM::renumberSrvnChildren(QTreeWidgetItem *parentNode, bool, int)
-{
-    RenumberChildren(DM->SrvnTable, QStringLiteral("SRVN_CODE"), QStringLiteral("SRVN_ORDER"),
-                     parentNode, [](const QTreeWidgetItem *n) { return srvnRec(n).Code; });
-}
-
 bool TDAJBIFORM::MoveSrvnNode(QTreeWidgetItem *node, QTreeWidgetItem *target)
 {
     m_moveClash = false;
@@ -705,42 +737,46 @@ bool TDAJBIFORM::MoveSrvnNode(QTreeWidgetItem *node, QTreeWidgetItem *target)
     Table &t = DM->SrvnTable;
     t.setFiltered(false);
     const int code = srvnRec(node).Code;
+    const auto codeOf = [](const QTreeWidgetItem *n) { return srvnRec(n).Code; };
+    const QString codeField = QStringLiteral("SRVN_CODE");
+    const QString orderField = QStringLiteral("SRVN_ORDER");
+    // The rows first, in one transaction; the node moves only once they are
+    // committed, so that a failed write leaves the tree as the table is.
     db::Transaction tx(t.session());
     if (!targetIngredient) {
         int maxOrder = 0;
         for (int i = 0; i < newParent->childCount(); ++i) {
             QTreeWidgetItem *s = newParent->child(i);
             if (s != node && hasSrvnRec(s))
-                maxOrder = std::max(maxOrder, RowInt(t, QStringLiteral("SRVN_CODE"), srvnRec(s).Code,
-                                                     QStringLiteral("SRVN_ORDER")));
+                maxOrder = std::max(maxOrder, RowInt(t, codeField, srvnRec(s).Code, orderField));
         }
-        if (t.locate(QStringLiteral("SRVN_CODE"), code)) {
+        if (t.locate(codeField, code)) {
             t.edit();
             t.field(QStringLiteral("SRVN_OWNER")).setValue(srvnRec(newParent).Code);
-            t.field(QStringLiteral("SRVN_ORDER")).setValue(maxOrder + 1);
+            t.field(orderField).setValue(maxOrder + 1);
             t.post();
         }
-        SrvnTree->moveNode(node, newParent, nullptr);
-        if (oldParent != newParent)
-            renumberSrvnChildren(oldParent, false, 0);
+    } else if (oldParent != newParent && t.locate(codeField, code)) {
+        t.edit();
+        t.field(QStringLiteral("SRVN_OWNER")).setValue(srvnRec(newParent).Code);
+        t.post();
+    }
+    if (oldParent != newParent) {
+        QList<int> rest = ChildCodes(oldParent, codeOf);
+        rest.removeAll(code);
+        RenumberCodes(t, codeField, orderField, rest);
+    }
+    if (targetIngredient)
+        RenumberCodes(t, codeField, orderField, ChildCodes(newParent, codeOf, node, target));
+    tx.commit();
+
+    if (!targetIngredient)
         for (int i = 0; i < newParent->childCount(); ++i) {
             QTreeWidgetItem *s = newParent->child(i);
             if (s != node && sameText(s->text(0), node->text(0)))
                 m_moveClash = true;
         }
-    } else {
-        const bool newOwner = oldParent != newParent;
-        if (newOwner && t.locate(QStringLiteral("SRVN_CODE"), code)) {
-            t.edit();
-            t.field(QStringLiteral("SRVN_OWNER")).setValue(srvnRec(newParent).Code);
-            t.post();
-        }
-        SrvnTree->moveNode(node, newParent, target);
-        if (newOwner)
-            renumberSrvnChildren(oldParent, false, 0);
-        renumberSrvnChildren(newParent, true, 0);
-    }
-    tx.commit();
+    SrvnTree->moveNode(node, newParent, targetIngredient ? target : nullptr);
     newParent->setExpanded(true);
     return true;
 }
@@ -772,9 +808,9 @@ void TDAJBIFORM::NSCutClick()
     QTreeWidgetItem *node = SrvnTree->currentItem();
     if (!node || !node->parent() || !hasSrvnRec(node))
         return;
-    BeginSrvnPaste(false);
     MarkedSrvnNode = node;
     TreeView::setStateIndex(node, 4);
+    BeginSrvnPaste(false);
     SrvnTree->setFocus();
     SrvnTree->viewport()->update();
 }
@@ -811,25 +847,12 @@ void TDAJBIFORM::NSPasteClick()
 
 void TDAJBIFORM::BeginSrvnPaste(bool keepLocked)
 {
-    saveAndDisableComponents();
-    if (keepLocked)
-        return;
-    SrvnPanel->setEnabled(true);
-    SrvnTree->setEnabled(true);
-    item(QStringLiteral("NSPaste"))->setEnabled(true);
-    toolButton(QStringLiteral("STBUp"))->setEnabled(false);
-    toolButton(QStringLiteral("STBDn"))->setEnabled(false);
-    toolButton(QStringLiteral("STBLUp"))->setEnabled(false);
-    SrvnToolBar->setEnabled(false);
+    setPending(keepLocked ? Pending::Locked : Pending::SrvnMark);
 }
 
 void TDAJBIFORM::EndSrvnPaste()
 {
-    restoreComponents();
-    toolButton(QStringLiteral("STBUp"))->setEnabled(true);
-    toolButton(QStringLiteral("STBDn"))->setEnabled(true);
-    toolButton(QStringLiteral("STBLUp"))->setEnabled(true);
-    SetSrvnPopupItems();
+    setPending(MarkedAnimalNode ? Pending::AnimalMark : Pending::None);
 }
 
 void TDAJBIFORM::STBUpClick()

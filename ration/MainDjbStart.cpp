@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -69,6 +70,18 @@ void attachDatabase()
     // A restore that a killed process left half done is finished first.
     dbfiles::completeInterruptedRestore(DataFolder);
     DM->setDatabase(OpenDataFolderDatabase());
+    // Working tables and fields declared since the database was made are
+    // added before anything checks them. A missing catalogue, norm or ration
+    // table is damage, not an older layout: the table check reports it. A
+    // database that cannot be written keeps its layout, and the check names
+    // what is missing.
+    QStringList stored;
+    for (const db::TableDef &t : StoredTableDefs())
+        stored << t.name;
+    try {
+        db::upgradeDatabase(DM->database(), db::Schema::global(), stored);
+    } catch (const db::DbError &) {
+    }
 }
 
 } // namespace
@@ -83,6 +96,13 @@ bool TDAJBIFORM::FormCreate()
     StartStep = 200;
     if (StartFailed)
         return false;
+    // One copy of the program per database folder; a second one ends here
+    // without touching anything.
+    if (QString message; !LockDataFolder(DataFolder, message)) {
+        Dialogs::error(message);
+        StartFailed = true;
+        return false;
+    }
 
     StartStep = 201;
     LoginCancelled = false;
@@ -92,19 +112,22 @@ bool TDAJBIFORM::FormCreate()
     simpr->hide();
     Compy->hide();
     // The panels and grids fill their parents through their layouts.
-    if (const db::FieldDef *name = StoredTableDef(QStringLiteral("DAllrcp.DB")).field(
-            QStringLiteral("ALLRCP_NAME")))
+    if (const db::FieldDef *name =
+            StoredTableDef(QStringLiteral("DAllrcp.DB")).field(QStringLiteral("ALLRCP_NAME")))
         EName->setMaxLength(name->size);
 
-    const auto command = [this](const char *name, void (TDAJBIFORM::*handler)()) {
-        if (QAction *a = item(QLatin1String(name)))
-            connect(a, &QAction::triggered, this, handler, Qt::UniqueConnection);
-    };
-    command("NSetup", &TDAJBIFORM::NSetupClick);
-    command("Setup1", &TDAJBIFORM::NSetupClick);
-    command("NClear", &TDAJBIFORM::NClearClick);
-    command("NPasw", &TDAJBIFORM::NPaswClick);
-    command("NAbout", &TDAJBIFORM::NAboutClick);
+    if (!m_lifeCommandsConnected) {
+        m_lifeCommandsConnected = true;
+        const auto command = [this](const char *name, void (TDAJBIFORM::*handler)()) {
+            if (QAction *a = item(QLatin1String(name)))
+                onCommand(a, &QAction::triggered, handler);
+        };
+        command("NSetup", &TDAJBIFORM::NSetupClick);
+        command("Setup1", &TDAJBIFORM::NSetupClick);
+        command("NClear", &TDAJBIFORM::NClearClick);
+        command("NPasw", &TDAJBIFORM::NPaswClick);
+        command("NAbout", &TDAJBIFORM::NAboutClick);
+    }
     StartStep = 202;
     SetAnimalToolHints();
     StartStep = 203;
@@ -117,7 +140,14 @@ bool TDAJBIFORM::FormCreate()
 
     try {
         FirstShow = true;
-        statusBar()->showMessage(MsgDBFolderLabel + QStringLiteral(": ") + DataFolder);
+        // A permanent label: a menu hover's hint does not erase it.
+        auto *folderLabel = statusBar()->findChild<QLabel *>(QStringLiteral("DBFolderLabel"));
+        if (!folderLabel) {
+            folderLabel = new QLabel(statusBar());
+            folderLabel->setObjectName(QStringLiteral("DBFolderLabel"));
+            statusBar()->addWidget(folderLabel, 1);
+        }
+        folderLabel->setText(MsgDBFolderLabel + QStringLiteral(": ") + DataFolder);
         unsetCursor();
         CtrlHeightUnit = ScrollBar1->sizeHint().height() + 4;
         StartStep = 212;
@@ -126,13 +156,13 @@ bool TDAJBIFORM::FormCreate()
             DM->AnimalTable.close();
         if (DM->SrvnTable.active())
             DM->SrvnTable.close();
-        Dialogs::error(QStringLiteral("Error in FormCreate 1;  Last Row = ") +
-                       QString::number(StartStep) + QStringLiteral("\n\n") +
-                       QString::fromUtf8(e.what()) + QStringLiteral("\n\n") +
-                       QStringLiteral("Ако операционната ви система е Windows Vista или по-висока,\n"
-                                      "стартирайте програмата като администратор.\n"
-                                      "(Run as Administrator)\n"
-                                      "Ако и тогава не работи нормално, обадете се в КВЕЛБ."));
+        Dialogs::error(
+            QStringLiteral("Error in FormCreate 1;  Last Row = ") + QString::number(StartStep) +
+            QStringLiteral("\n\n") + QString::fromUtf8(e.what()) + QStringLiteral("\n\n") +
+            QStringLiteral("Ако операционната ви система е Windows Vista или по-висока,\n"
+                           "стартирайте програмата като администратор.\n"
+                           "(Run as Administrator)\n"
+                           "Ако и тогава не работи нормално, обадете се в КВЕЛБ."));
         StartFailed = true;
         return false;
     }
@@ -156,6 +186,13 @@ bool TDAJBIFORM::FormCreate()
         return false;
     }
     StartStep = 208;
+    // A database that cannot be written is said once; the program goes on
+    // for reading, and each refused write is shown by its command.
+    if (!DataFolderWritable(DM->database()))
+        Dialogs::warning(QStringLiteral("Базата данни в каталог\n") +
+                         QDir::toNativeSeparators(DataFolder) +
+                         QStringLiteral("\nне може да се променя (няма права за запис или дискът е "
+                                        "само за четене).\nПромените няма да се запишат."));
     StartStep = 209;
     StartStep = 210;
 
@@ -311,9 +348,8 @@ bool TDAJBIFORM::FormClose()
     SaveEstimParam();
     // A pending command or an open ration keeps the window open; a cancelled
     // login always ends the program, so the password cannot be bypassed.
-    const bool busy = !item(QStringLiteral("NExit"))->isEnabled() ||
-                      Menu()->objectName().compare(MainDjbMenu->objectName(),
-                                                   Qt::CaseInsensitive) == 0;
+    const bool busy = commandPending() || Menu()->objectName().compare(MainDjbMenu->objectName(),
+                                                                       Qt::CaseInsensitive) == 0;
     if (busy && !LoginCancelled)
         return false;
     FreeAllNeed();

@@ -22,22 +22,28 @@ QList<TreeRow> ReadTreeRows(Table &t, TreeRow::Kind kind)
         t.open();
     else
         t.refresh();
-    const Field &code = t.field(animal ? QStringLiteral("ANIMAL_CODE") : QStringLiteral("SRVN_CODE"));
-    const Field &owner = t.field(animal ? QStringLiteral("ANIMAL_OWNER") : QStringLiteral("SRVN_OWNER"));
-    const Field &name = t.field(animal ? QStringLiteral("ANIMAL_NAME") : QStringLiteral("SRVN_NAME"));
-    const Field &leaf = t.field(animal ? QStringLiteral("ANIMAL_ANML") : QStringLiteral("SRVN_SRVN"));
+    const Field &code =
+        t.field(animal ? QStringLiteral("ANIMAL_CODE") : QStringLiteral("SRVN_CODE"));
+    const Field &owner =
+        t.field(animal ? QStringLiteral("ANIMAL_OWNER") : QStringLiteral("SRVN_OWNER"));
+    const Field &name =
+        t.field(animal ? QStringLiteral("ANIMAL_NAME") : QStringLiteral("SRVN_NAME"));
+    const Field &leaf =
+        t.field(animal ? QStringLiteral("ANIMAL_ANML") : QStringLiteral("SRVN_SRVN"));
     QList<TreeRow> rows;
     rows.reserve(t.recordCount());
     if (animal) {
         for (t.first(); !t.eof(); t.next())
-            rows.append(TreeRow{code.asInteger(), owner.asInteger(), name.asString(), leaf.asBoolean()});
+            rows.append(
+                TreeRow{code.asInteger(), owner.asInteger(), name.asString(), leaf.asBoolean()});
     } else {
         const Field &each = t.field(QStringLiteral("SRVN_EACH"));
         const Field &vid = t.field(QStringLiteral("SRVN_VID"));
         const Field &me = t.field(QStringLiteral("SRVN_ME"));
         for (t.first(); !t.eof(); t.next())
-            rows.append(TreeRow{code.asInteger(), owner.asInteger(), name.asString(), leaf.asBoolean(),
-                                each.asInteger(), vid.asInteger(), me.asBoolean()});
+            rows.append(TreeRow{code.asInteger(), owner.asInteger(), name.asString(),
+                                leaf.asBoolean(), each.asInteger(), vid.asInteger(),
+                                me.asBoolean()});
     }
     t.first();
     return rows;
@@ -126,19 +132,14 @@ bool SwapOrders(Table &t, const QString &codeField, const QString &orderField, i
     return true;
 }
 
-void RenumberChildren(Table &t, const QString &codeField, const QString &orderField,
-                      QTreeWidgetItem *parent, const std::function<int(const QTreeWidgetItem *)> &code)
+void RenumberCodes(Table &t, const QString &codeField, const QString &orderField,
+                   const QList<int> &codes)
 {
-    if (!parent)
-        return;
     t.setFiltered(false);
     int n = 0;
-    for (int i = 0; i < parent->childCount(); ++i) {
-        QTreeWidgetItem *c = parent->child(i);
-        if (!TreeView::hasNodeData(c))
-            continue;
+    for (int c : codes) {
         ++n;
-        if (!t.locate(codeField, code(c)))
+        if (!t.locate(codeField, c))
             continue;
         if (!t.field(orderField).isNull() && t.field(orderField).asInteger() == n)
             continue;
@@ -146,6 +147,34 @@ void RenumberChildren(Table &t, const QString &codeField, const QString &orderFi
         t.field(orderField).setValue(n);
         t.post();
     }
+}
+
+QList<int> ChildCodes(QTreeWidgetItem *parent,
+                      const std::function<int(const QTreeWidgetItem *)> &code,
+                      const QTreeWidgetItem *moved, const QTreeWidgetItem *before)
+{
+    QList<int> codes;
+    if (!parent)
+        return codes;
+    for (int i = 0; i < parent->childCount(); ++i) {
+        QTreeWidgetItem *c = parent->child(i);
+        if (moved && c == before)
+            codes << code(moved);
+        if (c == moved || !TreeView::hasNodeData(c))
+            continue;
+        codes << code(c);
+    }
+    if (moved && !before)
+        codes << code(moved);
+    return codes;
+}
+
+void RenumberChildren(Table &t, const QString &codeField, const QString &orderField,
+                      QTreeWidgetItem *parent,
+                      const std::function<int(const QTreeWidgetItem *)> &code)
+{
+    if (parent)
+        RenumberCodes(t, codeField, orderField, ChildCodes(parent, code));
 }
 
 void DeleteTreeRows(Table &t, const QString &codeField, QTreeWidgetItem *node,
@@ -170,6 +199,21 @@ void DeleteSrvnRows(QTreeWidgetItem *node)
     Table &t = DM->SrvnTable;
     const SrvnNodeRec rec = TDAJBIFORM::srvnRec(node);
     const bool ingredient = node->childCount() == 0 && TreeView::imageIndex(node) != 0;
+    // The questions of the delete come before its transaction, in the order
+    // of the deletes (the node, then level by level below it).
+    QList<qint32> codes;
+    QList<QTreeWidgetItem *> nodes{node};
+    for (qsizetype i = 0; i < nodes.size(); ++i)
+        for (int c = 0; c < nodes[i]->childCount(); ++c)
+            nodes.append(nodes[i]->child(c));
+    for (const QTreeWidgetItem *n : nodes)
+        if (TreeView::hasNodeData(n))
+            codes << TDAJBIFORM::srvnRec(n).Code;
+    DM->AskPartnerQuestions(codes);
+    struct Forget {
+        ~Forget() { DM->ForgetPartnerAnswers(); }
+    } forget;
+    db::Transaction tx(t.session());
     if (ingredient) {
         Table &knc = DM->AllKncTable;
         const bool wasOpen = knc.active();
@@ -188,6 +232,7 @@ void DeleteSrvnRows(QTreeWidgetItem *node)
     DeleteTreeRows(t, QStringLiteral("SRVN_CODE"), node, [](const QTreeWidgetItem *n) {
         return TreeView::hasNodeData(n) ? TDAJBIFORM::srvnRec(n).Code : -1;
     });
+    tx.commit();
 }
 
 namespace {
@@ -199,7 +244,8 @@ bool usedBy(Table &rows, const QString &scodeField, const QString &rcodeField, T
 {
     const bool rowsOpen = rows.active();
     const bool headersOpen = headers.active();
-    rows.setFilter(scodeField + QStringLiteral("='") + QString::number(srvnCode) + QStringLiteral("'"));
+    rows.setFilter(scodeField + QStringLiteral("='") + QString::number(srvnCode) +
+                   QStringLiteral("'"));
     rows.setFiltered(true);
     if (!rowsOpen)
         rows.open();
@@ -219,7 +265,8 @@ bool usedBy(Table &rows, const QString &scodeField, const QString &rcodeField, T
     for (int r : owners) {
         if (!headers.locate(headerCode, r))
             continue;
-        const int s = headers.field(headerSrvn).isNull() ? 0 : headers.field(headerSrvn).asInteger();
+        const int s =
+            headers.field(headerSrvn).isNull() ? 0 : headers.field(headerSrvn).asInteger();
         if (s <= 0)
             continue;
         if (srvn.locate(QStringLiteral("SRVN_CODE"), s)) {
@@ -245,9 +292,11 @@ bool IsComponentOfStoredComposite(int srvnCode)
     const int current = srvn.isEmpty() ? 0 : srvn.field(QStringLiteral("SRVN_CODE")).asInteger();
     const bool used =
         usedBy(DM->OSAllTable, QStringLiteral("OSALL_SCODE"), QStringLiteral("OSALL_RCODE"),
-               DM->AllOsnTable, QStringLiteral("ALLOSN_CODE"), QStringLiteral("ALLOSN_SRVN"), srvnCode) ||
+               DM->AllOsnTable, QStringLiteral("ALLOSN_CODE"), QStringLiteral("ALLOSN_SRVN"),
+               srvnCode) ||
         usedBy(DM->KSAllTable, QStringLiteral("KSALL_SCODE"), QStringLiteral("KSALL_RCODE"),
-               DM->AllKncTable, QStringLiteral("ALLKNC_CODE"), QStringLiteral("ALLKNC_SRVN"), srvnCode);
+               DM->AllKncTable, QStringLiteral("ALLKNC_CODE"), QStringLiteral("ALLKNC_SRVN"),
+               srvnCode);
     if (current > 0)
         srvn.locate(QStringLiteral("SRVN_CODE"), current);
     return used;

@@ -38,7 +38,8 @@ void BuildTree(TreeView *tree, QTreeWidgetItem *root, int rootCode, const QList<
 void ReopenOnCode(db::Table &table, const QString &codeField);
 
 // The largest order among the rows of one owner; 0 when none or empty.
-int MaxChildOrder(db::Table &table, const QString &ownerField, const QString &orderField, int owner);
+int MaxChildOrder(db::Table &table, const QString &ownerField, const QString &orderField,
+                  int owner);
 
 // An integer field of the row with this code; 0 when not found or empty.
 int RowInt(db::Table &table, const QString &codeField, int code, const QString &field);
@@ -48,10 +49,24 @@ int RowInt(db::Table &table, const QString &codeField, int code, const QString &
 bool SwapOrders(db::Table &table, const QString &codeField, const QString &orderField, int codeA,
                 int codeB);
 
+// Numbers the rows of these codes 1..n in the order given, writing only the
+// rows whose order changes.
+void RenumberCodes(db::Table &table, const QString &codeField, const QString &orderField,
+                   const QList<int> &codes);
+
+// The codes of a node's stored children in tree order. With `moved`, the
+// order they take once that node has moved: it is left out where it stands
+// and put before `before` (a child of parent), or last when `before` is null.
+QList<int> ChildCodes(QTreeWidgetItem *parent,
+                      const std::function<int(const QTreeWidgetItem *)> &code,
+                      const QTreeWidgetItem *moved = nullptr,
+                      const QTreeWidgetItem *before = nullptr);
+
 // Numbers the rows of a node's children 1..n in tree order, writing only the
 // rows whose order changes.
 void RenumberChildren(db::Table &table, const QString &codeField, const QString &orderField,
-                      QTreeWidgetItem *parent, const std::function<int(const QTreeWidgetItem *)> &code);
+                      QTreeWidgetItem *parent,
+                      const std::function<int(const QTreeWidgetItem *)> &code);
 
 // Deletes the rows of a node and of every node below it (codes of -1 are
 // skipped), each through the table's own delete events.

@@ -183,4 +183,57 @@ void createDatabase(const QString &filePath, const Schema &schema)
     transaction.commit();
 }
 
+QStringList upgradeDatabase(const std::shared_ptr<Session> &session, const Schema &schema,
+                            const QStringList &notCreated)
+{
+    struct Change {
+        const TableDef *table;
+        const FieldDef *field; // null: the whole table
+    };
+    QList<Change> changes;
+    for (const TableDef &t : schema.tables()) {
+        if (t.name.isEmpty())
+            continue;
+        if (!session->tableExists(t.name)) {
+            if (!notCreated.contains(t.name, Qt::CaseInsensitive))
+                changes.append({&t, nullptr});
+            continue;
+        }
+        const QList<ColumnInfo> columns = session->columns(t.name);
+        for (const FieldDef &f : t.fields) {
+            if (f.calculated || f.type == FieldType::AutoInc ||
+                (!t.primaryKey.isEmpty() && f.name.compare(t.primaryKey, Qt::CaseInsensitive) == 0))
+                continue;
+            bool present = false;
+            for (const ColumnInfo &c : columns)
+                present = present || c.name.compare(f.name, Qt::CaseInsensitive) == 0;
+            if (!present)
+                changes.append({&t, &f});
+        }
+    }
+    QStringList added;
+    if (changes.isEmpty())
+        return added;
+    // The cached layouts are stale whether the changes commit or not.
+    struct Forget {
+        Session *s;
+        ~Forget() { s->schemaChanged(); }
+    } forget{session.get()};
+    Transaction tx(session);
+    for (const Change &c : changes) {
+        if (!c.field) {
+            for (const QString &sql : c.table->createStatements())
+                session->execute(sql);
+            added << c.table->name;
+        } else {
+            session->execute(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
+                                 .arg(quoteIdentifier(session->physicalName(c.table->name)),
+                                      quoteIdentifier(c.field->name), c.field->sqlType()));
+            added << c.table->name + QLatin1Char('.') + c.field->name;
+        }
+    }
+    tx.commit();
+    return added;
+}
+
 } // namespace db

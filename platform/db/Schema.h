@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 namespace db {
 
 enum class FieldType {
@@ -95,6 +97,19 @@ private:
 // Creates a new database file holding every table of the schema, empty. The
 // file must not exist yet. Throws DbError.
 void createDatabase(const QString &filePath, const Schema &schema = Schema::global());
+
+class Session;
+
+// Brings an existing database up to the schema before its tables are
+// checked: creates every declared table the file lacks, except those named in
+// notCreated (tables whose absence means damage, which the check reports),
+// and adds every stored field a table lacks (a key field cannot be added and
+// is left to the check), all in one transaction. Returns what was added ("DNew", "DSrvn.SRVN_X");
+// nothing is written when nothing is missing. Throws DbError and leaves the
+// file as it was when a change fails.
+QStringList upgradeDatabase(const std::shared_ptr<Session> &session,
+                            const Schema &schema = Schema::global(),
+                            const QStringList &notCreated = {});
 
 } // namespace db
 

@@ -13,6 +13,7 @@ struct ScriptState {
     QList<Dialogs::Answer> answers;
     QList<Dialogs::Shown> shown;
     QList<Dialogs::Shown> unexpected;
+    std::function<void(const Dialogs::Shown &)> hook;
 };
 
 ScriptState &state()
@@ -105,7 +106,14 @@ Dialogs::Answer Dialogs::show(Kind kind, const QString &text)
         a = s.answers.takeFirst();
     }
     s.shown.append({kind, text, a});
+    if (s.hook)
+        s.hook(s.shown.last());
     return a;
+}
+
+void Dialogs::setShowHook(std::function<void(const Shown &)> hook)
+{
+    state().hook = std::move(hook);
 }
 
 void Dialogs::error(const QString &text)

@@ -3,6 +3,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 class QWidget;
 
 // Every message of the program goes through this service. A test switches it
@@ -38,4 +40,7 @@ public:
     // safest answer (Ok, No or Cancel).
     static QList<Shown> takeUnexpected();
     static int pendingAnswers();
+    // Called with each scripted message as it is shown (a test looks at the
+    // program's state at that moment).
+    static void setShowHook(std::function<void(const Shown &)> hook);
 };

@@ -24,15 +24,17 @@ bool isTransient(const QWidget *w)
     return t == Qt::Popup || t == Qt::ToolTip || t == Qt::SplashScreen;
 }
 
-bool isModal(const QWidget *w) { return w->isModal() || w->windowModality() != Qt::NonModal; }
+bool isModal(const QWidget *w)
+{
+    return w->isModal() || w->windowModality() != Qt::NonModal;
+}
 
 } // namespace
 
 FormActivation::FormActivation(QWidget *form, std::function<void()> onActivate)
     : QObject(form), m_form(form), m_onActivate(std::move(onActivate))
 {
-    connect(qApp, &QGuiApplication::focusWindowChanged, this,
-            &FormActivation::focusWindowChanged);
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, &FormActivation::focusWindowChanged);
 }
 
 void FormActivation::formShown()

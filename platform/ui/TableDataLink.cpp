@@ -25,13 +25,20 @@ TableDataLink::TableDataLink(db::Table *table, QObject *parent) : DataLink(paren
 {
     if (!table)
         return;
-    connect(table, &db::Table::dataReset, this, &DataLink::dataChanged);
+    // The rows read for the grid are read again after every change of the
+    // table: a reset, a post or cancel, a move off a row that was edited.
+    connect(table, &db::Table::dataReset, this, [this] {
+        m_rows.clear();
+        Q_EMIT dataChanged();
+    });
     connect(table, &db::Table::currentChanged, this, [this] {
         if (m_table)
             Q_EMIT currentRowChanged(m_table->currentIndex());
     });
-    connect(table, &db::Table::stateChanged, this,
-            [this](db::Table::State) { Q_EMIT stateChanged(); });
+    connect(table, &db::Table::stateChanged, this, [this](db::Table::State) {
+        m_rows.clear();
+        Q_EMIT stateChanged();
+    });
     connect(table, &db::Table::fieldChanged, this, [this](int) { Q_EMIT currentValuesChanged(); });
 }
 

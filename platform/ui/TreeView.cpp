@@ -24,6 +24,13 @@ protected:
         if (!item)
             return;
         const bool current = m_tree->currentItem() == item;
+        // A tree without the focus shows its selection dimmed.
+        if (!m_tree->hasFocus()) {
+            option->palette.setBrush(QPalette::Highlight,
+                                     option->palette.brush(QPalette::Midlight));
+            option->palette.setBrush(QPalette::HighlightedText,
+                                     option->palette.brush(QPalette::Text));
+        }
         const QIcon icon = m_tree->composedIcon(item, current);
         if (!icon.isNull()) {
             option->icon = icon;
@@ -31,6 +38,15 @@ protected:
             const int h = option->decorationSize.height();
             option->decorationSize = QSize(TreeView::stateIndex(item) >= 0 ? 2 * h + 2 : h, h);
         }
+    }
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                          const QModelIndex &index) const override
+    {
+        QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
+        if (auto *line = qobject_cast<QLineEdit *>(editor); line && m_tree->editMaxLength() > 0)
+            line->setMaxLength(m_tree->editMaxLength());
+        return editor;
     }
 
     void setModelData(QWidget *editor, QAbstractItemModel *model,
@@ -235,6 +251,13 @@ QTreeWidgetItem *TreeView::nextInTreeOrder(const QTreeWidgetItem *item) const
     return nullptr;
 }
 
+QLineEdit *TreeView::nameEditor() const
+{
+    if (!isEditing() || !currentItem())
+        return nullptr;
+    return qobject_cast<QLineEdit *>(indexWidget(indexFromItem(currentItem())));
+}
+
 bool TreeView::startEdit(QTreeWidgetItem *item)
 {
     if (!item)
@@ -263,8 +286,8 @@ bool TreeView::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event
     // every key; only an edit the view accepts (startEdit's, or one of its
     // edit triggers) is put to the owner, so that a refusal has no side
     // effects for offers that would never start an edit anyway.
-    const bool accepted = trigger == QAbstractItemView::AllEditTriggers ||
-                          (editTriggers() & trigger);
+    const bool accepted =
+        trigger == QAbstractItemView::AllEditTriggers || (editTriggers() & trigger);
     if (!accepted)
         return QTreeWidget::edit(index, trigger, event);
     if (onEditing && !onEditing(item))
@@ -345,6 +368,8 @@ QIcon TreeView::composedIcon(const QTreeWidgetItem *item, bool selected) const
     int image = imageIndex(item);
     if (selected && selectedIndex(item) >= 0)
         image = selectedIndex(item);
+    if (shownImage)
+        image = shownImage(item, image);
     const int state = stateIndex(item);
     const bool hasImage = image >= 0 && image < m_images.size();
     const bool hasState = state >= 0 && state < m_images.size();

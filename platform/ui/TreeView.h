@@ -13,6 +13,8 @@ class QTimer;
 // renaming and drag and drop inside the tree. The owner decides: a change of
 // the current node may be refused, an edit may be refused or restarted, and
 // a drop is accepted or refused per target.
+class QLineEdit;
+
 class TreeView : public QTreeWidget {
     Q_OBJECT
 public:
@@ -64,6 +66,12 @@ public:
     // whose text the owner refused).
     void restartEdit(QTreeWidgetItem *item);
     bool isEditing() const { return state() == QAbstractItemView::EditingState; }
+    // The most characters a name edit takes (what the stored field holds);
+    // 0: no limit.
+    void setEditMaxLength(int length) { m_editMaxLength = length; }
+    int editMaxLength() const { return m_editMaxLength; }
+    // The line edit of the name edit in progress, or null.
+    QLineEdit *nameEditor() const;
 
     // Makes `item` current as the user would; false when the owner refused
     // to leave the current node.
@@ -84,6 +92,9 @@ public:
     std::function<void(QTreeWidgetItem *item, const QString &text)> onEdited;
     // A drag of `dragged` over `target` (null: no node there); true accepts.
     std::function<bool(QTreeWidgetItem *dragged, QTreeWidgetItem *target)> onDragOver;
+    // The picture drawn for a node in place of the image it would show
+    // (its image, or its selected image while current); unset: that image.
+    std::function<int(const QTreeWidgetItem *item, int image)> shownImage;
     // The drop of `dragged` on `target`.
     std::function<void(QTreeWidgetItem *dragged, QTreeWidgetItem *target)> onDragDrop;
 
@@ -126,5 +137,6 @@ private:
     QTreeWidgetItem *m_dragged = nullptr;
     bool m_inChanging = false;
     int m_changeDelay = 0;
+    int m_editMaxLength = 0;
     QTimer *m_changeTimer = nullptr;
 };

@@ -29,9 +29,13 @@ MainWindowFixture::~MainWindowFixture()
     db::Session::setCurrent(nullptr);
 }
 
-std::shared_ptr<db::Session> MainWindowFixture::session() const { return DM->database(); }
+std::shared_ptr<db::Session> MainWindowFixture::session() const
+{
+    return DM->database();
+}
 
-void MainWindowFixture::addAnimal(int code, int owner, const QString &name, bool category, int order)
+void MainWindowFixture::addAnimal(int code, int owner, const QString &name, bool category,
+                                  int order)
 {
     db::Statement s(session().get(),
                     QStringLiteral("INSERT INTO DAnimals (ANIMAL_CODE, ANIMAL_NAME, ANIMAL_OWNER, "
@@ -40,14 +44,16 @@ void MainWindowFixture::addAnimal(int code, int owner, const QString &name, bool
     s.exec();
 }
 
-void MainWindowFixture::addSrvn(int code, int owner, const QString &name, bool ingredient, int order,
-                                int each, int vid)
+void MainWindowFixture::addSrvn(int code, int owner, const QString &name, bool ingredient,
+                                int order, int each, int vid)
 {
-    db::Statement s(session().get(),
-                    QStringLiteral("INSERT INTO DSrvn (SRVN_CODE, SRVN_NAME, SRVN_OWNER, SRVN_SRVN, "
-                                   "SRVN_ORDER, SRVN_EACH, SRVN_VID, SRVN_ME, SRVN_PREC) "
-                                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-    s.bindAll({code, name, owner, ingredient, order, each, vid > 0 ? QVariant(vid) : QVariant(), false, 6});
+    db::Statement s(
+        session().get(),
+        QStringLiteral("INSERT INTO DSrvn (SRVN_CODE, SRVN_NAME, SRVN_OWNER, SRVN_SRVN, "
+                       "SRVN_ORDER, SRVN_EACH, SRVN_VID, SRVN_ME, SRVN_PREC) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    s.bindAll({code, name, owner, ingredient, order, each, vid > 0 ? QVariant(vid) : QVariant(),
+               false, 6});
     s.exec();
 }
 
@@ -72,23 +78,29 @@ void MainWindowFixture::addComposite(int kind, int code, int animal, int srvn,
 {
     const QString h = kind == 1 ? QStringLiteral("DAllOsn") : QStringLiteral("DAllKnc");
     const QString p = kind == 1 ? QStringLiteral("ALLOSN_") : QStringLiteral("ALLKNC_");
-    db::Statement s(session().get(), QStringLiteral("INSERT INTO %1 (%2CODE, %2ANMCODE, %2NAME, %2SRVN) "
-                                                    "VALUES (?, ?, ?, ?)")
-                                         .arg(h, p));
-    s.bindAll({code, animal, QStringLiteral("Състав %1").arg(code), srvn > 0 ? QVariant(srvn) : QVariant()});
+    db::Statement s(session().get(),
+                    QStringLiteral("INSERT INTO %1 (%2CODE, %2ANMCODE, %2NAME, %2SRVN) "
+                                   "VALUES (?, ?, ?, ?)")
+                        .arg(h, p));
+    s.bindAll({code, animal, QStringLiteral("Състав %1").arg(code),
+               srvn > 0 ? QVariant(srvn) : QVariant()});
     s.exec();
     const QString r = kind == 1 ? QStringLiteral("DOSAll") : QStringLiteral("DKSAll");
     const QString q = kind == 1 ? QStringLiteral("OSALL_") : QStringLiteral("KSALL_");
     for (int c : components) {
-        db::Statement row(session().get(), QStringLiteral("INSERT INTO %1 (%2RCODE, %2ACODE, %2SCODE) "
-                                                          "VALUES (?, ?, ?)")
-                                               .arg(r, q));
+        db::Statement row(session().get(),
+                          QStringLiteral("INSERT INTO %1 (%2RCODE, %2ACODE, %2SCODE) "
+                                         "VALUES (?, ?, ?)")
+                              .arg(r, q));
         row.bindAll({code, animal, c});
         row.exec();
     }
 }
 
-void MainWindowFixture::exec(const QString &sql) { session()->execute(sql); }
+void MainWindowFixture::exec(const QString &sql)
+{
+    session()->execute(sql);
+}
 
 TDAJBIFORM *MainWindowFixture::openWindow()
 {
@@ -113,14 +125,15 @@ MainWindowFixture::AnimalRow MainWindowFixture::animal(int code)
 
 MainWindowFixture::SrvnRow MainWindowFixture::srvn(int code)
 {
-    db::Statement s(session().get(),
-                    QStringLiteral("SELECT SRVN_NAME, SRVN_OWNER, SRVN_ORDER, SRVN_SRVN, SRVN_EACH, "
-                                   "SRVN_PREC FROM DSrvn WHERE SRVN_CODE = ?"));
+    db::Statement s(
+        session().get(),
+        QStringLiteral("SELECT SRVN_NAME, SRVN_OWNER, SRVN_ORDER, SRVN_SRVN, SRVN_EACH, "
+                       "SRVN_PREC FROM DSrvn WHERE SRVN_CODE = ?"));
     s.bind(1, code);
     SrvnRow r;
     if (s.step())
-        r = SrvnRow{s.text(0),          int(s.int64(1)),     int(s.int64(2)),
-                    s.int64(3) != 0,    int(s.int64(4)),     int(s.int64(5))};
+        r = SrvnRow{s.text(0),       int(s.int64(1)), int(s.int64(2)),
+                    s.int64(3) != 0, int(s.int64(4)), int(s.int64(5))};
     return r;
 }
 

@@ -87,9 +87,13 @@ private Q_SLOTS:
         QCOMPARE(twin.Ozn, QStringLiteral("CP"));
         CurrencyName = QString(256, u'л');
         QCOMPARE(CurrencyName.size(), 255);
-        CurrencyName = QStringLiteral("лв");
-        const QString shown = QStringLiteral("12 ") + CurrencyName;
-        QCOMPARE(shown, QStringLiteral("12 лв"));
+        // The first 255 characters stay, not the last, also on assignment
+        // from a longer text of another origin.
+        CurrencyName = QString(254, u'л') + QStringLiteral("вX");
+        QCOMPARE(CurrencyName.text(), QString(254, u'л') + QStringLiteral("в"));
+        twin.Name = QStringLiteral("Ъ") + QString(299, u'а');
+        QVERIFY(twin.Name.text().startsWith(QStringLiteral("Ъа")));
+        QCOMPARE(twin.Name.size(), 255);
         QCOMPARE(ShortText(QString(400, u'x')).size(), 255);
     }
 

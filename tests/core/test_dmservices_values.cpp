@@ -2,9 +2,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "common/SeparatorScope.h"
 #include "core/DMuServices.h"
 #include "core/DclDjb.h"
-#include "common/SeparatorScope.h"
 #include "core/RealUtil.h"
 
 // The data module's services that need no table: the unit-change journal's

@@ -1,9 +1,9 @@
 #include <QTest>
 
 #include "common/DialogScript.h"
+#include "common/SeparatorScope.h"
 #include "core/DclDjb.h"
 #include "core/Measure.h"
-#include "common/SeparatorScope.h"
 #include "core/RealUtil.h"
 
 // Units of measure: the built-in table, precision masks, the precision after a
@@ -148,7 +148,9 @@ private Q_SLOTS:
         QTest::newRow("MJ to Kcal") << 2 << 7 << 8 << true << -1;
         QTest::newRow("different kinds") << 2 << 1 << 7 << true << 2;
         QTest::newRow("whole units give 3") << 0 << 1 << 2 << true << 3;
-        QTest::newRow("whole units of another kind give 3") << 0 << 1 << 7 << true << 3;
+        // The kind rule comes after the whole-units rule and keeps the 0, so
+        // the factors decide: % to MJ, factors 1 and 1, a resulting 0 is 1.
+        QTest::newRow("whole units of another kind follow the factors") << 0 << 1 << 7 << true << 1;
         QTest::newRow("never past 9") << 9 << 2 << 1 << true << 9;
         QTest::newRow("IU to thousand IU") << 2 << 4 << 5 << true << 5;
         QTest::newRow("same factor") << 4 << 1 << 6 << true << 4;

@@ -2,7 +2,9 @@
 // login prompt.
 
 #include <QDialog>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -110,6 +112,94 @@ private Q_SLOTS:
         QVERIFY(CheckPassword(QString(255, QLatin1Char('A'))));
     }
 
+    void aFileThatCannotBeReadIsAPasswordNothingMatches_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("a folder of that name") << "folder"
+                                               << "не може да се прочете";
+        QTest::newRow("damaged hash") << "damaged"
+                                      << "е повреден";
+        QTest::newRow("hash mark with nothing after it") << "mark only"
+                                                         << "е повреден";
+    }
+    void aFileThatCannotBeReadIsAPasswordNothingMatches()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, message);
+        if (kind == "folder")
+            QVERIFY(QDir().mkpath(PasswordFilePath()));
+        else if (kind == "damaged")
+            writeFileBytes(QByteArray("\0ZPW1\n", 6) + "$argon2id$v=19$m=65536,t=2,p=1$garbage");
+        else
+            writeFileBytes(QByteArray("\0ZPW1\n", 6));
+        QVERIFY(PasswordIsSet());
+        DialogScript script;
+        for (const QString &typed :
+             {QString(), QStringLiteral("x"), QStringLiteral("$argon2id$")}) {
+            script.ok();
+            QVERIFY2(!CheckPassword(typed), qPrintable(typed));
+            const QStringList texts = script.texts();
+            QCOMPARE(texts.size(), 1);
+            QVERIFY2(texts[0].contains(message) && texts[0].contains(PasswordFilePath()),
+                     qPrintable(texts[0]));
+        }
+        // The login lets nobody in; the change dialog changes nothing.
+        int prompts = 0;
+        {
+            Modal::ScopedHandler h([&](QDialog *d) {
+                d->findChild<QLineEdit *>(QStringLiteral("ENewPath"))->setText(QStringLiteral("x"));
+                return ++prompts < 3 ? int(QDialog::Accepted) : int(QDialog::Rejected);
+            });
+            script.ok().ok();
+            QVERIFY(!RunLogin(nullptr));
+        }
+        QCOMPARE(prompts, 3);
+        script.texts();
+        if (kind == "folder") {
+            script.ok().ok();
+            change(QString(), QStringLiteral("NEW"), QStringLiteral("NEW"));
+            const QStringList texts = script.texts();
+            QCOMPARE(texts.size(), 2);
+            QCOMPARE(texts[1], QStringLiteral("Паролата не се променя."));
+            QVERIFY(QFileInfo(PasswordFilePath()).isDir());
+        }
+    }
+
+    void theThreeEditsTakeTheSameLength()
+    {
+        TPasForm form;
+        QCOMPARE(form.EOldPath->maxLength(), 30);
+        QCOMPARE(form.ENewPath->maxLength(), 30);
+        QCOMPARE(form.EDblPath->maxLength(), 30);
+        // The longest password that can be set can be changed again.
+        const QString longest(40, QLatin1Char('a'));
+        form.ENewPath->setText(longest);
+        form.EDblPath->setText(longest);
+        form.accept();
+        QVERIFY(CheckPassword(longest.left(30)));
+        DialogScript script;
+        change(longest.left(30), QString(), QString());
+        QVERIFY(!PasswordIsSet());
+    }
+
+    void aPasswordThatCannotBeWrittenIsSaidSo()
+    {
+        QVERIFY(WritePassword(QStringLiteral("OLD")));
+        // The settings folder is gone and a file stands in its place.
+        const QString folder = SettingsFolder;
+        SettingsFolder = m_dir->filePath(QStringLiteral("blocked/Settings"));
+        QFile blocker(m_dir->filePath(QStringLiteral("blocked")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        DialogScript script;
+        script.ok();
+        change(QString(), QStringLiteral("NEW"), QStringLiteral("NEW"));
+        QCOMPARE(script.texts(), QStringList{QStringLiteral("Паролата не се променя.")});
+        SettingsFolder = folder;
+        QVERIFY(CheckPassword(QStringLiteral("old")));
+    }
+
     void upperCaseFollowsTheCyrillicCodePage()
     {
         QCOMPARE(PasswordUpper(QStringLiteral("абв їєґ ўђ abc")), QStringLiteral("АБВ ЇЄҐ ЎЂ ABC"));
@@ -131,22 +221,48 @@ private Q_SLOTS:
         const QString wrongOld = QStringLiteral("НЕВЯРНА СТАРА ПАРОЛА!\nПаролата не се променя.");
         const QString differ =
             QStringLiteral("РАЗЛИЧНИ НОВА ПАРОЛА И ПОВТОРЕНИЕТО Й!\nПаролата не се променя.");
-        QTest::newRow("no file: any old password") << "" << "нещо" << "нова" << "нова" << ""
+        QTest::newRow("no file: any old password") << ""
+                                                   << "нещо"
+                                                   << "нова"
+                                                   << "нова"
+                                                   << ""
                                                    << "НОВА";
-        QTest::newRow("right old password") << "hash:стара" << "СТАРА" << "нова" << "нова" << ""
+        QTest::newRow("right old password") << "hash:стара"
+                                            << "СТАРА"
+                                            << "нова"
+                                            << "нова"
+                                            << ""
                                             << "Нова";
-        QTest::newRow("wrong old password")
-            << "hash:стара" << "друга" << "нова" << "нова" << wrongOld << "стара";
-        QTest::newRow("repetition differs in case")
-            << "hash:стара" << "стара" << "нова" << "Нова" << differ << "стара";
-        QTest::newRow("empty new password removes it") << "hash:стара" << "стара" << "" << ""
-                                                       << "" << "-";
-        QTest::newRow("plain file replaced by the hash")
-            << "plain:стара" << "СТАРА" << "нова" << "нова" << "" << "нОВА";
-        QTest::newRow("empty file matches an empty old password")
-            << "empty" << "" << "нова" << "нова" << "" << "нова";
-        QTest::newRow("empty file refuses another old password")
-            << "empty" << "х" << "нова" << "нова" << wrongOld << "-";
+        QTest::newRow("wrong old password") << "hash:стара"
+                                            << "друга"
+                                            << "нова"
+                                            << "нова" << wrongOld << "стара";
+        QTest::newRow("repetition differs in case") << "hash:стара"
+                                                    << "стара"
+                                                    << "нова"
+                                                    << "Нова" << differ << "стара";
+        QTest::newRow("empty new password removes it") << "hash:стара"
+                                                       << "стара"
+                                                       << ""
+                                                       << ""
+                                                       << ""
+                                                       << "-";
+        QTest::newRow("plain file replaced by the hash") << "plain:стара"
+                                                         << "СТАРА"
+                                                         << "нова"
+                                                         << "нова"
+                                                         << ""
+                                                         << "нОВА";
+        QTest::newRow("empty file matches an empty old password") << "empty"
+                                                                  << ""
+                                                                  << "нова"
+                                                                  << "нова"
+                                                                  << ""
+                                                                  << "нова";
+        QTest::newRow("empty file refuses another old password") << "empty"
+                                                                 << "х"
+                                                                 << "нова"
+                                                                 << "нова" << wrongOld << "-";
     }
     void changeDialog()
     {

@@ -2,8 +2,8 @@
 #include <QTest>
 
 #include "common/DialogScript.h"
-#include "core/ReadEdit.h"
 #include "common/SeparatorScope.h"
+#include "core/ReadEdit.h"
 #include "core/RealUtil.h"
 
 // Reading typed numbers under a comma and a point locale: the rule of the

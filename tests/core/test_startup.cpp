@@ -19,7 +19,10 @@ class TestStartUp : public QObject {
     QTemporaryDir *m_dir = nullptr;
 
     QString path(const QString &rel) const { return m_dir->filePath(rel); }
-    QString defaultFolder() const { return path(QStringLiteral("data/QUELB/Zelta2004/DevedDB2004")); }
+    QString defaultFolder() const
+    {
+        return path(QStringLiteral("data/QUELB/Zelta2004/DevedDB2004"));
+    }
     QString aliasFile() const { return path(QStringLiteral("config/QUELB/aliases.ini")); }
     void writeAlias(const QString &folder)
     {
@@ -114,9 +117,8 @@ private Q_SLOTS:
         const auto shown = script.shown();
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown[0].kind, Dialogs::Kind::Error);
-        QCOMPARE(shown[0].text,
-                 QStringLiteral("Директорията ") + folder +
-                     QStringLiteral(" с базата данни не съществува."));
+        QCOMPARE(shown[0].text, QStringLiteral("Директорията ") + folder +
+                                    QStringLiteral(" с базата данни не съществува."));
         QVERIFY(!QFileInfo::exists(path(QStringLiteral("gone/Settings"))));
     }
 
@@ -154,24 +156,28 @@ private Q_SLOTS:
         const auto shown = script.shown();
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown[0].kind, Dialogs::Kind::Warning);
-        QCOMPARE(shown[0].text,
-                 QStringLiteral("Не може да се създаде директория ") +
-                     path(QStringLiteral("feed/ArchDay")) +
-                     QStringLiteral(" . Проверете правата за достъп.\n") +
-                     QStringLiteral("Не може да се създаде директория ") +
-                     path(QStringLiteral("feed/Settings")) +
-                     QStringLiteral(" . Проверете правата за достъп."));
+        QCOMPARE(shown[0].text, QStringLiteral("Не може да се създаде директория ") +
+                                    path(QStringLiteral("feed/ArchDay")) +
+                                    QStringLiteral(" . Проверете правата за достъп.\n") +
+                                    QStringLiteral("Не може да се създаде директория ") +
+                                    path(QStringLiteral("feed/Settings")) +
+                                    QStringLiteral(" . Проверете правата за достъп."));
     }
 
     void dataRoot_data()
     {
         QTest::addColumn<QString>("folder");
         QTest::addColumn<QString>("root");
-        QTest::newRow("two levels") << "/feed/db" << "/feed";
-        QTest::newRow("trailing separator") << "/feed/db/" << "/feed";
-        QTest::newRow("under the root") << "/db" << "/";
-        QTest::newRow("no separator") << "db" << "db";
-        QTest::newRow("the root") << "/" << "/";
+        QTest::newRow("two levels") << "/feed/db"
+                                    << "/feed";
+        QTest::newRow("trailing separator") << "/feed/db/"
+                                            << "/feed";
+        QTest::newRow("under the root") << "/db"
+                                        << "/";
+        QTest::newRow("no separator") << "db"
+                                      << "db";
+        QTest::newRow("the root") << "/"
+                                  << "/";
     }
     void dataRoot()
     {

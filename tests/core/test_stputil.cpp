@@ -6,9 +6,13 @@
 #include <QtEndian>
 #include <cstring>
 
+#include "common/DialogScript.h"
 #include "core/DclDjb.h"
 #include "core/StpUtil.h"
 #include "core/utility.h"
+
+#include <QWidget>
+#include <cmath>
 
 namespace {
 QByteArray hex(const char *h)
@@ -222,6 +226,36 @@ private Q_SLOTS:
         QCOMPARE(EstimParamCode, 5);
     }
 
+    void fontSizeIsKeptInItsLimitsWhenRead_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<int>("read");
+        for (const char *file : {"SCRFONT.STP", "PRNFONT.STP"}) {
+            QTest::addRow("%s 500", file) << file << 500 << 16;
+            QTest::addRow("%s 16", file) << file << 16 << 16;
+            QTest::addRow("%s 8", file) << file << 8 << 8;
+            QTest::addRow("%s 0", file) << file << 0 << 8;
+            QTest::addRow("%s -20", file) << file << -20 << 8;
+        }
+    }
+    void fontSizeIsKeptInItsLimitsWhenRead()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, stored);
+        QFETCH(int, read);
+        TFontRec font;
+        font.Name = QStringLiteral("DejaVu Sans");
+        font.Size = stored;
+        put(file, FontRecToBytes(font));
+        ScreenFont = TFontRec{};
+        PrinterFont = TFontRec{};
+        file == "SCRFONT.STP" ? LoadScreenFont() : LoadPrinterFont();
+        const TFontRec &loaded = file == "SCRFONT.STP" ? ScreenFont : PrinterFont;
+        QCOMPARE(loaded.Name.text(), QStringLiteral("DejaVu Sans"));
+        QCOMPARE(loaded.Size, read);
+    }
+
     void writtenFilesHoldTheExpectedBytes()
     {
         CurrencyName = QStringLiteral("лв");
@@ -353,11 +387,23 @@ private Q_SLOTS:
         QVERIFY(exists(QStringLiteral("folder.STP")));
     }
 
-    void printerProbeFollowsWhatQtKnows()
+    void withoutAPrinterOnlyThePreviewIsOffered()
     {
+        SetUtilityMessages();
+        DialogScript script;
+        PrinterPresent = false;
+        script.ok();
+        QVERIFY(!PrinterReady());
+        QCOMPARE(script.texts(), QStringList{MsgNoPrinter + QLatin1Char('\n') + MsgPreviewOnly});
+        // The preview box is then an A4 page at the screen's resolution.
+        ScreenPixelsPerInch = 96;
+        QWidget box;
+        SizePreviewBox(&box, 100);
+        QCOMPARE(box.width(), int(std::lround(96 * 210 / 25.4)));
+        QCOMPARE(box.height(), int(std::lround(96 * 297 / 25.4)) + 20);
         PrinterPresent = true;
-        ProbePrinter();
-        QCOMPARE(PrinterPresent, !QPrinterInfo::availablePrinterNames().isEmpty());
+        QVERIFY(PrinterReady());
+        QVERIFY(script.texts().isEmpty());
     }
 };
 

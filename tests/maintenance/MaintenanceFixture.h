@@ -58,8 +58,8 @@ inline QStringList databaseContent(const QString &path)
         out << QStringLiteral("<damaged>");
     for (const QString &t : s->tableNames()) {
         out << QStringLiteral("[%1]").arg(t);
-        db::Statement st(s.get(), QStringLiteral("SELECT * FROM %1 ORDER BY rowid")
-                                      .arg(db::quoteIdentifier(t)));
+        db::Statement st(
+            s.get(), QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(db::quoteIdentifier(t)));
         while (st.step()) {
             QStringList row;
             for (int c = 0; c < st.columnCount(); ++c)
@@ -85,9 +85,9 @@ inline QMap<QString, QByteArray> otherFiles(const QString &folder)
 inline void corruptTable(const QString &dbPath, const QString &table)
 {
     sqlite3 *h = nullptr;
-    QCOMPARE(sqlite3_open_v2(QFile::encodeName(dbPath).constData(), &h, SQLITE_OPEN_READONLY,
-                             nullptr),
-             SQLITE_OK);
+    QCOMPARE(
+        sqlite3_open_v2(QFile::encodeName(dbPath).constData(), &h, SQLITE_OPEN_READONLY, nullptr),
+        SQLITE_OK);
     sqlite3_stmt *st = nullptr;
     const QByteArray sql = "SELECT pageno, (SELECT page_size FROM pragma_page_size) FROM dbstat "
                            "WHERE name='" +
@@ -138,10 +138,10 @@ public:
         s->execute(QStringLiteral(
             "INSERT INTO DAnimals(ANIMAL_NAME, ANIMAL_OWNER, ANIMAL_ANML, ANIMAL_ORDER) VALUES "
             "('Крави', 0, 0, 1), ('Дойни крави', 1, 1, 1), ('Телета', 1, 1, 2)"));
-        s->execute(QStringLiteral(
-            "INSERT INTO DSrvn(SRVN_NAME, SRVN_ORDER, SRVN_OWNER, SRVN_VID) VALUES "
-            "('Фуражи', 1, 0, NULL), ('Царевица', 1, 1, 4), ('Люцерна', 2, 1, 3), "
-            "('Ечемик', 3, 1, 4)"));
+        s->execute(
+            QStringLiteral("INSERT INTO DSrvn(SRVN_NAME, SRVN_ORDER, SRVN_OWNER, SRVN_VID) VALUES "
+                           "('Фуражи', 1, 0, NULL), ('Царевица', 1, 1, 4), ('Люцерна', 2, 1, 3), "
+                           "('Ечемик', 3, 1, 4)"));
         s->execute(QStringLiteral("INSERT INTO DCENI(CENI_SCODE, CENI_DATE, CENI_CENA) VALUES "
                                   "(2, '2024-01-02', 0.41), (3, '2024-01-02', 0.22)"));
         s->execute(QStringLiteral("INSERT INTO TDTestWork VALUES (1, 2.5, 'работен ред')"));
@@ -159,10 +159,7 @@ public:
         db::Session::setCurrent(nullptr);
     }
 
-    QString databasePath() const
-    {
-        return QDir(DataFolder).filePath(dbfiles::databaseFileName());
-    }
+    QString databasePath() const { return QDir(DataFolder).filePath(dbfiles::databaseFileName()); }
     QString dataFile(const QString &name) const { return QDir(DataFolder).filePath(name); }
 
     // Lets go of the database (to change its file from outside) and takes it

@@ -73,9 +73,8 @@ private Q_SLOTS:
         const QString folder = m_root.filePath(QStringLiteral("new/nested"));
         QCOMPARE(choose(0, folder), int(QDialog::Accepted));
         QVERIFY(QFileInfo(folder).isDir());
-        QCOMPARE(script.texts(),
-                 QStringList{QStringLiteral("Каталог ") + folder +
-                             QStringLiteral(" не съществува. Да се създаде ли?")});
+        QCOMPARE(script.texts(), QStringList{QStringLiteral("Каталог ") + folder +
+                                             QStringLiteral(" не съществува. Да се създаде ли?")});
     }
 
     void modeZeroDeclinedCreatesNothingAndStaysOpen()
@@ -120,8 +119,8 @@ private Q_SLOTS:
         QTest::newRow("mode 0 as is") << 0 << d << true;
         QTest::newRow("mode 0 final separator") << 0 << d + QStringLiteral("/") << true;
         QTest::newRow("mode 1 other case") << 1 << d.toUpper() << true;
-        QTest::newRow("mode 1 lower case, separator") << 1 << d.toLower() + QStringLiteral("/")
-                                                      << true;
+        QTest::newRow("mode 1 lower case, separator")
+            << 1 << d.toLower() + QStringLiteral("/") << true;
         QTest::newRow("mode 1 by another path")
             << 1 << d + QStringLiteral("/../DevedDB2004") << true;
         QTest::newRow("mode 3 accepts it") << 3 << d << false;
@@ -138,8 +137,8 @@ private Q_SLOTS:
         QCOMPARE(choose(quint8(mode), typed),
                  refused ? int(QDialog::Rejected) : int(QDialog::Accepted));
         if (refused)
-            QCOMPARE(script.texts(),
-                     QStringList{QStringLiteral("Архивният каталог не може да съвпада с основния!")});
+            QCOMPARE(script.texts(), QStringList{QStringLiteral(
+                                         "Архивният каталог не може да съвпада с основния!")});
     }
 
     void modeOneDoesNotCheckExistence()

@@ -3,9 +3,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
 #include <sqlite3.h>
 #include <sys/wait.h>
-#include <csignal>
 #include <unistd.h>
 
 #include "maintenance/CopyFils.h"
@@ -66,8 +66,8 @@ void makeDatabase(const QString &path, const QStringList &rows)
 QStringList rowsOf(const QString &path)
 {
     sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY,
-                        nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) !=
+        SQLITE_OK) {
         sqlite3_close(db);
         return {QStringLiteral("<cannot open>")};
     }
@@ -140,10 +140,10 @@ private Q_SLOTS:
     void companionFilesAreTheRationFilesAndTheUnitJournal()
     {
         QTemporaryDir dir;
-        for (const char *name : {"0000002A.LPH", "0000002A.LSH", "0000002a.lhs", "00000010.OPH",
-                                 "00000010.osh", "00000010.OHS", "0000000B.KPH", "0000000B.KSH",
-                                 "0000000B.KHS", "otdim.otd", "deved.sqlite",
-                                 "deved.sqlite-journal", "notes.txt", "A.DB", "LPH", ".LPH"})
+        for (const char *name :
+             {"0000002A.LPH", "0000002A.LSH", "0000002a.lhs", "00000010.OPH", "00000010.osh",
+              "00000010.OHS", "0000000B.KPH", "0000000B.KSH", "0000000B.KHS", "otdim.otd",
+              "deved.sqlite", "deved.sqlite-journal", "notes.txt", "A.DB", "LPH", ".LPH"})
             writeFile(dir.filePath(QString::fromLatin1(name)), "x");
         QDir(dir.path()).mkdir(QStringLiteral("00000001.LPH"));
         QStringList expected{"0000000B.KHS", "0000000B.KPH", "0000000B.KSH", "0000002A.LPH",
@@ -209,8 +209,10 @@ private Q_SLOTS:
         QCOMPARE(quickCheck(db), QStringList{"ok"});
         QVERIFY(unreadableTables(db).isEmpty());
         sqlite3_stmt *st = nullptr;
-        sqlite3_prepare_v2(db, "SELECT pageno FROM dbstat WHERE name='T' AND pagetype='leaf' "
-                           "ORDER BY pageno LIMIT 1 OFFSET 3", -1, &st, nullptr);
+        sqlite3_prepare_v2(db,
+                           "SELECT pageno FROM dbstat WHERE name='T' AND pagetype='leaf' "
+                           "ORDER BY pageno LIMIT 1 OFFSET 3",
+                           -1, &st, nullptr);
         QCOMPARE(sqlite3_step(st), SQLITE_ROW);
         const int leaf = sqlite3_column_int(st, 0);
         sqlite3_finalize(st);
@@ -245,6 +247,71 @@ private Q_SLOTS:
         QVERIFY2(swap.commit(error), qPrintable(error));
         swap.finish();
         fx.verifyNew();
+    }
+
+    void journalLeftByAKilledWriterDoesNotStopTheRestore_data()
+    {
+        QTest::addColumn<QString>("journal");
+        QTest::newRow("hot journal of a killed transaction") << "hot";
+        QTest::newRow("journal whose transaction had ended") << "stale";
+        QTest::newRow("journal of a writer still at work") << "live";
+    }
+    void journalLeftByAKilledWriterDoesNotStopTheRestore()
+    {
+        QFETCH(QString, journal);
+        Fixture fx;
+        const QString db = QDir(fx.data).filePath(databaseFileName());
+        const QString jr = db + QStringLiteral("-journal");
+        sqlite3 *writer = nullptr;
+        if (journal == "hot") {
+            // The files as a kill in the middle of a write leaves them: the
+            // changed database pages with the journal of their old content.
+            const QString work = fx.dir.filePath(QStringLiteral("work.sqlite"));
+            QVERIFY(QFile::copy(db, work));
+            QCOMPARE(sqlite3_open(QFile::encodeName(work).constData(), &writer), SQLITE_OK);
+            exec(writer, "PRAGMA cache_size=1");
+            exec(writer, "BEGIN");
+            for (int i = 0; i < 200; ++i)
+                exec(writer, "INSERT INTO T(V) VALUES(hex(randomblob(400)))");
+            exec(writer, "UPDATE T SET V='half written' WHERE K=1");
+            QVERIFY(QFile::exists(work + QStringLiteral("-journal")));
+            QFile::remove(db);
+            QVERIFY(QFile::copy(work, db));
+            QVERIFY(QFile::copy(work + QStringLiteral("-journal"), jr));
+            exec(writer, "ROLLBACK");
+            sqlite3_close(writer);
+            writer = nullptr;
+        } else if (journal == "stale") {
+            // A journal that no longer belongs to a transaction: its header
+            // is cleared.
+            writeFile(jr, QByteArray(4096, '\0'));
+        } else {
+            QCOMPARE(sqlite3_open(QFile::encodeName(db).constData(), &writer), SQLITE_OK);
+            exec(writer, "BEGIN IMMEDIATE");
+            exec(writer, "UPDATE T SET V='in progress' WHERE K=1");
+            QVERIFY(QFile::exists(jr));
+        }
+
+        {
+            RestoreSwap swap(fx.data);
+            int code = -1;
+            QString file;
+            QVERIFY(swap.stage(fx.archive, code, file));
+            QString error;
+            const bool committed = swap.commit(error);
+            if (journal == "live") {
+                QVERIFY(!committed);
+                QVERIFY2(error.endsWith(QLatin1String("is still in use")), qPrintable(error));
+                QVERIFY(QFile::exists(jr));
+                exec(writer, "ROLLBACK");
+                sqlite3_close(writer);
+            } else {
+                QVERIFY2(committed, qPrintable(error));
+                swap.finish();
+            }
+        }
+        QVERIFY(!QFile::exists(jr));
+        journal == "live" ? fx.verifyOld() : fx.verifyNew();
     }
 
     void rollBackAfterCommitPutsTheOldDatabaseBack()

@@ -6,6 +6,7 @@
 #include "common/DialogScript.h"
 #include "maintenance/CopyFils.h"
 #include "maintenance/Rescue.h"
+#include "platform/db/DbError.h"
 
 using namespace maintfixture;
 
@@ -34,6 +35,77 @@ private Q_SLOTS:
         QCOMPARE(report, QString());
     }
 
+    void declaredTablesAndFieldsAreAddedBeforeTheCheck()
+    {
+        Fixture fx;
+        fx.release();
+        // A later version declares a new working table and a new field of
+        // an existing one.
+        db::TableDef work = *db::Schema::global().find(QStringLiteral("TDTestWork"));
+        const db::TableDef original = work;
+        work.fields << db::stringField(QStringLiteral("WORK_NOTE"), 40);
+        db::TableDef added;
+        added.name = QStringLiteral("TDTestAdded");
+        added.fields = {db::autoIncField(QStringLiteral("ADDED_CODE")),
+                        db::floatField(QStringLiteral("ADDED_KOL"))};
+        added.indexes = {{QStringLiteral("ByKol"), {QStringLiteral("ADDED_KOL")}, false}};
+        db::Schema::global().declare(work);
+        db::Schema::global().declare(added);
+        struct Undeclare {
+            db::TableDef original;
+            ~Undeclare()
+            {
+                db::Schema::global().declare(original);
+                QList<db::TableDef> rest;
+                for (const db::TableDef &t : db::Schema::global().tables())
+                    if (t.name != QLatin1String("TDTestAdded"))
+                        rest << t;
+                db::Schema::global().clear();
+                db::Schema::global().declare(rest);
+            }
+        } undeclare{original};
+
+        fx.reopen();
+        QString report;
+        CheckTables(false, QString(), report);
+        QVERIFY2(!report.isEmpty(), "the old layout fails the check of the new declarations");
+
+        QCOMPARE(
+            db::upgradeDatabase(DM->database()),
+            (QStringList{QStringLiteral("TDTestWork.WORK_NOTE"), QStringLiteral("TDTestAdded")}));
+        CheckTables(false, QString(), report);
+        QCOMPARE(report, QString());
+        // The rows stay; the new field is empty; a second run has nothing to do.
+        db::Statement st(DM->database().get(),
+                         QStringLiteral("SELECT WORK_NAME, WORK_NOTE FROM TDTestWork"));
+        QVERIFY(st.step());
+        QCOMPARE(st.text(0), QStringLiteral("работен ред"));
+        QVERIFY(st.isNull(1));
+        QVERIFY(db::upgradeDatabase(DM->database()).isEmpty());
+    }
+
+    void anUpgradeThatFailsChangesNothing()
+    {
+        Fixture fx;
+        fx.release();
+        db::TableDef added;
+        added.name = QStringLiteral("TDTestAdded");
+        added.fields = {db::integerField(QStringLiteral("ADDED_CODE"))};
+        db::Schema::global().declare(added);
+        fx.reopen();
+        const QStringList before = databaseContent(fx.databasePath());
+        DM->database()->execute(QStringLiteral("PRAGMA query_only = ON"));
+        QVERIFY_THROWS_EXCEPTION(db::DbError, db::upgradeDatabase(DM->database()));
+        QVERIFY(!DM->database()->tableExists(QStringLiteral("TDTestAdded")));
+        QCOMPARE(databaseContent(fx.databasePath()), before);
+        QList<db::TableDef> rest;
+        for (const db::TableDef &t : db::Schema::global().tables())
+            if (t.name != QLatin1String("TDTestAdded"))
+                rest << t;
+        db::Schema::global().clear();
+        db::Schema::global().declare(rest);
+    }
+
     void damagedTablesAreNamed_data()
     {
         QTest::addColumn<QString>("damage");
@@ -46,8 +118,7 @@ private Q_SLOTS:
             << "DROP TABLE TDTestWork" << true
             << "Таблиците TDTestWork на базата данни са повредени или липсват.";
         QTest::newRow("field missing")
-            << "ALTER TABLE DNPARAM RENAME TO X; CREATE TABLE DNPARAM(NPARAM_KEY INTEGER)"
-            << false
+            << "ALTER TABLE DNPARAM RENAME TO X; CREATE TABLE DNPARAM(NPARAM_KEY INTEGER)" << false
             << "Таблиците DNPARAM на базата данни са повредени или липсват.\nНе се прави архив.";
         QTest::newRow("two tables in the module's order")
             << "DROP TABLE DKSAll; DROP TABLE DPkzt" << false
@@ -149,8 +220,8 @@ private Q_SLOTS:
         QVERIFY(report.startsWith(QStringLiteral("Таблиците DPkzt, ")));
         QVERIFY(report.contains(QStringLiteral("DAnimals")));
         QVERIFY(report.contains(QStringLiteral("DSrvn")));
-        QVERIFY(report.endsWith(
-            QStringLiteral(" на архива са повредени или липсват.\nНе се извличат данни от архив.")));
+        QVERIFY(report.endsWith(QStringLiteral(
+            " на архива са повредени или липсват.\nНе се извличат данни от архив.")));
         writeFile(archive + QStringLiteral("/deved.sqlite"), bytes(10000, 3));
         QString notDb;
         CheckTables(false, archive, notDb);
@@ -163,8 +234,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("stamp");
         QTest::newRow("padded") << QDateTime(QDate(2024, 3, 5), QTime(7, 8, 9))
                                 << "2024-03-05-070809";
-        QTest::newRow("24-hour clock") << QDateTime(QDate(2031, 12, 31), QTime(23, 59, 58))
-                                       << "2031-12-31-235958";
+        QTest::newRow("24-hour clock")
+            << QDateTime(QDate(2031, 12, 31), QTime(23, 59, 58)) << "2031-12-31-235958";
     }
     void backupStamp()
     {
@@ -199,7 +270,8 @@ private Q_SLOTS:
         QString report;
         AutoBackup(true, QStringLiteral("F"), report);
         QCOMPARE(report, QString());
-        const QStringList folders = QDir(ArchDayFolder).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        const QStringList folders =
+            QDir(ArchDayFolder).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
         QCOMPARE(folders.size(), 1);
         const QString name = folders.first();
         QVERIFY(name.endsWith(QStringLiteral("-F")));
@@ -232,12 +304,58 @@ private Q_SLOTS:
         DM->database()->execute(QStringLiteral("DELETE FROM DCENI"));
         writeFile(fx.dataFile(QStringLiteral("0000002A.LPH")), bytes(10, 5));
         // A copy spelled in other letters is replaced, not kept beside.
-        QFile::rename(target + QStringLiteral("0000002A.LSH"), target + QStringLiteral("0000002a.lsh"));
+        QFile::rename(target + QStringLiteral("0000002A.LSH"),
+                      target + QStringLiteral("0000002a.lsh"));
         writeFile(target + QStringLiteral("deved.sqlite-journal"), bytes(512, 1));
         QVERIFY(CopyDatabaseTo(target, true));
         QCOMPARE(databaseContent(target + QStringLiteral("deved.sqlite")),
                  databaseContent(fx.databasePath()));
         QCOMPARE(otherFiles(target), otherFiles(DataFolder));
+    }
+
+    void aFailedBackupLeavesNoFolderAndNoPart()
+    {
+        Fixture fx;
+        fx.release();
+        QVERIFY(QFile::rename(fx.databasePath(), fx.databasePath() + QStringLiteral(".away")));
+        DialogScript script;
+        script.ok();
+        const QString target = ArchDayFolder + QStringLiteral("/2024-05-06-070809-F/");
+        QVERIFY(!CopyDatabaseTo(target, true));
+        QCOMPARE(script.texts().size(), 1);
+        QVERIFY(!QFileInfo::exists(target));
+        // Into a folder that was there: the folder stays, the parts go.
+        QDir().mkpath(target);
+        writeFile(target + QStringLiteral("deved.sqlite.part"), bytes(100, 1));
+        script.ok();
+        QVERIFY(!CopyDatabaseTo(target, true));
+        QVERIFY(QFileInfo(target).isDir());
+        QCOMPARE(QDir(target).entryList(QDir::Files), QStringList());
+    }
+
+    void startRemovesWhatKilledBackupsLeft()
+    {
+        Fixture fx;
+        const QString emptyStamped = ArchDayFolder + QStringLiteral("/2024-01-01-000000-F");
+        const QString killed = ArchDayFolder + QStringLiteral("/2024-01-02-101010-S");
+        const QString sound = ArchDayFolder + QStringLiteral("/2024-01-03-101010-F");
+        const QString mine = ArchDayFolder + QStringLiteral("/my notes");
+        for (const QString &f : {emptyStamped, killed, sound, mine})
+            QVERIFY(QDir().mkpath(f));
+        writeFile(killed + QStringLiteral("/deved.sqlite.part"), bytes(500, 1));
+        writeFile(killed + QStringLiteral("/0000002A.LPH"), bytes(50, 2));
+        writeFile(sound + QStringLiteral("/deved.sqlite"), bytes(500, 3));
+        writeFile(sound + QStringLiteral("/0000002A.LPH.part"), bytes(50, 4));
+        writeFile(mine + QStringLiteral("/note.txt"), "mine");
+        DialogScript script;
+        script.no();
+        QString report;
+        AutoBackup(true, QStringLiteral("F"), report);
+        QCOMPARE(report, QString());
+        QVERIFY(!QFileInfo::exists(emptyStamped));
+        QVERIFY(!QFileInfo::exists(killed));
+        QCOMPARE(QDir(sound).entryList(QDir::Files), QStringList{QStringLiteral("deved.sqlite")});
+        QVERIFY(QFileInfo::exists(mine + QStringLiteral("/note.txt")));
     }
 
     void aBackupFolderThatCannotBeMadeIsReported()

@@ -47,7 +47,10 @@ const QString PackQuestion = QStringLiteral("Преди пакетиране е 
                                             "от случаен срив по време на пакетиране.\n\n"
                                             "Ще пакетирате ли?");
 
-qint64 fileSize(const QString &path) { return QFileInfo(path).size(); }
+qint64 fileSize(const QString &path)
+{
+    return QFileInfo(path).size();
+}
 
 } // namespace
 
@@ -419,9 +422,8 @@ private Q_SLOTS:
 
         QCOMPARE(databaseContent(fx.databasePath()), before);
         QVERIFY2(fileSize(fx.databasePath()) < sizeBefore / 2,
-                 qPrintable(QStringLiteral("%1 -> %2")
-                                .arg(sizeBefore)
-                                .arg(fileSize(fx.databasePath()))));
+                 qPrintable(
+                     QStringLiteral("%1 -> %2").arg(sizeBefore).arg(fileSize(fx.databasePath()))));
         QCOMPARE(DM->database()->integrityCheck(), QStringLiteral("ok"));
         // The two tables are open again on their rows.
         QVERIFY(DM->SrvnTable.active());
@@ -504,6 +506,27 @@ private Q_SLOTS:
         QVERIFY(DM->SrvnTable.active());
         QVERIFY(!DM->AnimalTable.active());
         QCOMPARE(DM->SrvnTable.recNo(), 1);
+    }
+
+    void packingKeepsAnEmptyTreeTableOpen()
+    {
+        Fixture fx;
+        DM->database()->execute(QStringLiteral("DELETE FROM DAnimals"));
+        DM->AnimalTable.close();
+        DM->AnimalTable.open();
+        QVERIFY(DM->AnimalTable.active());
+        QCOMPARE(DM->AnimalTable.recordCount(), 0);
+        qint32 srvn = 0, animal = 0;
+        CloseDMTables(srvn, animal);
+        QCOMPARE(animal, OpenWithoutRow);
+        ReopenDMTables(srvn, animal);
+        // The next tree edit finds the table open.
+        QVERIFY(DM->AnimalTable.active());
+        QVERIFY(DM->SrvnTable.active());
+        DM->AnimalTable.append();
+        DM->AnimalTable.field(QStringLiteral("ANIMAL_NAME")).setValue(QStringLiteral("Кози"));
+        DM->AnimalTable.post();
+        QCOMPARE(DM->AnimalTable.recordCount(), 1);
     }
 };
 

@@ -5,18 +5,22 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
-#include <QElapsedTimer>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolBar>
 #include <QToolButton>
 
 #include "common/DialogScript.h"
 #include "common/MainWindowFixture.h"
+#include "core/DMu.h"
+#include "core/DclDjb.h"
+#include "platform/db/Session.h"
 #include "platform/ui/DBNavigator.h"
 #include "platform/ui/Modal.h"
 #include "platform/ui/TreeView.h"
@@ -137,8 +141,9 @@ private Q_SLOTS:
         QCOMPARE(w->item("NAut")->text(), QStringLiteral("Възстановяване от автоматичен архив"));
         QVERIFY(!w->item("NHelp")->isVisible());
         QVERIFY(!w->item("NSave")->isVisible());
-        QCOMPARE(w->windowTitle(), QStringLiteral("ЗЕЛТА 2004 - СЪСТАВЯНЕ НА ИНДИВИДУАЛНИ И ГРУПОВИ "
-                                                  "ДАЖБИ И СМЕСКИ ЗА ПРЕЖИВНИ И ДРУГИ ЖИВОТНИ"));
+        QCOMPARE(w->windowTitle(),
+                 QStringLiteral("ЗЕЛТА 2004 - СЪСТАВЯНЕ НА ИНДИВИДУАЛНИ И ГРУПОВИ "
+                                "ДАЖБИ И СМЕСКИ ЗА ПРЕЖИВНИ И ДРУГИ ЖИВОТНИ"));
         QCOMPARE(MsgPackConfirm, QStringLiteral("Ще пакетирате ли?"));
         QCOMPARE(w->formColor(), QColor(152, 203, 203));
     }
@@ -159,7 +164,8 @@ private Q_SLOTS:
         QStringList top;
         for (QAction *a : w->MainDjbMenu->actions())
             top << a->objectName();
-        QCOMPARE(top, (QStringList{"Setup1", "MRezept", "MSrvn", "MPkzt", "MOpt", "MDokum", "NSpis"}));
+        QCOMPARE(top,
+                 (QStringList{"Setup1", "MRezept", "MSrvn", "MPkzt", "MOpt", "MDokum", "NSpis"}));
         QCOMPARE(w->item("MSaveRecept")->shortcut(), QKeySequence(QStringLiteral("Ctrl+S")));
         QCOMPARE(w->item("NDjbHrSt")->shortcut(), QKeySequence(QStringLiteral("Ctrl+H")));
         QCOMPARE(w->item("NSOrderAsDB")->shortcut(), QKeySequence(QStringLiteral("Ctrl+N")));
@@ -167,7 +173,8 @@ private Q_SLOTS:
         QCOMPARE(w->item("NSZero")->shortcut(), QKeySequence(QStringLiteral("Ctrl+T")));
         QCOMPARE(w->item("MOpt")->shortcut(), QKeySequence(QStringLiteral("F10")));
         QCOMPARE(w->item("MDokum")->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
-        QCOMPARE(w->item("NOsnKnc")->text(), QStringLiteral("Съставяне на основна дажба/концентрат"));
+        QCOMPARE(w->item("NOsnKnc")->text(),
+                 QStringLiteral("Съставяне на основна дажба/концентрат"));
         QCOMPARE(menuLayout(w->item("NExtLim")->menu()), (QStringList{"NAllExtMin", "NAllExtMax"}));
     }
 
@@ -223,6 +230,193 @@ private Q_SLOTS:
         QCOMPARE(service, (QStringList{"NAut", "NRprFull"}));
     }
 
+    void lockedMenuComesBackAfterATreeEdit_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::newRow("rename") << "rename";
+        QTest::newRow("new category") << "new";
+    }
+    void lockedMenuComesBackAfterATreeEdit()
+    {
+        QFETCH(QString, edit);
+        DialogScript script;
+        w->LockMainMenu(true);
+        QTreeWidgetItem *cows = child(child(animalRoot(), "Говеда"), "Крави");
+        QTreeWidgetItem *node = cows;
+        if (edit == "rename") {
+            select(w->AnimalTree, cows);
+            QVERIFY(w->AnimalTree->onEditing(cows));
+        } else {
+            select(w->AnimalTree, cows->parent());
+            w->item("NAddAnimal")->trigger();
+            node = w->AnimalTree->currentItem();
+        }
+        QCOMPARE(w->pending(), TDAJBIFORM::Pending::AnimalName);
+        QVERIFY(!w->item("NExit")->isEnabled());
+        QVERIFY(!w->SrvnTree->isEnabled());
+        finishEdit(w->AnimalTree, node, QStringLiteral("Бикове"));
+        QCOMPARE(w->pending(), TDAJBIFORM::Pending::None);
+        QStringList enabled;
+        for (QAction *a : w->MainMenu->actions())
+            if (a->isEnabled() && a->isVisible())
+                enabled << a->objectName();
+        QCOMPARE(enabled, (QStringList{"NAbout", "NService", "NExit"}));
+        QVERIFY(w->item("NRprFull")->isEnabled());
+        QVERIFY(w->item("NAut")->isEnabled());
+        QVERIFY(!w->item("NPack")->isEnabled());
+        QVERIFY(w->AnimalTree->isEnabled());
+        QVERIFY(w->SrvnTree->isEnabled());
+    }
+
+    void moveButtonsFollowTheFocusAndTheCut()
+    {
+        w->show();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        QTreeWidgetItem *cows = child(child(animalRoot(), "Говеда"), "Крави");
+        select(w->AnimalTree, cows);
+        QVERIFY(w->AnimalTree->hasFocus());
+        for (const char *b : {"ATBUp", "ATBDn", "ATBLUp"})
+            QVERIFY2(w->toolButton(b)->isEnabled(), b);
+        w->item("NACut")->trigger();
+        QCOMPARE(w->pending(), TDAJBIFORM::Pending::AnimalMark);
+        // A cut waiting for its paste holds the moves, level up included.
+        for (const char *b : {"ATBUp", "ATBDn", "ATBLUp"})
+            QVERIFY2(!w->toolButton(b)->isEnabled(), b);
+        QVERIFY(!w->SrvnTree->isEnabled());
+        QTest::keyClick(w->AnimalTree, Qt::Key_Escape);
+        QCOMPARE(w->pending(), TDAJBIFORM::Pending::None);
+        for (const char *b : {"ATBUp", "ATBDn", "ATBLUp"})
+            QVERIFY2(w->toolButton(b)->isEnabled(), b);
+        // The other tree takes the focus and the buttons with it.
+        select(w->SrvnTree, child(srvnRoot(), "Обемисти"));
+        QVERIFY(!w->toolButton("ATBUp")->isEnabled());
+        QVERIFY(w->toolButton("STBUp")->isEnabled());
+    }
+
+    void keyIndicatorsAreLookedUpAgainWithTheTables()
+    {
+        // Codes of the database before a restore.
+        DM->WlagaCode = 7;
+        DM->SuhoCode = 8;
+        SuhoOzn = QStringLiteral("СВ");
+        w->LoadAllNeed();
+        QCOMPARE(DM->WlagaCode, 0);
+        QCOMPARE(DM->SuhoCode, 0);
+        QCOMPARE(QString(SuhoOzn), QString());
+        f->exec(QStringLiteral("INSERT INTO DPkzt (\"PKZT_CODE ID\", PKZT_NAME, PKZT_OZN) VALUES "
+                               "(3, 'Сухо вещество', 'СВ2'), (5, 'Влага', 'ВЛ')"));
+        w->LoadAllNeed();
+        QCOMPARE(DM->WlagaCode, 5);
+        QCOMPARE(DM->SuhoCode, 3);
+        QCOMPARE(QString(SuhoOzn), QStringLiteral("СВ2"));
+    }
+
+    void nameEditsTakeNoMoreThanTheFieldHolds_data()
+    {
+        QTest::addColumn<bool>("animal");
+        QTest::addColumn<int>("length");
+        QTest::newRow("category: ANIMAL_NAME") << true << 70;
+        QTest::newRow("ingredient: SRVN_NAME") << false << 255;
+    }
+    void nameEditsTakeNoMoreThanTheFieldHolds()
+    {
+        QFETCH(bool, animal);
+        QFETCH(int, length);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        TreeView *tree = animal ? w->AnimalTree : w->SrvnTree;
+        QTreeWidgetItem *node = animal ? child(child(animalRoot(), "Говеда"), "Крави")
+                                       : child(child(srvnRoot(), "Обемисти"), "Люцерна сено");
+        select(tree, node);
+        QVERIFY(tree->startEdit(node));
+        QLineEdit *editor = tree->nameEditor();
+        QVERIFY(editor);
+        QCOMPARE(editor->maxLength(), length);
+        // Typing past the limit: the node and the row keep one and the same name.
+        editor->selectAll();
+        QTest::keyClicks(editor, QString(length + 5, QLatin1Char('x')));
+        QCOMPARE(editor->text().size(), length);
+        DialogScript script;
+        QTest::keyClick(editor, Qt::Key_Return);
+        // The view commits the edit once the key is handled.
+        QTRY_VERIFY(!tree->isEditing());
+        QCOMPARE(node->text(0), QString(length, QLatin1Char('x')));
+        QCOMPARE(animal ? f->animal(2).name : f->srvn(2).name, node->text(0));
+    }
+
+    void treeKeepsFocusAndButtonsAfterANewName_data()
+    {
+        QTest::addColumn<bool>("animal");
+        QTest::newRow("animal tree") << true;
+        QTest::newRow("ingredient tree") << false;
+    }
+    void treeKeepsFocusAndButtonsAfterANewName()
+    {
+        QFETCH(bool, animal);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        TreeView *tree = animal ? w->AnimalTree : w->SrvnTree;
+        select(tree, animal ? child(animalRoot(), "Говеда") : child(srvnRoot(), "Обемисти"));
+        w->item(animal ? "NAddAnimal" : "NAddSrvn")->trigger();
+        QLineEdit *editor = tree->nameEditor();
+        QVERIFY(editor);
+        editor->selectAll();
+        QTest::keyClicks(editor, QStringLiteral("Bivoli"));
+        DialogScript script;
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_VERIFY(!tree->isEditing());
+        QCOMPARE(tree->currentItem()->text(0), QStringLiteral("Bivoli"));
+        QTRY_VERIFY(tree->hasFocus());
+        const char *up = animal ? "ATBUp" : "STBUp";
+        const char *levelUp = animal ? "ATBLUp" : "STBLUp";
+        QVERIFY(w->toolButton(up)->isEnabled());
+        QVERIFY(w->toolButton(levelUp)->isEnabled());
+        QVERIFY(w->item("NExit")->isEnabled());
+    }
+
+    void aSelectedGroupIsDrawnAsAFolder()
+    {
+        QTreeWidgetItem *group = child(srvnRoot(), "Обемисти");
+        QTreeWidgetItem *hay = child(group, "Люцерна сено");
+        QCOMPARE(TreeView::selectedIndex(group), 3);
+        QVERIFY(w->SrvnTree->shownImage);
+        QCOMPARE(w->SrvnTree->shownImage(group, 3), 1);
+        QCOMPARE(w->SrvnTree->shownImage(group, 0), 0);
+        QCOMPARE(w->SrvnTree->shownImage(hay, 3), 3);
+        QCOMPARE(w->SrvnTree->shownImage(hay, TreeView::imageIndex(hay)),
+                 TreeView::imageIndex(hay));
+    }
+
+    void toolBarsShowOneSeparatorBetweenGroups_data()
+    {
+        QTest::addColumn<bool>("animal");
+        QTest::addColumn<QString>("node");
+        QTest::newRow("animal group") << true << "Говеда";
+        QTest::newRow("animal category") << true << "Крави";
+        QTest::newRow("ingredient group") << false << "Обемисти";
+        QTest::newRow("ingredient") << false << "Ечемик";
+    }
+    void toolBarsShowOneSeparatorBetweenGroups()
+    {
+        QFETCH(bool, animal);
+        QFETCH(QString, node);
+        TreeView *tree = animal ? w->AnimalTree : w->SrvnTree;
+        QTreeWidgetItem *n = nullptr;
+        for (QTreeWidgetItem *i = tree->topLevelItem(0); i && !n; i = tree->nextInTreeOrder(i))
+            if (i->text(0) == node)
+                n = i;
+        QVERIFY(n);
+        select(tree, n);
+        animal ? w->SetAnimalPopupItems() : w->SetSrvnPopupItems();
+        QString shown;
+        for (QAction *a : (animal ? w->AnimalToolBar : w->SrvnToolBar)->actions())
+            if (a->isVisible())
+                shown += a->isSeparator() ? QLatin1Char('|') : QLatin1Char('b');
+        QVERIFY2(!shown.contains(QLatin1String("||")), qPrintable(shown));
+        QVERIFY2(!shown.startsWith(QLatin1Char('|')) && !shown.endsWith(QLatin1Char('|')),
+                 qPrintable(shown));
+    }
+
     // --- animal tree -------------------------------------------------------
 
     void animalPopupByNode_data()
@@ -231,13 +425,14 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("visibleEnabled");
         QTest::addColumn<QStringList>("hidden");
         QTest::newRow("root") << QString() << QStringList{"NAAdd"}
-                              << QStringList{"NADelete", "NACut", "NNorm", "NDeved", "NCopyNorm",
-                                             "NPasteNorm"};
+                              << QStringList{"NADelete", "NACut",     "NNorm",
+                                             "NDeved",   "NCopyNorm", "NPasteNorm"};
         QTest::newRow("group") << QStringLiteral("Говеда")
                                << QStringList{"NAAdd", "NADelete", "NACut"}
                                << QStringList{"NNorm", "NDeved", "NCopyNorm", "NPasteNorm"};
         QTest::newRow("category") << QStringLiteral("Крави")
-                                  << QStringList{"NADelete", "NACut", "NNorm", "NDeved", "NCopyNorm"}
+                                  << QStringList{"NADelete", "NACut", "NNorm", "NDeved",
+                                                 "NCopyNorm"}
                                   << QStringList{"NAAdd"};
     }
     void animalPopupByNode()
@@ -247,7 +442,8 @@ private Q_SLOTS:
         QFETCH(QStringList, hidden);
         QTreeWidgetItem *n = animalRoot();
         if (!node.isEmpty())
-            n = node == "Говеда" ? child(animalRoot(), node) : child(child(animalRoot(), "Говеда"), node);
+            n = node == "Говеда" ? child(animalRoot(), node)
+                                 : child(child(animalRoot(), "Говеда"), node);
         select(w->AnimalTree, n);
         w->SetAnimalPopupItems(); // runs the popup's rule and mirrors it on the tool bar
         for (const QString &name : visibleEnabled) {
@@ -346,8 +542,8 @@ private Q_SLOTS:
         QVERIFY(w->item("NExit")->isEnabled());
         QVERIFY(w->SrvnTree->isEnabled());
         QCOMPARE(f->animal(3).owner, 4);
-        QCOMPARE(f->animal(3).order, 2);  // after "Овце майки" (order 1)
-        QCOMPARE(f->animal(2).order, 1);  // the old group renumbered 1..n
+        QCOMPARE(f->animal(3).order, 2); // after "Овце майки" (order 1)
+        QCOMPARE(f->animal(2).order, 1); // the old group renumbered 1..n
         QCOMPARE(childTexts(sheep), (QStringList{"Овце майки", "Юници"}));
 
         // Before a category of another group: that group becomes its owner.
@@ -364,7 +560,8 @@ private Q_SLOTS:
 
     void escapeEndsACutAndRestoresEnabledStates()
     {
-        w->item("NParams")->setEnabled(false);
+        // A damaged-tables report locked the menu before the cut.
+        w->LockMainMenu(true);
         QTreeWidgetItem *cows = child(child(animalRoot(), "Говеда"), "Крави");
         select(w->AnimalTree, cows);
         w->NACutClick();
@@ -374,6 +571,8 @@ private Q_SLOTS:
         QCOMPARE(TreeView::stateIndex(cows), -1);
         QVERIFY(w->item("NAbout")->isEnabled());
         QVERIFY(!w->item("NParams")->isEnabled()); // as it was before the cut
+        QVERIFY(w->item("NExit")->isEnabled());
+        QVERIFY(w->item("NRprFull")->isEnabled());
         QVERIFY(w->SrvnTree->isEnabled());
     }
 
@@ -455,7 +654,8 @@ private Q_SLOTS:
         QVERIFY(w->item("NDefault")->isVisible() && w->item("NDefault")->isEnabled());
         QVERIFY(w->item("NOsnDefault")->isChecked());
         QVERIFY(!w->item("NKncDefault")->isChecked());
-        QCOMPARE(w->item("NOsnDefault")->text(), QStringLiteral("Включва се във всяка нова осн.дажба"));
+        QCOMPARE(w->item("NOsnDefault")->text(),
+                 QStringLiteral("Включва се във всяка нова осн.дажба"));
         QCOMPARE(w->item("NWhatKind")->text(), QStringLiteral("Обемист фураж"));
         QVERIFY(w->item("NWhatKind")->isVisible());
         select(w->SrvnTree, srvnRoot());
@@ -555,6 +755,42 @@ private Q_SLOTS:
         QCOMPARE(childTexts(g2), QStringList{"Царевица"});
     }
 
+    void deletingAnIngredientAsksAboutItsRationBeforeWriting_data()
+    {
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("Yes deletes the base ration") << true;
+        QTest::newRow("No unlinks it") << false;
+    }
+    void deletingAnIngredientAsksAboutItsRationBeforeWriting()
+    {
+        QFETCH(bool, yes);
+        // "Царевичен силаж" stands for a stored base ration of "Крави".
+        f->addComposite(1, 7, 2, 3, {5});
+        f->exec(
+            QStringLiteral("UPDATE DSrvn SET SRVN_OKCODE = 7, SRVN_VID = 1 WHERE SRVN_CODE = 3"));
+        delete w;
+        w = f->openWindow();
+        DialogScript script;
+        QList<bool> inTransaction;
+        Dialogs::setShowHook(
+            [&](const Dialogs::Shown &) { inTransaction << DM->database()->inTransaction(); });
+        script.yes().answer(yes ? Dialogs::Answer::Yes : Dialogs::Answer::No);
+        select(w->SrvnTree, child(child(srvnRoot(), "Обемисти"), "Царевичен силаж"));
+        w->item("NSDelete")->trigger();
+        Dialogs::setShowHook({});
+        const QStringList texts = script.texts();
+        QCOMPARE(texts.size(), 2);
+        QCOMPARE(texts[1], QStringLiteral("Изтриване на основната дажба Състав 7 ?"));
+        // Nobody else waits on the database while the user thinks.
+        QCOMPARE(inTransaction, (QList<bool>{false, false}));
+        QVERIFY(!f->hasSrvn(3));
+        db::Statement st(DM->database().get(),
+                         QStringLiteral("SELECT ALLOSN_SRVN FROM DAllOsn WHERE ALLOSN_CODE = 7"));
+        QCOMPARE(st.step(), !yes);
+        if (!yes)
+            QVERIFY(st.isNull(0));
+    }
+
     void componentsOfCompositeIngredientsStay_data()
     {
         QTest::addColumn<int>("kind");
@@ -583,8 +819,9 @@ private Q_SLOTS:
         script.ok();
         w->NSDeleteClick();
         QCOMPARE(script.texts(),
-                 QStringList{"Суровини от групата\nКОНЦЕНТРАТИ\nса компоненти на основни дажби или "
-                             "концентрати\nизползуващи се като суровини.\n\nГрупата няма да се изтрие."});
+                 QStringList{
+                     "Суровини от групата\nКОНЦЕНТРАТИ\nса компоненти на основни дажби или "
+                     "концентрати\nизползуващи се като суровини.\n\nГрупата няма да се изтрие."});
         QVERIFY(f->hasSrvn(4));
         QVERIFY(f->hasSrvn(6));
         QCOMPARE(g2->childCount(), 3);
@@ -617,7 +854,8 @@ private Q_SLOTS:
 
     void normCopyIsMarkedAskedAndEnded()
     {
-        f->exec(QStringLiteral("INSERT INTO DPARAM (PARAM_CODE, PARAM_NAME, PARAM_OZN) VALUES (1, 'ЖИВА МАСА', 'ЖМ')"));
+        f->exec(QStringLiteral("INSERT INTO DPARAM (PARAM_CODE, PARAM_NAME, PARAM_OZN) VALUES (1, "
+                               "'ЖИВА МАСА', 'ЖМ')"));
         DialogScript script;
         QTreeWidgetItem *cattle = child(animalRoot(), "Говеда");
         QTreeWidgetItem *cows = child(cattle, "Крави");
@@ -705,10 +943,33 @@ private Q_SLOTS:
         w->show();
         QVERIFY(QTest::qWaitForWindowActive(w));
         QSignalSpy docs(w->item("MDokum"), &QAction::triggered);
-        w->SrvnTree->setFocus();
-        QTest::keyClick(w->SrvnTree, Qt::Key_Q, Qt::ControlModifier); // no move pending: nothing
-        w->AnimalTree->setFocus();
+        QSignalSpy animalPaste(w->item("NAPaste"), &QAction::triggered);
+        QSignalSpy srvnPaste(w->item("NSPaste"), &QAction::triggered);
+        // Ctrl+Q is the ration menu's "Документация" and each tree's paste:
+        // in the catalogue view the tree's paste runs.
+        QTreeWidgetItem *hay = child(child(srvnRoot(), "Обемисти"), "Люцерна сено");
+        select(w->SrvnTree, hay);
+        QTest::keyClick(w->SrvnTree, Qt::Key_R, Qt::ControlModifier); // cut
+        QCOMPARE(TreeView::stateIndex(hay), 4);
+        select(w->SrvnTree, child(srvnRoot(), "Концентрати"));
+        QTest::keyClick(w->SrvnTree, Qt::Key_Q, Qt::ControlModifier);
+        QCOMPARE(srvnPaste.count(), 1);
+        QCOMPARE(hay->parent()->text(0), QStringLiteral("Концентрати"));
+        QCOMPARE(f->srvn(2).owner, 4);
+
+        QTreeWidgetItem *heifers = child(child(animalRoot(), "Говеда"), "Юници");
+        select(w->AnimalTree, heifers);
+        QTest::keyClick(w->AnimalTree, Qt::Key_R, Qt::ControlModifier);
+        QCOMPARE(TreeView::stateIndex(heifers), 4);
+        select(w->AnimalTree, child(animalRoot(), "Овце"));
         QTest::keyClick(w->AnimalTree, Qt::Key_Q, Qt::ControlModifier);
+        QCOMPARE(animalPaste.count(), 1);
+        QCOMPARE(heifers->parent()->text(0), QStringLiteral("Овце"));
+        QCOMPARE(docs.count(), 0);
+        // With no cut pending the tree's paste is off and still nothing of
+        // the ration menu runs.
+        QTest::keyClick(w->AnimalTree, Qt::Key_Q, Qt::ControlModifier);
+        QCOMPARE(animalPaste.count(), 1);
         QCOMPARE(docs.count(), 0);
     }
 

@@ -5,11 +5,17 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDateEdit>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
+#include <QLockFile>
 #include <QMenuBar>
+#include <QProcess>
+#include <QStatusBar>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -117,6 +123,7 @@ private Q_SLOTS:
         delete DM;
         DM = nullptr;
         db::Session::setCurrent(nullptr);
+        UnlockDataFolder();
         delete m_dir;
         m_dir = nullptr;
     }
@@ -126,10 +133,23 @@ private Q_SLOTS:
         QTest::addColumn<QString>("setup");
         QTest::addColumn<QString>("message");
         QTest::addColumn<int>("step");
-        QTest::newRow("no alias and no default folder") << "none" << "Error 5 in SetFolders;" << 200;
-        QTest::newRow("missing database folder") << "alias" << "Директорията %1 с базата данни не съществува." << 200;
-        QTest::newRow("no database file") << "nofile" << "Bad AnimalTable" << 212;
-        QTest::newRow("ingredient table does not open") << "nosrvn" << "Bad SrvnTable" << 207;
+        QTest::newRow("no alias and no default folder") << "none"
+                                                        << "Error 5 in SetFolders;" << 200;
+        QTest::newRow("missing database folder")
+            << "alias"
+            << "Директорията %1 с базата данни не съществува." << 200;
+        QTest::newRow("no database file") << "nofile"
+                                          << "Bad AnimalTable" << 212;
+        QTest::newRow("ingredient table does not open") << "nosrvn"
+                                                        << "Bad SrvnTable" << 207;
+        QTest::newRow("root of the file system")
+            << "root"
+            << "Директорията / с базата данни не съществува." << 200;
+        QTest::newRow("second copy on the folder")
+            << "locked"
+            << "Базата данни в каталог\n%1\nсе използва от друго копие на програмата.\n\n"
+               "Затворете го и стартирайте отново."
+            << 200;
     }
     void startFailures()
     {
@@ -151,7 +171,25 @@ private Q_SLOTS:
             makeDatabase();
             auto s = db::Session::open(dbFolder() + QStringLiteral("/deved.sqlite"));
             s->execute(QStringLiteral("DROP TABLE DSrvn"));
+        } else if (setup == QLatin1String("root")) {
+            QVERIFY(!QFileInfo::exists(QStringLiteral("/ArchDay")));
+            QDir().mkpath(m_dir->filePath(QStringLiteral("config/QUELB")));
+            QFile ini(m_dir->filePath(QStringLiteral("config/QUELB/aliases.ini")));
+            QVERIFY(ini.open(QIODevice::WriteOnly));
+            ini.write("[Deved]\nPATH=/\n");
+            ini.close();
+            ReloadEngineAliases();
         }
+        // Another running copy holds the folder.
+        std::unique_ptr<QLockFile> other;
+        if (setup == QLatin1String("locked")) {
+            makeDatabase();
+            other = std::make_unique<QLockFile>(dbFolder() + QStringLiteral("/Zelta2004.lock"));
+            QVERIFY(other->tryLock());
+            message = message.arg(dbFolder());
+        }
+        const QStringList filesBefore =
+            QDir(dbFolder()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
         DialogScript script;
         script.ok();
         int prompts = 0;
@@ -166,6 +204,12 @@ private Q_SLOTS:
         QCOMPARE(shown[0].text, message);
         QVERIFY(StartFailed);
         QCOMPARE(StartStep, step);
+        QVERIFY(!QFileInfo::exists(QStringLiteral("/ArchDay")));
+        QVERIFY(!QFileInfo::exists(QStringLiteral("/Settings")));
+        // A second copy made or changed nothing in the database folder.
+        if (other)
+            QCOMPARE(QDir(dbFolder()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
+                     filesBefore);
         // The first activation closed the window: nothing loaded, asked or
         // backed up.
         QTRY_VERIFY(!w->isVisible());
@@ -189,6 +233,14 @@ private Q_SLOTS:
         QVERIFY(!StartFailed);
         QCOMPARE(StartStep, 210);
         QCOMPARE(DataFolder, dbFolder());
+        // The folder stays in the status bar when a menu item's hint passes.
+        auto *folderLabel = w->statusBar()->findChild<QLabel *>(QStringLiteral("DBFolderLabel"));
+        QVERIFY(folderLabel);
+        QCOMPARE(folderLabel->text(), QStringLiteral("Каталог с базата данни: ") + dbFolder());
+        w->statusBar()->showMessage(QStringLiteral("подсказка"));
+        w->statusBar()->clearMessage();
+        QVERIFY(folderLabel->isVisibleTo(w));
+        QCOMPARE(folderLabel->text(), QStringLiteral("Каталог с базата данни: ") + dbFolder());
         auto shown = script.shown();
         QCOMPARE(shown.size(), 1);
         QVERIFY(isBackupQuestion(shown[0], QStringLiteral("F")));
@@ -214,9 +266,8 @@ private Q_SLOTS:
             s->execute(QStringLiteral(
                 "INSERT INTO DSrvn (SRVN_CODE, SRVN_NAME, SRVN_OWNER, SRVN_SRVN, SRVN_ORDER, "
                 "SRVN_EACH, SRVN_ME, SRVN_PREC) VALUES (1, 'Царевица', 0, 1, 1, 0, 0, 6)"));
-            s->execute(QStringLiteral(
-                "INSERT INTO DCENI (CENI_SCODE, CENI_DATE, CENI_CENA) VALUES "
-                "(1, '2020-01-01', 0.30), (1, '2021-06-01', 0.42)"));
+            s->execute(QStringLiteral("INSERT INTO DCENI (CENI_SCODE, CENI_DATE, CENI_CENA) VALUES "
+                                      "(1, '2020-01-01', 0.30), (1, '2021-06-01', 0.42)"));
         }
         DialogScript script;
         script.no();
@@ -299,6 +350,32 @@ private Q_SLOTS:
         script.no();
     }
 
+    void aLockOfAGoneProcessIsTakenOver()
+    {
+        makeDatabase();
+        // The lock file of a copy that was killed: its process is gone.
+        QProcess gone;
+        gone.start(QStringLiteral("true"));
+        QVERIFY(gone.waitForStarted());
+        const qint64 pid = gone.processId();
+        QVERIFY(gone.waitForFinished());
+        QFile lock(dbFolder() + QStringLiteral("/Zelta2004.lock"));
+        QVERIFY(lock.open(QIODevice::WriteOnly));
+        lock.write(QByteArray::number(pid) + '\n' + QCoreApplication::applicationName().toUtf8() +
+                   '\n' + QSysInfo::machineHostName().toUtf8() + '\n');
+        lock.close();
+        DialogScript script;
+        script.no();
+        start();
+        QVERIFY(!StartFailed);
+        QVERIFY(isBackupQuestion(script.shown().value(0), QStringLiteral("F")));
+        // This run holds the folder now.
+        QLockFile second(dbFolder() + QStringLiteral("/Zelta2004.lock"));
+        QVERIFY(!second.tryLock());
+        script.no();
+        QVERIFY(w->close());
+    }
+
     void closeRefusedWhileRationOpenButEstimSaved()
     {
         makeDatabase();
@@ -316,11 +393,12 @@ private Q_SLOTS:
         QVERIFY(DM->AnimalTable.active());
         QVERIFY(script.shown().isEmpty());
 
-        // A pending command ("Изход" disabled) refuses the close as well.
+        // A pending command (a name edit in a tree) refuses the close as well.
         w->setMenu(w->MainMenu);
-        w->item(QStringLiteral("NExit"))->setEnabled(false);
+        w->setPending(TDAJBIFORM::Pending::AnimalName);
+        QVERIFY(!w->item(QStringLiteral("NExit"))->isEnabled());
         QVERIFY(!w->close());
-        w->item(QStringLiteral("NExit"))->setEnabled(true);
+        w->setPending(TDAJBIFORM::Pending::None);
         script.no();
         QVERIFY(w->close());
     }
@@ -385,6 +463,23 @@ private Q_SLOTS:
         QCOMPARE(w->font().family(), designed.family());
         QCOMPARE(ScreenFont.Name.text(), QStringLiteral("DejaVu Serif"));
         script.no();
+    }
+
+    void datesNameTheMonthInBulgarianUnderAnyLocale()
+    {
+        const QLocale keep;
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        TodayDate = QDate(2026, 3, 9);
+        {
+            TDjbSetupForm setup(nullptr);
+            QCOMPARE(setup.TodayDateTime->text(),
+                     QStringLiteral("9 ") + MonthNames[3] + QStringLiteral(" 2026"));
+        }
+        TDAJBIFORM window;
+        window.PDate->setDisplayFormat(QStringLiteral("MMMM"));
+        window.PDate->setDate(QDate(2026, 11, 1));
+        QCOMPARE(window.PDate->text(), MonthNames[11]);
+        QLocale::setDefault(keep);
     }
 
     void oldTdokGetsItsOrderField()

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QApplication>
+#include <QString>
+
+#include <exception>
+#include <functional>
+
+// The one boundary between a user command and the data layer. A command (a
+// menu or popup item, a tool button, a drop, an edit that posts) runs through
+// RunCommand; an error that leaves it is shown in an error dialog as
+// "Error in <command>" with the engine's text, after the transaction that
+// failed has rolled back. A silent refusal (db::Abort) has already been told
+// and shows nothing.
+//
+// Returns false when the command ended with an error.
+bool RunCommand(const QString &command, const std::function<void()> &body);
+
+// The text shown for an error that left a command.
+QString CommandErrorText(const QString &command, const std::exception &error);
+
+// The net under the event loop: an exception that leaves an event handler
+// (a command connected without the guard, a paint, a timer) is shown like a
+// command's error and the loop goes on; nothing reaches std::terminate.
+class GuardedApplication : public QApplication {
+public:
+    GuardedApplication(int &argc, char **argv);
+    bool notify(QObject *receiver, QEvent *event) override;
+
+    // The name a caught error is reported under: the object the event was
+    // for, or the menu item that was active in it.
+    static QString commandName(QObject *receiver);
+};

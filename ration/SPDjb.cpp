@@ -1,0 +1,422 @@
+#include "ration/SPDjb.h"
+
+#include "core/DMu.h"
+#include "core/DclDjb.h"
+#include "core/DimGrid.h"
+#include "core/Measure.h"
+#include "core/RealUtil.h"
+#include "core/utility.h"
+#include "ingredients/HrStoinLocal.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Hourglass.h"
+#include "platform/ui/StringGrid.h"
+#include "ration/RationMatrix.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QScreen>
+#include <QStyledItemDelegate>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+const QString FeedKinds[] = {QString(),
+                             QStringLiteral("Суровина - основна дажба"),
+                             QStringLiteral("Суровина - концентрат"),
+                             QStringLiteral("Обемист фураж"),
+                             QStringLiteral("Концентриран фураж"),
+                             QStringLiteral("Обемист/конц. фураж")};
+
+// Cells of indicators that are not in the ration are drawn on silver, their
+// text 2 pixels from the left and centred vertically.
+class MatrixCellDelegate : public QStyledItemDelegate {
+public:
+    MatrixCellDelegate(RationMatrix *matrix, QObject *parent)
+        : QStyledItemDelegate(parent), m_matrix(matrix)
+    {
+    }
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override
+    {
+        const int c = index.column();
+        const int r = index.row();
+        painter->setFont(option.font);
+        if (c == 0 || r == 0) {
+            // The fixed cells take the window's colour.
+            painter->fillRect(option.rect, QColor(0, 255, 128));
+            painter->setPen(QColor(0, 160, 80));
+            painter->drawRect(option.rect.adjusted(0, 0, -1, -1));
+            painter->setPen(Qt::black);
+            painter->drawText(option.rect.adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                              index.data(Qt::DisplayRole).toString());
+            return;
+        }
+        if (c >= 1 && r >= 1 && c <= m_matrix->dataColCount() && r <= m_matrix->dataRowCount() &&
+            m_matrix->column(c).Mark < 0) {
+            painter->fillRect(option.rect, QColor(192, 192, 192));
+            painter->drawText(option.rect.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                              index.data(Qt::DisplayRole).toString());
+            if (option.state & QStyle::State_HasFocus) {
+                painter->setPen(Qt::DotLine);
+                painter->drawRect(option.rect.adjusted(0, 0, -1, -1));
+            }
+            return;
+        }
+        QStyledItemDelegate::paint(painter, option, index);
+    }
+
+private:
+    RationMatrix *m_matrix;
+};
+
+} // namespace
+
+TSPDjbForm::TSPDjbForm(QWidget *parent, RationMatrix *matrix) : QDialog(parent), m_matrix(matrix)
+{
+    setObjectName(QStringLiteral("SPDjbForm"));
+    setWindowTitle(QStringLiteral("ХРАНИТЕЛНА СТОЙНОСТ НА СУРОВИНИТЕ"));
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(0, 255, 128));
+    setPalette(pal);
+    setAutoFillBackground(true);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    MainMenu = new QMenuBar(this);
+    MainMenu->setObjectName(QStringLiteral("MainMenu"));
+    NExit = MainMenu->addAction(QStringLiteral("Изход"));
+    NExit->setObjectName(QStringLiteral("NExit"));
+    connect(NExit, &QAction::triggered, this, [this] { done(QDialog::Accepted); });
+    layout->setMenuBar(MainMenu);
+
+    auto *find = new QFrame(this);
+    find->setObjectName(QStringLiteral("FindPanel"));
+    auto *fl = new QHBoxLayout(find);
+    fl->setContentsMargins(8, 4, 8, 4);
+    fl->setSpacing(8);
+    auto *values = new QLabel(QStringLiteral("Стойности"), find);
+    CSuhoAll = new QComboBox(find);
+    CSuhoAll->setObjectName(QStringLiteral("CSuhoAll"));
+    CSuhoAll->addItems(
+        {QStringLiteral("При естествена влажност"), QStringLiteral("В сухото вещество")});
+    CSuhoAll->setCurrentIndex(0);
+    connect(CSuhoAll, &QComboBox::currentIndexChanged, this, &TSPDjbForm::CSuhoAllChange);
+    fl->addWidget(values);
+    fl->addWidget(CSuhoAll);
+    EditLabel =
+        new QLabel(QStringLiteral("  Отчита се САМО ЗАВИСИМОСТТА ОТ СУХОТО ВЕЩЕСТВО!  "), find);
+    EditLabel->setObjectName(QStringLiteral("EditLabel"));
+    EditLabel->setStyleSheet(QStringLiteral("background: red; color: yellow; font-weight: bold;"));
+    EditLabel->hide();
+    fl->addWidget(EditLabel);
+    fl->addStretch(1);
+    layout->addWidget(find);
+
+    SPGrid = new StringGrid(this);
+    SPGrid->setObjectName(QStringLiteral("SPGrid"));
+    SPGrid->setFixedRows(1);
+    SPGrid->setFixedCols(1);
+    SPGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    SPGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    SPGrid->installEventFilter(this);
+    SPGrid->setItemDelegate(new MatrixCellDelegate(m_matrix, SPGrid));
+    layout->addWidget(SPGrid, 1);
+    connect(SPGrid, &QAbstractItemView::doubleClicked, this,
+            [this](const QModelIndex &i) { startEdit(i.column(), i.row()); });
+    connect(SPGrid, &StringGrid::cellEdited, this,
+            [this](int, int, const QString &text) { finishEdit(text); });
+
+    Panel1 = new QLabel(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFrameShape(QFrame::Panel);
+    layout->addWidget(Panel1);
+
+    SPPopup = new QMenu(this);
+    SPPopup->setObjectName(QStringLiteral("SPPopup"));
+    NPkzt = info(QStringLiteral("NPkzt"), QStringLiteral("Показател"));
+    NOzn = info(QStringLiteral("NOzn"), QStringLiteral("Означение"));
+    NMicro = info(QStringLiteral("NMicro"), QStringLiteral("Микроелемент"));
+    NDim = info(QStringLiteral("NDim"), QStringLiteral("Мярка"));
+    NOtherDim = SPPopup->addMenu(QStringLiteral("Избор на друга мярка"));
+    NOtherDim->setObjectName(QStringLiteral("NOtherDim"));
+    NInRation = info(QStringLiteral("NInRation"), QStringLiteral("В дажбата"));
+    SPPopup->addSeparator();
+    NAsFed = info(QStringLiteral("NAsFed"), QStringLiteral("Съдържание при естествена влажност:"));
+    SPPopup->addSeparator();
+    NSrvn = info(QStringLiteral("NSrvn"), QStringLiteral("Суровина"));
+    NPremix = info(QStringLiteral("NPremix"),
+                   QStringLiteral("Витамини и микроелементи само от премикси"));
+    NVid = info(QStringLiteral("NVid"), QStringLiteral("Вид"));
+    SPPopup->addSeparator();
+    NEditHrSt = info(QStringLiteral("NEditHrSt"),
+                     QStringLiteral("Редакция  на хранителната стойност на суровината"));
+    NEditHrSt->setShortcut(QKeySequence(QStringLiteral("Ctrl+E")));
+    addAction(NEditHrSt);
+    connect(NEditHrSt, &QAction::triggered, this, &TSPDjbForm::NEditHrStClick);
+    for (int n = 1; n <= MeasureCount; ++n) {
+        if (n == 6 || n == 9 || n == 10 || n == 11)
+            continue;
+        QAction *a = NOtherDim->addAction(Measures[n].Name);
+        a->setObjectName(QStringLiteral("P_") + QString::number(n));
+        connect(a, &QAction::triggered, this, [this, n] { chooseUnit(n); });
+    }
+    SPGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(SPGrid, &QWidget::customContextMenuRequested, this, &TSPDjbForm::popup);
+
+    // Moving a row or a column moves its entry of the matrix.
+    SPGrid->verticalHeader()->setSectionsMovable(true);
+    SPGrid->horizontalHeader()->setSectionsMovable(true);
+    connect(SPGrid->verticalHeader(), &QHeaderView::sectionMoved, this,
+            [this](int, int from, int to) { rowMoved(from, to); });
+    connect(SPGrid->horizontalHeader(), &QHeaderView::sectionMoved, this,
+            [this](int, int from, int to) { colMoved(from, to); });
+
+    if (QScreen *s = QGuiApplication::primaryScreen())
+        resize(qRound(0.8 * s->geometry().width()), qRound(0.8 * s->geometry().height()));
+    hide();
+}
+
+TSPDjbForm::~TSPDjbForm() = default;
+
+MatrixKeyColumns TSPDjbForm::keys() const
+{
+    return DM ? MatrixKeyColumnsOf(*m_matrix, DM->SuhoCode, DM->WlagaCode) : MatrixKeyColumns{};
+}
+
+int TSPDjbForm::view() const
+{
+    return CSuhoAll->currentIndex() == 1 ? MatrixDryMatter : MatrixAsFed;
+}
+
+void TSPDjbForm::setView(int v)
+{
+    CSuhoAll->setCurrentIndex(v == MatrixDryMatter ? 1 : 0);
+}
+
+void TSPDjbForm::refresh()
+{
+    m_refreshing = true;
+    const RationMatrix &m = *m_matrix;
+    SPGrid->setColCount(m.colCount() < 2 ? 2 : m.colCount());
+    SPGrid->setRowCount(m.gridRowCount());
+    SPGrid->clearCells();
+    for (int c = 1; c <= m.dataColCount(); ++c)
+        SPGrid->setCell(c, 0, m.colTitle(c));
+    for (int r = 1; r <= m.dataRowCount(); ++r) {
+        SPGrid->setCell(0, r, m.rowTitle(r));
+        for (int c = 1; c <= m.dataColCount(); ++c)
+            SPGrid->setCell(c, r, m.text(c, r));
+    }
+    Panel1->setText(m.statusText());
+    m_refreshing = false;
+}
+
+void TSPDjbForm::showEvent(QShowEvent *event)
+{
+    m_matrix->Changed = false;
+    ApplyFontRecord(ScreenFont, this);
+    refresh();
+    int w = 0, h = 0;
+    FitStringGrid(SPGrid, w, h);
+    SPGrid->setMinimumHeight(5 * SPGrid->defaultRowHeight());
+    QDialog::showEvent(event);
+}
+
+void TSPDjbForm::CSuhoAllChange()
+{
+    if (SwitchMatrixView(*m_matrix, view(), keys())) {
+        refresh();
+        int w = 0, h = 0;
+        FitStringGrid(SPGrid, w, h);
+    }
+}
+
+bool TSPDjbForm::startEdit(int col, int row)
+{
+    if (editing() || !MayEditMatrixCell(*m_matrix, col, row, view(), keys()))
+        return false;
+    m_editCol = col;
+    m_editRow = row;
+    EditOldText = m_matrix->text(col, row);
+    setEditingUi(true);
+    SPGrid->setEditable(true);
+    SPGrid->setCurrentCell(col, row);
+    SPGrid->edit(SPGrid->model()->index(row, col));
+    return true;
+}
+
+bool TSPDjbForm::finishEdit(const QString &text)
+{
+    if (!editing() || m_refreshing)
+        return true;
+    if (!AcceptMatrixCell(*m_matrix, m_editCol, m_editRow, text, EditOldText, view(), keys())) {
+        // The editor stays on the cell with the refused text.
+        return false;
+    }
+    m_editCol = m_editRow = 0;
+    SPGrid->setEditable(false);
+    setEditingUi(false);
+    refresh();
+    return true;
+}
+
+void TSPDjbForm::setEditingUi(bool on)
+{
+    EditLabel->setVisible(on);
+    for (QAction *a : MainMenu->actions())
+        a->setEnabled(!on);
+    CSuhoAll->setEnabled(!on);
+}
+
+void TSPDjbForm::chooseUnit(int dim)
+{
+    const int col = SPGrid->col();
+    if (editing() || col < 1 || col > m_matrix->dataColCount())
+        return;
+    const MatrixKeyColumns k = keys();
+    if (col == k.suho || col == k.wlaga)
+        return;
+    if (ChangeMatrixColumnUnit(*m_matrix, col, dim))
+        refresh();
+}
+
+void TSPDjbForm::NEditHrStClick()
+{
+    const int row = SPGrid->row();
+    if (editing() || row < 1 || row > m_matrix->dataRowCount() || m_matrix->dataColCount() == 0)
+        return;
+    Dialogs::information(QStringLiteral("ВНИМАНИЕ!\nРедакцията на хранителната стойност\nНЯМА да "
+                                        "се отрази\nв базата данни."));
+    QList<LocalHrStRow> rows = LocalHrStRows(*m_matrix, row);
+    int dialogView = view();
+    const bool accepted =
+        EditLocalHrSt(this, m_matrix->rowCode(row),
+                      QStringLiteral("Хранителна стойност на ") + m_matrix->rowTitle(row).toUpper(),
+                      view(), rows, dialogView);
+    Hourglass busy;
+    if (accepted && DM &&
+        ApplyLocalHrSt(*m_matrix, row, rows, dialogView, view(), keys(), DM->SuhoCode,
+                       DM->WlagaCode))
+        refresh();
+}
+
+void TSPDjbForm::rowMoved(int from, int to)
+{
+    QHeaderView *h = SPGrid->verticalHeader();
+    const QSignalBlocker block(h);
+    h->moveSection(to, from); // the grid keeps its logical order
+    if (from >= 1 && to >= 1 && from <= m_matrix->dataRowCount() &&
+        to <= m_matrix->dataRowCount()) {
+        m_matrix->moveRow(from, to);
+        refresh();
+    }
+}
+
+void TSPDjbForm::colMoved(int from, int to)
+{
+    QHeaderView *h = SPGrid->horizontalHeader();
+    const QSignalBlocker block(h);
+    h->moveSection(to, from);
+    if (from >= 1 && to >= 1 && from <= m_matrix->dataColCount() &&
+        to <= m_matrix->dataColCount()) {
+        m_matrix->moveColumn(from, to);
+        refresh();
+    }
+}
+
+QAction *TSPDjbForm::info(const QString &name, const QString &text)
+{
+    QAction *a = SPPopup->addAction(text);
+    a->setObjectName(name);
+    return a;
+}
+
+void TSPDjbForm::SPPopupPopup()
+{
+    const int col = SPGrid->col();
+    const int row = SPGrid->row();
+    const MatrixKeyColumns k = keys();
+    const RationMatrix &m = *m_matrix;
+    const bool dataCol = col >= 1 && col <= m.dataColCount();
+    const bool dataRow = row >= 1 && row <= m.dataRowCount();
+    for (QAction *a : {NPkzt, NOzn, NMicro, NDim, NInRation, NAsFed, NSrvn, NPremix, NVid})
+        a->setVisible(false);
+    if (dataCol) {
+        const TNaDiPrec &c = m.column(col);
+        NPkzt->setText(QStringLiteral("Показател") + QStringLiteral(": ") + c.Name.text());
+        NOzn->setText(QStringLiteral("Означение: ") + m.colTitle(col));
+        const int dim = c.Dim;
+        NDim->setText(QStringLiteral("Мярка") + QStringLiteral(": ") +
+                      (dim >= 1 && dim <= MaxMeasures ? Measures[dim].Name.text() : QString()));
+        NPkzt->setVisible(true);
+        NOzn->setVisible(true);
+        NDim->setVisible(true);
+        NMicro->setVisible(c.IsMicro);
+        NInRation->setVisible(c.Mark >= 0);
+        NInRation->setChecked(false);
+        const quint8 kind = Measures[std::clamp(dim, 0, MaxMeasures)].Kind;
+        for (QAction *a : NOtherDim->actions()) {
+            const int n = a->objectName().mid(2).toInt();
+            a->setEnabled(n >= 1 && n <= MaxMeasures && Measures[n].Kind == kind);
+        }
+    }
+    NOtherDim->menuAction()->setVisible(dataCol && col != k.suho && col != k.wlaga);
+    NOtherDim->menuAction()->setEnabled(!editing());
+    if (dataCol && dataRow) {
+        NAsFed->setText(QStringLiteral("Съдържание при естествена влажност: ") +
+                        RealToText(0, m.column(col).Prec, false, m.value(col, row)));
+        NAsFed->setVisible(true);
+    }
+    if (dataRow) {
+        const TIntShort &r = m.row(row);
+        NSrvn->setText(QStringLiteral("Суровина: ") + m.rowTitle(row));
+        NSrvn->setVisible(true);
+        NPremix->setVisible(r.IsMe);
+        if (r.Vid >= 1 && r.Vid <= 5) {
+            NVid->setText(FeedKinds[r.Vid]);
+            NVid->setVisible(true);
+        }
+    }
+    NEditHrSt->setVisible(m.dataColCount() > 0 && m.dataRowCount() > 0);
+    NEditHrSt->setEnabled(!editing());
+}
+
+void TSPDjbForm::popup(const QPoint &pos)
+{
+    SPGrid->scrollTo(SPGrid->currentIndex());
+    SPPopupPopup();
+    SPPopup->popup(SPGrid->viewport()->mapToGlobal(pos));
+}
+
+bool TSPDjbForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == SPGrid && event->type() == QEvent::KeyPress) {
+        auto *k = static_cast<QKeyEvent *>(event);
+        if (!editing() &&
+            (k->key() == Qt::Key_F2 || k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)) {
+            startEdit(SPGrid->col(), SPGrid->row());
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TSPDjbForm::done(int result)
+{
+    // Closing is refused while a cell is edited.
+    if (editing())
+        return;
+    QDialog::done(result);
+}

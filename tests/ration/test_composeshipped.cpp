@@ -1,0 +1,112 @@
+// A new full ration on the shipped database: the norms of the 650 kg
+// lactating cow come in whole and its energy norm evaluates as its source
+// gives it.
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "ComposeFixture.h"
+#include "core/RclcHrSt.h"
+#include "core/RealUtil.h"
+#include "platform/db/Session.h"
+#include "platform/db/Table.h"
+
+#include <cmath>
+
+class TestComposeShipped : public QObject {
+    Q_OBJECT
+private slots:
+    void newFullRationForTheLactatingCow()
+    {
+        DialogScript script;
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("deved.sqlite"));
+        QVERIFY(QFile::copy(QStringLiteral(ZELTA_SHIPPED_DATABASE), file));
+        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+        const QString oldData = DataFolder;
+        DataFolder = dir.path();
+        auto session = db::Session::open(file);
+        TDM dm;
+        dm.setDatabase(session);
+        DM = &dm;
+        DMRestrGroups = {3, 4};
+        BuildFormulaFuncs();
+        BuildFormulaParams();
+        dm.WlagaAndSuho();
+
+        auto rowsOf = [&](const QString &sql) {
+            db::Statement st(session.get(), sql);
+            QList<QVariantList> r;
+            while (st.step()) {
+                QVariantList row;
+                for (int i = 0; i < st.columnCount(); ++i)
+                    row << st.value(i);
+                r << row;
+            }
+            return r;
+        };
+        const auto cat = rowsOf(QStringLiteral(
+            "SELECT ANIMAL_CODE FROM DAnimals WHERE ANIMAL_NAME = 'Лактиращи крави 650 кг'"));
+        QCOMPARE(cat.size(), 1);
+        const int animal = cat[0][0].toInt();
+        auto param = [&](const char *ozn) {
+            const auto r = rowsOf(QStringLiteral("SELECT NPARAM_STOIN FROM DNPARAM JOIN DPARAM ON "
+                                                 "PARAM_CODE = NPARAM_PCODE WHERE NPARAM_ACODE = "
+                                                 "%1 AND PARAM_OZN = '%2'")
+                                      .arg(animal)
+                                      .arg(QString::fromUtf8(ozn)));
+            return r.isEmpty() ? 0.0 : r[0][0].toDouble();
+        };
+        const double expected = 0.293 * std::pow(param("ЖМ"), 0.75) +
+                                param("НАД") * (0.38 * param("МАСЛ") + 0.21 * param("ПРОТ") + 1.05);
+        const int nel = rowsOf(QStringLiteral(
+            "SELECT \"PKZT_CODE ID\" FROM DPkzt WHERE PKZT_OZN = 'НЕЛ'"))[0][0]
+                            .toInt();
+        const int norms =
+            rowsOf(QStringLiteral("SELECT COUNT(*) FROM DNPkAll JOIN DPkzt ON \"PKZT_CODE ID\" = "
+                                  "NPKALL_PCODE WHERE NPKALL_ACODE = %1")
+                       .arg(animal))[0][0]
+                .toInt();
+        const bool dmInNorms =
+            rowsOf(QStringLiteral("SELECT COUNT(*) FROM DNPkAll WHERE NPKALL_ACODE = %1 AND "
+                                  "NPKALL_PCODE = %2")
+                       .arg(animal)
+                       .arg(dm.SuhoCode))[0][0]
+                .toInt() > 0;
+        // The standard ingredients by their marks, in catalogue order.
+        QList<RationTreeNode> nodes;
+        for (const auto &r : rowsOf(QStringLiteral(
+                 "SELECT SRVN_CODE, SRVN_EACH, SRVN_VID FROM DSrvn WHERE SRVN_SRVN = 1 ORDER BY "
+                 "SRVN_OWNER, SRVN_ORDER"))) {
+            const int each = r[1].toInt();
+            const int image = each == 3 ? 14 : each == 2 ? 9 : each == 1 ? 13 : 2;
+            nodes << RationTreeNode{r[0].toInt(), image, r[2].toInt()};
+        }
+        {
+            RationSession s;
+            s.prepareTables(RationSession::FullRation, false, false);
+            s.createMatrix();
+            RationHost host;
+            host.askLayout = []() -> std::optional<int> { return 0; };
+            host.treeNodes = [nodes] { return nodes; };
+            RationCompose c(s, host);
+            QVERIFY(c.LoadDjb(RationSession::FullRation, animal, 0, false, false));
+            QCOMPARE(s.RcPkztTable.recordCount(), norms + (dmInNorms ? 0 : 1));
+            const TDpnd *item = s.MinDpndOrder->Find(QString::number(nel));
+            QVERIFY(item);
+            QVERIFY(s.RcPkztTable.locate(QStringLiteral("RCPKZT_CODE"), nel));
+            const int prec = s.RcPkztTable.field(QStringLiteral("RCPKZT_PREC")).asInteger();
+            QCOMPARE(item->Stored, RealToText(0, prec, false, expected));
+            qInfo("NEL minimum %s (%.6f), %d indicators, %d ingredients", qPrintable(item->Stored),
+                  expected, s.RcPkztTable.recordCount(), s.RcSrvnTable.recordCount());
+            s.closeTables();
+        }
+        DM = nullptr;
+        DataFolder = oldData;
+        QCOMPARE(script.texts(), QStringList());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestComposeShipped)
+#include "test_composeshipped.moc"
