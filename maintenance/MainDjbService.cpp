@@ -41,13 +41,3 @@ void TDAJBIFORM::NPackClick()
 {
     ::NPackClick(hostOf(this));
 }
-
-void TDAJBIFORM::NTablesClick()
-{
-    ::NTablesClick(hostOf(this));
-}
-
-void TDAJBIFORM::NFromSilmaClick()
-{
-    ::NFromSilmaClick(hostOf(this));
-}

@@ -3,7 +3,6 @@
 #include "core/DMu.h"
 #include "core/DclDjb.h"
 #include "core/StartUp.h"
-#include "maintenance/BDTabs.h"
 #include "maintenance/ChoisDir.h"
 #include "maintenance/CopyFils.h"
 #include "maintenance/DbFiles.h"
@@ -179,31 +178,6 @@ void ReopenDMTables(qint32 SrvnCode, qint32 AnimalCode)
         DM->AnimalTable.open();
         if (AnimalCode > 0)
             DM->AnimalTable.locate(QStringLiteral("ANIMAL_CODE"), AnimalCode);
-    }
-}
-
-void NTablesClick(const ServiceHost &host)
-{
-    TBDTabsForm form(currentDatabase(), host.window);
-    Modal::run(&form);
-}
-
-void NFromSilmaClick(const ServiceHost &host)
-{
-    saveTables(host);
-    // The chooser starts in the other product's database folder.
-    QString start = GetAliasPath(QStringLiteral("VARNET"));
-    if (start.isEmpty())
-        start = GetAliasPath(QStringLiteral("VARNEW"));
-    const QString folder = chooseFolder(host, 3, start);
-    if (folder.isEmpty())
-        return;
-    for (const char *file : {"PKZT.DB", "SRVN.DB", "HrSt.DB"}) {
-        if (dbfiles::filesNamedNoCase(folder, QLatin1String(file)).isEmpty()) {
-            Dialogs::error(QStringLiteral("Посоченият каталог не съдържа\n"
-                                          "валидна база данни на СИЛМА 2000."));
-            return;
-        }
     }
 }
 

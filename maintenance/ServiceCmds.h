@@ -40,14 +40,6 @@ void CloseDMTables(qint32 &SrvnCode, qint32 &AnimalCode);
 // no longer there leaves the table on its first row).
 void ReopenDMTables(qint32 SrvnCode, qint32 AnimalCode);
 
-// "Таблици": the table lister, shown modally.
-void NTablesClick(const ServiceHost &host);
-// "Копиране на суровини от СИЛМА2000": flushes the tables and lets the user
-// choose the other product's database folder, which must hold its three
-// catalogue tables. The import window comes with the catalogue import; until
-// then nothing is imported and the ingredient tree is left as it is.
-void NFromSilmaClick(const ServiceHost &host);
-
 // "Пълен архив на базата данни": copies the database into a chosen folder.
 void NAFullClick(const ServiceHost &host);
 // "Възстановяване на базата данни" and, with fromAutomaticBackups,

@@ -7,6 +7,7 @@
 #include "core/DMu.h"
 #include "indicators/Params.h"
 #include "norms/NormNew.h"
+#include "platform/db/Session.h"
 #include "platform/db/Table.h"
 #include "platform/db/Transaction.h"
 
@@ -63,6 +64,7 @@ void TDAJBIFORM::NNormClick()
     form.BaseCaption = node->text(0);
     form.setWindowTitle(node->text(0) + QStringLiteral("    -    норми"));
     form.AnimalCode = animalCode(node);
+    form.Norms().FillNormSrvn(NormEditor::RawMaterialsInTreeOrder());
     Modal::run(&form);
     AnimalTree->setFocus();
 }
@@ -157,6 +159,7 @@ void TDAJBIFORM::NPasteNormClick()
         form.CopyParams = CopyNormParams;
         form.setToolTip(categoryPath(target));
         form.AnimalName = target->text(0);
+        form.Norms().FillNormSrvn(NormEditor::RawMaterialsInTreeOrder());
         Modal::run(&form);
     }
     endCopy();

@@ -1,7 +1,970 @@
 #include "norms/NormNew.h"
 
-TNormForm::TNormForm(QWidget *parent) : QDialog(parent)
+#include "core/DMu.h"
+#include "core/IZP.h"
+#include "core/Measure.h"
+#include "core/utility.h"
+#include "indicators/Params.h"
+#include "indicators/PkztNew.h"
+#include "platform/db/DbError.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/DBNavigator.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Modal.h"
+#include "platform/ui/TableDataLink.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QString S(const char *s)
 {
-    setObjectName(QStringLiteral("NormForm"));
-    resize(900, 600);
+    return QString::fromLatin1(s);
+}
+
+QWidget *panel(const char *name, QWidget *parent, bool vertical = true)
+{
+    auto *w = new QWidget(parent);
+    w->setObjectName(S(name));
+    if (vertical)
+        new QVBoxLayout(w);
+    else
+        new QHBoxLayout(w);
+    w->layout()->setContentsMargins(0, 0, 0, 0);
+    return w;
+}
+
+QLabel *label(const char *name, const QString &text, QWidget *parent)
+{
+    auto *l = new QLabel(text, parent);
+    l->setObjectName(S(name));
+    parent->layout()->addWidget(l);
+    return l;
+}
+
+DBNavigator *navigator(const char *name, TableDataLink *link, QWidget *parent)
+{
+    auto *n = new DBNavigator(parent);
+    n->setObjectName(S(name));
+    n->setDataLink(link);
+    for (auto b : {DBNavigator::Insert, DBNavigator::Delete, DBNavigator::Refresh})
+        n->setButtonVisible(b, false);
+    parent->layout()->addWidget(n);
+    return n;
+}
+
+// A find strip: the box and its button "Търси", which searches the grid.
+void findStrip(const char *panelName, const char *boxName, const char *buttonName, QWidget *parent,
+               DBGrid *grid, const QStringList &fields, const QString &key, bool atTop = false)
+{
+    auto *strip = panel(panelName, parent, false);
+    if (auto *box = qobject_cast<QBoxLayout *>(parent->layout()); box && atTop)
+        box->insertWidget(1, strip);
+    else
+        parent->layout()->addWidget(strip);
+    auto *combo = new QComboBox(strip);
+    combo->setObjectName(S(boxName));
+    combo->setEditable(true);
+    strip->layout()->addWidget(combo);
+    auto *button = new QPushButton(QStringLiteral("Търси"), strip);
+    button->setObjectName(S(buttonName));
+    strip->layout()->addWidget(button);
+    QObject::connect(button, &QPushButton::clicked, grid,
+                     [combo, grid, fields, key] { FindTextInGrid(combo, grid, fields, key); });
+}
+
+bool editing(db::Table &t)
+{
+    return t.state() == db::Table::State::Edit || t.state() == db::Table::State::Insert;
+}
+
+} // namespace
+
+TNormForm::TNormForm(QWidget *parent) : QDialog(parent), m_norms(std::make_unique<NormEditor>())
+{
+    setObjectName(S("NormForm"));
+    resize(1000, 680);
+    NormEditor &n = *m_norms;
+    m_pkztLink = new TableDataLink(&n.NrPkztTable, this);
+    for (const char *f : {"NRPKZT_OSN", "NRPKZT_KNC", "NRPKZT_FULL"})
+        m_pkztLink->setDisplayValues(S(f), QStringLiteral("X;"));
+    m_dpndLink = new TableDataLink(&n.LDpndTable, this);
+    m_paramLink = new TableDataLink(&n.DParamTable, this);
+    m_srvnLink = new TableDataLink(&n.NrSrvnTable, this);
+    m_restrLink = new TableDataLink(&n.NRestrTable, this);
+    m_listLink = new TableDataLink(&n.PListTable, this);
+
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    buildMenus();
+    root->addWidget(MainPkztMenu);
+    root->addWidget(MainSrvnMenu);
+    auto *body = new QSplitter(Qt::Horizontal, this);
+    root->addWidget(body, 1);
+    Notebook1 = new QStackedWidget(body);
+    Notebook1->setObjectName(S("Notebook1"));
+    auto *pkztPage = panel("PkztPanel", Notebook1);
+    auto *srvnPage = panel("SrNormPanel", Notebook1);
+    Notebook1->addWidget(pkztPage);
+    Notebook1->addWidget(srvnPage);
+    ParamPanel = panel("ParamPanel", body);
+    buildIndicatorPage(pkztPage);
+    buildRawMaterialPage(srvnPage);
+    buildParamPanel(ParamPanel);
+    body->setStretchFactor(0, 3);
+    TabSet1 = new QTabBar(this);
+    TabSet1->setObjectName(S("TabSet1"));
+    TabSet1->addTab(QStringLiteral("Показатели"));
+    TabSet1->addTab(QStringLiteral("Суровини"));
+    root->addWidget(TabSet1);
+    connect(TabSet1, &QTabBar::currentChanged, this, [this] { ShowNormPage(); });
+
+    // Moves lock the page they start on and unlock it when they end.
+    n.PkztGrid = GridCutPaste(&n.NrPkztTable, PkztDBGrid, NormDBNavi);
+    n.DpndGrid = GridCutPaste(&n.LDpndTable, DpndDBGrid, DpndDBNavi);
+    n.ParamGrid = GridCutPaste(&n.DParamTable, ParamDBGrid, ParamDBNavi, CutPanel);
+    n.LockForMove = [this] {
+        if (Notebook1->currentIndex() == 0)
+            LockPkztPage(m_norms->PkztCutCode != -1, m_norms->PkztCutCode == -1);
+        else
+            LockSrvnPage(false, false, false, false, true);
+    };
+    n.UnlockAfterMove = [this] {
+        if (Notebook1->currentIndex() == 0)
+            UnlockPkztPage();
+        else
+            UnlockSrvnPage();
+    };
+    n.Create();
+    if (!SettingsFolder.isEmpty())
+        for (const auto &[g, name] : layoutFiles())
+            LoadGridLayout(g, GridLayoutPath(name));
+    ShowNormPage();
+}
+
+TNormForm::~TNormForm()
+{
+    if (!SettingsFolder.isEmpty())
+        for (const auto &[g, name] : layoutFiles())
+            g->saveLayout(GridLayoutPath(name));
+    m_norms->Close();
+}
+
+QList<QPair<DBGrid *, QString>> TNormForm::layoutFiles() const
+{
+    return {{PListDBGrid, QStringLiteral("NPkztList")}, {DListDBGrid, QStringLiteral("NDPkztList")},
+            {DpndDBGrid, QStringLiteral("NPkztDpnd")},  {PkztDBGrid, QStringLiteral("NPkztGrid")},
+            {SrvnDBGrid, QStringLiteral("NSrvnGrid")},  {ParamDBGrid, QStringLiteral("NParamDfl")},
+            {RestrDBGrid, QStringLiteral("NRestrDfl")}};
+}
+
+DBGrid *TNormForm::grid(const char *name, TableDataLink *link, QWidget *parent)
+{
+    auto *g = new DBGrid(parent);
+    g->setObjectName(S(name));
+    g->setDataLink(link);
+    g->setUserInsertAllowed(false);
+    g->setInsertGuarded(true);
+    parent->layout()->addWidget(g);
+    return g;
+}
+
+QAction *TNormForm::item(QMenu *menu, const char *name, const QString &caption,
+                         void (TNormForm::*handler)())
+{
+    auto *a = menu->addAction(caption);
+    a->setObjectName(S(name));
+    if (handler)
+        connect(a, &QAction::triggered, this, handler);
+    return a;
+}
+
+void TNormForm::buildMenus()
+{
+    MainPkztMenu = new QMenuBar(this);
+    MainPkztMenu->setObjectName(S("MainPkztMenu"));
+    auto bar = [](QMenuBar *b, const char *name, const QString &caption) {
+        auto *a = b->addAction(caption);
+        a->setObjectName(S(name));
+        return a;
+    };
+    auto *save = bar(MainPkztMenu, "NSave", QStringLiteral("Запис"));
+    save->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
+    connect(save, &QAction::triggered, this, &TNormForm::NSaveClick);
+    bar(MainPkztMenu, "NAsDB", QStringLiteral("Подреждане като в БД"));
+    connect(bar(MainPkztMenu, "NAddPkzt", QStringLiteral("Добавяне на показатели")),
+            &QAction::triggered, this, &TNormForm::NAddPkztClick);
+    NDeved = bar(MainPkztMenu, "NDeved", QStringLiteral("Норми за дажби"));
+    NKonc = bar(MainPkztMenu, "NKonc", QStringLiteral("Норми за концентрат"));
+    connect(bar(MainPkztMenu, "NEPkztBD", QStringLiteral("Показателите в БД")), &QAction::triggered,
+            this, &TNormForm::NEPkztBDClick);
+    connect(bar(MainPkztMenu, "NEParamDB", QStringLiteral("Параметри в БД")), &QAction::triggered,
+            this, &TNormForm::NEParamDBClick);
+    NPExit = bar(MainPkztMenu, "NPExit", QStringLiteral("Изход"));
+    connect(NPExit, &QAction::triggered, this, &TNormForm::NPExitClick);
+
+    MainSrvnMenu = new QMenuBar(this);
+    MainSrvnMenu->setObjectName(S("MainSrvnMenu"));
+    connect(bar(MainSrvnMenu, "NSSave", QStringLiteral("Запис")), &QAction::triggered, this,
+            &TNormForm::NSaveClick);
+    NSDeved = bar(MainSrvnMenu, "NSDeved", QStringLiteral("Ограничения за дажби"));
+    NSKonc = bar(MainSrvnMenu, "NSKonc", QStringLiteral("Ограничения за концентрат"));
+    connect(bar(MainSrvnMenu, "NSEParamDB", QStringLiteral("Параметри в БД")), &QAction::triggered,
+            this, &TNormForm::NEParamDBClick);
+    NSExit = bar(MainSrvnMenu, "NSExit", QStringLiteral("Изход"));
+    connect(NSExit, &QAction::triggered, this, &TNormForm::NPExitClick);
+}
+
+void TNormForm::buildIndicatorPage(QWidget *page)
+{
+    NormEditor &n = *m_norms;
+    auto *cap = panel("CapPanel", page, false);
+    page->layout()->addWidget(cap);
+    label("LHeader", QStringLiteral("ПОКАЗАТЕЛИ ЗА ХРАНИТЕЛНОСТ - НОРМИ"), cap);
+    NormDBNavi = navigator("NormDBNavi", m_pkztLink, cap);
+    auto *row = panel("PkztRow", page, false);
+    page->layout()->addWidget(row);
+    PkztDBGrid = grid("PkztDBGrid", m_pkztLink, row);
+    PkztDBGrid->setColumns({{S("NRPKZT_ORDER"), QStringLiteral("No")},
+                            {S("NRPKZT_CalcNAME"), QStringLiteral("Показател за хранителност")},
+                            {S("NRPKZT_CalcOZN"), QStringLiteral("Озн.")},
+                            {S("NRPKZT_CalcDIM"), QStringLiteral("Мярка")},
+                            {S("NRPKZT_CalcPREC"), QStringLiteral("Точност")},
+                            {S("NRPKZT_CalcMIN"), QStringLiteral("Min/Стойност")},
+                            {S("NRPKZT_CalcMAX"), QStringLiteral("Max")},
+                            {S("NRPKZT_MINUS"), QStringLiteral("- %")},
+                            {S("NRPKZT_PLUS"), QStringLiteral("+ %")},
+                            {S("NRPKZT_CalcTOWARD"), QStringLiteral("Отч.спр.")},
+                            {S("NRPKZT_KMIN"), QStringLiteral("Min конц.")},
+                            {S("NRPKZT_KMAX"), QStringLiteral("Max конц.")},
+                            {S("NRPKZT_OSN"), QStringLiteral("За осн.")},
+                            {S("NRPKZT_KNC"), QStringLiteral("За конц.")},
+                            {S("NRPKZT_FULL"), QStringLiteral("За пълна")}});
+    for (int c = 0; c < PkztDBGrid->columns().size(); ++c) {
+        const QString f = PkztDBGrid->columns()[c].fieldName;
+        PkztDBGrid->column(c).readOnly = f != S("NRPKZT_MINUS") && f != S("NRPKZT_PLUS") &&
+                                         f != S("NRPKZT_KMIN") && f != S("NRPKZT_KMAX");
+    }
+    PkztDBGrid->columnsChanged();
+    PkztDBGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(PkztDBGrid, &QAbstractItemView::doubleClicked, this,
+            [this](const QModelIndex &index) { PkztDBGridDblClick(index.column()); });
+
+    AllPkztPanel = panel("AllPkztPanel", row);
+    row->layout()->addWidget(AllPkztPanel);
+    auto *capAll = panel("CapAllPkztPanel", AllPkztPanel, false);
+    AllPkztPanel->layout()->addWidget(capAll);
+    SBEdit = new QToolButton(capAll);
+    SBEdit->setObjectName(S("SBEdit"));
+    capAll->layout()->addWidget(SBEdit);
+    connect(SBEdit, &QToolButton::clicked, this, &TNormForm::SBEditClick);
+    LNabl = label("LNabl", QStringLiteral("Наблюдавани показатели"), capAll);
+    PListDBGrid = grid("PListDBGrid", m_listLink, AllPkztPanel);
+    PListDBGrid->setColumns({{S("PKZT_ORDER"), QStringLiteral("No")},
+                             {S("PKZT_NAME"), QStringLiteral("Име")},
+                             {S("PKZT_OZN"), QStringLiteral("Озн.")}});
+    PListDBGrid->setReadOnly(true);
+    connect(PListDBGrid, &QAbstractItemView::doubleClicked, this, &TNormForm::NIzborClick);
+    findStrip("FPPanel", "CPFind", "BPFind", AllPkztPanel, PListDBGrid,
+              {S("PKZT_NAME"), S("PKZT_OZN")}, S("PKZT_CODE ID"), true);
+    AllPkztPanel->hide();
+
+    FullPopup = new QMenu(this);
+    FullPopup->setObjectName(S("FullPopup"));
+    item(FullPopup, "NFull", QStringLiteral("За пълна дажба"), nullptr);
+    connect(FullPopup->actions().last(), &QAction::triggered, this,
+            [this] { m_norms->ToggleFull(); });
+    connect(item(FullPopup, "NOsn", QStringLiteral("За основна дажба")), &QAction::triggered, this,
+            [this] { m_norms->ToggleOsn(); });
+    connect(item(FullPopup, "NKnc", QStringLiteral("За концентрат")), &QAction::triggered, this,
+            [this] { m_norms->ToggleKnc(); });
+    QMenu *edit = FullPopup->addMenu(QStringLiteral("Редакция"));
+    edit->menuAction()->setObjectName(S("NEdit"));
+    item(edit, "NEditMin", QStringLiteral("Норма минимум"), &TNormForm::NEditMinClick)
+        ->setShortcut(QKeySequence(QStringLiteral("Ctrl+I")));
+    item(edit, "NEditMax", QStringLiteral("Норма максимум"), &TNormForm::NEditMaxClick)
+        ->setShortcut(QKeySequence(QStringLiteral("Ctrl+A")));
+    item(FullPopup, "NToward", QStringLiteral("Отчитане спрямо ..."), &TNormForm::NTowardClick);
+    item(FullPopup, "NDelete", QStringLiteral("Изтриване"), &TNormForm::NDeleteClick);
+    item(FullPopup, "NCut", QStringLiteral("Преместване (Cut)"), &TNormForm::NCutClick)
+        ->setShortcut(QKeySequence(QStringLiteral("Ctrl+R")));
+    item(FullPopup, "NPaste", QStringLiteral("Поставяне (Paste)"), &TNormForm::NPasteClick)
+        ->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
+    for (QAction *a : FullPopup->actions())
+        addAction(a);
+    PlusMinus = new QMenu(this);
+    PlusMinus->setObjectName(S("PlusMinus"));
+    connect(item(PlusMinus, "NPlus", QStringLiteral("Нарастване (+)")), &QAction::triggered, this,
+            [this] { m_norms->PrecisionUp(); });
+    connect(item(PlusMinus, "NMinus", QStringLiteral("Намаляне  (-)")), &QAction::triggered, this,
+            [this] { m_norms->PrecisionDown(); });
+    PkztDim = new QMenu(this);
+    PkztDim->setObjectName(S("PkztDim"));
+    for (int code : NormEditor::NormUnitCodes()) {
+        auto *a = PkztDim->addAction(AmountUnits[code].Name);
+        a->setObjectName(QStringLiteral("P_%1").arg(code));
+        connect(a, &QAction::triggered, this, [this, a] { ChangeNormUnit(a); });
+    }
+    connect(PkztDBGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) {
+        if (m_norms->NrPkztTable.isEmpty())
+            return;
+        const int col = PkztDBGrid->currentIndex().column();
+        const QString f = col >= 0 && col < PkztDBGrid->columns().size()
+                              ? PkztDBGrid->columns()[col].fieldName
+                              : QString();
+        QMenu *menu = FullPopup;
+        if (m_norms->PkztCutCode == -1 && f == S("NRPKZT_CalcPREC"))
+            menu = PlusMinus;
+        else if (m_norms->PkztCutCode == -1 && f == S("NRPKZT_CalcDIM")) {
+            for (QAction *a : PkztDim->actions())
+                a->setVisible(m_norms->NormUnitOffered(a->objectName().mid(2).toInt()));
+            menu = PkztDim;
+        }
+        menu->popup(PkztDBGrid->viewport()->mapToGlobal(p));
+    });
+    connect(FullPopup, &QMenu::aboutToShow, this, [this] {
+        const bool moving = m_norms->PkztCutCode != -1;
+        for (QAction *x : FullPopup->findChildren<QAction *>()) {
+            const QString name = x->objectName();
+            if (name == S("NCut") || name == S("NEdit") || name == S("NOsn") ||
+                name == S("NDelete"))
+                x->setEnabled(!moving);
+            if (name == S("NPaste"))
+                x->setEnabled(moving);
+            if (name == S("NDelete") && !moving)
+                x->setEnabled(m_norms->NrPkztTable.field(S("NRPKZT_CODE")).asInteger() !=
+                              DM->SuhoCode);
+        }
+    });
+
+    DpndPanel = panel("DpndPanel", page);
+    page->layout()->addWidget(DpndPanel);
+    auto *capD = panel("CapDpndPanel", DpndPanel, false);
+    DpndPanel->layout()->addWidget(capD);
+    LDpndUp = label("LDpndUp", QStringLiteral("Зависимост"), capD);
+    DpndDBNavi = navigator("DpndDBNavi", m_dpndLink, capD);
+    BCancel = new QPushButton(QStringLiteral("Отказ"), capD);
+    BCancel->setObjectName(S("BCancel"));
+    capD->layout()->addWidget(BCancel);
+    BSave = new QPushButton(QStringLiteral("ДА"), capD);
+    BSave->setObjectName(S("BSave"));
+    capD->layout()->addWidget(BSave);
+    connect(BSave, &QPushButton::clicked, this, &TNormForm::BSaveClick);
+    connect(BCancel, &QPushButton::clicked, this, &TNormForm::BCancelClick);
+    auto *dRow = panel("DpndRow", DpndPanel, false);
+    DpndPanel->layout()->addWidget(dRow);
+    DpndDBGrid = grid("DpndDBGrid", m_dpndLink, dRow);
+    DpndDBGrid->setColumns({{S("LDPND_CalcNAME"), QStringLiteral("Опр.показател")},
+                            {S("LDPND_CalcOZN"), QStringLiteral("Озн.")},
+                            {S("LDPND_SKOEF"), QStringLiteral("Коеф.")},
+                            {S("LDPND_CalcDIM"), QStringLiteral("Мярка")}});
+    OprPanel = panel("OprPanel", dRow);
+    dRow->layout()->addWidget(OprPanel);
+    label("LIzbor", QStringLiteral("Избор"), OprPanel);
+    DListDBGrid = grid("DListDBGrid", m_listLink, OprPanel);
+    DListDBGrid->setColumns({{S("PKZT_ORDER"), QStringLiteral("No")},
+                             {S("PKZT_NAME"), QStringLiteral("Име")},
+                             {S("PKZT_OZN"), QStringLiteral("Озн.")}});
+    DListDBGrid->setReadOnly(true);
+    connect(DListDBGrid, &QAbstractItemView::doubleClicked, this, &TNormForm::NAddOprClick);
+    findStrip("FOPanel", "COFind", "BOFind", OprPanel, DListDBGrid, {S("PKZT_NAME"), S("PKZT_OZN")},
+              S("PKZT_CODE ID"), true);
+    auto *formula = panel("FormPanel", DpndPanel, false);
+    DpndPanel->layout()->addWidget(formula);
+    LDpnd = label("LDpnd", QString(), formula);
+    LForm = label("LForm", QString(), formula);
+    DpndPopup = new QMenu(this);
+    DpndPopup->setObjectName(S("DpndPopup"));
+    item(DpndPopup, "NFreeTerm", QStringLiteral("Свободен член или само параметрична зависимост"),
+         &TNormForm::NFreeTermClick);
+    item(DpndPopup, "NDDelete", QStringLiteral("Изтриване"), &TNormForm::NDDeleteClick);
+    connect(item(DpndPopup, "NDCut", QStringLiteral("Преместване (Cut)")), &QAction::triggered,
+            this, [this] { m_norms->DpndCut(); });
+    connect(item(DpndPopup, "NDPaste", QStringLiteral("Поставяне (Paste)")), &QAction::triggered,
+            this, [this] {
+                m_norms->DpndPaste();
+                refreshFormulaLabels();
+            });
+    connect(DpndPopup, &QMenu::aboutToShow, this, [this] {
+        NormEditor &e = *m_norms;
+        const bool moving = e.DpndCutCode != -1;
+        const int terms = e.LDpndTable.active() ? e.LDpndTable.recordCount() : 0;
+        const bool edit = editing(e.LDpndTable);
+        bool freeTerm = false;
+        for (int i = 0; i < terms; ++i)
+            freeTerm =
+                freeTerm ||
+                e.LDpndTable.valueAt(i, e.LDpndTable.field(S("LDPND_CODE")).index()).toInt() == 0;
+        auto set = [this](const char *name, bool on) {
+            if (QAction *a = DpndPopup->findChild<QAction *>(S(name)))
+                a->setEnabled(on);
+        };
+        set("NFreeTerm", !moving && !edit && !freeTerm);
+        set("NDDelete", !moving && terms >= 1);
+        set("NDCut", !moving && terms >= 2 && !edit);
+        set("NDPaste", moving && terms > 1);
+    });
+    DpndDBGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(DpndDBGrid, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &p) { DpndPopup->popup(DpndDBGrid->viewport()->mapToGlobal(p)); });
+    OprPopup = new QMenu(this);
+    OprPopup->setObjectName(S("OprPopup"));
+    item(OprPopup, "NAddOpr", QStringLiteral("Определящ показател"), &TNormForm::NAddOprClick);
+    DpndPanel->hide();
+}
+
+void TNormForm::buildRawMaterialPage(QWidget *page)
+{
+    auto *cap = panel("CapSPanel", page, false);
+    page->layout()->addWidget(cap);
+    label("LSHeader", QStringLiteral("СУРОВИНИ - ОГРАНИЧЕНИЯ"), cap);
+    SrvnDBNavi = navigator("SrvnDBNavi", m_srvnLink, cap);
+    SrvnDBGrid = grid("SrvnDBGrid", m_srvnLink, page);
+    findStrip("FSPanel", "CFind", "BFind", cap, SrvnDBGrid, {S("NRSRVN_CalcNAME")},
+              S("NRSRVN_CODE"));
+    SrvnDBGrid->setColumns({{S("NRSRVN_ORDER"), QStringLiteral("№")},
+                            {S("NRSRVN_CalcNAME"), QStringLiteral("Суровина")},
+                            {S("NRSRVN_MINSU"), QStringLiteral("Min СВ [kg]")},
+                            {S("NRSRVN_MAXSU"), QStringLiteral("Max СВ [kg]")},
+                            {S("NRSRVN_MIN"), QStringLiteral("Min [kg]")},
+                            {S("NRSRVN_MAX"), QStringLiteral("Max [kg]")},
+                            {S("NRSRVN_KMIN"), QStringLiteral("Min конц.[kg]")},
+                            {S("NRSRVN_KMAX"), QStringLiteral("Max  конц.[kg]")},
+                            {S("NRSRVN_FMIN"), QStringLiteral("Мин.СВ-ф")},
+                            {S("NRSRVN_FMAX"), QStringLiteral("Макс.СВ-ф")}});
+    auto *restr = panel("RestrPanel", page, false);
+    page->layout()->addWidget(restr);
+    auto *navi = panel("RestrNaviPanel", restr);
+    restr->layout()->addWidget(navi);
+    label("LRestr1", QStringLiteral("Ограничения за"), navi);
+    label("LRestr2", QStringLiteral("сухото вещество"), navi);
+    RestrDBNavi = navigator("RestrDBNavi", m_restrLink, navi);
+    RestrDBGrid = grid("RestrDBGrid", m_restrLink, restr);
+    RestrDBGrid->setColumns({{S("NRESTR_CalcNAME"), QStringLiteral("Общо СВ от")},
+                             {S("NRESTR_FMIN"), QStringLiteral("Min [kg]")},
+                             {S("NRESTR_FMAX"), QStringLiteral("Max [kg]")}});
+}
+
+void TNormForm::buildParamPanel(QWidget *panelWidget)
+{
+    auto *up = panel("UpParamPanel", panelWidget, false);
+    panelWidget->layout()->addWidget(up);
+    label("LPHeader", QStringLiteral("ПАРАМЕТРИ - СТОЙНОСТИ ПО ПОДРАЗБИРАНЕ"), up);
+    ParamDBNavi = navigator("ParamDBNavi", m_paramLink, up);
+    CutPanel = panel("CutPanel", panelWidget, false);
+    panelWidget->layout()->addWidget(CutPanel);
+    CutSpeedButton = new QToolButton(CutPanel);
+    CutSpeedButton->setObjectName(S("CutSpeedButton"));
+    CutSpeedButton->setText(QStringLiteral("Преместване (Cut)"));
+    CutPanel->layout()->addWidget(CutSpeedButton);
+    connect(CutSpeedButton, &QToolButton::clicked, this, &TNormForm::CutSpeedButtonClick);
+    CutPanel->hide();
+    ParamDBGrid = grid("ParamDBGrid", m_paramLink, panelWidget);
+    ParamDBGrid->setColumns({{S("DPARAM_CalcNAME"), QStringLiteral("Параметър")},
+                             {S("DPARAM_CalcOZN"), QStringLiteral("Озн.")},
+                             {S("DPARAM_CalcDIM"), QStringLiteral("Мярка")},
+                             {S("DPARAM_STOIN"), QStringLiteral("Стойн.")}});
+    for (int c = 0; c < 3; ++c)
+        ParamDBGrid->column(c).readOnly = true;
+    ParamDBGrid->columnsChanged();
+    // Needed parameters stand out in bold black, the others in gray; a
+    // pending move in fuchsia bold.
+    ParamDBGrid->onDrawCell = [this](int row, int, DBGridCellStyle &style) {
+        NormEditor &n = *m_norms;
+        const int code =
+            n.DParamTable.valueAt(row, n.DParamTable.field(S("DPARAM_PCODE")).index()).toInt();
+        const bool need =
+            n.DParamTable.valueAt(row, n.DParamTable.field(S("DPARAM_NEED")).index()).toBool();
+        if (code == n.ParamCutCode || n.ParamGroupList.contains(QString::number(code))) {
+            style.foreground = QColor(Qt::magenta);
+            style.font.setBold(true);
+        } else {
+            style.foreground = need ? QColor(Qt::black) : QColor(Qt::gray);
+            style.font.setBold(need);
+        }
+    };
+    connect(ParamDBGrid, &DBGrid::titleClicked, this, [this](int column) {
+        if (column == 0) {
+            m_norms->OrderNeededNormParams();
+            refreshGrids();
+        }
+    });
+    CutPastePopup = new QMenu(this);
+    CutPastePopup->setObjectName(S("CutPastePopup"));
+    item(CutPastePopup, "PCut", QStringLiteral("Преместване (Cut)"), &TNormForm::PCutClick);
+    item(CutPastePopup, "PPaste", QStringLiteral("Поставяне (Paste)"), &TNormForm::PPasteClick);
+    item(CutPastePopup, "PMulti", QStringLiteral("Маркиране на група"), &TNormForm::PMultiClick);
+    connect(CutPastePopup, &QMenu::aboutToShow, this, [this] {
+        NormEditor &e = *m_norms;
+        const bool few = e.DParamTable.recordCount() <= 1;
+        const bool moving = e.ParamCutCode != -1;
+        const bool marking = ParamDBGrid->selectionMode() == QAbstractItemView::MultiSelection;
+        const bool group = !e.ParamGroupList.isEmpty();
+        const bool inGroup =
+            !e.DParamTable.isEmpty() && e.ParamGroupList.contains(QString::number(
+                                            e.DParamTable.field(S("DPARAM_PCODE")).asInteger()));
+        auto set = [this](const char *name, bool on) {
+            if (QAction *a = CutPastePopup->findChild<QAction *>(S(name)))
+                a->setEnabled(on);
+        };
+        set("PCut", !few && !moving && !editing(e.DParamTable) && !marking && !group);
+        set("PMulti", !few && !moving && !marking && !group);
+        set("PPaste", !few && (moving || group) && !marking && !inGroup);
+    });
+    ParamDBGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ParamDBGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) {
+        if (!m_norms->DParamTable.isEmpty() && !CutPanel->isVisible())
+            CutPastePopup->popup(ParamDBGrid->viewport()->mapToGlobal(p));
+    });
+}
+
+// ---- window events ------------------------------------------------------------
+
+void TNormForm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    NormEditor &n = *m_norms;
+    n.AnimalCode = AnimalCode;
+    n.AnimalName = AnimalName;
+    n.CopyFromAnimal = CopyFromAnimal;
+    n.CopyPkzt = CopyPkzt;
+    n.CopySrvn = CopySrvn;
+    n.CopyRestr = CopyRestr;
+    n.CopyParams = CopyParams;
+    PkztDBGrid->setEnabled(false);
+    n.LoadForShow();
+    PkztDBGrid->setEnabled(true);
+    n.NormChanged = false;
+    TabSet1->setCurrentIndex(0);
+    ShowNormPage();
+    refreshGrids();
+}
+
+void TNormForm::closeEvent(QCloseEvent *event)
+{
+    NormEditor &n = *m_norms;
+    for (db::Table *t :
+         {&n.NrPkztTable, &n.NADpndTable, &n.PListTable, &n.LDpndTable, &n.NrSrvnTable,
+          &n.SNoteTable, &n.NOsnKncTable, &n.NRestrTable, &n.DParamTable})
+        if (editing(*t)) {
+            Dialogs::error(QStringLiteral("Запишете или откжете промените в таблиците"));
+            event->ignore();
+            return;
+        }
+    QAction *exit = Notebook1->currentIndex() == 0 ? NPExit : NSExit;
+    if (!exit->isEnabled() || n.FormulaOpen || CutPending(n.PkztCutCode, nullptr) ||
+        CutPending(n.ParamCutCode, &n.ParamGroupList)) {
+        event->ignore();
+        return;
+    }
+    if (n.NormChanged) {
+        switch (Dialogs::yesNoCancel(QStringLiteral("Запис на направените промени?"))) {
+        case Dialogs::Answer::Yes:
+            try {
+                n.SaveNorms();
+            } catch (const db::DbError &e) {
+                // The save failed as a whole: the window stays open with the edits.
+                Dialogs::error(QString::fromUtf8(e.what()));
+                event->ignore();
+                return;
+            }
+            break;
+        case Dialogs::Answer::No:
+            break;
+        default:
+            event->ignore();
+            return;
+        }
+    }
+    n.Close();
+    event->accept();
+    QDialog::closeEvent(event);
+}
+
+void TNormForm::keyPressEvent(QKeyEvent *event)
+{
+    NormEditor &n = *m_norms;
+    if (event->key() == Qt::Key_Escape) {
+        // Esc ends a pending step; otherwise it closes the window through the
+        // same checks as "Изход".
+        if (n.PkztCutCode != -1) {
+            n.PkztCancel();
+        } else if (CutPending(n.ParamCutCode, &n.ParamGroupList) ||
+                   ParamDBGrid->selectionMode() == QAbstractItemView::MultiSelection) {
+            n.ParamCancel();
+        } else if (n.DpndCutCode != -1) {
+            n.DpndCancel();
+        } else if (m_listMode == 1) {
+            UnlockPkztPage();
+            AllPkztPanel->hide();
+            n.PListTable.close();
+            n.PListTable.setFiltered(false);
+            m_listMode = 255;
+        } else {
+            close();
+        }
+        refreshGrids();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+// ---- pages and locks --------------------------------------------------------------
+
+void TNormForm::ShowNormPage()
+{
+    const int page = TabSet1->currentIndex() < 0 ? 0 : TabSet1->currentIndex();
+    Notebook1->setCurrentIndex(page);
+    MainPkztMenu->setVisible(page == 0);
+    MainSrvnMenu->setVisible(page == 1);
+    NormEditor &n = *m_norms;
+    n.NrPkztCalcOn = page == 0;
+    n.NrSrvnCalcOn = page == 1;
+    if (page == 0 && n.NrPkztTable.active())
+        n.NrPkztTable.refresh();
+    if (page == 1 && n.NrSrvnTable.active()) {
+        n.NrSrvnTable.refresh();
+        n.NRestrTable.refresh();
+    }
+    NDeved->setEnabled(n.NormView != 0);
+    NKonc->setEnabled(n.NormView != 1);
+    NSDeved->setEnabled(n.NormView != 0);
+    NSKonc->setEnabled(n.NormView != 1);
+}
+
+void TNormForm::LockPkztPage(bool pkztGrid, bool paramGrid)
+{
+    for (QAction *a : MainPkztMenu->actions())
+        a->setEnabled(false);
+    TabSet1->setEnabled(false);
+    PkztDBGrid->setEnabled(pkztGrid);
+    ParamDBGrid->setEnabled(paramGrid);
+}
+
+void TNormForm::UnlockPkztPage()
+{
+    if (!isVisible() || NPExit->isEnabled())
+        return;
+    for (QAction *a : MainPkztMenu->actions())
+        if (a->isVisible())
+            a->setEnabled(true);
+    (m_norms->NormView == 0 ? NDeved : NKonc)->setEnabled(false);
+    TabSet1->setEnabled(true);
+    ParamDBGrid->setEnabled(true);
+    PkztDBGrid->setEnabled(true);
+}
+
+void TNormForm::LockSrvnPage(bool note, bool restr, bool find, bool srvn, bool param)
+{
+    (void)note;
+    (void)find;
+    for (QAction *a : MainSrvnMenu->actions())
+        a->setEnabled(false);
+    TabSet1->setEnabled(false);
+    RestrDBGrid->setEnabled(restr);
+    SrvnDBGrid->setEnabled(srvn);
+    ParamDBGrid->setEnabled(param);
+}
+
+void TNormForm::UnlockSrvnPage()
+{
+    if (!isVisible() || NSExit->isEnabled())
+        return;
+    for (QAction *a : MainSrvnMenu->actions())
+        a->setEnabled(true);
+    (m_norms->NormView == 0 ? NSDeved : NSKonc)->setEnabled(false);
+    TabSet1->setEnabled(true);
+    RestrDBGrid->setEnabled(true);
+    SrvnDBGrid->setEnabled(true);
+    ParamDBGrid->setEnabled(true);
+}
+
+void TNormForm::refreshGrids()
+{
+    NormEditor &n = *m_norms;
+    for (db::Table *t : {&n.NrPkztTable, &n.DParamTable, &n.NrSrvnTable, &n.NRestrTable})
+        if (t->active() && !editing(*t))
+            t->refresh();
+}
+
+void TNormForm::refreshFormulaLabels()
+{
+    LDpndUp->setText(m_norms->FormulaHeader);
+    LDpnd->setText(m_norms->FormulaTarget);
+    LForm->setText(m_norms->FormulaText);
+}
+
+// ---- commands ---------------------------------------------------------------------
+
+void TNormForm::NSaveClick()
+{
+    m_norms->SaveNorms();
+}
+
+void TNormForm::NPExitClick()
+{
+    close();
+}
+
+void TNormForm::NAddPkztClick()
+{
+    m_listMode = 0;
+    LockPkztPage(false, false);
+    ParamPanel->hide();
+    LNabl->setText(QStringLiteral("Наблюдавани показатели"));
+    NormEditor &n = *m_norms;
+    n.PListTable.onFilterRecord = [this](db::Table &t) {
+        return !m_norms->NormPkztList.count() || m_norms->NormPkztList.indexOf(QString::number(
+                                                     t.field(S("PKZT_CODE ID")).asInteger())) < 0;
+    };
+    n.PListTable.setFiltered(true);
+    n.PListTable.open();
+    AllPkztPanel->show();
+}
+
+void TNormForm::NTowardClick()
+{
+    NormEditor &n = *m_norms;
+    if (n.NrPkztTable.isEmpty() || n.PkztCutCode != -1)
+        return;
+    m_listMode = 1;
+    LockPkztPage(false, false);
+    LNabl->setText(QStringLiteral("Отчита се спрямо (ESC-отказ)"));
+    // Offered: the norm's other indicators except the present reference
+    // (dry matter when none is set).
+    const int own = n.NrPkztTable.field(S("NRPKZT_CODE")).asInteger();
+    const db::Field &toward = n.NrPkztTable.field(S("NRPKZT_TOWARD"));
+    const int present = toward.isNull() ? DM->SuhoCode : toward.asInteger();
+    n.PListTable.onFilterRecord = [this, own, present](db::Table &t) {
+        const int code = t.field(S("PKZT_CODE ID")).asInteger();
+        return m_norms->NormPkztList.indexOf(QString::number(code)) >= 0 && code != own &&
+               code != present;
+    };
+    n.PListTable.setFiltered(true);
+    n.PListTable.open();
+    AllPkztPanel->show();
+    PListDBGrid->setFocus();
+}
+
+void TNormForm::NIzborClick()
+{
+    NormEditor &n = *m_norms;
+    if (!n.PListTable.active() || n.PListTable.isEmpty())
+        return;
+    const int code = n.PListTable.field(S("PKZT_CODE ID")).asInteger();
+    if (m_listMode == 0) {
+        n.AddIndicator(code);
+        n.PListTable.refresh();
+    } else if (m_listMode == 1) {
+        UnlockPkztPage();
+        AllPkztPanel->hide();
+        n.ChooseReference(code);
+        n.PListTable.close();
+        n.PListTable.setFiltered(false);
+        m_listMode = 255;
+    }
+}
+
+void TNormForm::SBEditClick()
+{
+    NormEditor &n = *m_norms;
+    UnlockPkztPage();
+    ParamPanel->show();
+    AllPkztPanel->hide();
+    n.PListTable.close();
+    n.PListTable.setFiltered(false);
+    m_listMode = 255;
+    n.EndAddIndicators();
+    PkztDBGrid->setFocus();
+}
+
+void TNormForm::PkztDBGridDblClick(int column)
+{
+    NormEditor &n = *m_norms;
+    if (n.NrPkztTable.isEmpty() || n.PkztCutCode != -1 || column < 0 ||
+        column >= PkztDBGrid->columns().size())
+        return;
+    const QString f = PkztDBGrid->columns()[column].fieldName;
+    if (f == S("NRPKZT_CalcMIN"))
+        NEditMinClick();
+    else if (f == S("NRPKZT_CalcMAX"))
+        NEditMaxClick();
+    else if (f == S("NRPKZT_CalcTOWARD"))
+        NTowardClick();
+    else if (f == S("NRPKZT_OSN"))
+        n.ToggleOsn();
+    else if (f == S("NRPKZT_FULL"))
+        n.ToggleFull();
+    else if (f == S("NRPKZT_KNC"))
+        n.ToggleKnc();
+}
+
+void TNormForm::NDeleteClick()
+{
+    m_norms->DeleteIndicator();
+}
+
+void TNormForm::NEditMinClick()
+{
+    NormEditor &n = *m_norms;
+    n.OpenNormFormula(true);
+    if (!n.FormulaOpen)
+        return;
+    LockPkztPage(false, false);
+    DpndPanel->show();
+    n.PListTable.onFilterRecord = [this](db::Table &t) {
+        return m_norms->OffersDetermining(t.field(S("PKZT_CODE ID")).asInteger());
+    };
+    n.PListTable.setFiltered(true);
+    n.PListTable.open();
+    refreshFormulaLabels();
+}
+
+void TNormForm::NEditMaxClick()
+{
+    NormEditor &n = *m_norms;
+    n.OpenNormFormula(false);
+    if (!n.FormulaOpen)
+        return;
+    LockPkztPage(false, false);
+    DpndPanel->show();
+    n.PListTable.onFilterRecord = [this](db::Table &t) {
+        return m_norms->OffersDetermining(t.field(S("PKZT_CODE ID")).asInteger());
+    };
+    n.PListTable.setFiltered(true);
+    n.PListTable.open();
+    refreshFormulaLabels();
+}
+
+void TNormForm::BSaveClick()
+{
+    NormEditor &n = *m_norms;
+    if (!n.CommitFormula())
+        return;
+    DpndPanel->hide();
+    n.PListTable.close();
+    n.PListTable.setFiltered(false);
+    UnlockPkztPage();
+    refreshGrids();
+}
+
+void TNormForm::BCancelClick()
+{
+    NormEditor &n = *m_norms;
+    n.CancelFormula();
+    DpndPanel->hide();
+    n.PListTable.close();
+    n.PListTable.setFiltered(false);
+    UnlockPkztPage();
+}
+
+void TNormForm::NFreeTermClick()
+{
+    m_norms->AddFreeTerm();
+    refreshFormulaLabels();
+}
+
+void TNormForm::NDDeleteClick()
+{
+    m_norms->DeleteTerm();
+    if (m_norms->PListTable.active())
+        m_norms->PListTable.refresh();
+    refreshFormulaLabels();
+}
+
+void TNormForm::NAddOprClick()
+{
+    NormEditor &n = *m_norms;
+    if (!n.PListTable.active() || n.PListTable.isEmpty())
+        return;
+    if (n.AddDeterminingIndicator(n.PListTable.field(S("PKZT_CODE ID")).asInteger()))
+        n.PListTable.refresh();
+    refreshFormulaLabels();
+}
+
+void TNormForm::NCutClick()
+{
+    m_norms->PkztCut();
+}
+
+void TNormForm::NPasteClick()
+{
+    m_norms->PkztPaste();
+}
+
+void TNormForm::PCutClick()
+{
+    m_norms->ParamCut();
+    ParamDBGrid->viewport()->update();
+}
+
+void TNormForm::PPasteClick()
+{
+    m_norms->ParamPaste();
+    ParamDBGrid->viewport()->update();
+}
+
+void TNormForm::PMultiClick()
+{
+    NormEditor &n = *m_norms;
+    if (CutPending(n.ParamCutCode, &n.ParamGroupList) || n.DParamTable.recordCount() < 2)
+        return;
+    ParamDBGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ParamDBGrid->setSelectionMode(QAbstractItemView::MultiSelection);
+    CutPanel->show();
+    if (n.LockForMove)
+        n.LockForMove();
+}
+
+void TNormForm::CutSpeedButtonClick()
+{
+    NormEditor &n = *m_norms;
+    if (ParamDBGrid->selectionMode() != QAbstractItemView::MultiSelection ||
+        n.DParamTable.isEmpty())
+        return;
+    CollectMarkedRows(n.ParamGrid, S("DPARAM_PCODE"), &n.ParamGroupList);
+    ParamDBGrid->viewport()->update();
+}
+
+void TNormForm::NEPkztBDClick()
+{
+    {
+        TGreenPokazForm form(this);
+        form.CatalogMode = false;
+        Modal::run(&form);
+    }
+    m_norms->RefreshCatalogue();
+    refreshGrids();
+}
+
+void TNormForm::NEParamDBClick()
+{
+    bool oznChanged = false;
+    {
+        TParamsForm form(this);
+        Modal::run(&form);
+        oznChanged = form.OznChanged;
+    }
+    m_norms->AfterParamCatalogue(oznChanged);
+    refreshGrids();
+}
+
+void TNormForm::ChangeNormUnit(QAction *unit)
+{
+    m_norms->ChangeNormUnit(unit->objectName().mid(2).toInt());
 }

@@ -1,13 +1,35 @@
 #pragma once
 
+// The norm editor of one animal category, shown modally: the indicator page
+// (indicator norms, the formula editor, the list of observed indicators), the
+// raw-material page and the parameter panel of both. The window shows the
+// working tables of its NormEditor and forwards the commands to it; with a
+// source category set it takes the marked parts of that category's norms and
+// stores them at once.
+
+#include "norms/NormEditor.h"
+
 #include <QDialog>
 
-// The norm editor of one animal category, shown modally. With a source
-// category set it takes the marked parts of that category's norms.
+#include <memory>
+
+class DBGrid;
+class DBNavigator;
+class QAction;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QPushButton;
+class QStackedWidget;
+class QTabBar;
+class QToolButton;
+class TableDataLink;
+
 class TNormForm : public QDialog {
     Q_OBJECT
 public:
     explicit TNormForm(QWidget *parent = nullptr);
+    ~TNormForm() override;
 
     int AnimalCode = 0;
     QString AnimalName;
@@ -17,4 +39,87 @@ public:
     bool CopySrvn = false;
     bool CopyRestr = false;
     bool CopyParams = false;
+
+    // The model under the window (its working tables and rules).
+    NormEditor &Norms() { return *m_norms; }
+
+    void ShowNormPage();
+    void LockPkztPage(bool pkztGrid, bool paramGrid);
+    void UnlockPkztPage();
+    void LockSrvnPage(bool note, bool restr, bool find, bool srvn, bool param);
+    void UnlockSrvnPage();
+
+    // Commands (menu items and buttons).
+    void NSaveClick();
+    void NPExitClick();
+    void NAddPkztClick();
+    void NTowardClick();
+    void SBEditClick();
+    void NIzborClick();
+    void NDeleteClick();
+    // A double-click on a column of the indicator grid: the formula editor,
+    // the reference indicator or a kind flag.
+    void PkztDBGridDblClick(int column);
+    void NEditMinClick();
+    void NEditMaxClick();
+    void BSaveClick();
+    void BCancelClick();
+    void NFreeTermClick();
+    void NDDeleteClick();
+    void NAddOprClick();
+    void NCutClick();
+    void NPasteClick();
+    void PCutClick();
+    void PPasteClick();
+    void PMultiClick();
+    void CutSpeedButtonClick();
+    void NEPkztBDClick();
+    void NEParamDBClick();
+    void ChangeNormUnit(QAction *item);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void buildIndicatorPage(QWidget *page);
+    void buildRawMaterialPage(QWidget *page);
+    void buildParamPanel(QWidget *panel);
+    void buildMenus();
+    void refreshFormulaLabels();
+    void refreshGrids();
+    // The grids' layout files in the settings folder.
+    QList<QPair<DBGrid *, QString>> layoutFiles() const;
+    DBGrid *grid(const char *name, TableDataLink *link, QWidget *parent);
+    QAction *item(QMenu *menu, const char *name, const QString &caption,
+                  void (TNormForm::*handler)() = nullptr);
+
+    std::unique_ptr<NormEditor> m_norms;
+    bool m_shown = false;
+    // Which list the indicator list panel serves: 0 adding, 1 reference, 255 none.
+    int m_listMode = 255;
+
+    TableDataLink *m_pkztLink = nullptr, *m_dpndLink = nullptr, *m_paramLink = nullptr,
+                  *m_srvnLink = nullptr, *m_restrLink = nullptr, *m_listLink = nullptr;
+
+public:
+    QMenuBar *MainPkztMenu = nullptr;
+    QMenuBar *MainSrvnMenu = nullptr;
+    QStackedWidget *Notebook1 = nullptr;
+    QTabBar *TabSet1 = nullptr;
+    DBGrid *PkztDBGrid = nullptr, *DpndDBGrid = nullptr, *PListDBGrid = nullptr,
+           *DListDBGrid = nullptr, *ParamDBGrid = nullptr, *SrvnDBGrid = nullptr,
+           *RestrDBGrid = nullptr;
+    DBNavigator *NormDBNavi = nullptr, *DpndDBNavi = nullptr, *ParamDBNavi = nullptr,
+                *SrvnDBNavi = nullptr, *RestrDBNavi = nullptr;
+    QWidget *AllPkztPanel = nullptr, *DpndPanel = nullptr, *OprPanel = nullptr,
+            *ParamPanel = nullptr, *CutPanel = nullptr;
+    QLabel *LNabl = nullptr, *LDpndUp = nullptr, *LDpnd = nullptr, *LForm = nullptr;
+    QPushButton *BSave = nullptr, *BCancel = nullptr;
+    QToolButton *SBEdit = nullptr, *CutSpeedButton = nullptr;
+    QMenu *FullPopup = nullptr, *DpndPopup = nullptr, *CutPastePopup = nullptr, *PkztDim = nullptr,
+          *PlusMinus = nullptr, *OprPopup = nullptr;
+    QAction *NPExit = nullptr, *NSExit = nullptr, *NDeved = nullptr, *NKonc = nullptr,
+            *NSDeved = nullptr, *NSKonc = nullptr;
 };

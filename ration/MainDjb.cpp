@@ -900,12 +900,17 @@ void TDAJBIFORM::UpdateCommandStates()
         if (a->isVisible())
             a->setEnabled(idle);
 
-    // The trees: the one whose command is pending stays usable.
-    const bool animalOn = idle || p == Pending::AnimalName || p == Pending::AnimalMark;
+    // The trees: the one whose command is pending stays usable. While the
+    // ration editor waits for another category, the animal tree and the
+    // panel with "Избор" and "Отказ" are all that acts.
+    const bool pickingCategory =
+        Session && Session->state() == RationSession::State::OtherCategory;
+    const bool animalOn =
+        idle || p == Pending::AnimalName || p == Pending::AnimalMark || pickingCategory;
     const bool srvnOn = idle || p == Pending::SrvnName || p == Pending::SrvnMark;
     AnimalTree->setEnabled(animalOn);
     SrvnTree->setEnabled(srvnOn);
-    OtherCatPanel->setEnabled(idle || p == Pending::AnimalName);
+    OtherCatPanel->setEnabled(idle || p == Pending::AnimalName || pickingCategory);
 
     // Up, down and level up move through the focused tree; a cut waiting
     // for its paste holds them, a copy waiting for its target does not.

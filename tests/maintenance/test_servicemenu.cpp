@@ -15,7 +15,6 @@
 #include "common/MainWindowFixture.h"
 #include "core/DMu.h"
 #include "core/DclDjb.h"
-#include "maintenance/BDTabs.h"
 #include "maintenance/ChoisDir.h"
 #include "platform/db/Table.h"
 #include "platform/ui/Modal.h"
@@ -127,49 +126,6 @@ private Q_SLOTS:
         QVERIFY(DM->SrvnTable.active());
         QVERIFY(!f->hasSrvn(3));
         QVERIFY(!DM->SrvnTable.locate(QStringLiteral("SRVN_CODE"), 3));
-        QCOMPARE(childTexts(srvnGroup()), QStringList{QStringLiteral("Люцерна сено")});
-    }
-
-    void tablesListsEveryTableWithItsFields()
-    {
-        QStringList rows;
-        Modal::ScopedHandler h([&](QDialog *d) {
-            auto *form = qobject_cast<TBDTabsForm *>(d);
-            if (!form)
-                return int(QDialog::Rejected);
-            for (int r = 0; r < form->TabsGrid->rowCount(); ++r)
-                rows << form->TabsGrid->item(r, 0)->text() + QLatin1Char('.') +
-                            form->TabsGrid->item(r, 1)->text() + QLatin1Char(' ') +
-                            form->TabsGrid->item(r, 2)->text();
-            return int(QDialog::Accepted);
-        });
-        DialogScript script;
-        w->item(QStringLiteral("NTables"))->trigger();
-        QVERIFY(rows.contains(QStringLiteral("DSrvn.SRVN_NAME VARCHAR(255)")));
-        QVERIFY(rows.contains(QStringLiteral("DAnimals.ANIMAL_CODE INTEGER KEY")));
-        QVERIFY(rows.filter(QRegularExpression(QStringLiteral("^DSrvn\\..* INDEX$"))).size() > 0);
-    }
-
-    void copyFromSilmaWantsItsDatabaseInTheFolder()
-    {
-        QTemporaryDir other;
-        {
-            DialogScript script;
-            script.ok();
-            ChooseFolder choose(other.path());
-            w->item(QStringLiteral("NFromSilma"))->trigger();
-            QCOMPARE(script.texts(),
-                     QStringList{QStringLiteral(
-                         "Посоченият каталог не съдържа\nвалидна база данни на СИЛМА 2000.")});
-        }
-        for (const char *file : {"PKZT.DB", "srvn.db", "HrSt.DB"}) {
-            QFile f(QDir(other.path()).filePath(QLatin1String(file)));
-            QVERIFY(f.open(QIODevice::WriteOnly));
-        }
-        DialogScript script;
-        ChooseFolder choose(other.path());
-        w->item(QStringLiteral("NFromSilma"))->trigger();
-        QCOMPARE(script.texts(), QStringList());
         QCOMPARE(childTexts(srvnGroup()), QStringList{QStringLiteral("Люцерна сено")});
     }
 

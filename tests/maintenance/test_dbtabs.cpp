@@ -1,0 +1,190 @@
+// The table lister: its listing of fields and indexes, and the rebuild from an
+// edited listing into NewTables with rows and codes kept.
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "maintenance/DBTabsModel.h"
+#include "maintenance/DbFiles.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Schema.h"
+#include "platform/db/Session.h"
+
+namespace {
+
+db::TableDef testTable()
+{
+    db::TableDef t;
+    t.name = QStringLiteral("TSTAB");
+    t.fields = {db::autoIncField("T_CODE"),   db::stringField("T_NAME", 40),
+                db::smallIntField("T_SMALL"), db::integerField("T_INT"),
+                db::floatField("T_FLOAT"),    db::booleanField("T_BOOL"),
+                db::dateField("T_DATE"),      db::memoField("T_NOTE")};
+    t.indexes = {db::IndexDef{"NAME_INDEX", {"T_NAME"}, false},
+                 db::IndexDef{"T_SMALL_T_INT", {"T_SMALL", "T_INT"}, false}};
+    return t;
+}
+
+QStringList query(db::Session &s, const QString &sql)
+{
+    QStringList out;
+    db::Statement st(&s, sql);
+    while (st.step()) {
+        QStringList r;
+        for (int c = 0; c < st.columnCount(); ++c)
+            r << (st.isNull(c) ? QStringLiteral("NULL") : st.value(c).toString());
+        out << r.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
+} // namespace
+
+class TestDbTabs : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir m_dir;
+    std::shared_ptr<db::Session> m_source;
+    QString m_folder;
+    int m_run = 0;
+
+    QVector<ListingRow> listing() { return ListTables(*m_source); }
+    std::shared_ptr<db::Session> rebuilt()
+    {
+        return db::Session::open(QDir(m_folder).filePath(dbfiles::databaseFileName()));
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        const QString data = m_dir.filePath(QStringLiteral("data%1").arg(++m_run));
+        QDir().mkpath(data);
+        m_folder = NewTablesFolder(data);
+        m_source = db::Session::create(QDir(data).filePath(dbfiles::databaseFileName()));
+        m_source->createTable(testTable());
+        db::TableDef second;
+        second.name = QStringLiteral("TSECOND");
+        second.fields = {db::integerField("S_CODE"), db::stringField("S_TEXT", 10)};
+        m_source->createTable(second);
+        m_source->execute(
+            "INSERT INTO TSTAB (T_NAME, T_SMALL, T_INT, T_FLOAT, T_BOOL, T_DATE, T_NOTE) VALUES "
+            "('едно', 1, 10, 1.5, 1, '2024-01-02', 'бележка'), ('две', 2, 20, 2.5, 0, NULL, NULL), "
+            "('три', 3, 30, NULL, NULL, NULL, NULL), ('четири', 4, 40, NULL, NULL, NULL, NULL), "
+            "('пет', 5, 50, 5.5, 1, '2024-05-05', 'пета')");
+        m_source->execute("DELETE FROM TSTAB WHERE T_CODE IN (3, 4)");
+        m_source->execute("INSERT INTO TSECOND VALUES (7, 'седем')");
+    }
+    void cleanup() { m_source.reset(); }
+
+    void listsFieldsAndIndexes()
+    {
+        const QVector<ListingRow> rows = listing();
+        const QVector<ListingRow> expected{
+            {"", "", "", "", "", ""},
+            {"TSECOND.DB", "F000", "Fields", "", "", ""},
+            {"TSECOND.DB", "F001", "S_CODE", " TIntegerField ", " I ", ""},
+            {"TSECOND.DB", "F002", "S_TEXT", " TStringField ", " A ", " 10 "},
+            {"TSECOND.DB", "I000", "Indexes", "", "", ""},
+            {"", "", "", "", "", ""},
+            {"TSTAB.DB", "F000", "Fields", "", "", ""},
+            {"TSTAB.DB", "F001", "T_CODE", " TAutoIncField ", " + ", ""},
+            {"TSTAB.DB", "F002", "T_NAME", " TStringField ", " A ", " 40 "},
+            {"TSTAB.DB", "F003", "T_SMALL", " TSmallintField ", " S ", ""},
+            {"TSTAB.DB", "F004", "T_INT", " TIntegerField ", " I ", ""},
+            {"TSTAB.DB", "F005", "T_FLOAT", " TFloatField ", " N ", ""},
+            {"TSTAB.DB", "F006", "T_BOOL", " TBooleanField ", " L ", ""},
+            {"TSTAB.DB", "F007", "T_DATE", " TDateField ", " D ", ""},
+            {"TSTAB.DB", "F008", "T_NOTE", " TMemoField ", " M ", ""},
+            {"TSTAB.DB", "I000", "Indexes", "", "", ""},
+            {"TSTAB.DB", "I001", "T_CODE", "", "", ""},
+            {"TSTAB.DB", "I002", "T_NAME", "NAME_INDEX", "", ""},
+            {"TSTAB.DB", "I003", "T_SMALL;T_INT", "T_SMALL_T_INT", "", ""},
+        };
+        QCOMPARE(rows, expected);
+        QCOMPARE(ListingTitle(),
+                 (QStringList{"Таблица", "№", "Поле", "Вид поле/име индекс", "Означение", "Size"}));
+    }
+
+    void rebuildKeepsCodesAndIndexes()
+    {
+        RebuildTables(listing(), *m_source, m_folder);
+        auto t = rebuilt();
+        QCOMPARE(query(*t, "SELECT * FROM TSTAB ORDER BY T_CODE"),
+                 (QStringList{"1|едно|1|10|1.5|1|2024-01-02|бележка", "2|две|2|20|2.5|0|NULL|NULL",
+                              "5|пет|5|50|5.5|1|2024-05-05|пета"}));
+        t->execute("INSERT INTO TSTAB (T_NAME) VALUES ('шест')");
+        QCOMPARE(query(*t, "SELECT max(T_CODE) FROM TSTAB"), QStringList{"6"});
+        QCOMPARE(query(*t, "SELECT * FROM TSECOND"), QStringList{"7|седем"});
+        // The same listing; the secondary index ignores letter case.
+        QCOMPARE(ListTables(*t), listing());
+        QCOMPARE(query(*t, "SELECT coll FROM pragma_index_xinfo('TSTAB__NAME_INDEX') WHERE key"),
+                 QStringList{"ZNOCASE"});
+        // Running it again replaces the tables.
+        t.reset();
+        RebuildTables(listing(), *m_source, m_folder);
+        QCOMPARE(query(*rebuilt(), "SELECT count(*), max(T_CODE) FROM TSTAB"), QStringList{"3|5"});
+    }
+
+    void aChangedSizeAndADroppedField()
+    {
+        QVector<ListingRow> rows = listing();
+        for (int i = rows.size() - 1; i >= 0; --i) {
+            if (rows[i][0] == "TSTAB.DB" && rows[i][2] == "T_NAME" && rows[i][1].startsWith('F'))
+                rows[i][5] = " 60 ";
+            if (rows[i][0] == "TSTAB.DB" && rows[i][2] == "T_FLOAT")
+                rows.removeAt(i);
+        }
+        RebuildTables(rows, *m_source, m_folder);
+        auto t = rebuilt();
+        QCOMPARE(query(*t, "SELECT type FROM pragma_table_info('TSTAB') WHERE name = 'T_NAME'"),
+                 QStringList{"VARCHAR(60)"});
+        QCOMPARE(query(*t, "SELECT count(*) FROM pragma_table_info('TSTAB') WHERE name = "
+                           "'T_FLOAT'"),
+                 QStringList{"0"});
+        QCOMPARE(query(*t, "SELECT T_CODE, T_NAME, T_INT FROM TSTAB ORDER BY 1"),
+                 (QStringList{"1|едно|10", "2|две|20", "5|пет|50"}));
+    }
+
+    void namesOutsideTheFolderAreRefused_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("parent") << "../TSTAB.DB";
+        QTest::newRow("slash") << "sub/TSTAB.DB";
+        QTest::newRow("backslash") << "sub\\TSTAB.DB";
+        QTest::newRow("dots") << "..DB";
+    }
+    void namesOutsideTheFolderAreRefused()
+    {
+        QFETCH(QString, name);
+        QVector<ListingRow> rows = listing();
+        for (ListingRow &r : rows)
+            if (r[0] == "TSTAB.DB")
+                r[0] = name;
+        const QStringList before =
+            QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        try {
+            RebuildTables(rows, *m_source, m_folder);
+            QFAIL("the name was taken");
+        } catch (const RebuildError &e) {
+            QVERIFY(e.message().contains(name));
+        }
+        QCOMPARE(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+        // The table before it was made; nothing else is in the folder.
+        QCOMPARE(QDir(m_folder).entryList(QDir::Files), QStringList{dbfiles::databaseFileName()});
+        QCOMPARE(rebuilt()->tableNames(), QStringList{"TSECOND"});
+    }
+
+    void anUnknownTypeStopsTheRebuild()
+    {
+        QVector<ListingRow> rows = listing();
+        for (ListingRow &r : rows)
+            if (r[2] == "T_BOOL")
+                r[4] = " Q ";
+        QVERIFY_THROWS_EXCEPTION(RebuildError, RebuildTables(rows, *m_source, m_folder));
+        QCOMPARE(rebuilt()->tableNames(), QStringList{"TSECOND"});
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDbTabs)
+#include "test_dbtabs.moc"

@@ -1,0 +1,343 @@
+// The norm editor window over its model: it loads the norms when shown, asks
+// before closing with unsaved changes (Yes saves, No drops, Cancel stays),
+// refuses to close during a pending step, leaves no row inserted by the user,
+// and runs the formula editor from its buttons.
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include "common/DialogScript.h"
+#include "core/IZP.h"
+#include "norms/NormFixture.h"
+#include "norms/NormNew.h"
+#include "platform/ui/DBGrid.h"
+
+namespace {
+
+QString S(const char *s)
+{
+    return QString::fromLatin1(s);
+}
+
+std::unique_ptr<TNormForm> showForm(NormFixture &n)
+{
+    auto form = std::make_unique<TNormForm>();
+    form->AnimalCode = n.cow;
+    form->Norms().FillNormSrvn(n.srvn);
+    form->show();
+    return form;
+}
+
+void editWeight(TNormForm &form, NormFixture &n, double value)
+{
+    db::Table &p = form.Norms().DParamTable;
+    QVERIFY(p.locate(S("DPARAM_PCODE"), n.weight));
+    p.edit();
+    p.field(S("DPARAM_STOIN")).setAsFloat(value);
+    p.post();
+}
+
+} // namespace
+
+class TestNormForm : public QObject {
+    Q_OBJECT
+private slots:
+    void closeQuestion_data();
+    void closeQuestion();
+    void closesQuietlyWithoutEdits();
+    void pendingStepsKeepItOpen();
+    void noUserInserts();
+    void formulaEditorButtons();
+    void doubleClicks();
+    void addingIndicatorsWithTheFindBox();
+    void copyIsStoredAtOnce();
+    void failedSaveOnCloseStaysOpen();
+    void parameterGroupMove();
+};
+
+void TestNormForm::closeQuestion_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("closed");
+    QTest::addColumn<double>("stored");
+    QTest::newRow("yes saves") << int(Dialogs::Answer::Yes) << true << 700.0;
+    QTest::newRow("no drops") << int(Dialogs::Answer::No) << true << 650.0;
+    QTest::newRow("cancel stays") << int(Dialogs::Answer::Cancel) << false << 650.0;
+}
+
+void TestNormForm::closeQuestion()
+{
+    QFETCH(int, answer);
+    NormFixture n;
+    n.storeCowNorms();
+    auto form = showForm(n);
+    QVERIFY(form->findChild<DBGrid *>(S("PkztDBGrid")));
+    QCOMPARE(form->Norms().NrPkztTable.recordCount(), 3);
+    editWeight(*form, n, 700);
+    DialogScript script;
+    script.answer(Dialogs::Answer(answer));
+    form->findChild<QAction *>(S("NPExit"))->trigger();
+    QCOMPARE(script.texts(), QStringList{QStringLiteral("Запис на направените промени?")});
+    QTEST(!form->isVisible(), "closed");
+    QTEST(n.stored("DNPARAM", "NPARAM_PCODE", n.weight, "NPARAM_STOIN").toDouble(), "stored");
+    if (form->isVisible()) {
+        // The edits are kept; a second close can still save them.
+        QVERIFY(form->Norms().NormChanged);
+        script.yes();
+        form->close();
+        QVERIFY(!form->isVisible());
+        QCOMPARE(n.stored("DNPARAM", "NPARAM_PCODE", n.weight, "NPARAM_STOIN").toDouble(), 700.0);
+    }
+}
+
+void TestNormForm::closesQuietlyWithoutEdits()
+{
+    NormFixture n;
+    n.storeCowNorms();
+    const auto before = n.dump();
+    auto form = showForm(n);
+    DialogScript script;
+    form->close();
+    QVERIFY(!form->isVisible());
+    QVERIFY(script.texts().isEmpty());
+    QCOMPARE(n.dump(), before);
+}
+
+void TestNormForm::pendingStepsKeepItOpen()
+{
+    NormFixture n;
+    n.storeCowNorms();
+    auto form = showForm(n);
+    NormEditor &e = form->Norms();
+    DialogScript script;
+    // A row being edited: refused with the message.
+    e.NrPkztTable.edit();
+    script.ok();
+    form->close();
+    QVERIFY(form->isVisible());
+    QCOMPARE(script.texts(),
+             QStringList{QStringLiteral("Запишете или откжете промените в таблиците")});
+    e.NrPkztTable.cancel();
+    // A pending cut: refused silently until Esc ends it.
+    e.NrPkztTable.first();
+    form->findChild<QAction *>(S("NCut"))->trigger();
+    QCOMPARE(e.PkztCutCode, n.dm);
+    QVERIFY(!form->findChild<QAction *>(S("NPExit"))->isEnabled());
+    form->close();
+    QVERIFY(form->isVisible());
+    QTest::keyClick(form.get(), Qt::Key_Escape);
+    QCOMPARE(e.PkztCutCode, -1);
+    QVERIFY(form->isVisible());
+    QVERIFY(form->findChild<QAction *>(S("NPExit"))->isEnabled());
+    form->close();
+    QVERIFY(!form->isVisible());
+    QVERIFY(script.texts().isEmpty());
+}
+
+void TestNormForm::noUserInserts()
+{
+    NormFixture n;
+    n.storeCowNorms();
+    auto form = showForm(n);
+    for (const char *name : {"PkztDBGrid", "ParamDBGrid", "SrvnDBGrid", "RestrDBGrid"}) {
+        auto *g = form->findChild<DBGrid *>(S(name));
+        QVERIFY2(g, name);
+        QVERIFY(!g->userInsert(true));
+    }
+    QCOMPARE(form->Norms().NrPkztTable.recordCount(), 3);
+    QVERIFY(!form->Norms().NormChanged);
+}
+
+void TestNormForm::formulaEditorButtons()
+{
+    NormFixture n;
+    n.storeCowNorms();
+    auto form = showForm(n);
+    NormEditor &e = form->Norms();
+    QVERIFY(e.NrPkztTable.locate(S("NRPKZT_CODE"), n.energy));
+    form->findChild<QAction *>(S("NEditMax"))->trigger();
+    QVERIFY(form->findChild<QWidget *>(S("DpndPanel"))->isVisible());
+    QCOMPARE(form->findChild<QLabel *>(S("LForm"))->text(), QStringLiteral("200"));
+    QVERIFY(!form->findChild<QAction *>(S("NPExit"))->isEnabled());
+    QVERIFY(e.SetCoefficient(QStringLiteral("Мл*8")));
+    form->findChild<QPushButton *>(S("BSave"))->click();
+    QVERIFY(!form->findChild<QWidget *>(S("DpndPanel"))->isVisible());
+    QVERIFY(form->findChild<QAction *>(S("NPExit"))->isEnabled());
+    QVERIFY(e.NrPkztTable.locate(S("NRPKZT_CODE"), n.energy));
+    QCOMPARE(e.NrPkztTable.field(S("NRPKZT_CalcMAX")).asString(), QStringLiteral("Мл*8"));
+    DialogScript script;
+    script.no();
+    form->close();
+    QVERIFY(!form->isVisible());
+}
+
+void TestNormForm::doubleClicks()
+{
+    NormFixture n;
+    n.storeCowNorms();
+    auto form = showForm(n);
+    NormEditor &e = form->Norms();
+    auto *grid = form->findChild<DBGrid *>(S("PkztDBGrid"));
+    QVERIFY(e.NrPkztTable.locate(S("NRPKZT_CODE"), n.protein));
+    const bool osn = e.NrPkztTable.field(S("NRPKZT_OSN")).asBoolean();
+    form->PkztDBGridDblClick(grid->columnIndex(S("NRPKZT_OSN")));
+    QCOMPARE(e.NrPkztTable.field(S("NRPKZT_OSN")).asBoolean(), !osn);
+    // The reference list offers the norm's other indicators.
+    form->PkztDBGridDblClick(grid->columnIndex(S("NRPKZT_CalcTOWARD")));
+    QVERIFY(form->findChild<QWidget *>(S("AllPkztPanel"))->isVisible());
+    QList<int> offered;
+    for (e.PListTable.first(); !e.PListTable.eof(); e.PListTable.next())
+        offered << e.PListTable.field(S("PKZT_CODE ID")).asInteger();
+    QCOMPARE(offered, QList<int>{n.dm}); // not energy, the present reference, nor protein itself
+    QTest::keyClick(form.get(), Qt::Key_Escape);
+    QVERIFY(!form->findChild<QWidget *>(S("AllPkztPanel"))->isVisible());
+    QCOMPARE(e.NrPkztTable.field(S("NRPKZT_TOWARD")).asInteger(), n.energy);
+    form->PkztDBGridDblClick(grid->columnIndex(S("NRPKZT_CalcMIN")));
+    QVERIFY(e.FormulaOpen);
+    QVERIFY(e.EditedFormulaMin);
+    form->findChild<QPushButton *>(S("BCancel"))->click();
+    QVERIFY(!e.FormulaOpen);
+    DialogScript script;
+    script.no();
+    form->close();
+    QVERIFY(!form->isVisible());
+}
+
+void TestNormForm::addingIndicatorsWithTheFindBox()
+{
+    NormFixture n;
+    n.storeCowNorms();
+    auto form = showForm(n);
+    NormEditor &e = form->Norms();
+    form->findChild<QAction *>(S("NAddPkzt"))->trigger();
+    QVERIFY(form->findChild<QWidget *>(S("AllPkztPanel"))->isVisible());
+    QVERIFY(!form->findChild<QAction *>(S("NPExit"))->isEnabled());
+    // The list offers the indicators outside the norm: moisture and calcium.
+    QCOMPARE(e.PListTable.recordCount(), 2);
+    form->findChild<QComboBox *>(S("CPFind"))->setEditText(QStringLiteral("калц"));
+    form->findChild<QPushButton *>(S("BPFind"))->click();
+    QCOMPARE(e.PListTable.field(S("PKZT_CODE ID")).asInteger(), n.calcium);
+    form->NIzborClick();
+    QCOMPARE(e.PListTable.recordCount(), 1);
+    QVERIFY(e.NrPkztTable.locate(S("NRPKZT_CODE"), n.calcium));
+    QCOMPARE(e.NrPkztTable.field(S("NRPKZT_ORDER")).asInteger(), 4);
+    form->findChild<QToolButton *>(S("SBEdit"))->click();
+    QVERIFY(!form->findChild<QWidget *>(S("AllPkztPanel"))->isVisible());
+    QVERIFY(form->findChild<QAction *>(S("NPExit"))->isEnabled());
+    QVERIFY(e.NormChanged);
+    DialogScript script;
+    script.yes();
+    form->close();
+    QVERIFY(!form->isVisible());
+    QCOMPARE(n.f.count(S("DNPkAll"), S("NPKALL_PCODE"), n.calcium), 1);
+}
+
+void TestNormForm::copyIsStoredAtOnce()
+{
+    NormFixture n;
+    n.storeCowNorms();
+    TNormForm form;
+    form.AnimalCode = n.calf;
+    form.CopyFromAnimal = n.cow;
+    form.CopyPkzt = form.CopySrvn = form.CopyRestr = form.CopyParams = true;
+    form.Norms().FillNormSrvn(n.srvn);
+    form.show();
+    QCOMPARE(n.f.count(S("DNPkAll"), S("NPKALL_ACODE"), n.calf), 3);
+    QCOMPARE(n.f.count(S("DNDPND"), S("NDPND_ACODE"), n.calf), 3);
+    QCOMPARE(n.f.count(S("DNPARAM"), S("NPARAM_ACODE"), n.calf), 2);
+    DialogScript script;
+    form.close();
+    QVERIFY(!form.isVisible());
+    QVERIFY(script.texts().isEmpty());
+}
+
+void TestNormForm::failedSaveOnCloseStaysOpen()
+{
+    NormFixture n;
+    n.storeCowNorms();
+    auto form = showForm(n);
+    editWeight(*form, n, 720);
+    n.f.session().execute(S("CREATE TRIGGER refuse BEFORE UPDATE ON DNPARAM BEGIN "
+                            "SELECT RAISE(ABORT, 'disk full'); END"));
+    DialogScript script;
+    script.yes().ok();
+    form->close();
+    QVERIFY(form->isVisible());
+    const QStringList texts = script.texts();
+    QCOMPARE(texts.size(), 2);
+    QVERIFY(texts[1].contains(S("disk full")));
+    QVERIFY(form->Norms().NormChanged);
+    QCOMPARE(n.stored("DNPARAM", "NPARAM_PCODE", n.weight, "NPARAM_STOIN").toDouble(), 650.0);
+    script.no();
+    form->close();
+    QVERIFY(!form->isVisible());
+}
+
+void TestNormForm::parameterGroupMove()
+{
+    NormFixture n;
+    TDM &d = n.f.dm();
+    for (int i = 3; i <= 6; ++i)
+        n.f.add(d.ParamTable, {{"PARAM_ORDER", i},
+                               {"PARAM_NAME", QStringLiteral("Параметър %1").arg(i)},
+                               {"PARAM_OZN", QStringLiteral("p%1").arg(i)}});
+    BuildFormulaParams();
+    auto form = showForm(n);
+    NormEditor &e = form->Norms();
+    auto *grid = form->findChild<DBGrid *>(S("ParamDBGrid"));
+    auto orders = [&e] {
+        QList<int> codes;
+        for (e.DParamTable.first(); !e.DParamTable.eof(); e.DParamTable.next())
+            codes << e.DParamTable.field(S("DPARAM_PCODE")).asInteger();
+        return codes;
+    };
+    const QList<int> start = orders();
+    QCOMPARE(start.size(), 6);
+    auto *popup = form->findChild<QMenu *>(S("CutPastePopup"));
+    auto enabled = [&form, popup](const char *name) {
+        Q_EMIT popup->aboutToShow();
+        return form->findChild<QAction *>(S(name))->isEnabled();
+    };
+    QVERIFY(enabled("PCut"));
+    QVERIFY(enabled("PMulti"));
+    QVERIFY(!enabled("PPaste"));
+    // Marking, then Esc: nothing moves and the group is empty.
+    form->findChild<QAction *>(S("PMulti"))->trigger();
+    QVERIFY(form->findChild<QWidget *>(S("CutPanel"))->isVisible());
+    QTest::keyClick(form.get(), Qt::Key_Escape);
+    QVERIFY(form->isVisible());
+    QVERIFY(!form->findChild<QWidget *>(S("CutPanel"))->isVisible());
+    QVERIFY(e.ParamGroupList.isEmpty());
+    QCOMPARE(orders(), start);
+    // Rows 2 and 5 marked, taken and pasted on row 4.
+    form->findChild<QAction *>(S("PMulti"))->trigger();
+    grid->clearSelection();
+    grid->selectRow(1);
+    grid->selectRow(4);
+    form->findChild<QToolButton *>(S("CutSpeedButton"))->click();
+    QCOMPARE(e.ParamGroupList, (QStringList{QString::number(start[1]), QString::number(start[4])}));
+    QVERIFY(!form->findChild<QAction *>(S("NPExit"))->isEnabled());
+    // Not on a row of the group, and no second cut while the group is held.
+    e.DParamTable.locate(S("DPARAM_PCODE"), start[1]);
+    QVERIFY(!enabled("PPaste"));
+    QVERIFY(!enabled("PCut"));
+    e.DParamTable.locate(S("DPARAM_PCODE"), start[3]);
+    QVERIFY(enabled("PPaste"));
+    form->findChild<QAction *>(S("PPaste"))->trigger();
+    QCOMPARE(orders(), (QList<int>{start[0], start[2], start[1], start[4], start[3], start[5]}));
+    QVERIFY(e.ParamGroupList.isEmpty());
+    QVERIFY(form->findChild<QAction *>(S("NPExit"))->isEnabled());
+    QVERIFY(e.NormChanged);
+    DialogScript script;
+    script.no();
+    form->close();
+    QVERIFY(!form->isVisible());
+}
+
+QTEST_MAIN(TestNormForm)
+#include "test_normform.moc"
