@@ -634,8 +634,10 @@ void THrStoinForm::EnableEditMenus()
 {
     const bool free = !Locked();
     const bool editable = !m_model->Blocked;
-    for (QAction *a : {N5, N6, N7, PrintPreview1, NPrint, NFind, NExit, NPOrder, NPkztEdit})
+    for (QAction *a : {N5, N6, N7, PrintPreview1, NPrint, NExit, NPOrder, NPkztEdit})
         a->setEnabled(free);
+    // Finding needs more than one indicator to choose from.
+    NFind->setEnabled(free && m_model->Catalogue().size() > 1);
     NSave->setEnabled(free && editable);
     NDpnd->setEnabled(free && editable);
     BSFind->setEnabled(free);
