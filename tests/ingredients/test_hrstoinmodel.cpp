@@ -280,6 +280,39 @@ private slots:
         QCOMPARE(*valueOf(m, f.nitrogen), 3.2);
     }
 
+    void actualValueOfAMiddleRowRecomputesTheRowsBelow()
+    {
+        HrStFixture f;
+        f.asFed(f.barley);
+        f.value(f.barley, f.fat, 3.2, 5);
+        f.term(f.barley, f.nitrogen, f.protein, 0.16);
+        f.term(f.barley, f.fat, f.nitrogen, 2.0);
+        THrStoinModel m;
+        open(m, f.barley);
+        m.EnterValue(m.RowOf(f.protein), QStringLiteral("20"));
+        QCOMPARE(m.UpdateRows().size(), 3);
+        QCOMPARE(m.UpdateRows().at(2).Code, f.fat);
+        QCOMPARE(m.UpdateRows().at(2).Calc, QStringLiteral("6.40"));
+        DialogScript script;
+        script.ok();
+        QVERIFY(m.SetUpdateActual(1, QStringLiteral("4")));
+        QCOMPARE(script.texts(),
+                 QStringList{"ВНИМАНИЕ! След смяната на стойността евентуално ще се преизчислят\n"
+                             "стойностите на показателите по-долу в графата ИЗЧИСЛЕНИ! !"});
+        QCOMPARE(m.UpdateRows().at(2).Actual, QStringLiteral("8.00"));
+        // A typed text that is no number is refused and changes nothing.
+        script.ok();
+        QVERIFY(!m.SetUpdateActual(2, QStringLiteral("x")));
+        QCOMPARE(script.texts().size(), 1);
+        QCOMPARE(m.UpdateRows().at(2).Actual, QStringLiteral("8.00"));
+        // "От БД" puts the stored values back; applying stores them.
+        m.UpdateDBClick();
+        QVERIFY(m.UpdateSaveClick());
+        QCOMPARE(*valueOf(m, f.protein), 20.0);
+        QCOMPARE(*valueOf(m, f.nitrogen), 1.6);
+        QCOMPARE(*valueOf(m, f.fat), 3.2);
+    }
+
     void noDependentChangeOpensNoPanel()
     {
         HrStFixture f;
