@@ -33,10 +33,10 @@
 #include "platform/db/Table.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DBNavigator.h"
-#include "ration/RationSession.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/TreeView.h"
 #include "ration/PopupKeys.h"
+#include "ration/RationSession.h"
 
 TDAJBIFORM *DAJBIFORM = nullptr;
 
@@ -256,6 +256,7 @@ TDAJBIFORM::TDAJBIFORM(QWidget *parent) : QMainWindow(parent)
     RcSrvnTable = &Session->RcSrvnTable;
     connectRationSession();
     connectCompose();
+    connectSave();
 
     connectAnimalTree();
     connectSrvnTree();

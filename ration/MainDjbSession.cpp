@@ -437,10 +437,10 @@ void TDAJBIFORM::openRation(quint8 kind, bool keepIndicators, bool keepIngredien
                 s.DjbCode = 0;
             s.LoadDjb(kind, animal, s.DjbCode, keepIndicators, keepIngredients);
             transaction.commit();
-        } catch (const std::exception &e) {
+        } catch (...) {
             transaction.rollback();
             // The ration cannot be shown: back to the catalogue view with
-            // the reason, the working tables closed.
+            // the working tables closed; the command guard shows the reason.
             s.closeTables();
             s.releasePerRation();
             delete SPDjbForm;
@@ -449,9 +449,7 @@ void TDAJBIFORM::openRation(quint8 kind, bool keepIndicators, bool keepIngredien
             RcPkztDBGrid->setEnabled(true);
             ShowCatalogueView();
             Hourglass::suspend();
-            const auto *dbError = dynamic_cast<const db::DbError *>(&e);
-            Dialogs::error(dbError ? dbError->message() : QString::fromLocal8Bit(e.what()));
-            return;
+            throw;
         }
     }
 
@@ -664,6 +662,8 @@ void TDAJBIFORM::NNewAnimalClick()
     DjbPanel->setEnabled(false);
     SrvnDjbPanel->setEnabled(false);
     SrvnPanel->setEnabled(false);
+    // The ration menus and grids hold still; the animal tree and the two
+    // buttons act (the command states follow the other-category state).
     LockRationUi();
     QTreeWidgetItem *current = AnimalTree->currentItem();
     BOIzbor->setEnabled(current && TreeView::imageIndex(current) == 2);
@@ -745,6 +745,9 @@ void TDAJBIFORM::NDjbHrStClick()
     SPDjbForm->DjbName = EName->text();
     SPDjbForm->DjbDate = PDate->date();
     Modal::run(SPDjbForm);
-    if (m->Changed)
+    if (m->Changed) {
         s.DjbChanged = true;
+        if (s.onMatrixChanged)
+            s.onMatrixChanged(s);
+    }
 }

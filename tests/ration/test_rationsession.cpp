@@ -206,12 +206,16 @@ private Q_SLOTS:
         QVERIFY(!w->Session->RcSrvnTable.active());
         QVERIFY(!w->SPDjbForm);
         QCOMPARE(w->Session->state(), RationSession::State::Catalogue);
-        // Yes without a working save keeps the ration open: nothing is lost.
+        // Yes with a save that fails keeps the ration open: nothing is lost.
         open(0, QDialog::Accepted);
+        w->EName->clear();
         w->ENameChange();
-        script.yes();
+        script.yes().ok();
         w->item(QStringLiteral("NSpis"))->trigger();
+        QCOMPARE(script.texts(),
+                 (QStringList{"Запис на направените промени?", "Въведете име на дажбата!"}));
         QVERIFY(w->rationViewShown());
+        QVERIFY(w->Session->DjbChanged);
         script.no();
         w->item(QStringLiteral("NSpis"))->trigger();
         script.texts();
@@ -243,6 +247,11 @@ private Q_SLOTS:
         QVERIFY(w->OtherCatPanel->isVisible());
         QVERIFY(w->WhatAnimalPanel->isVisible());
         QVERIFY(!w->DjbPanel->isEnabled());
+        // Only the animal tree and the two buttons act.
+        QVERIFY(w->AnimalTree->isEnabled());
+        QVERIFY(w->OtherCatPanel->isEnabled());
+        QVERIFY(w->BOOtkaz->isEnabled());
+        QVERIFY(!w->item(QStringLiteral("NSpis"))->isEnabled());
         // "Избор" on a group does nothing.
         w->AnimalTree->setCurrentItem(node(w->AnimalTree, QStringLiteral("Говеда")));
         w->BOIzbor->click();
@@ -252,6 +261,7 @@ private Q_SLOTS:
         QVERIFY(!w->OtherCatPanel->isVisible());
         QVERIFY(!w->WhatAnimalPanel->isVisible());
         QVERIFY(w->DjbPanel->isEnabled());
+        QVERIFY(w->item(QStringLiteral("NSpis"))->isEnabled());
         QCOMPARE(w->Session->DjbCode, 30);
         QVERIFY(script.texts().isEmpty());
     }
@@ -335,6 +345,7 @@ private Q_SLOTS:
         open(0, QDialog::Accepted);
         const QStringList shown = script.texts();
         QCOMPARE(shown.size(), 1);
+        QVERIFY(shown.first().startsWith(QStringLiteral("Error in NFullDajbaClick")));
         QVERIFY(shown.first().contains(QStringLiteral("TDROsKn")));
         QVERIFY(!w->rationViewShown());
         QVERIFY(!w->SPDjbForm);
