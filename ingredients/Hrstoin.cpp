@@ -30,6 +30,7 @@
 #include "ingredients/HrStCard.h"
 #include "platform/db/Session.h"
 #include "platform/print/CurrentPrinter.h"
+#include "platform/ui/CommandGuard.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FontInfo.h"
 #include "platform/ui/Modal.h"
@@ -48,6 +49,15 @@ QAction *newAction(QWidget *menu, const QString &name, const QString &text,
         a->setShortcut(key);
     menu->addAction(a);
     return a;
+}
+
+// Connects a command (a menu or popup item, a button) through the command
+// guard, which shows an error that leaves it.
+template <typename Sender, typename Signal, typename Body>
+void onCommand(QObject *context, Sender *sender, Signal signal, Body body)
+{
+    const QString name = sender->objectName();
+    QObject::connect(sender, signal, context, [name, body] { RunCommand(name, body); });
 }
 
 QMenu *addMenu(QWidget *parent, const QString &name, const QString &title)
@@ -238,7 +248,7 @@ THrStoinForm::THrStoinForm(QWidget *parent)
             !m_marking && NDpnd->menuAction()->isVisible())
             NAddDpndClick();
     });
-    connect(CutSpeedButton, &QPushButton::clicked, this, &THrStoinForm::CutSpeedButtonClick);
+    onCommand(this, CutSpeedButton, &QPushButton::clicked, [this] { CutSpeedButtonClick(); });
     connect(m_model.get(), &THrStoinModel::rowsChanged, this, &THrStoinForm::showRows);
     connect(m_model.get(), &THrStoinModel::updateChanged, this, &THrStoinForm::showUpdatePanel);
     connect(m_model.get(), &THrStoinModel::viewChanged, this, [this](int view) {
@@ -280,17 +290,17 @@ void THrStoinForm::buildMenus()
                           QStringLiteral("Редакция на покзателите в БД"));
     NExit = newAction(MainMenu, QStringLiteral("NExit"), QStringLiteral("Изход"));
 
-    connect(NSave, &QAction::triggered, this, &THrStoinForm::NSaveClick);
-    connect(NPOrder, &QAction::triggered, this, &THrStoinForm::NPOrderClick);
-    connect(NAll, &QAction::triggered, this, [this] { m_model->NAllClick(); });
-    connect(NDel, &QAction::triggered, this, [this] { m_model->NDelClick(); });
-    connect(NFind, &QAction::triggered, this, &THrStoinForm::BSFindClick);
-    connect(N5, &QAction::triggered, this, [this] {
+    onCommand(this, NSave, &QAction::triggered, [this] { NSaveClick(); });
+    onCommand(this, NPOrder, &QAction::triggered, [this] { NPOrderClick(); });
+    onCommand(this, NAll, &QAction::triggered, [this] { m_model->NAllClick(); });
+    onCommand(this, NDel, &QAction::triggered, [this] { m_model->NDelClick(); });
+    onCommand(this, NFind, &QAction::triggered, [this] { BSFindClick(); });
+    onCommand(this, N5, &QAction::triggered, [this] {
         TPageForm page(this);
         Modal::run(&page);
     });
-    connect(N6, &QAction::triggered, this, [this] { RunPrinterSetup(this); });
-    connect(N7, &QAction::triggered, this, [this] {
+    onCommand(this, N6, &QAction::triggered, [this] { RunPrinterSetup(this); });
+    onCommand(this, N7, &QAction::triggered, [this] {
         FontInfo start;
         ApplyFontRecord(PrinterFont, start);
         QFontDialog dialog(start.font, this);
@@ -302,10 +312,10 @@ void THrStoinForm::buildMenus()
             FontToRecord(chosen, PrinterFont);
         }
     });
-    connect(PrintPreview1, &QAction::triggered, this, [this] { PrintSrvnCard(1); });
-    connect(NPrint, &QAction::triggered, this, [this] { PrintSrvnCard(2); });
-    connect(NPkztEdit, &QAction::triggered, this, &THrStoinForm::NPkztEditClick);
-    connect(NExit, &QAction::triggered, this, &THrStoinForm::NExitClick);
+    onCommand(this, PrintPreview1, &QAction::triggered, [this] { PrintSrvnCard(1); });
+    onCommand(this, NPrint, &QAction::triggered, [this] { PrintSrvnCard(2); });
+    onCommand(this, NPkztEdit, &QAction::triggered, [this] { NPkztEditClick(); });
+    onCommand(this, NExit, &QAction::triggered, [this] { NExitClick(); });
 }
 
 void THrStoinForm::buildTopBar(QWidget *bar)
@@ -331,7 +341,7 @@ void THrStoinForm::buildTopBar(QWidget *bar)
     l->addSpacing(10);
     l->addWidget(CSuhoAll);
     l->addStretch(1);
-    connect(BSFind, &QPushButton::clicked, this, &THrStoinForm::BSFindClick);
+    onCommand(this, BSFind, &QPushButton::clicked, [this] { BSFindClick(); });
     connect(CSuhoAll, &QComboBox::currentIndexChanged, this, &THrStoinForm::CSuhoAllChange);
 }
 
@@ -359,11 +369,11 @@ void THrStoinForm::buildPopups()
         a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         PkztDBGrid->addAction(a);
     }
-    connect(NAddDpnd, &QAction::triggered, this, &THrStoinForm::NAddDpndClick);
-    connect(NOtherDim, &QAction::triggered, this, &THrStoinForm::NOtherDimClick);
-    connect(NCut, &QAction::triggered, this, &THrStoinForm::NCutClick);
-    connect(NPaste, &QAction::triggered, this, &THrStoinForm::NPasteClick);
-    connect(NMulti, &QAction::triggered, this, &THrStoinForm::NMultiClick);
+    onCommand(this, NAddDpnd, &QAction::triggered, [this] { NAddDpndClick(); });
+    onCommand(this, NOtherDim, &QAction::triggered, [this] { NOtherDimClick(); });
+    onCommand(this, NCut, &QAction::triggered, [this] { NCutClick(); });
+    onCommand(this, NPaste, &QAction::triggered, [this] { NPasteClick(); });
+    onCommand(this, NMulti, &QAction::triggered, [this] { NMultiClick(); });
 
     PkztDim = addMenu(this, QStringLiteral("PkztDim"), QString());
     for (int n = 1; n <= MeasureCount; ++n) {
@@ -371,13 +381,13 @@ void THrStoinForm::buildPopups()
             continue;
         QAction *a = newAction(PkztDim, QStringLiteral("P_%1").arg(n), Measures[n].Name);
         a->setData(n);
-        connect(a, &QAction::triggered, this, [this, n] { ChangeValueMeasure(n); });
+        onCommand(this, a, &QAction::triggered, [this, n] { ChangeValueMeasure(n); });
     }
     PlusMinus = addMenu(this, QStringLiteral("PlusMinus"), QString());
     NPlus = newAction(PlusMinus, QStringLiteral("NPlus"), QStringLiteral("Нарастване (+)"));
     NMinus = newAction(PlusMinus, QStringLiteral("NMinus"), QStringLiteral("Намаляне  (-)"));
-    connect(NPlus, &QAction::triggered, this, &THrStoinForm::NPlusClick);
-    connect(NMinus, &QAction::triggered, this, &THrStoinForm::NMinusClick);
+    onCommand(this, NPlus, &QAction::triggered, [this] { NPlusClick(); });
+    onCommand(this, NMinus, &QAction::triggered, [this] { NMinusClick(); });
 }
 
 void THrStoinForm::buildUpdatePanel()
@@ -423,14 +433,14 @@ void THrStoinForm::buildUpdatePanel()
                     QKeySequence(Qt::CTRL | Qt::Key_B));
     POth = newAction(UPopup, QStringLiteral("POth"), QStringLiteral("Друга"));
 
-    connect(UpdateSave, &QPushButton::clicked, this, &THrStoinForm::UpdateSaveClick);
-    connect(UpdateDB, &QPushButton::clicked, this, [this] { m_model->UpdateDBClick(); });
-    connect(UpdateCalc, &QPushButton::clicked, this, [this] { m_model->UpdateCalcClick(); });
-    connect(PIzch, &QAction::triggered, this,
-            [this] { m_model->UseCalculated(UpdateGrid->currentRow()); });
-    connect(PBd, &QAction::triggered, this,
-            [this] { m_model->UseStored(UpdateGrid->currentRow()); });
-    connect(POth, &QAction::triggered, this, [this] {
+    onCommand(this, UpdateSave, &QPushButton::clicked, [this] { UpdateSaveClick(); });
+    onCommand(this, UpdateDB, &QPushButton::clicked, [this] { m_model->UpdateDBClick(); });
+    onCommand(this, UpdateCalc, &QPushButton::clicked, [this] { m_model->UpdateCalcClick(); });
+    onCommand(this, PIzch, &QAction::triggered,
+              [this] { m_model->UseCalculated(UpdateGrid->currentRow()); });
+    onCommand(this, PBd, &QAction::triggered,
+              [this] { m_model->UseStored(UpdateGrid->currentRow()); });
+    onCommand(this, POth, &QAction::triggered, [this] {
         const int r = UpdateGrid->currentRow();
         if (r >= 0)
             UpdateGrid->editItem(UpdateGrid->item(r, 4));
@@ -525,15 +535,15 @@ void THrStoinForm::buildDpndPanel()
     NDPaste = newAction(DpndPopup, QStringLiteral("NDPaste"), QStringLiteral("Поставяне (Paste)"),
                         QKeySequence(Qt::CTRL | Qt::Key_Q));
 
-    connect(BSave, &QPushButton::clicked, this, &THrStoinForm::BSaveClick);
-    connect(BCancel, &QPushButton::clicked, this, &THrStoinForm::BCancelClick);
+    onCommand(this, BSave, &QPushButton::clicked, [this] { BSaveClick(); });
+    onCommand(this, BCancel, &QPushButton::clicked, [this] { BCancelClick(); });
     connect(PListDBGrid, &QTableWidget::cellDoubleClicked, this, [this] { PListDBGridDblClick(); });
-    connect(NFreeTerm, &QAction::triggered, this, &THrStoinForm::NFreeTermClick);
-    connect(NOther, &QAction::triggered, this, &THrStoinForm::NOtherClick);
-    connect(NDDelete, &QAction::triggered, this, &THrStoinForm::NDDeleteClick);
-    connect(NDCut, &QAction::triggered, this, &THrStoinForm::NDCutClick);
-    connect(NDPaste, &QAction::triggered, this, &THrStoinForm::NDPasteClick);
-    connect(BOFind, &QPushButton::clicked, this, [this] {
+    onCommand(this, NFreeTerm, &QAction::triggered, [this] { NFreeTermClick(); });
+    onCommand(this, NOther, &QAction::triggered, [this] { NOtherClick(); });
+    onCommand(this, NDDelete, &QAction::triggered, [this] { NDDeleteClick(); });
+    onCommand(this, NDCut, &QAction::triggered, [this] { NDCutClick(); });
+    onCommand(this, NDPaste, &QAction::triggered, [this] { NDPasteClick(); });
+    onCommand(this, BOFind, &QPushButton::clicked, [this] {
         const QString text = COFind->currentText().trimmed().toUpper();
         if (text.isEmpty() || PListDBGrid->rowCount() == 0)
             return;
@@ -602,7 +612,7 @@ void THrStoinForm::Prepare()
         return;
     m_prepared = true;
     ApplyFontRecord(ScreenFont, this);
-    m_model->Show();
+    RunCommand(objectName(), [this] { m_model->Show(); });
     GridModel->reload();
     SetCurrentRow(0);
     CSFind->clear();
