@@ -353,6 +353,10 @@ void THrStoinForm::buildPopups()
     NOtherDim = newAction(FullPopup, QStringLiteral("NOtherDim"),
                           QStringLiteral("Стойност в друга мерна единица"),
                           QKeySequence(Qt::CTRL | Qt::Key_M));
+    // Listed in the popup without a command of its own.
+    NOtherType = newAction(FullPopup, QStringLiteral("NOtherType"),
+                           QStringLiteral("Мерна единица от друг тип"));
+    NOtherType->setEnabled(false);
     FullPopup->addSeparator();
     NCut = newAction(FullPopup, QStringLiteral("NCut"),
                      QStringLiteral("Преместване на показател (Cut)"),

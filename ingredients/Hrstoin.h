@@ -102,6 +102,7 @@ public:
     QMenu *FullPopup = nullptr;
     QAction *NAddDpnd = nullptr;
     QAction *NOtherDim = nullptr;
+    QAction *NOtherType = nullptr;
     QAction *NCut = nullptr;
     QAction *NPaste = nullptr;
     QAction *NMulti = nullptr;
