@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QFont>
 #include <QFontDialog>
 #include <QHBoxLayout>
@@ -12,6 +13,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QTableView>
 #include <QTableWidget>
@@ -33,6 +35,7 @@
 #include "platform/ui/CommandGuard.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FontInfo.h"
+#include "platform/ui/GridColumns.h"
 #include "platform/ui/Modal.h"
 #include "platform/ui/StringGrid.h"
 
@@ -74,6 +77,71 @@ QTableWidgetItem *textItem(const QString &text, bool editable = false)
         it->setFlags(it->flags() & ~Qt::ItemIsEditable);
     return it;
 }
+
+// The column layout of a grid in the settings folder: widths, order and
+// visibility by field name. A missing or foreign file keeps the grid as built.
+void saveGridLayout(QTableView *grid, const QStringList &fields, const QString &file)
+{
+    if (SettingsFolder.isEmpty() || !QDir(SettingsFolder).exists())
+        return;
+    QHeaderView *h = grid->horizontalHeader();
+    QList<DBGridColumn> columns;
+    for (int visual = 0; visual < h->count(); ++visual) {
+        const int logical = h->logicalIndex(visual);
+        if (logical < 0 || logical >= fields.size())
+            continue;
+        DBGridColumn c;
+        c.fieldName = fields.at(logical);
+        c.title = grid->model()->headerData(logical, Qt::Horizontal).toString();
+        c.width = h->sectionSize(logical);
+        c.visible = !h->isSectionHidden(logical);
+        columns << c;
+    }
+    GridLayoutFile::save(QDir(SettingsFolder).filePath(file), columns);
+}
+
+void loadGridLayout(QTableView *grid, const QStringList &fields, const QString &file)
+{
+    if (SettingsFolder.isEmpty())
+        return;
+    const auto columns = GridLayoutFile::load(QDir(SettingsFolder).filePath(file));
+    if (!columns || columns->size() != fields.size())
+        return;
+    for (const DBGridColumn &c : *columns)
+        if (!fields.contains(c.fieldName))
+            return;
+    QHeaderView *h = grid->horizontalHeader();
+    for (int visual = 0; visual < columns->size(); ++visual) {
+        const DBGridColumn &c = columns->at(visual);
+        const int logical = int(fields.indexOf(c.fieldName));
+        h->moveSection(h->visualIndex(logical), visual);
+        h->resizeSection(logical, c.width);
+    }
+}
+
+// Every column shown; one that was hidden and whose width is below 10 pixels or above 30 % of the
+// screen takes the width of its title plus 10.
+void showAllColumns(QTableView *grid)
+{
+    QHeaderView *h = grid->horizontalHeader();
+    const QScreen *screen = grid->screen();
+    const int screenWidth = screen ? screen->geometry().width() : 1024;
+    for (int c = 0; c < h->count(); ++c) {
+        if (!h->isSectionHidden(c))
+            continue;
+        h->setSectionHidden(c, false);
+        const int w = h->sectionSize(c);
+        if (w < 10 || w > screenWidth * 3 / 10)
+            h->resizeSection(c, grid->fontMetrics().horizontalAdvance(
+                                    grid->model()->headerData(c, Qt::Horizontal).toString()) +
+                                    10);
+    }
+}
+
+const QStringList ValueFields{"SRPKZT_ORDER", "SRPKZT_CalcNAME", "SRPKZT_CalcOZN", "SRPKZT_CalcDIM",
+                              "SRPKZT_STOIN", "SRPKZT_CalcPREC", "SRPKZT_CalcDPND"};
+const QStringList TermFields{"DPND_CalcNAME", "DPND_CalcOZN", "DPND_KOEF", "DPND_CalcDIM"};
+const QStringList ListFields{"PKZT_ORDER", "PKZT_NAME", "PKZT_OZN"};
 
 } // namespace
 
@@ -256,10 +324,19 @@ THrStoinForm::THrStoinForm(QWidget *parent)
         CSuhoAll->setCurrentIndex(view);
         GridModel->reload();
     });
+    PkztDBGrid->setColumnWidth(THrStGridModel::ColDpnd, 500);
+    loadGridLayout(PListDBGrid, ListFields, QStringLiteral("HrStList.GRD"));
+    loadGridLayout(DpndDBGrid, TermFields, QStringLiteral("HrStDpnd.GRD"));
+    loadGridLayout(PkztDBGrid, ValueFields, QStringLiteral("HrSt.GRD"));
     resize(1000, 650);
 }
 
-THrStoinForm::~THrStoinForm() = default;
+THrStoinForm::~THrStoinForm()
+{
+    saveGridLayout(PListDBGrid, ListFields, QStringLiteral("HrStList.GRD"));
+    saveGridLayout(DpndDBGrid, TermFields, QStringLiteral("HrStDpnd.GRD"));
+    saveGridLayout(PkztDBGrid, ValueFields, QStringLiteral("HrSt.GRD"));
+}
 
 void THrStoinForm::buildMenus()
 {
@@ -618,6 +695,7 @@ void THrStoinForm::Prepare()
     ApplyFontRecord(ScreenFont, this);
     RunCommand(objectName(), [this] { m_model->Show(); });
     GridModel->reload();
+    showAllColumns(PkztDBGrid);
     SetCurrentRow(0);
     CSFind->clear();
     COFind->clear();

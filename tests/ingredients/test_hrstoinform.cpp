@@ -218,6 +218,26 @@ private slots:
         QVERIFY(!child<QMenu>(&form, "NDpnd")->menuAction()->isVisible());
     }
 
+    void columnLayoutKeptBetweenShowings()
+    {
+        HrStFixture f;
+        f.asFed(f.barley);
+        const QString oldSettings = SettingsFolder;
+        SettingsFolder = f.path(QString());
+        {
+            THrStoinForm form;
+            form.SrvnCode = f.barley;
+            form.show();
+            child<QTableView>(&form, "PkztDBGrid")->setColumnWidth(THrStGridModel::ColName, 123);
+        }
+        QVERIFY(f.exists(QStringLiteral("HrSt.GRD")));
+        THrStoinForm form;
+        form.SrvnCode = f.barley;
+        form.show();
+        QCOMPARE(child<QTableView>(&form, "PkztDBGrid")->columnWidth(THrStGridModel::ColName), 123);
+        SettingsFolder = oldSettings;
+    }
+
     void localModeAcceptsWithoutWriting()
     {
         HrStFixture f;
