@@ -3,6 +3,9 @@
 // groups and the parameters in one transaction, then the per-ration files of
 // the 100 x 80 matrix. BM_SaveNew stores it under a new header each time;
 // BM_SaveAgain saves the same stored ration again (every row edited).
+// BM_OpenStored opens a stored full ration of 40 ingredients and 80
+// indicators as the editor does (working tables prepared, the loader run, in
+// one transaction) with 40 (shipped size) or 5,000 ingredients in the catalogue.
 
 #include <benchmark/benchmark.h>
 
@@ -14,12 +17,12 @@
 #include "platform/db/Session.h"
 #include "platform/db/Table.h"
 #include "platform/db/Transaction.h"
+#include "ration/RationCompose.h"
 #include "ration/RationSave.h"
 #include "ration/RationSession.h"
 
 namespace {
 
-constexpr int Ingredients = 100;
 constexpr int Indicators = 80;
 
 struct Ration {
@@ -28,7 +31,7 @@ struct Ration {
     std::unique_ptr<TDM> dm;
     RationSession s;
 
-    Ration()
+    explicit Ration(int inRation = 100, int inCatalogue = 100)
     {
         DataFolder = dir.path();
         const QString file = dir.filePath(QStringLiteral("deved.sqlite"));
@@ -39,7 +42,7 @@ struct Ration {
                 "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
                 "INSERT INTO DSrvn (SRVN_ORDER, SRVN_NAME, SRVN_OWNER, SRVN_SRVN, SRVN_PREC) "
                 "SELECT i, 'Суровина ' || i, 0, 1, 3 FROM n")
-                .arg(Ingredients));
+                .arg(inCatalogue));
         session->execute(
             QStringLiteral(
                 "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
@@ -70,7 +73,7 @@ struct Ration {
             s.RcPkztTable.field(QStringLiteral("RCPKZT_STOIN")).setValue(i * 1.5);
             s.RcPkztTable.post();
         }
-        for (int i = 1; i <= Ingredients; ++i) {
+        for (int i = 1; i <= inRation; ++i) {
             s.RcSrvnTable.append();
             s.RcSrvnTable.field(QStringLiteral("RCSRVN_CODE")).setValue(i);
             s.RcSrvnTable.field(QStringLiteral("RCSRVN_ORDER")).setValue(i);
@@ -123,6 +126,29 @@ void BM_SaveAgain(benchmark::State &state)
     }
 }
 BENCHMARK(BM_SaveAgain)->Unit(benchmark::kMillisecond);
+
+void BM_OpenStored(benchmark::State &state)
+{
+    Ration r(40, int(state.range(0)));
+    int n = 1;
+    if (!RationSave(r.s, host(n)).SaveDjb(false)) {
+        state.SkipWithError("not saved");
+        return;
+    }
+    const qint32 code = r.s.DjbCode;
+    for (auto _ : state) {
+        r.s.closeTables();
+        r.s.releaseMatrix();
+        db::Transaction t;
+        r.s.prepareTables(RationSession::FullRation, false, false);
+        r.s.createMatrix();
+        RationCompose(r.s).LoadDjb(RationSession::FullRation, 7, code, false, false);
+        t.commit();
+        if (r.s.matrix()->dataRowCount() != 40 || r.s.matrix()->dataColCount() < Indicators)
+            state.SkipWithError("not loaded whole");
+    }
+}
+BENCHMARK(BM_OpenStored)->Arg(40)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
