@@ -414,6 +414,37 @@ private Q_SLOTS:
         QVERIFY(perDryMatter > 0 && asFed > 0);
     }
 
+    // Every feed has its crude fibre, and the Weende fibre of a feed never
+    // exceeds its neutral-detergent fibre; the premixes keep none.
+    void crudeFibreOfEveryFeed()
+    {
+        const QHash<QString, int> codes = indicatorCodes();
+        const int fibre = codes.value(QStringLiteral("СВЛ"));
+        const int ndf = codes.value(QStringLiteral("НДВ"));
+        QVERIFY(fibre > 0 && ndf > 0);
+        QHash<int, QHash<int, QVariant>> values;
+        for (const Row &row : rows(QStringLiteral("DHrSt")))
+            values[row.value(QStringLiteral("HRST_SRVN")).toInt()].insert(
+                row.value(QStringLiteral("HRST_PKZT")).toInt(),
+                row.value(QStringLiteral("HRST_STOIN")));
+        int feeds = 0;
+        for (const Row &ingredient : rows(QStringLiteral("DSrvn"))) {
+            if (!ingredient.value(QStringLiteral("SRVN_SRVN")).toBool())
+                continue;
+            const QByteArray name =
+                ingredient.value(QStringLiteral("SRVN_NAME")).toString().toUtf8();
+            const auto &own = values.value(ingredient.value(QStringLiteral("SRVN_CODE")).toInt());
+            if (ingredient.value(QStringLiteral("SRVN_ME")).toBool()) {
+                QVERIFY2(own.value(fibre).isNull(), name.constData());
+                continue;
+            }
+            QVERIFY2(!own.value(fibre).isNull(), name.constData());
+            QVERIFY2(own.value(fibre).toDouble() <= own.value(ndf).toDouble(), name.constData());
+            feeds += own.value(fibre).toDouble() > 0;
+        }
+        QVERIFY(feeds >= 15);
+    }
+
     void animalTreeFollowsTheRules()
     {
         const QList<Row> animals = rows(QStringLiteral("DAnimals"));
