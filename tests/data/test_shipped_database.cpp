@@ -923,6 +923,12 @@ private Q_SLOTS:
         const QString database = folder + QStringLiteral("/deved.sqlite");
         QVERIFY2(QFile::exists(database), qPrintable(output));
         QCOMPARE(fileHash(database), fileHash(shippedDatabase()));
+        // the files of the sample rations beside it
+        const QDir rations(QFileInfo(shippedDatabase()).absolutePath() +
+                           QStringLiteral("/rations"));
+        QVERIFY(rations.entryList(QDir::Files).size() >= 30);
+        for (const QString &name : rations.entryList(QDir::Files))
+            QCOMPARE(fileHash(folder + u'/' + name), fileHash(rations.filePath(name)));
         QVERIFY(QFileInfo(folder + QStringLiteral("/../Settings")).isDir());
         QVERIFY(QFileInfo(folder + QStringLiteral("/../ArchDay")).isDir());
         QVERIFY(QFileInfo(database).isWritable());
