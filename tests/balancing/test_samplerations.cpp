@@ -173,6 +173,11 @@ private slots:
             host.premixRule = [] { return false; };
             host.recalculate = [&c] { c.QuantityChanged(); };
             SessionBalanceRation balance(s, host);
+            // its dry-matter limits of roughage and concentrated feed
+            const auto restr = balance.RestrRows();
+            QVERIFY2(restr && restr->size() == 2, name.constData());
+            for (const TBalanceRestrRow &r : *restr)
+                QVERIFY2(r.Code == 3 ? r.BMin && r.Min : r.BMax && r.Max, name.constData());
             script.ok();
             const quint8 result = BalanceDjb(balance);
             const auto shown = Dialogs::takeShown();
