@@ -13,7 +13,9 @@
 #include <acl/libacl.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/fs.h>
 #include <sys/acl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -159,6 +161,24 @@ inline void makeRemovable(const QString &folder)
     for (const QFileInfo &child : children)
         if (!child.isSymLink())
             makeRemovable(child.filePath());
+}
+
+// Sets or clears the immutable flag of a file (the one kind of entry that not
+// even the superuser can change); false when the file system or the test's
+// rights do not allow it.
+inline bool setImmutable(const QString &path, bool on)
+{
+    const int fd = ::open(native(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (ok) {
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return ok;
 }
 
 } // namespace probe
