@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "ChooseFolder.h"
 #include "common/DialogScript.h"
 #include "common/MainWindowFixture.h"
 #include "core/DMu.h"
@@ -22,18 +23,6 @@
 #include "ration/MainDjb.h"
 
 namespace {
-
-// Answers every folder chooser with one folder and OK.
-struct ChooseFolder {
-    QString folder;
-    Modal::ScopedHandler handler{[this](QDialog *d) {
-        auto *f = static_cast<TDirForm *>(d);
-        f->EFolder->setText(folder);
-        f->BIzbor->click();
-        return f->result();
-    }};
-    explicit ChooseFolder(const QString &f) : folder(f) {}
-};
 
 QStringList childTexts(QTreeWidgetItem *node)
 {
