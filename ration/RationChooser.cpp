@@ -205,7 +205,7 @@ bool RationChooser::AddObservedIndicator(qint32 animalCode, qint32 c)
         }
         tr.commit();
         if (anyTerm) {
-            m_compose.RecalcFormulas();
+            RationCompose(s, m_compose.host()).RecalcFormulas();
             s.DParamTable.first();
         }
         if (RationMatrix *m = s.matrix()) {

@@ -595,7 +595,7 @@ bool RationDpndEditor::Save()
     closeTables();
     if (unlock)
         unlock();
-    c.RecalcFormulas();
+    RationCompose(s, c.host()).RecalcFormulas();
     s.PkztCalcMode = RationSession::CalcAll;
     pk.locate(QStringLiteral("RCPKZT_CODE"), m_code);
     pk.refresh();

@@ -32,7 +32,7 @@ RationParamsPanel::RationParamsPanel(RationCompose &compose) : c(compose), s(com
         // the recalculation off.
         if (!s.ParamRecalcOn)
             return;
-        c.RecalcFormulas();
+        RationCompose(s, c.host()).RecalcFormulas(); // a fresh catalogue cache
         if (unlock)
             unlock();
         s.DjbChanged = true;
@@ -268,7 +268,7 @@ void RationRestrPanel::afterPost(db::Table &t)
                 t.post();
             }
         }
-        c.RecalcFormulas();
+        RationCompose(s, c.host()).RecalcFormulas(); // a fresh catalogue cache
         if (t.locate(QStringLiteral("RESTR_CODE"), group)) {
             t.edit();
             if (lower)
@@ -300,4 +300,46 @@ void RationRestrPanel::ToggleBalance(bool lower)
     t.field(bal).setValue(!on);
     t.post();
     s.DjbChanged = true;
+}
+
+// ---------------------------------------------------------------------------
+
+RationPanelsHost::RationPanelsHost(RationSession &session)
+    : compose(session), dpnd(compose), chooser(compose), params(compose), restr(compose)
+{
+    PListTable.setObjectName(QStringLiteral("PListTable"));
+    PListTable.onFilterRecord = [this](db::Table &t) {
+        const qint32 c = t.field(QStringLiteral("PKZT_CODE ID")).asInteger();
+        if (dpndShown)
+            return dpnd.listAccepts(c);
+        if (listShown)
+            return chooser.accepts(mode, c);
+        return true;
+    };
+}
+
+RationPanelsHost::~RationPanelsHost()
+{
+    PListTable.close();
+}
+
+void RationPanelsHost::openList()
+{
+    if (!PListTable.active()) {
+        if (!DM)
+            return;
+        PListTable.setTableDef(DM->PokazTable.tableDef());
+        PListTable.setSession(DM->database());
+        PListTable.setIndexFieldNames(QStringLiteral("PKZT_ORDER"));
+        PListTable.setFiltered(true);
+        PListTable.open();
+    } else {
+        PListTable.refresh();
+    }
+}
+
+void RationPanelsHost::closeList()
+{
+    PListTable.close();
+    PListTable.setFiltered(false);
 }

@@ -74,3 +74,32 @@ private:
     RationCompose &c;
     RationSession &s;
 };
+
+#include "platform/db/Table.h"
+#include "ration/RationChooser.h"
+#include "ration/RationCompose.h"
+#include "ration/RationDpnd.h"
+
+// The panels' models of the main window over its ration session, with the
+// list of catalogue indicators that the chooser and the dependency editor
+// show (PListTable on DPkzt, filtered by the mode).
+class RationPanelsHost {
+public:
+    explicit RationPanelsHost(RationSession &session);
+    ~RationPanelsHost();
+
+    RationCompose compose;
+    RationDpndEditor dpnd;
+    RationChooser chooser;
+    RationParamsPanel params;
+    RationRestrPanel restr;
+    db::Table PListTable;
+    // Which list the filter serves: the chooser's panel, the dependency editor.
+    bool listShown = false;
+    bool dpndShown = false;
+    quint8 mode = 255;
+
+    // Opens PListTable on the catalogue (filtered) or refreshes it.
+    void openList();
+    void closeList();
+};

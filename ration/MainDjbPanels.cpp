@@ -1,0 +1,327 @@
+// The main window's side of the ration view's panels: the dependency editor
+// (DpndPanel), the indicator chooser (AllPkztPanel and the dependency
+// editor's list), the parameter panel's defaults and the formula palette.
+// The rules are the models' (ration/RationPanels.h); these handlers show
+// their results and take the window's locks.
+
+#include "core/CutPasteUtility.h"
+#include "core/OperFunc.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/DBNavigator.h"
+#include "platform/ui/TableDataLink.h"
+#include "ration/MainDjb.h"
+#include "ration/RationPanels.h"
+#include "ration/RationSession.h"
+
+#include <QAction>
+#include <QBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QToolButton>
+#include <QTreeWidgetItem>
+
+#include "platform/ui/TreeView.h"
+
+void TDAJBIFORM::connectPanels()
+{
+    Panels = std::make_shared<RationPanelsHost>(*Session);
+    RationPanelsHost &p = *Panels;
+    auto lock = [this] { LockRationUi(); };
+    auto unlock = [this] { UnlockRationUi(); };
+    p.dpnd.lock = lock;
+    p.dpnd.unlock = unlock;
+    p.params.lock = lock;
+    p.params.unlock = unlock;
+    p.restr.unlock = unlock;
+    p.dpnd.termsChanged = [this] {
+        if (Panels->PListTable.active())
+            Panels->PListTable.refresh();
+    };
+
+    // The formula as text under the term grid.
+    LForm = new QLabel(FormPanel);
+    LForm->setObjectName(QStringLiteral("LForm"));
+    if (auto *l = qobject_cast<QBoxLayout *>(FormPanel->layout()))
+        l->addWidget(LForm);
+
+    // The list of catalogue indicators of both choices.
+    auto *list = new TableDataLink(&p.PListTable, this);
+    list->setObjectName(QStringLiteral("PListSource"));
+    auto column = [](const char *field, const QString &title, int width) {
+        DBGridColumn c;
+        c.fieldName = QString::fromLatin1(field);
+        c.title = title;
+        c.width = width;
+        c.readOnly = true;
+        return c;
+    };
+    const QList<DBGridColumn> cols{column("PKZT_ORDER", QStringLiteral("No"), 36),
+                                   column("PKZT_NAME", QStringLiteral("Име"), 160),
+                                   column("PKZT_OZN", QStringLiteral("Озн."), 50)};
+    for (DBGrid *g : {PListDBGrid, DListDBGrid}) {
+        g->setColumns(cols);
+        g->setDataLink(list);
+    }
+    AllPkztDBNavi->setDataLink(list);
+    LioDBNavi->setDataLink(list);
+    connect(PListDBGrid, &QTableView::doubleClicked, this, [this] {
+        guarded(QStringLiteral("PListDBGridDblClick"), [this] { PListDBGridDblClick(); });
+    });
+    connect(DListDBGrid, &QTableView::doubleClicked, this, [this] {
+        guarded(QStringLiteral("DListDBGridDblClick"), [this] { DListDBGridDblClick(); });
+    });
+
+    onCommand(BSave, &QPushButton::clicked, &TDAJBIFORM::BSaveClick);
+    onCommand(BCancel, &QPushButton::clicked, &TDAJBIFORM::BCancelClick);
+    onCommand(BParamYes, &QPushButton::clicked, &TDAJBIFORM::BParamYesClick);
+    onCommand(SBEdit, &QToolButton::clicked, &TDAJBIFORM::ClosePkztList);
+    if (QAction *a = item(QStringLiteral("NAddPkzt")))
+        onCommand(a, &QAction::triggered, &TDAJBIFORM::NAddPkztClick);
+
+    // The term grid's popup.
+    DpndPopup = new QMenu(DpndDBGrid);
+    DpndPopup->setObjectName(QStringLiteral("DpndPopup"));
+    auto popupItem = [this](const char *name, const QString &caption, const QKeySequence &key,
+                            void (TDAJBIFORM::*handler)()) {
+        QAction *a = DpndPopup->addAction(caption);
+        a->setObjectName(QString::fromLatin1(name));
+        a->setShortcut(key);
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        DpndDBGrid->addAction(a);
+        items.insert(a->objectName(), a);
+        onCommand(a, &QAction::triggered, handler);
+    };
+    popupItem("NFreeTerm", QStringLiteral("Свободен член или само параметрична зависимост"), {},
+              &TDAJBIFORM::NFreeTermClick);
+    popupItem("NDelTerm", QStringLiteral("Изтриване"), {}, &TDAJBIFORM::NDelTermClick);
+    popupItem("NDpndCut", QStringLiteral("Преместване (Cut)"), QKeySequence(Qt::CTRL | Qt::Key_R),
+              &TDAJBIFORM::NDpndCutClick);
+    popupItem("NDpndPaste", QStringLiteral("Поставяне (Paste)"), QKeySequence(Qt::CTRL | Qt::Key_Q),
+              &TDAJBIFORM::NDpndPasteClick);
+    popupItem("NDpndOperFunc", QStringLiteral("Параметри, операции, функции"),
+              QKeySequence(Qt::CTRL | Qt::Key_O), &TDAJBIFORM::NOperFuncClick);
+    DpndDBGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(DpndDBGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        DpndPopupPopup();
+        DpndPopup->popup(DpndDBGrid->viewport()->mapToGlobal(pos));
+    });
+    // A coefficient typed into the term grid is posted as a coefficient edit.
+    connect(DpndDBGrid, &DBGrid::editStarted, this, [this] { Panels->dpnd.DpndCoefEdit = true; });
+}
+
+// ---------------------------------------------------------------------------
+// Dependency editor
+
+namespace {
+
+void showFormula(TDAJBIFORM &w)
+{
+    RationDpndEditor &e = w.panels()->dpnd;
+    w.LDpndUp->setText(e.LDpndUp);
+    w.LDpnd->setText(e.LDpnd);
+    w.LForm->setText(e.LForm);
+}
+
+} // namespace
+
+void TDAJBIFORM::OpenDpndEditor(int side)
+{
+    if (!Session->rationOpen() || Session->DjbKind == RationSession::Concentrate)
+        return;
+    RationPanelsHost &p = *Panels;
+    RcPkztDBGrid->setEnabled(false);
+    DpndPanel->show();
+    AllPkztPanel->setEnabled(false);
+    p.dpndShown = true;
+    if (!p.dpnd.OpenDpndEditor(side)) {
+        p.dpndShown = false;
+        DpndPanel->hide();
+        RcPkztDBGrid->setEnabled(true);
+        AllPkztPanel->setEnabled(true);
+        return;
+    }
+    p.openList();
+    showFormula(*this);
+    BSave->setEnabled(true);
+}
+
+void TDAJBIFORM::BSaveClick()
+{
+    RationPanelsHost &p = *Panels;
+    if (!p.dpnd.isOpen())
+        return;
+    bool closed = false;
+    try {
+        closed = p.dpnd.Save();
+    } catch (...) {
+        closed = !p.dpnd.isOpen();
+        if (closed) {
+            p.dpndShown = false;
+            p.closeList();
+            DpndPanel->hide();
+            RcPkztDBGrid->setEnabled(true);
+            AllPkztPanel->setEnabled(true);
+        }
+        throw;
+    }
+    if (!closed)
+        return;
+    p.dpndShown = false;
+    p.closeList();
+    DpndPanel->hide();
+    RcPkztDBGrid->setEnabled(true);
+    AllPkztPanel->setEnabled(true);
+    RcPkztDBGrid->setFocus();
+}
+
+void TDAJBIFORM::BCancelClick()
+{
+    RationPanelsHost &p = *Panels;
+    p.dpnd.Cancel();
+    p.dpndShown = false;
+    p.closeList();
+    DpndPanel->hide();
+    RcPkztDBGrid->setEnabled(true);
+    AllPkztPanel->setEnabled(true);
+}
+
+void TDAJBIFORM::DListDBGridDblClick()
+{
+    RationPanelsHost &p = *Panels;
+    if (!p.dpnd.isOpen() || !p.PListTable.active() || p.PListTable.isEmpty())
+        return;
+    const qint32 c = p.PListTable.field(QStringLiteral("PKZT_CODE ID")).asInteger();
+    p.dpnd.AddDefining(c);
+    p.dpnd.ShowDpndFormula(p.dpnd.DpndFormulaLimit);
+    showFormula(*this);
+}
+
+void TDAJBIFORM::DpndPopupPopup()
+{
+    RationDpndEditor &e = Panels->dpnd;
+    db::Table &t = e.terms();
+    const bool moving = e.DpndCutState != -1;
+    const bool editing = t.active() && t.state() != db::Table::State::Browse;
+    const int rows = t.active() ? t.recordCount() : 0;
+    item(QStringLiteral("NFreeTerm"))->setEnabled(e.isOpen() && e.freeTermAllowed());
+    item(QStringLiteral("NDelTerm"))->setEnabled(!moving && rows > 0);
+    item(QStringLiteral("NDpndCut"))->setEnabled(!moving && rows >= 2 && !editing);
+    item(QStringLiteral("NDpndPaste"))->setEnabled(moving && rows >= 2);
+    item(QStringLiteral("NDpndOperFunc"))->setEnabled(!moving);
+}
+
+void TDAJBIFORM::NFreeTermClick()
+{
+    if (Panels->dpnd.AddFreeTerm())
+        showFormula(*this);
+}
+
+void TDAJBIFORM::NDelTermClick()
+{
+    if (Panels->dpnd.DeleteTerm())
+        showFormula(*this);
+}
+
+void TDAJBIFORM::NDpndCutClick()
+{
+    RationDpndEditor &e = Panels->dpnd;
+    if (!e.PostDpndRow())
+        return;
+    CutPasteGrid grid = GridCutPaste(&e.terms(), DpndDBGrid, DpndDBNavi);
+    // The editor holds the window's lock; the move takes and gives back none.
+    if (StartCutRows(grid, QStringLiteral("LDPND_ORDER"), QStringLiteral("LDPND_CODE"), {}, nullptr,
+                     e.DpndCutState)) {
+        DListDBGrid->setEnabled(false);
+        BSave->setEnabled(false);
+    }
+}
+
+void TDAJBIFORM::NDpndPasteClick()
+{
+    RationDpndEditor &e = Panels->dpnd;
+    CutPasteGrid grid = GridCutPaste(&e.terms(), DpndDBGrid, DpndDBNavi);
+    PasteCutRows(grid, QStringLiteral("LDPND_ORDER"), QStringLiteral("LDPND_CODE"), {}, nullptr,
+                 e.DpndCutState);
+    e.ShowDpndFormula(e.DpndFormulaLimit);
+    showFormula(*this);
+    DListDBGrid->setEnabled(true);
+    BSave->setEnabled(true);
+}
+
+void TDAJBIFORM::NOperFuncClick()
+{
+    if (!OperFuncForm)
+        OperFuncForm = new TOperFuncForm(this);
+    OperFuncForm->showPalette();
+}
+
+// ---------------------------------------------------------------------------
+// Indicator chooser
+
+void TDAJBIFORM::OpenPkztList(quint8 mode)
+{
+    if (!Session->rationOpen())
+        return;
+    RationPanelsHost &p = *Panels;
+    p.mode = mode;
+    Session->PkztListMode = mode;
+    p.listShown = true;
+    AllPkztPanel->show();
+    LockRationUi();
+    p.openList();
+    LNabl->setText(mode == RationChooser::Reference ? QStringLiteral("Отчита се относно")
+                                                    : QStringLiteral("Наблюдавани показатели"));
+    if (mode == RationChooser::Reference)
+        PListDBGrid->setFocus();
+}
+
+void TDAJBIFORM::NAddPkztClick()
+{
+    OpenPkztList(RationChooser::Adding);
+}
+
+void TDAJBIFORM::PListDBGridDblClick()
+{
+    RationPanelsHost &p = *Panels;
+    if (!p.listShown || !p.PListTable.active() || p.PListTable.isEmpty())
+        return;
+    const qint32 c = p.PListTable.field(QStringLiteral("PKZT_CODE ID")).asInteger();
+    if (p.mode == RationChooser::Reference) {
+        UnlockRationUi();
+        AllPkztPanel->hide();
+        p.listShown = false;
+        p.closeList();
+        p.chooser.ChooseReference(c);
+        Session->PkztListMode = 255;
+        RcPkztDBGrid->setFocus();
+        return;
+    }
+    QTreeWidgetItem *node = AnimalTree->currentItem();
+    const qint32 animal =
+        node && TreeView::hasNodeData(node) ? animalCode(node) : Session->DjbAnimalCode;
+    p.chooser.AddObservedIndicator(animal, c);
+    p.PListTable.refresh();
+}
+
+void TDAJBIFORM::ClosePkztList()
+{
+    RationPanelsHost &p = *Panels;
+    AllPkztPanel->hide();
+    p.listShown = false;
+    p.closeList();
+    UnlockRationUi();
+    if (Session->rationOpen() && Session->DjbKind != RationSession::Concentrate)
+        RationCompose(*Session, composeHost()).RecalcFormulas();
+    Session->PkztListMode = 255;
+}
+
+// ---------------------------------------------------------------------------
+// Parameters
+
+void TDAJBIFORM::BParamYesClick()
+{
+    if (!Session->rationOpen())
+        return;
+    Panels->params.StoreDefaults(Session->DjbAnimalCode);
+}
