@@ -904,7 +904,8 @@ void TDAJBIFORM::UpdateCommandStates()
     // The trees: the one whose command is pending stays usable. While the
     // ration editor waits for another category, the animal tree and the
     // panel with "Избор" and "Отказ" are all that acts.
-    const bool pickingCategory = Session && Session->state() == RationSession::State::OtherCategory;
+    const bool pickingCategory =
+        Session && Session->state() == RationSession::State::OtherCategory;
     const bool animalOn =
         idle || p == Pending::AnimalName || p == Pending::AnimalMark || pickingCategory;
     const bool srvnOn = idle || p == Pending::SrvnName || p == Pending::SrvnMark;
