@@ -39,6 +39,10 @@ void TDAJBIFORM::connectPanels()
             Panels->PListTable.refresh();
     };
 
+    p.dpnd.formulaShown = [this] {
+        if (LForm)
+            LForm->setText(Panels->dpnd.LForm);
+    };
     // The formula as text under the term grid.
     LForm = new QLabel(FormPanel);
     LForm->setObjectName(QStringLiteral("LForm"));

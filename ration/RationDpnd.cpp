@@ -302,6 +302,8 @@ bool RationDpndEditor::ShowDpndFormula(int limit)
     db::Table &t = s.LDpndTable;
     if (t.isEmpty()) {
         LForm.clear();
+        if (formulaShown)
+            formulaShown();
         return true;
     }
     const auto db = database();
@@ -322,6 +324,8 @@ bool RationDpndEditor::ShowDpndFormula(int limit)
     if (!formula.isEmpty() && !free.isEmpty())
         LForm += QLatin1Char(';');
     LForm += free;
+    if (formulaShown)
+        formulaShown();
     return true;
 }
 

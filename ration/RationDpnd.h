@@ -42,6 +42,7 @@ public:
     std::function<void()> unlock;       // UnlockRationUi
     std::function<void()> afterChange;  // EstimateSufficiency and what follows a save
     std::function<void()> termsChanged; // the list of defining indicators changed
+    std::function<void()> formulaShown; // LForm was built again
 
     // OpenDpndEditor: side 1 the minimum, 0 the maximum of the current row of
     // the indicator table. False when it could not open (Cancel then ran).
