@@ -260,6 +260,20 @@ public:
     void PListDBGridDblClick();
     void ClosePkztList();
     void BParamYesClick();
+    // The parameter grid: its popup, the moves of rows, "Подр.".
+    void CutPastePopupPopup();
+    void PCutClick();
+    void PPasteClick();
+    void PMultiClick();
+    void CutSpeedButtonClick();
+    void ParamDBGridDblClick(int column);
+    // The restriction grid: its popup and the double click on a column.
+    void RestrPopupPopup();
+    void NRestrMinClick();
+    void NRestrMaxClick();
+    void RestrDBGridDblClick(int column);
+    QMenu *CutPastePopup = nullptr;
+    QMenu *RestrPopup = nullptr;
     RationPanelsHost *panels() const { return Panels.get(); }
     QLabel *LForm = nullptr;
     QMenu *DpndPopup = nullptr;

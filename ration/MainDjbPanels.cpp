@@ -110,6 +110,70 @@ void TDAJBIFORM::connectPanels()
         DpndPopupPopup();
         DpndPopup->popup(DpndDBGrid->viewport()->mapToGlobal(pos));
     });
+    // The parameter grid's popup and the marking of a group.
+    CutPastePopup = new QMenu(ParamDBGrid);
+    CutPastePopup->setObjectName(QStringLiteral("CutPastePopup"));
+    auto gridItem = [this](QMenu *menu, QWidget *grid, const char *name, const QString &caption,
+                           const QKeySequence &key, void (TDAJBIFORM::*handler)()) {
+        QAction *a = menu->addAction(caption);
+        a->setObjectName(QString::fromLatin1(name));
+        if (!key.isEmpty()) {
+            a->setShortcut(key);
+            a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+            grid->addAction(a);
+        }
+        items.insert(a->objectName(), a);
+        onCommand(a, &QAction::triggered, handler);
+    };
+    gridItem(CutPastePopup, ParamDBGrid, "PCut", QStringLiteral("Преместване (Cut)"),
+             QKeySequence(Qt::CTRL | Qt::Key_R), &TDAJBIFORM::PCutClick);
+    gridItem(CutPastePopup, ParamDBGrid, "PPaste", QStringLiteral("Поставяне (Paste)"),
+             QKeySequence(Qt::CTRL | Qt::Key_Q), &TDAJBIFORM::PPasteClick);
+    gridItem(CutPastePopup, ParamDBGrid, "PMulti", QStringLiteral("Маркиране на група"),
+             QKeySequence(Qt::CTRL | Qt::Key_G), &TDAJBIFORM::PMultiClick);
+    ParamDBGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ParamDBGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        if (CutPanel->isVisible())
+            return;
+        CutPastePopupPopup();
+        CutPastePopup->popup(ParamDBGrid->viewport()->mapToGlobal(pos));
+    });
+    onCommand(CutSpeedButton, &QToolButton::clicked, &TDAJBIFORM::CutSpeedButtonClick);
+    connect(ParamDBGrid, &QTableView::doubleClicked, this, [this](const QModelIndex &i) {
+        guarded(QStringLiteral("ParamDBGridDblClick"), [&] { ParamDBGridDblClick(i.column()); });
+    });
+
+    // The restriction grid's popup.
+    RestrPopup = new QMenu(RestrDBGrid);
+    RestrPopup->setObjectName(QStringLiteral("RestrPopup"));
+    gridItem(RestrPopup, RestrDBGrid, "NRestrMin", QStringLiteral("Редакция минимум"), {},
+             &TDAJBIFORM::NRestrMinClick);
+    gridItem(RestrPopup, RestrDBGrid, "NRestrMax", QStringLiteral("Редакция максимум"), {},
+             &TDAJBIFORM::NRestrMaxClick);
+    RestrDBGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(RestrDBGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        RestrPopupPopup();
+        RestrPopup->popup(RestrDBGrid->viewport()->mapToGlobal(pos));
+    });
+    connect(RestrDBGrid, &QTableView::doubleClicked, this, [this](const QModelIndex &i) {
+        guarded(QStringLiteral("RestrDBGridDblClick"), [&] { RestrDBGridDblClick(i.column()); });
+    });
+    // An edit of a restriction or a parameter value locks the rest of the view.
+    connect(RestrDBGrid, &DBGrid::editStarted, this, [this] {
+        LockRationUi();
+        // A formula typed after F2 is checked as one started by the popup.
+        const int col = RestrDBGrid->currentIndex().column();
+        RationRestrPanel &r = Panels->restr;
+        if (r.RestrFMinOldText != RationRestrPanel::idleMark() ||
+            r.RestrFMaxOldText != RationRestrPanel::idleMark())
+            return;
+        if (col == RestrDBGrid->columnIndex(QStringLiteral("RESTR_FMIN")))
+            r.BeginFormulaEdit(true);
+        else if (col == RestrDBGrid->columnIndex(QStringLiteral("RESTR_FMAX")))
+            r.BeginFormulaEdit(false);
+    });
+    connect(ParamDBGrid, &DBGrid::editStarted, this, [this] { LockRationUi(); });
+
     // A coefficient typed into the term grid is posted as a coefficient edit.
     connect(DpndDBGrid, &DBGrid::editStarted, this, [this] { Panels->dpnd.DpndCoefEdit = true; });
 }
@@ -328,4 +392,102 @@ void TDAJBIFORM::BParamYesClick()
     if (!Session->rationOpen())
         return;
     Panels->params.StoreDefaults(Session->DjbAnimalCode);
+}
+
+void TDAJBIFORM::CutPastePopupPopup()
+{
+    RationParamsPanel &m = Panels->params;
+    db::Table &t = Session->DParamTable;
+    const bool editing = t.active() && t.state() != db::Table::State::Browse;
+    const bool multi = ParamDBGrid->selectionMode() == QAbstractItemView::MultiSelection;
+    const bool two = t.active() && t.recordCount() >= 2;
+    const bool free = two && !m.movePending() && !editing && !multi;
+    item(QStringLiteral("PCut"))->setEnabled(free);
+    item(QStringLiteral("PMulti"))->setEnabled(free);
+    const QString current =
+        t.active() && !t.isEmpty() ? t.field(QStringLiteral("DPARAM_PCODE")).asString() : QString();
+    item(QStringLiteral("PPaste"))
+        ->setEnabled(two && m.movePending() && !multi && !m.ParamCutCodes.contains(current));
+}
+
+void TDAJBIFORM::PCutClick()
+{
+    CutPasteGrid grid = GridCutPaste(&Session->DParamTable, ParamDBGrid, ParamDBNavi, CutPanel);
+    Panels->params.Cut(grid);
+}
+
+void TDAJBIFORM::PPasteClick()
+{
+    CutPasteGrid grid = GridCutPaste(&Session->DParamTable, ParamDBGrid, ParamDBNavi, CutPanel);
+    Panels->params.Paste(grid);
+    NaviPanel->setEnabled(true);
+}
+
+void TDAJBIFORM::PMultiClick()
+{
+    db::Table &t = Session->DParamTable;
+    if (Panels->params.movePending() || t.recordCount() < 2)
+        return;
+    if (t.state() != db::Table::State::Browse)
+        t.post();
+    NaviPanel->setEnabled(false);
+    ParamDBGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ParamDBGrid->setSelectionMode(QAbstractItemView::MultiSelection);
+    CutPanel->show();
+    LockRationUi();
+}
+
+void TDAJBIFORM::CutSpeedButtonClick()
+{
+    if (ParamDBGrid->selectionMode() != QAbstractItemView::MultiSelection)
+        return;
+    CutPasteGrid grid = GridCutPaste(&Session->DParamTable, ParamDBGrid, ParamDBNavi, CutPanel);
+    if (!Panels->params.Cut(grid)) {
+        // Nothing marked to move: marking ends as a cancel does.
+        Panels->params.CancelMove(grid);
+        NaviPanel->setEnabled(true);
+    }
+}
+
+void TDAJBIFORM::ParamDBGridDblClick(int column)
+{
+    if (ParamDBGrid->columnIndex(QStringLiteral("DPARAM_DEFAULT")) == column)
+        Panels->params.ToggleDefault();
+}
+
+void TDAJBIFORM::RestrPopupPopup()
+{
+    const bool rows = Session->RestrTable.active() && !Session->RestrTable.isEmpty();
+    item(QStringLiteral("NRestrMin"))->setEnabled(rows);
+    item(QStringLiteral("NRestrMax"))->setEnabled(rows);
+}
+
+void TDAJBIFORM::NRestrMinClick()
+{
+    Panels->restr.BeginFormulaEdit(true);
+    RestrDBGrid->setCurrentIndex(
+        RestrDBGrid->model()->index(std::max(0, RestrDBGrid->currentIndex().row()),
+                                    RestrDBGrid->columnIndex(QStringLiteral("RESTR_FMIN"))));
+    static_cast<QAbstractItemView *>(RestrDBGrid)->edit(RestrDBGrid->currentIndex());
+}
+
+void TDAJBIFORM::NRestrMaxClick()
+{
+    Panels->restr.BeginFormulaEdit(false);
+    RestrDBGrid->setCurrentIndex(
+        RestrDBGrid->model()->index(std::max(0, RestrDBGrid->currentIndex().row()),
+                                    RestrDBGrid->columnIndex(QStringLiteral("RESTR_FMAX"))));
+    static_cast<QAbstractItemView *>(RestrDBGrid)->edit(RestrDBGrid->currentIndex());
+}
+
+void TDAJBIFORM::RestrDBGridDblClick(int column)
+{
+    if (column == RestrDBGrid->columnIndex(QStringLiteral("RESTR_BMIN")))
+        Panels->restr.ToggleBalance(true);
+    else if (column == RestrDBGrid->columnIndex(QStringLiteral("RESTR_BMAX")))
+        Panels->restr.ToggleBalance(false);
+    else if (column == RestrDBGrid->columnIndex(QStringLiteral("RESTR_FMIN")))
+        NRestrMinClick();
+    else if (column == RestrDBGrid->columnIndex(QStringLiteral("RESTR_FMAX")))
+        NRestrMaxClick();
 }

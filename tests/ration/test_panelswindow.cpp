@@ -59,6 +59,10 @@ private Q_SLOTS:
                                "(1, 1, 'ВЛАГА', 'ВЛ', 1, 1, 1), (2, 2, 'СУХО ВЕЩЕСТВО', 'СВ', 1, "
                                "1, 2), (3, 3, 'СУРОВ ПРОТЕИН', 'СП', 2, 2, 0), (4, 4, "
                                "'КАЛЦИЙ', 'Ca', 2, 2, 1)"));
+        f->exec(QStringLiteral("INSERT INTO DPARAM (PARAM_CODE, PARAM_OZN, PARAM_NAME, "
+                               "PARAM_ORDER) VALUES (1, 'ЖМ', 'Жива маса', 1), (2, 'НАД', "
+                               "'Надой', 2), (3, 'П3', 'П3', 3), (4, 'П4', 'П4', 4), (5, "
+                               "'П5', 'П5', 5)"));
         f->exec(QStringLiteral("INSERT INTO DNPkAll (NPKALL_ACODE, NPKALL_ORDER, NPKALL_PCODE, "
                                "NPKALL_DIM, NPKALL_PREC, NPKALL_FULL) VALUES (2, 1, 3, 2, 0, 1)"));
         w = f->openWindow();
@@ -140,6 +144,47 @@ private Q_SLOTS:
         db::Table &pk = w->Session->RcPkztTable;
         QVERIFY(pk.locate(QStringLiteral("RCPKZT_CODE"), 3));
         QCOMPARE(pk.field(QStringLiteral("RCPKZT_CalcFMAX")).asString(), QString());
+        QCOMPARE(script.texts(), QStringList());
+    }
+
+    // Cut row 2 of the parameter grid, paste on row 5: 1, 3, 4, 2, 5, with
+    // none of the table's handlers run; the window is locked meanwhile.
+    void moveParameterRows()
+    {
+        DialogScript script;
+        db::Table &t = w->Session->DParamTable;
+        QCOMPARE(t.recordCount(), 5);
+        QList<int> before;
+        for (t.first(); !t.eof(); t.next())
+            before << t.field(QStringLiteral("DPARAM_PCODE")).asInteger();
+        int handlerRuns = 0;
+        const auto post = t.afterPost;
+        t.afterPost = [&](db::Table &tt) {
+            ++handlerRuns;
+            post(tt);
+        };
+        t.first();
+        t.next();
+        w->CutPastePopupPopup();
+        QVERIFY(w->item(QStringLiteral("PCut"))->isEnabled());
+        QVERIFY(!w->item(QStringLiteral("PPaste"))->isEnabled());
+        w->item(QStringLiteral("PCut"))->trigger();
+        QVERIFY(menuLocked());
+        t.last();
+        w->CutPastePopupPopup();
+        QVERIFY(w->item(QStringLiteral("PPaste"))->isEnabled());
+        w->item(QStringLiteral("PPaste"))->trigger();
+        QList<int> after, orders;
+        for (t.first(); !t.eof(); t.next()) {
+            after << t.field(QStringLiteral("DPARAM_PCODE")).asInteger();
+            orders << t.field(QStringLiteral("DPARAM_ORDER")).asInteger();
+        }
+        QCOMPARE(after, (QList<int>{before[0], before[2], before[3], before[1], before[4]}));
+        QCOMPARE(orders, (QList<int>{1, 2, 3, 4, 5}));
+        QCOMPARE(handlerRuns, 0);
+        QVERIFY(!menuLocked());
+        QVERIFY(w->Session->DjbChanged);
+        t.afterPost = post;
         QCOMPARE(script.texts(), QStringList());
     }
 
