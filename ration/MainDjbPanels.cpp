@@ -76,6 +76,24 @@ void TDAJBIFORM::connectPanels()
         guarded(QStringLiteral("DListDBGridDblClick"), [this] { DListDBGridDblClick(); });
     });
 
+    // Esc in the list ends the choice of a reference indicator.
+    auto *esc = new QAction(PListDBGrid);
+    esc->setObjectName(QStringLiteral("PListEsc"));
+    esc->setShortcut(QKeySequence(Qt::Key_Escape));
+    esc->setShortcutContext(Qt::WidgetShortcut);
+    PListDBGrid->addAction(esc);
+    connect(esc, &QAction::triggered, this, [this] {
+        RationPanelsHost &h = *Panels;
+        if (!h.listShown || h.mode != RationChooser::Reference)
+            return;
+        UnlockRationUi();
+        h.listShown = false;
+        h.closeList();
+        AllPkztPanel->hide();
+        Session->PkztListMode = 255;
+        RcPkztDBGrid->setFocus();
+    });
+
     onCommand(BSave, &QPushButton::clicked, &TDAJBIFORM::BSaveClick);
     onCommand(BCancel, &QPushButton::clicked, &TDAJBIFORM::BCancelClick);
     onCommand(BParamYes, &QPushButton::clicked, &TDAJBIFORM::BParamYesClick);

@@ -124,6 +124,40 @@ private Q_SLOTS:
         QCOMPARE(script.texts(), QStringList());
     }
 
+    // A move of terms takes no lock of its own and gives none back: the
+    // window stays locked by the editor until "Отказ".
+    void termMoveKeepsTheEditorsLock()
+    {
+        DialogScript script;
+        w->OpenDpndEditor(1);
+        w->item(QStringLiteral("NFreeTerm"))->trigger();
+        db::Table &list = w->panels()->PListTable;
+        QVERIFY(list.locate(QStringLiteral("PKZT_CODE ID"), 2));
+        w->DListDBGridDblClick();
+        RationDpndEditor &e = w->panels()->dpnd;
+        db::Table &t = e.terms();
+        QCOMPARE(t.recordCount(), 2);
+        t.first();
+        w->DpndPopupPopup();
+        QVERIFY(w->item(QStringLiteral("NDpndCut"))->isEnabled());
+        w->item(QStringLiteral("NDpndCut"))->trigger();
+        QVERIFY(e.DpndCutState != -1);
+        QVERIFY(!w->findChild<QPushButton *>(QStringLiteral("BSave"))->isEnabled());
+        w->DpndPopupPopup();
+        QVERIFY(!w->item(QStringLiteral("NDelTerm"))->isEnabled());
+        t.last();
+        w->item(QStringLiteral("NDpndPaste"))->trigger();
+        QCOMPARE(e.DpndCutState, -1);
+        QVERIFY(menuLocked());
+        QVERIFY(w->findChild<QPushButton *>(QStringLiteral("BSave"))->isEnabled());
+        // the free term was cut and put before the last row: nothing moved
+        t.first();
+        QCOMPARE(t.field(QStringLiteral("LDPND_CODE")).asInteger(), 0);
+        w->findChild<QPushButton *>(QStringLiteral("BCancel"))->click();
+        QVERIFY(!menuLocked());
+        QCOMPARE(script.texts(), QStringList());
+    }
+
     // "Отказ" changes nothing and unlocks; the palette opens from the popup
     // and puts a function's name into the formula edit.
     void cancelAndPalette()
@@ -185,6 +219,28 @@ private Q_SLOTS:
         QVERIFY(!menuLocked());
         QVERIFY(w->Session->DjbChanged);
         t.afterPost = post;
+        QCOMPARE(script.texts(), QStringList());
+    }
+
+    // The reference list of the current indicator: the indicators of the
+    // ration but itself and its reference (the dry matter); Esc closes it.
+    void referenceListAndEsc()
+    {
+        DialogScript script;
+        w->OpenPkztList(1);
+        QCOMPARE(w->findChild<QLabel *>(QStringLiteral("LNabl"))->text(),
+                 QStringLiteral("Отчита се относно"));
+        QVERIFY(menuLocked());
+        db::Table &list = w->panels()->PListTable;
+        QList<int> codes;
+        for (list.first(); !list.eof(); list.next())
+            codes << list.field(QStringLiteral("PKZT_CODE ID")).asInteger();
+        QVERIFY(!codes.contains(3));
+        QVERIFY(!codes.contains(2));
+        QVERIFY(!codes.contains(4));
+        w->findChild<QAction *>(QStringLiteral("PListEsc"))->trigger();
+        QVERIFY(!w->findChild<QWidget *>(QStringLiteral("AllPkztPanel"))->isVisible());
+        QVERIFY(!menuLocked());
         QCOMPARE(script.texts(), QStringList());
     }
 
