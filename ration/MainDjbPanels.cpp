@@ -192,6 +192,59 @@ void TDAJBIFORM::connectPanels()
     });
     connect(ParamDBGrid, &DBGrid::editStarted, this, [this] { LockRationUi(); });
 
+    // Colours of the restriction and parameter grids.
+    auto apply = [](PanelCellMark m, DBGridCellStyle &style) {
+        switch (m) {
+        case PanelCellMark::Blue:
+            style.foreground = Qt::blue;
+            break;
+        case PanelCellMark::Red:
+            style.foreground = Qt::red;
+            break;
+        case PanelCellMark::RedBold:
+            style.foreground = Qt::red;
+            style.font.setBold(true);
+            break;
+        case PanelCellMark::Green:
+            style.foreground = Qt::darkGreen;
+            break;
+        case PanelCellMark::Bold:
+            style.foreground = Qt::black;
+            style.font.setBold(true);
+            break;
+        case PanelCellMark::Gray:
+            style.foreground = Qt::gray;
+            break;
+        case PanelCellMark::Moving:
+            style.foreground = Qt::magenta;
+            style.font.setBold(true);
+            break;
+        case PanelCellMark::Plain:
+            break;
+        }
+    };
+    RestrDBGrid->onDrawCell = [this, apply](int row, int column, DBGridCellStyle &style) {
+        DataLink *l = RestrDBGrid->dataLink();
+        if (!l || column < 0 || column >= RestrDBGrid->columns().size())
+            return;
+        const QString field = RestrDBGrid->columns().at(column).fieldName;
+        apply(RestrCellMark(l->value(row, QStringLiteral("RESTR_CalcOUT")).toInt(), field), style);
+    };
+    ParamDBGrid->onDrawCell = [this, apply](int row, int, DBGridCellStyle &style) {
+        DataLink *l = ParamDBGrid->dataLink();
+        if (!l)
+            return;
+        const RationParamsPanel &m = Panels->params;
+        const QString code = l->value(row, QStringLiteral("DPARAM_PCODE")).toString();
+        const bool moving = (m.ParamCutCode >= 0 && code.toInt() == m.ParamCutCode) ||
+                            m.ParamCutCodes.contains(code) ||
+                            (CutPanel->isVisible() && ParamDBGrid->selectionModel() &&
+                             ParamDBGrid->selectionModel()->isRowSelected(row, {}));
+        apply(ParamCellMark(l->value(row, QStringLiteral("DPARAM_NEED")).toBool(),
+                            !l->value(row, QStringLiteral("DPARAM_STOIN")).isNull(), moving),
+              style);
+    };
+
     // A coefficient typed into the term grid is posted as a coefficient edit.
     connect(DpndDBGrid, &DBGrid::editStarted, this, [this] { Panels->dpnd.DpndCoefEdit = true; });
 }

@@ -22,6 +22,39 @@ const QString P_DEFAULT = QStringLiteral("DPARAM_DEFAULT");
 
 } // namespace
 
+PanelCellMark RestrCellMark(int outCode, const QString &field)
+{
+    const int lower = outCode % 10, upper = (outCode / 10) % 10;
+    auto byDigit = [](int d) {
+        return d == 1   ? PanelCellMark::Blue
+               : d == 2 ? PanelCellMark::Red
+               : d == 3 ? PanelCellMark::RedBold
+                        : PanelCellMark::Plain;
+    };
+    if (field == QLatin1String("RESTR_FMIN") || field == QLatin1String("RESTR_MIN"))
+        return byDigit(lower);
+    if (field == QLatin1String("RESTR_FMAX") || field == QLatin1String("RESTR_MAX"))
+        return byDigit(upper);
+    if (field == QLatin1String("RESTR_KOLICH")) {
+        if (lower == 3 || upper == 3)
+            return PanelCellMark::Green;
+        if (lower == 2 || upper == 2)
+            return PanelCellMark::Red;
+        if (lower == 1 || upper == 1)
+            return PanelCellMark::Blue;
+    }
+    return PanelCellMark::Plain;
+}
+
+PanelCellMark ParamCellMark(bool needed, bool valued, bool moving)
+{
+    if (moving)
+        return PanelCellMark::Moving;
+    if (!needed)
+        return PanelCellMark::Gray;
+    return valued ? PanelCellMark::Bold : PanelCellMark::RedBold;
+}
+
 // ---------------------------------------------------------------------------
 // Parameters
 

@@ -18,6 +18,16 @@ namespace db {
 class Table;
 }
 
+// How a cell of the two grids is drawn.
+enum class PanelCellMark { Plain, Blue, Red, RedBold, Green, Bold, Gray, Moving };
+
+// A cell of the restriction grid by the row's out-of-limit code
+// (RESTR_CalcOUT: units the lower limit, tens the upper one) and its field.
+PanelCellMark RestrCellMark(int outCode, const QString &field);
+// A row of the parameter grid: needed rows bold (red without a value),
+// others gray; rows taking part in a pending move fuchsia.
+PanelCellMark ParamCellMark(bool needed, bool valued, bool moving);
+
 class RationParamsPanel {
 public:
     explicit RationParamsPanel(RationCompose &compose);

@@ -62,6 +62,32 @@ private slots:
         QCOMPARE(script.texts(), QStringList());
     }
 
+    // Colours of the restriction grid by the out-of-limit code.
+    void restrictionColours_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<int>("mark");
+        using M = PanelCellMark;
+        QTest::newRow("min below, not balanced") << 1 << "RESTR_MIN" << int(M::Blue);
+        QTest::newRow("min below, balanced") << 2 << "RESTR_FMIN" << int(M::Red);
+        QTest::newRow("min without value") << 3 << "RESTR_FMIN" << int(M::RedBold);
+        QTest::newRow("max digit on the min column") << 20 << "RESTR_MIN" << int(M::Plain);
+        QTest::newRow("max above, balanced") << 20 << "RESTR_MAX" << int(M::Red);
+        QTest::newRow("amount: a formula without value wins")
+            << 23 << "RESTR_KOLICH" << int(M::Green);
+        QTest::newRow("amount: balanced max") << 21 << "RESTR_KOLICH" << int(M::Red);
+        QTest::newRow("amount: within") << 0 << "RESTR_KOLICH" << int(M::Plain);
+        QTest::newRow("name column") << 22 << "RESTR_CalcNAME" << int(M::Plain);
+    }
+    void restrictionColours()
+    {
+        QFETCH(int, code);
+        QFETCH(QString, field);
+        QFETCH(int, mark);
+        QCOMPARE(int(RestrCellMark(code, field)), mark);
+    }
+
     // Restriction formulas: a syntax error is refused with its text and the
     // row stays in edit; blanks clear the limit and its mark; the mark is not
     // switched on while the formula is empty, but always off.
