@@ -257,8 +257,7 @@ TDAJBIFORM::TDAJBIFORM(QWidget *parent) : QMainWindow(parent)
     connectRationSession();
     connectCompose();
     connectSave();
-    if (QAction *a = item(QStringLiteral("MOpt")))
-        onCommand(a, &QAction::triggered, &TDAJBIFORM::MOptClick);
+    connectBalancing();
 
     connectAnimalTree();
     connectSrvnTree();
