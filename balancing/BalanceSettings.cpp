@@ -149,9 +149,9 @@ void BalanceSettings::SetMainSubBalance(int mode, qint32 animalCode)
     db::Transaction transaction;
     for (n.first(); !n.eof(); n.next()) {
         const qint32 code = n.field(S("NPKALL_PCODE")).asInteger();
-        const bool main =
-            IsMainIndicator(s.DjbKind, n.field(S("NPKALL_FULL")).asBoolean(),
-                            n.field(S("NPKALL_OSN")).asBoolean(), n.field(S("NPKALL_KNC")).asBoolean());
+        const bool main = IsMainIndicator(s.DjbKind, n.field(S("NPKALL_FULL")).asBoolean(),
+                                          n.field(S("NPKALL_OSN")).asBoolean(),
+                                          n.field(S("NPKALL_KNC")).asBoolean());
         bool on = false;
         if (mode == MainOn && main)
             on = true;

@@ -60,11 +60,11 @@ void TDAJBIFORM::connectBalancing()
         const char *name;
         void (TDAJBIFORM::*handler)();
     } commands[] = {
-        {"NMain", &TDAJBIFORM::NMainClick},         {"NSub", &TDAJBIFORM::NSubClick},
-        {"NNoSub", &TDAJBIFORM::NNoSubClick},       {"NNoME", &TDAJBIFORM::NNoMEClick},
-        {"NAllME", &TDAJBIFORM::NAllMEClick},       {"NAllExtMin", &TDAJBIFORM::NAllExtMinClick},
+        {"NMain", &TDAJBIFORM::NMainClick},           {"NSub", &TDAJBIFORM::NSubClick},
+        {"NNoSub", &TDAJBIFORM::NNoSubClick},         {"NNoME", &TDAJBIFORM::NNoMEClick},
+        {"NAllME", &TDAJBIFORM::NAllMEClick},         {"NAllExtMin", &TDAJBIFORM::NAllExtMinClick},
         {"NAllExtMax", &TDAJBIFORM::NAllExtMaxClick}, {"NRightLim", &TDAJBIFORM::NRightLimClick},
-        {"NExtMin", &TDAJBIFORM::NExtMinClick},     {"NExtMax", &TDAJBIFORM::NExtMaxClick},
+        {"NExtMin", &TDAJBIFORM::NExtMinClick},       {"NExtMax", &TDAJBIFORM::NExtMaxClick},
         {"NEstim", &TDAJBIFORM::NEstimClick},
     };
     for (const auto &c : commands)

@@ -227,9 +227,8 @@ void EstimateSufficiency(RationSession &session, bool premixRule)
         const db::Field &order = t.field(QStringLiteral("RADPND_ORDER"));
         for (t.first(); !t.eof(); t.next())
             if (mm.asBoolean())
-                terms[d.asInteger()].push_back(
-                    {order.isNull() ? 0 : order.asInteger(), o.isNull() ? 0 : o.asInteger(),
-                     k.asString()});
+                terms[d.asInteger()].push_back({order.isNull() ? 0 : order.asInteger(),
+                                                o.isNull() ? 0 : o.asInteger(), k.asString()});
         t.setFiltered(filtered);
         if (mark && t.bookmarkValid(mark))
             t.gotoBookmark(mark);
