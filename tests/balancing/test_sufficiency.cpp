@@ -225,9 +225,10 @@ private slots:
         // Mg has no premix in the ration: its premix part 0 is short at 0.
         QCOMPARE(r.fx.pkzt(r.mg, "RCPKZT_PRESTOIN").toDouble(), 0.0);
         QCOMPARE(r.dost(r.mg), QStringLiteral("0 kg НАД"));
-        // Mg 20 g (1 x 10 + 2 x 5): met up to a yield of 200 by its own value.
+        // Mg 20 g (1 x 10 + 2 x 5) at 1 decimal: the halving from 200 down
+        // stops at the first point where yield / 10 shows 20.0, 199.609375.
         r.estimate(false);
-        QCOMPARE(r.dost(r.mg), dec("200", "0") + " kg НАД");
+        QCOMPARE(r.dost(r.mg), dec("199", "6") + " kg НАД");
         QCOMPARE(r.dost(r.nel), dec("170", "0") + " kg НАД");
     }
 
