@@ -299,3 +299,47 @@ void BalanceSettings::RightLimits()
     }
     runEstimate();
 }
+
+void BalanceSettings::ChooseToward(qint32 chosen)
+{
+    Table &t = s.RcPkztTable;
+    if (s.DjbKind != RationSession::Concentrate && t.active() && !t.isEmpty()) {
+        const qint32 own = t.field(S("RCPKZT_CODE")).asInteger();
+        t.edit();
+        Field &toward = t.field(S("RCPKZT_TOWARD"));
+        if (chosen == own || (DM && (chosen == DM->SuhoCode || chosen == DM->WlagaCode)))
+            toward.clear();
+        else
+            toward.setAsInteger(chosen);
+        t.post();
+    }
+    s.DjbChanged = true;
+}
+
+bool BalanceSettings::TowardOffered(qint32 candidate) const
+{
+    Table &t = s.RcPkztTable;
+    if (!t.active() || t.isEmpty())
+        return false;
+    const Field &toward = t.field(S("RCPKZT_TOWARD"));
+    const qint32 present = toward.isNull() ? (DM ? DM->SuhoCode : 0) : toward.asInteger();
+    if (candidate == t.field(S("RCPKZT_CODE")).asInteger() || candidate == present)
+        return false;
+    db::Bookmark mark = t.bookmark();
+    t.disableControls();
+    const bool found = t.locate(S("RCPKZT_CODE"), candidate);
+    if (mark && t.bookmarkValid(mark))
+        t.gotoBookmark(mark);
+    t.enableControls();
+    return found;
+}
+
+void BalanceSettings::ClearToward()
+{
+    Table &t = s.RcPkztTable;
+    if (s.DjbKind == RationSession::Concentrate || !t.active() || t.isEmpty())
+        return;
+    t.edit();
+    t.field(S("RCPKZT_TOWARD")).clear();
+    t.post();
+}

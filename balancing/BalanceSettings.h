@@ -52,6 +52,19 @@ public:
     // Extended limits off for every indicator, then the estimate.
     void RightLimits();
 
+    // The reference indicator of the current indicator row chosen in the
+    // indicator list: a full or base ration stores the code, or clears the
+    // field for the dry-matter or moisture indicator or the row's own
+    // indicator; a concentrate stores nothing. Either marks the ration
+    // changed.
+    void ChooseToward(qint32 chosen);
+    // Whether the list offers an indicator as reference of the current row:
+    // an indicator of the ration other than the row's own and other than its
+    // present reference (the dry-matter indicator when it has none).
+    bool TowardOffered(qint32 candidate) const;
+    // Clears the reference of the current row (not for a concentrate).
+    void ClearToward();
+
 private:
     // The lower- and upper-limit formula texts of the current row exist.
     bool hasFMin() const;

@@ -9,6 +9,8 @@
 #include "core/ReadEdit.h"
 #include "core/RealUtil.h"
 #include "platform/db/Table.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/DBNavigator.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Hourglass.h"
 #include "ration/MainDjb.h"
@@ -65,7 +67,8 @@ void TDAJBIFORM::connectBalancing()
         {"NAllME", &TDAJBIFORM::NAllMEClick},         {"NAllExtMin", &TDAJBIFORM::NAllExtMinClick},
         {"NAllExtMax", &TDAJBIFORM::NAllExtMaxClick}, {"NRightLim", &TDAJBIFORM::NRightLimClick},
         {"NExtMin", &TDAJBIFORM::NExtMinClick},       {"NExtMax", &TDAJBIFORM::NExtMaxClick},
-        {"NEstim", &TDAJBIFORM::NEstimClick},
+        {"NEstim", &TDAJBIFORM::NEstimClick},         {"NToward", &TDAJBIFORM::NTowardClick},
+        {"NNoToward", &TDAJBIFORM::NNoTowardClick},
     };
     for (const auto &c : commands)
         if (QAction *a = item(QString::fromLatin1(c.name)))
@@ -151,6 +154,38 @@ void TDAJBIFORM::NExtMinClick()
 void TDAJBIFORM::NExtMaxClick()
 {
     settingsOf(*this).ToggleExtLimit(false);
+}
+
+// ---------------------------------------------------------------------------
+// Reference indicator
+
+void TDAJBIFORM::NTowardClick()
+{
+    Session->PkztListMode = 1;
+    LockRationUi();
+    AllPkztPanel->show();
+    LNabl->setText(QStringLiteral("Отчита се относно"));
+    LNabl->adjustSize();
+    if (AllPkztDBNavi)
+        AllPkztDBNavi->move(LNabl->x() + LNabl->width() + 15, AllPkztDBNavi->y());
+    if (PListDBGrid)
+        PListDBGrid->setFocus();
+}
+
+void TDAJBIFORM::NNoTowardClick()
+{
+    if (Session->DjbKind == RationSession::Concentrate)
+        return;
+    UnlockRationUi();
+    AllPkztPanel->hide();
+    settingsOf(*this).ClearToward();
+    if (Session->RcPkztTable.active())
+        Session->RcPkztTable.refresh();
+    if (RcPkztDBGrid) {
+        RcPkztDBGrid->setEnabled(true);
+        RcPkztDBGrid->setFocus();
+    }
+    Session->PkztListMode = 255;
 }
 
 // ---------------------------------------------------------------------------

@@ -258,6 +258,11 @@ public:
     void NRightLimClick();
     void NExtMinClick();
     void NExtMaxClick();
+    // "Отчитане спрямо ...": the indicator list in its reference-choice
+    // mode (the list's choice goes to BalanceSettings::ChooseToward);
+    // "Без относително отчитане".
+    void NTowardClick();
+    void NNoTowardClick();
     // "ОЦЕНКА НА ДОСТАТЪЧНОСТ": the current parameter becomes the estimated
     // one; the estimate runs with the indicator table frozen.
     void NEstimClick();

@@ -321,6 +321,48 @@ private slots:
         QVERIFY(s.DjbChanged);
     }
 
+    // The reference indicator: the list leaves out the row's own indicator
+    // and its present reference (the dry matter when none); a choice of the
+    // dry matter, the moisture or the row itself clears the field; in a
+    // concentrate a choice only marks the ration changed.
+    void referenceIndicator()
+    {
+        DialogScript script;
+        Settings t(RationSession::FullRation, {{0, "10", nullptr, none, none, none, none},
+                                               {0, "10", nullptr, none, none, none, none}});
+        RationSession &s = t.fx.session();
+        t.insert("TDRcpkzt", {{"RCPKZT_CODE", t.fx.suho}, {"RCPKZT_ORDER", 3}});
+        s.RcPkztTable.refresh();
+        QVERIFY(s.RcPkztTable.locate(QStringLiteral("RCPKZT_CODE"), t.codes[0]));
+        BalanceSettings b = t.settings();
+        QVERIFY(!b.TowardOffered(t.codes[0]));
+        QVERIFY(!b.TowardOffered(t.fx.suho));
+        QVERIFY(b.TowardOffered(t.codes[1]));
+        QVERIFY(!b.TowardOffered(t.fx.wlaga)); // not in the ration
+        b.ChooseToward(t.codes[1]);
+        QCOMPARE(t.fx.pkzt(t.codes[0], "RCPKZT_TOWARD").toInt(), t.codes[1]);
+        QVERIFY(s.DjbChanged);
+        QVERIFY(s.RcPkztTable.locate(QStringLiteral("RCPKZT_CODE"), t.codes[0]));
+        QVERIFY(b.TowardOffered(t.fx.suho));
+        QVERIFY(!b.TowardOffered(t.codes[1]));
+        for (qint32 cleared : {t.fx.suho, t.fx.wlaga, t.codes[0]}) {
+            QVERIFY(s.RcPkztTable.locate(QStringLiteral("RCPKZT_CODE"), t.codes[0]));
+            b.ChooseToward(t.codes[1]);
+            b.ChooseToward(cleared);
+            QVERIFY(t.fx.pkzt(t.codes[0], "RCPKZT_TOWARD").isNull());
+        }
+        b.ChooseToward(t.codes[1]);
+        b.ClearToward();
+        QVERIFY(t.fx.pkzt(t.codes[0], "RCPKZT_TOWARD").isNull());
+
+        s.DjbKind = RationSession::Concentrate;
+        s.DjbChanged = false;
+        QVERIFY(s.RcPkztTable.locate(QStringLiteral("RCPKZT_CODE"), t.codes[0]));
+        b.ChooseToward(t.codes[1]);
+        QVERIFY(t.fx.pkzt(t.codes[0], "RCPKZT_TOWARD").isNull());
+        QVERIFY(s.DjbChanged);
+    }
+
 private:
     static QString dec(const char *a, const char *b)
     {
