@@ -154,6 +154,17 @@ private Q_SLOTS:
         w->item(QStringLiteral("NRightLim"))->trigger();
         QVERIFY(s.DjbChanged);
         QVERIFY(!s.RcPkztTable.controlsDisabled());
+
+        // The title of "Дост.за" without the estimated parameter in the
+        // ration: the information, no estimate.
+        EstimParamCode = 0;
+        {
+            DialogScript script;
+            script.ok();
+            w->DostTitleClick();
+            QCOMPARE(script.texts(), QStringList{SufficiencyTexts::noParameter()});
+        }
+        QVERIFY(!s.RcPkztTable.controlsDisabled());
     }
 };
 
