@@ -257,9 +257,8 @@ TDAJBIFORM::TDAJBIFORM(QWidget *parent) : QMainWindow(parent)
     connectRationSession();
     connectCompose();
     connectSave();
-    if (QAction *a = item(QStringLiteral("MOpt")))
-        onCommand(a, &QAction::triggered, &TDAJBIFORM::MOptClick);
     connectPanels();
+    connectBalancing();
 
     connectAnimalTree();
     connectSrvnTree();

@@ -282,6 +282,44 @@ public:
     QLabel *LForm = nullptr;
     QMenu *DpndPopup = nullptr;
 
+    // --- balancing settings, sufficiency estimate (balancing/MainDjbSettings.cpp)
+    // Connects F10, the indicator commands of the ration menu, the popup
+    // items of the extended limits and the estimate, the premix and
+    // desired-total controls, the solver precision edits and the estimate
+    // after every recomputation of the indicators.
+    void connectBalancing();
+    void SetMainSubBalance(int mode);
+    void NMainClick();
+    void NSubClick();
+    void NNoSubClick();
+    void NNoMEClick();
+    void NAllMEClick();
+    void NAllExtMinClick();
+    void NAllExtMaxClick();
+    void NRightLimClick();
+    void NExtMinClick();
+    void NExtMaxClick();
+    // "Отчитане спрямо ...": the indicator list in its reference-choice
+    // mode (the list's choice goes to BalanceSettings::ChooseToward);
+    // "Без относително отчитане".
+    void NTowardClick();
+    void NNoTowardClick();
+    // "ОЦЕНКА НА ДОСТАТЪЧНОСТ": the current parameter becomes the estimated
+    // one; the estimate runs with the indicator table frozen.
+    void NEstimClick();
+    // A click on the title of the "Дост.за" column.
+    void DostTitleClick();
+    // The estimate over the open ration (the indicator table frozen by the
+    // caller), and the same bracketed by FreezePkzt / ThawPkzt.
+    void EstimateSufficiency();
+    void EstimateFrozen();
+    void CBalanceMEClick();
+    void CFullkolClick();
+    void EFullKolExit();
+    void ENameKeyUp(int key);
+    void simprExit();
+    void CompyExit();
+
     // --- neighbouring services (indicator, ingredient and norm editors) --------
     void NHrStClick();
     void NPropertiesClick();

@@ -524,8 +524,9 @@ void RationCompose::CalcDjbPkzt()
             CalcDpndBounds(*s.MaxDpndOrder, false);
         m_pkztRows = nullptr;
         s.PkztCalcMode = RationSession::CalcAll;
-        // The sufficiency estimate belongs to the balancing; it fills
-        // RCPKZT_DOST where it can once it is installed.
+        // The sufficiency estimate fills RCPKZT_DOST again where it can.
+        if (s.estimateSufficiency)
+            s.estimateSufficiency(s);
     }
     transaction.commit();
 }

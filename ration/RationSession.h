@@ -139,6 +139,9 @@ public:
     // Run after the matrix window closed with changed values (the totals
     // and the indicators are recomputed from the matrix); empty: nothing.
     std::function<void(RationSession &)> onMatrixChanged;
+    // Run at the end of every recomputation of a full or base ration's
+    // indicator values (the sufficiency estimate); empty: nothing.
+    std::function<void(RationSession &)> estimateSufficiency;
     static void setLoader(Loader loader);
     static void setSaver(Saver saver);
     // Fills the working tables and the matrix of the ration being opened
