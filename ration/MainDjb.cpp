@@ -256,6 +256,7 @@ TDAJBIFORM::TDAJBIFORM(QWidget *parent) : QMainWindow(parent)
     RcSrvnTable = &Session->RcSrvnTable;
     connectRationSession();
     connectCompose();
+    connectRounding();
 
     connectAnimalTree();
     connectSrvnTree();
@@ -903,8 +904,7 @@ void TDAJBIFORM::UpdateCommandStates()
     // The trees: the one whose command is pending stays usable. While the
     // ration editor waits for another category, the animal tree and the
     // panel with "Избор" and "Отказ" are all that acts.
-    const bool pickingCategory =
-        Session && Session->state() == RationSession::State::OtherCategory;
+    const bool pickingCategory = Session && Session->state() == RationSession::State::OtherCategory;
     const bool animalOn =
         idle || p == Pending::AnimalName || p == Pending::AnimalMark || pickingCategory;
     const bool srvnOn = idle || p == Pending::SrvnName || p == Pending::SrvnMark;

@@ -236,6 +236,15 @@ public:
     void NSOrderAsDBClick();
     void DefaultSrvnClick(int layoutChoice);
 
+    // --- the ingredients' quantities (MainDjbRounding.cpp) ----------------------
+    // Connects "Закръгляне" and "Изтриване на суровините с нулево съдържание".
+    void connectRounding();
+    void NRoundingClick();
+    void NSZeroClick();
+    // Clears the in-ration mark of an ingredient's node in the tree (the
+    // selected node when it holds the code, else the first that does).
+    void UnmarkSrvnInTree(qint32 code);
+
     // --- neighbouring services (indicator, ingredient and norm editors) --------
     void NHrStClick();
     void NPropertiesClick();

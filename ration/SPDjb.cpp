@@ -6,11 +6,14 @@
 #include "core/Measure.h"
 #include "core/RealUtil.h"
 #include "core/utility.h"
+#include "documents/WdtPrint.h"
 #include "ingredients/HrStoinLocal.h"
+#include "platform/ui/CommandGuard.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Hourglass.h"
 #include "platform/ui/StringGrid.h"
 #include "ration/RationMatrix.h"
+#include "ration/RationMatrixSort.h"
 
 #include <QAction>
 #include <QApplication>
@@ -24,6 +27,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QPushButton>
 #include <QScreen>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
@@ -83,6 +87,14 @@ private:
 
 } // namespace
 
+template <class Sender, class Signal, class Handler>
+void TSPDjbForm::onCommand(Sender *sender, Signal signal, Handler handler)
+{
+    connect(sender, signal, this, [sender, handler] {
+        RunCommand(sender->objectName() + QStringLiteral("Click"), handler);
+    });
+}
+
 TSPDjbForm::TSPDjbForm(QWidget *parent, RationMatrix *matrix) : QDialog(parent), m_matrix(matrix)
 {
     setObjectName(QStringLiteral("SPDjbForm"));
@@ -99,6 +111,39 @@ TSPDjbForm::TSPDjbForm(QWidget *parent, RationMatrix *matrix) : QDialog(parent),
     NExit = MainMenu->addAction(QStringLiteral("Изход"));
     NExit->setObjectName(QStringLiteral("NExit"));
     connect(NExit, &QAction::triggered, this, [this] { done(QDialog::Accepted); });
+    auto menuItem = [this](QMenu *menu, const char *name, const QString &caption) {
+        QAction *a = menu->addAction(caption);
+        a->setObjectName(QString::fromLatin1(name));
+        return a;
+    };
+    NSortSrvn = MainMenu->addMenu(QStringLiteral("Сортиране на суровините"));
+    NSortSrvn->setObjectName(QStringLiteral("NSortSrvn"));
+    NSortFirst = menuItem(NSortSrvn, "NSortFirst", QStringLiteral("По първи показател"));
+    NSortTwo = menuItem(NSortSrvn, "NSortTwo", QStringLiteral("По първите два показателя"));
+    NSortOrder = menuItem(NSortSrvn, "NSortOrder", QStringLiteral("По реда в дажбата"));
+    NSortSrvn->addSeparator();
+    NDescending = menuItem(NSortSrvn, "NDescending", QStringLiteral("Низходящо"));
+    NAscending = menuItem(NSortSrvn, "NAscending", QStringLiteral("Възходящо"));
+    NDescending->setCheckable(true);
+    NAscending->setCheckable(true);
+    NDescending->setChecked(true);
+    onCommand(NSortFirst, &QAction::triggered, [this] { SortSrvn(1); });
+    onCommand(NSortTwo, &QAction::triggered, [this] { SortSrvn(2); });
+    onCommand(NSortOrder, &QAction::triggered, [this] { SortSrvn(0); });
+    onCommand(NDescending, &QAction::triggered, [this] { SortDirectionClick(NDescending); });
+    onCommand(NAscending, &QAction::triggered, [this] { SortDirectionClick(NAscending); });
+    NSortPkzt = MainMenu->addMenu(QStringLiteral("Сортиране на показателите"));
+    NSortPkzt->setObjectName(QStringLiteral("NSortPkzt"));
+    NPkztOrder = menuItem(NSortPkzt, "NPkztOrder", QStringLiteral("По реда в дажбата"));
+    NPkztInRation = menuItem(NSortPkzt, "NPkztInRation", QStringLiteral("В дажбата"));
+    onCommand(NPkztOrder, &QAction::triggered, [this] { SortPkztByOrder(); });
+    onCommand(NPkztInRation, &QAction::triggered, [this] { SortPkztInRation(); });
+    NPrint = MainMenu->addAction(QStringLiteral("Печат"));
+    NPrint->setObjectName(QStringLiteral("NPrint"));
+    NPrintPreview = MainMenu->addAction(QStringLiteral("PrintPreview"));
+    NPrintPreview->setObjectName(QStringLiteral("NPrintPreview"));
+    onCommand(NPrint, &QAction::triggered, [this] { PrintMatrix(false); });
+    onCommand(NPrintPreview, &QAction::triggered, [this] { PrintMatrix(true); });
     layout->setMenuBar(MainMenu);
 
     auto *find = new QFrame(this);
@@ -122,6 +167,20 @@ TSPDjbForm::TSPDjbForm(QWidget *parent, RationMatrix *matrix) : QDialog(parent),
     EditLabel->hide();
     fl->addWidget(EditLabel);
     fl->addStretch(1);
+    CFind = new QComboBox(find);
+    CFind->setObjectName(QStringLiteral("CFind"));
+    CFind->setEditable(true);
+    CFind->setInsertPolicy(QComboBox::NoInsert);
+    CFind->setMinimumContentsLength(20);
+    BFindSrvn = new QPushButton(QStringLiteral("Суровина"), find);
+    BFindSrvn->setObjectName(QStringLiteral("BFindSrvn"));
+    BFindPkzt = new QPushButton(QStringLiteral("Показател"), find);
+    BFindPkzt->setObjectName(QStringLiteral("BFindPkzt"));
+    onCommand(BFindSrvn, &QPushButton::clicked, [this] { FindSrvnClick(); });
+    onCommand(BFindPkzt, &QPushButton::clicked, [this] { FindPkztClick(); });
+    fl->addWidget(CFind);
+    fl->addWidget(BFindSrvn);
+    fl->addWidget(BFindPkzt);
     layout->addWidget(find);
 
     SPGrid = new StringGrid(this);
@@ -419,4 +478,131 @@ void TSPDjbForm::done(int result)
     if (editing())
         return;
     QDialog::done(result);
+}
+
+// ---------------------------------------------------------------------------
+// Find, sort and print
+
+void TSPDjbForm::rememberFindText()
+{
+    const QString text = CFind->currentText();
+    if (text.isEmpty())
+        return;
+    for (int i = 0; i < CFind->count(); ++i)
+        if (CFind->itemText(i).compare(text, Qt::CaseInsensitive) == 0)
+            return;
+    CFind->insertItem(0, text);
+    CFind->setCurrentIndex(0);
+}
+
+void TSPDjbForm::FindSrvnClick()
+{
+    rememberFindText();
+    const QString text = CFind->currentText();
+    if (m_matrix->dataRowCount() < 1)
+        return;
+    if (!text.isEmpty()) {
+        const int row = FindMatrixRow(*m_matrix, text, SPGrid->currentIndex().row());
+        if (row < 0) {
+            Dialogs::warning(QStringLiteral("Текстът ") + text + QStringLiteral(" липсва!"));
+            return;
+        }
+        SPGrid->setCurrentCell(std::max(1, SPGrid->currentIndex().column()), row);
+    }
+    SPGrid->setFocus();
+}
+
+void TSPDjbForm::FindPkztClick()
+{
+    rememberFindText();
+    const QString text = CFind->currentText();
+    if (m_matrix->dataColCount() < 1)
+        return;
+    if (!text.isEmpty()) {
+        const int col = FindMatrixColumn(*m_matrix, text, SPGrid->currentIndex().column());
+        if (col < 0) {
+            Dialogs::warning(QStringLiteral("Текстът ") + text + QStringLiteral(" липсва!"));
+            return;
+        }
+        SPGrid->setCurrentCell(col, std::max(1, SPGrid->currentIndex().row()));
+    }
+    SPGrid->setFocus();
+}
+
+void TSPDjbForm::SortSrvn(int by)
+{
+    if (by > 0 && MatrixSortRefused(*m_matrix, by, view(), keys())) {
+        Dialogs::error(MatrixSortRefusedText());
+        return;
+    }
+    Hourglass wait;
+    const SortDirection dir =
+        NAscending->isChecked() ? SortDirection::Ascending : SortDirection::Descending;
+    if (by == 1)
+        SortMatrixRowsByFirst(*m_matrix, dir);
+    else if (by == 2)
+        SortMatrixRowsByRatio(*m_matrix, dir);
+    else
+        SortMatrixRowsByOrder(*m_matrix);
+    refresh();
+}
+
+void TSPDjbForm::SortDirectionClick(QAction *chosen)
+{
+    // A checkable item has toggled itself already; the other follows, and the
+    // chosen one ends checked when both ended alike.
+    QAction *other = chosen == NDescending ? NAscending : NDescending;
+    other->setChecked(!other->isChecked());
+    if (chosen->isChecked() == other->isChecked()) {
+        chosen->setChecked(true);
+        other->setChecked(false);
+    }
+}
+
+void TSPDjbForm::SortPkztByOrder()
+{
+    Hourglass wait;
+    SortMatrixColumnsByOrder(*m_matrix);
+    refresh();
+}
+
+void TSPDjbForm::SortPkztInRation()
+{
+    Hourglass wait;
+    SortMatrixColumnsByMark(*m_matrix);
+    refresh();
+}
+
+void TSPDjbForm::PrintMatrix(bool preview)
+{
+    const QList<QStringList> rows = MatrixPrintRows(*m_matrix);
+    TWidthPrintForm form(this);
+    StringGrid &g = *form.FirstGrid;
+    const int cols = rows.isEmpty() ? 1 : int(rows.first().size());
+    g.setColCount(cols);
+    g.setRowCount(int(rows.size()));
+    for (int r = 0; r < rows.size(); ++r)
+        for (int c = 0; c < rows[r].size(); ++c)
+            g.setCell(c, r, rows[r][c]);
+    ArManyYesCols align, print;
+    for (int c = 0; c < cols; ++c) {
+        align << qint8(c == 0 ? 1 : 4);
+        print << qint8(1);
+    }
+    form.ColAlign[0] = align;
+    form.ColPrint[0] = print;
+    form.Title = form.Footer = QStringLiteral("СУРОВИНИ - ХРАНИТЕЛНА СТОЙНОСТ");
+    QString inRation = QStringLiteral("в дажба");
+    if (!DjbName.isEmpty())
+        inRation += QLatin1Char(' ') + DjbName;
+    TDateRec date;
+    if (DjbDate.isValid())
+        date = TDateRec{quint16(DjbDate.day()), quint16(DjbDate.month()), quint16(DjbDate.year())};
+    form.TextBlock[0] << inRation << QStringLiteral("за ") + toolTip()
+                      << QStringLiteral("от дата ") + DateRecToText(date)
+                      << CSuhoAll->currentText();
+    if (preview)
+        form.ShowPreview();
+    else
+        form.PrintAllPages();
 }
