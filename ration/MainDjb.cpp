@@ -36,6 +36,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/TreeView.h"
 #include "ration/PopupKeys.h"
+#include "ration/RationGridRules.h"
 #include "ration/RationSession.h"
 
 TDAJBIFORM *DAJBIFORM = nullptr;
@@ -257,6 +258,7 @@ TDAJBIFORM::TDAJBIFORM(QWidget *parent) : QMainWindow(parent)
     connectRationSession();
     connectCompose();
     connectRounding();
+    connectGridRules();
 
     connectAnimalTree();
     connectSrvnTree();

@@ -151,38 +151,52 @@ void RoundRationQuantities(RationCompose &c, std::optional<double> desired)
         Dialogs::error(RoundingErrorText(error));
 }
 
-bool DelSrvnFromDjb(RationCompose &c, const std::function<void(qint32)> &unmark)
+namespace {
+// Set while DelSrvnFromDjb deletes its row, so that the table's delete
+// events (the navigator's delete) do not run the removal a second time.
+bool removalRunning = false;
+} // namespace
+
+bool InSrvnRemoval()
+{
+    return removalRunning;
+}
+
+SrvnRemoval BeforeSrvnRemoval(RationCompose &c, const std::function<void(qint32)> &unmark)
 {
     RationSession &s = c.session();
     db::Table &t = s.RcSrvnTable;
-    if (!t.active() || t.isEmpty())
-        return false;
-    const qint32 code = t.field(Code).asInteger();
+    SrvnRemoval r;
+    r.code = t.field(Code).asInteger();
     if (unmark)
-        unmark(code);
+        unmark(r.code);
     if (RationMatrix *m = s.matrix()) {
-        const int row = m->rowOf(code);
+        const int row = m->rowOf(r.code);
         if (row > 0)
             c.DelSpRow(row);
     }
-    const bool formula = !t.field(QStringLiteral("RCSRVN_FMIN")).asString().trimmed().isEmpty() ||
-                         !t.field(QStringLiteral("RCSRVN_FMAX")).asString().trimmed().isEmpty();
-
-    db::Transaction transaction;
+    r.formula = !t.field(QStringLiteral("RCSRVN_FMIN")).asString().trimmed().isEmpty() ||
+                !t.field(QStringLiteral("RCSRVN_FMAX")).asString().trimmed().isEmpty();
     db::Table &k = s.ROsnKncTable;
     if (k.active()) {
         const bool wasFiltered = k.filtered();
         k.setFiltered(false);
         k.first();
         while (!k.eof()) {
-            if (k.field(QStringLiteral("ROSNKNC_SCODE")).asInteger() == code)
+            if (k.field(QStringLiteral("ROSNKNC_SCODE")).asInteger() == r.code)
                 k.deleteRecord();
             else
                 k.next();
         }
         k.setFiltered(wasFiltered);
     }
-    t.deleteRecord();
+    return r;
+}
+
+void AfterSrvnRemoval(RationCompose &c)
+{
+    RationSession &s = c.session();
+    db::Table &t = s.RcSrvnTable;
     if (!t.isEmpty()) {
         const qint32 current = t.field(Code).asInteger();
         const quint8 mode = s.SrvnCalcMode;
@@ -205,8 +219,26 @@ bool DelSrvnFromDjb(RationCompose &c, const std::function<void(qint32)> &unmark)
         t.locate(Code, current);
     }
     s.DjbChanged = true;
+}
+
+bool DelSrvnFromDjb(RationCompose &c, const std::function<void(qint32)> &unmark)
+{
+    db::Table &t = c.session().RcSrvnTable;
+    if (!t.active() || t.isEmpty())
+        return false;
+    db::Transaction transaction;
+    const SrvnRemoval r = BeforeSrvnRemoval(c, unmark);
+    removalRunning = true;
+    try {
+        t.deleteRecord();
+    } catch (...) {
+        removalRunning = false;
+        throw;
+    }
+    removalRunning = false;
+    AfterSrvnRemoval(c);
     transaction.commit();
-    return formula;
+    return r.formula;
 }
 
 void DeleteSrvnAndRecalc(RationCompose &c, const std::function<void(qint32)> &unmark)

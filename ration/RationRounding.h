@@ -50,6 +50,19 @@ void RoundRationQuantities(RationCompose &c, std::optional<double> desired);
 // had a dry-matter limit formula. Totals are not recomputed here.
 bool DelSrvnFromDjb(RationCompose &c, const std::function<void(qint32)> &unmark = {});
 
+// The two halves of DelSrvnFromDjb around the delete of the working row, for
+// a delete the table starts itself (the navigator's delete button): before
+// it the tree mark, the matrix row and the components go; after it the rows
+// are numbered again and the ration is changed.
+struct SrvnRemoval {
+    qint32 code = 0;
+    bool formula = false; // the row had a dry-matter limit formula
+};
+SrvnRemoval BeforeSrvnRemoval(RationCompose &c, const std::function<void(qint32)> &unmark = {});
+void AfterSrvnRemoval(RationCompose &c);
+// True while DelSrvnFromDjb deletes its row (the delete events then leave it alone).
+bool InSrvnRemoval();
+
 // Deletes the current ingredient from the ration and recomputes totals,
 // indicators and, when it had a dry-matter formula, the formulas.
 void DeleteSrvnAndRecalc(RationCompose &c, const std::function<void(qint32)> &unmark = {});
