@@ -78,7 +78,19 @@ public:
             }
             return;
         }
-        QStyledItemDelegate::paint(painter, option, index);
+        // The data cells are drawn here too: the style's item drawing lays
+        // every text out again and keeps a screen of cells from painting in time.
+        const bool selected = option.state & QStyle::State_Selected;
+        painter->fillRect(option.rect,
+                          selected ? option.palette.highlight() : option.palette.base());
+        painter->setPen(selected ? option.palette.highlightedText().color()
+                                 : option.palette.text().color());
+        painter->drawText(option.rect.adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                          index.data(Qt::DisplayRole).toString());
+        if (option.state & QStyle::State_HasFocus) {
+            painter->setPen(Qt::DotLine);
+            painter->drawRect(option.rect.adjusted(0, 0, -1, -1));
+        }
     }
 
 private:
