@@ -36,7 +36,8 @@ void fill(RationMatrix &m, int rows, int cols)
     }
 }
 
-// One screen of the matrix window (1280 x 800) painted into an image.
+// One screen of the matrix window (1280 x 800) painted into an image; with
+// the argument 1 the grid scrolls to other rows before each paint.
 void BM_MatrixScreenPaint(benchmark::State &state)
 {
     RationMatrix m;
@@ -47,15 +48,17 @@ void BM_MatrixScreenPaint(benchmark::State &state)
     form.show();
     QApplication::processEvents();
     QImage image(form.SPGrid->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    const bool scroll = state.range(0) == 1;
     int top = 1;
     for (auto _ : state) {
-        form.SPGrid->scrollTo(form.SPGrid->model()->index(top, 1));
+        if (scroll)
+            form.SPGrid->scrollTo(form.SPGrid->model()->index(top, 1));
         QPainter p(&image);
         form.SPGrid->viewport()->render(&p);
         top = top % 90 + 5;
     }
 }
-BENCHMARK(BM_MatrixScreenPaint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MatrixScreenPaint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_SortRowsByRatio(benchmark::State &state)
 {

@@ -43,6 +43,24 @@ const QString FeedKinds[] = {QString(),
                              QStringLiteral("Концентриран фураж"),
                              QStringLiteral("Обемист/конц. фураж")};
 
+// A cell's text on one line from the left of the rect, centred vertically,
+// clipped to the rect only when it does not fit (the plain text path is the
+// cheap one, a screen of the matrix holds hundreds of cells).
+void drawCellText(QPainter *p, const QRect &r, const QString &text, const QFontMetrics &fm)
+{
+    if (text.isEmpty())
+        return;
+    const QPoint at(r.left(), r.top() + (r.height() + fm.ascent() - fm.descent()) / 2);
+    if (fm.horizontalAdvance(text) <= r.width()) {
+        p->drawText(at, text);
+        return;
+    }
+    p->save();
+    p->setClipRect(r);
+    p->drawText(at, text);
+    p->restore();
+}
+
 // Cells of indicators that are not in the ration are drawn on silver, their
 // text 2 pixels from the left and centred vertically.
 class MatrixCellDelegate : public QStyledItemDelegate {
@@ -63,15 +81,16 @@ public:
             painter->setPen(QColor(0, 160, 80));
             painter->drawRect(option.rect.adjusted(0, 0, -1, -1));
             painter->setPen(Qt::black);
-            painter->drawText(option.rect.adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                              index.data(Qt::DisplayRole).toString());
+            drawCellText(painter, option.rect.adjusted(2, 0, -2, 0),
+                         index.data(Qt::DisplayRole).toString(), option.fontMetrics);
             return;
         }
         if (c >= 1 && r >= 1 && c <= m_matrix->dataColCount() && r <= m_matrix->dataRowCount() &&
             m_matrix->column(c).Mark < 0) {
             painter->fillRect(option.rect, QColor(192, 192, 192));
-            painter->drawText(option.rect.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                              index.data(Qt::DisplayRole).toString());
+            painter->setPen(option.palette.text().color());
+            drawCellText(painter, option.rect.adjusted(2, 0, 0, 0),
+                         index.data(Qt::DisplayRole).toString(), option.fontMetrics);
             if (option.state & QStyle::State_HasFocus) {
                 painter->setPen(Qt::DotLine);
                 painter->drawRect(option.rect.adjusted(0, 0, -1, -1));
@@ -85,8 +104,8 @@ public:
                           selected ? option.palette.highlight() : option.palette.base());
         painter->setPen(selected ? option.palette.highlightedText().color()
                                  : option.palette.text().color());
-        painter->drawText(option.rect.adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                          index.data(Qt::DisplayRole).toString());
+        drawCellText(painter, option.rect.adjusted(2, 0, -2, 0),
+                     index.data(Qt::DisplayRole).toString(), option.fontMetrics);
         if (option.state & QStyle::State_HasFocus) {
             painter->setPen(Qt::DotLine);
             painter->drawRect(option.rect.adjusted(0, 0, -1, -1));
