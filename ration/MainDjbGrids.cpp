@@ -1,9 +1,10 @@
 // The events of the ration's indicator and ingredient tables on the main
-// window: a user's post is checked by the grids' rules (RationGridRules) and
-// followed by the recalculation it needs; a delete from the navigator removes
-// the ingredient from the ration as the popup's delete does. The program's own
-// posts (a calculation mode other than 0, or the grid disabled) pass
-// unchecked.
+// window: a cell the user typed into in a grid marks its row, and a post of a
+// marked row is checked by the grids' rules (RationGridRules) and followed by
+// the recalculation it needs; a delete from the navigator removes the
+// ingredient from the ration as the popup's delete does. The program's own
+// posts (no typed cell, a calculation mode other than 0, or the grid
+// disabled) pass unchecked.
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -20,10 +21,11 @@
 
 namespace {
 
-bool changed(const db::Table &t, const char *name)
+// The field of the grid's current column (the cell the user just typed into).
+QString typedField(DBGrid *grid)
 {
-    const db::Field &f = t.field(QString::fromLatin1(name));
-    return f.value() != f.oldValue();
+    const int c = grid->currentIndex().column();
+    return c >= 0 && c < grid->model()->columnCount() ? grid->column(c).fieldName : QString();
 }
 
 } // namespace
@@ -38,22 +40,39 @@ void TDAJBIFORM::connectGridRules()
     s.RcSrvnTable.afterDelete = [this](db::Table &t) { RcSrvnTableAfterDelete(t); };
     s.RcPkztTable.beforePost = [this](db::Table &t) { RcPkztTableBeforePost(t); };
     s.RcPkztTable.afterPost = [this](db::Table &t) { RcPkztTableAfterPost(t); };
+    // A text the user typed into a cell marks what the post will check.
+    connect(RcSrvnDBGrid->model(), &QAbstractItemModel::dataChanged, this, [this] {
+        const QString f = typedField(RcSrvnDBGrid);
+        SrvnTypedMarks &m = GridEdit->typed;
+        m.kolich = m.kolich || f == QLatin1String("RCSRVN_KOLICH");
+        m.cena = m.cena || f == QLatin1String("RCSRVN_CENA");
+        m.min = m.min || f == QLatin1String("RCSRVN_MIN") || f == QLatin1String("RCSRVN_KMIN");
+        m.max = m.max || f == QLatin1String("RCSRVN_MAX") || f == QLatin1String("RCSRVN_KMAX");
+        m.minSu = m.minSu || f == QLatin1String("RCSRVN_MINSU");
+        m.maxSu = m.maxSu || f == QLatin1String("RCSRVN_MAXSU");
+    });
+    connect(RcPkztDBGrid->model(), &QAbstractItemModel::dataChanged, this, [this] {
+        const QString f = typedField(RcPkztDBGrid);
+        if (f == QLatin1String("RCPKZT_MINUS"))
+            GridEdit->MinusTyped = true;
+        else if (f == QLatin1String("RCPKZT_PLUS"))
+            GridEdit->PlusTyped = true;
+        else if (f != QLatin1String("RCPKZT_KMIN") && f != QLatin1String("RCPKZT_KMAX"))
+            return;
+        GridEdit->PkztGridEdit = true;
+    });
+    // A cancelled edit leaves no mark behind.
+    s.RcSrvnTable.afterCancel = [this](db::Table &) { GridEdit->typed = {}; };
+    s.RcPkztTable.afterCancel = [this](db::Table &) {
+        GridEdit->PkztGridEdit = GridEdit->MinusTyped = GridEdit->PlusTyped = false;
+    };
 }
 
 void TDAJBIFORM::RcSrvnTableBeforePost(db::Table &t)
 {
-    GridEdit->typed = {};
     if (Session->SrvnCalcMode != RationSession::CalcAll || !RcSrvnDBGrid->isEnabled() ||
-        !rationViewShown())
+        !rationViewShown() || !GridEdit->typed.any())
         return;
-    const bool conc = Session->DjbKind == RationSession::Concentrate;
-    SrvnTypedMarks &m = GridEdit->typed;
-    m.kolich = changed(t, "RCSRVN_KOLICH");
-    m.cena = changed(t, "RCSRVN_CENA");
-    m.min = changed(t, conc ? "RCSRVN_KMIN" : "RCSRVN_MIN");
-    m.max = changed(t, conc ? "RCSRVN_KMAX" : "RCSRVN_MAX");
-    m.minSu = !conc && changed(t, "RCSRVN_MINSU");
-    m.maxSu = !conc && changed(t, "RCSRVN_MAXSU");
     const QVariant before = t.field(QStringLiteral("RCSRVN_KOLICH")).oldValue();
     GridEdit->KolichBeforeEdit = before.isValid() && !before.isNull() ? before.toDouble() : 0.0;
     SrvnQuantityContext ctx;
@@ -66,12 +85,8 @@ void TDAJBIFORM::RcSrvnTableBeforePost(db::Table &t)
             ReadEditReal(EFullKol, v, QuantityPrecision, 0.0, 1e12, ok, 0);
             return ok ? std::optional<double>(v) : std::nullopt;
         };
-    try {
-        GridEdit->srvnBeforePost(t, Session->DjbKind, ctx);
-    } catch (...) {
-        GridEdit->typed = {};
-        throw;
-    }
+    // A refusal keeps the marks: the row stays in edit with what was typed.
+    GridEdit->srvnBeforePost(t, Session->DjbKind, ctx);
 }
 
 void TDAJBIFORM::RcSrvnTableAfterPost(db::Table &)
@@ -116,17 +131,7 @@ void TDAJBIFORM::RcPkztTableBeforePost(db::Table &t)
     if (Session->PkztCalcMode != RationSession::CalcAll || !RcPkztDBGrid->isEnabled() ||
         !rationViewShown())
         return;
-    GridEdit->MinusTyped = GridEdit->MinusTyped || changed(t, "RCPKZT_MINUS");
-    GridEdit->PlusTyped = GridEdit->PlusTyped || changed(t, "RCPKZT_PLUS");
-    if (changed(t, "RCPKZT_MINUS") || changed(t, "RCPKZT_PLUS") || changed(t, "RCPKZT_KMIN") ||
-        changed(t, "RCPKZT_KMAX"))
-        GridEdit->PkztGridEdit = true;
-    try {
-        GridEdit->pkztBeforePost(t);
-    } catch (...) {
-        GridEdit->PkztGridEdit = GridEdit->MinusTyped = GridEdit->PlusTyped = false;
-        throw;
-    }
+    GridEdit->pkztBeforePost(t);
 }
 
 void TDAJBIFORM::RcPkztTableAfterPost(db::Table &t)

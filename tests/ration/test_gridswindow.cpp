@@ -55,12 +55,21 @@ class TestGridsWindow : public QObject {
         w->item(QStringLiteral("NInDjb"))->trigger();
     }
     db::Table &srvn() { return w->Session->RcSrvnTable; }
-    // Types a quantity as the grid posts it.
-    void type(qint32 code, const QVariant &kol)
+    DBGrid *grid() { return w->findChild<DBGrid *>(QStringLiteral("RcSrvnDBGrid")); }
+    // Types a text into a cell of the current row as the user does.
+    bool typeCell(const char *field, const QString &text)
+    {
+        DBGrid *g = grid();
+        const int col = g->columnIndex(QString::fromLatin1(field));
+        const QModelIndex i = g->model()->index(srvn().currentIndex(), col);
+        g->setCurrentIndex(i);
+        return g->model()->setData(i, text, Qt::EditRole);
+    }
+    // Types a quantity and posts the row.
+    void type(qint32 code, double kol)
     {
         QVERIFY(srvn().locate(QStringLiteral("RCSRVN_CODE"), code));
-        srvn().edit();
-        srvn().field(QStringLiteral("RCSRVN_KOLICH")).setValue(kol);
+        QVERIFY(typeCell("RCSRVN_KOLICH", QString::number(kol)));
         srvn().post();
     }
     QVariant kol(qint32 code)
@@ -128,18 +137,22 @@ private Q_SLOTS:
         type(5, 10.0);
         QCOMPARE(w->Session->DjbTotalKol, 10.0); // recomputed after the post
         script.ok();
-        srvn().edit();
-        srvn().field(QStringLiteral("RCSRVN_KOLICH")).setValue(-1.0);
+        QVERIFY(typeCell("RCSRVN_KOLICH", QStringLiteral("-1")));
         QVERIFY_THROWS_EXCEPTION(db::Abort, srvn().post());
         QCOMPARE(script.texts(), QStringList{QStringLiteral("Количеството трябва да е >=0")});
         QVERIFY(srvn().state() == db::Table::State::Edit);
-        srvn().field(QStringLiteral("RCSRVN_KOLICH")).setValue(10.0);
-        srvn().field(QStringLiteral("RCSRVN_MIN")).setValue(0.0);
+        QVERIFY(typeCell("RCSRVN_KOLICH", QStringLiteral("10")));
+        QVERIFY(typeCell("RCSRVN_MIN", QStringLiteral("0")));
         script.ok();
         QVERIFY_THROWS_EXCEPTION(db::Abort, srvn().post());
         QCOMPARE(script.texts(),
                  QStringList{QStringLiteral("Минимумът трябва да е по-голям от 0.")});
         srvn().cancel();
+        // the program's own posts are not checked
+        srvn().edit();
+        srvn().field(QStringLiteral("RCSRVN_MIN")).setValue(0.0);
+        srvn().post();
+        QCOMPARE(script.texts(), QStringList());
     }
 
     void zeroQuantitiesAndNavigatorDelete()
