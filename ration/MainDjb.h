@@ -259,6 +259,17 @@ public:
     // The typed marks and the other state of an edit in the two grids.
     std::unique_ptr<RationGridEdit> GridEdit;
     bool m_srvnNaviDelete = false;
+    // The ingredient grid's popup: delete, and the move of a row (cut, paste).
+    QMenu *RcSrvnMenu = nullptr;
+    qint32 SrvnCutCode = -1;
+    void buildRcSrvnMenu();
+    void RcSrvnMenuPopup();
+    void DSPMenuClick();
+    void RSrvnCutClick();
+    void RSrvnPasteClick();
+    // Posts a pending edit of the ingredient row; false when refused or while
+    // a move is pending.
+    bool PostSrvnRow();
     bool m_srvnDeleteFormula = false;
 
     // --- neighbouring services (indicator, ingredient and norm editors) --------

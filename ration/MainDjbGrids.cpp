@@ -6,13 +6,17 @@
 // posts (no typed cell, a calculation mode other than 0, or the grid
 // disabled) pass unchecked.
 
+#include <QAction>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QMenu>
 
 #include "core/DclDjb.h"
 #include "core/ReadEdit.h"
+#include "platform/db/DbError.h"
 #include "platform/db/Table.h"
 #include "platform/ui/DBGrid.h"
+#include "platform/ui/Dialogs.h"
 #include "ration/MainDjb.h"
 #include "ration/RationCompose.h"
 #include "ration/RationGridRules.h"
@@ -40,6 +44,7 @@ void TDAJBIFORM::connectGridRules()
     s.RcSrvnTable.afterDelete = [this](db::Table &t) { RcSrvnTableAfterDelete(t); };
     s.RcPkztTable.beforePost = [this](db::Table &t) { RcPkztTableBeforePost(t); };
     s.RcPkztTable.afterPost = [this](db::Table &t) { RcPkztTableAfterPost(t); };
+    buildRcSrvnMenu();
     // A text the user typed into a cell marks what the post will check.
     connect(RcSrvnDBGrid->model(), &QAbstractItemModel::dataChanged, this, [this] {
         const QString f = typedField(RcSrvnDBGrid);
@@ -138,4 +143,109 @@ void TDAJBIFORM::RcPkztTableAfterPost(db::Table &t)
 {
     if (GridEdit->pkztAfterPost(t, Session->DjbKind))
         Session->DjbChanged = true;
+}
+
+// ---------------------------------------------------------------------------
+// The ingredient grid's popup
+
+void TDAJBIFORM::buildRcSrvnMenu()
+{
+    RcSrvnMenu = new QMenu(RcSrvnDBGrid);
+    RcSrvnMenu->setObjectName(QStringLiteral("RcSrvnMenu"));
+    onCommand(addItem(RcSrvnMenu, QStringLiteral("DSPMenu"), QStringLiteral("Изтриване"),
+                      QKeySequence(Qt::CTRL | Qt::Key_Delete)),
+              &QAction::triggered, &TDAJBIFORM::DSPMenuClick);
+    RcSrvnMenu->addSeparator();
+    onCommand(addItem(RcSrvnMenu, QStringLiteral("RSrvnCut"), QStringLiteral("Преместване (Cut)"),
+                      QKeySequence(Qt::CTRL | Qt::Key_R)),
+              &QAction::triggered, &TDAJBIFORM::RSrvnCutClick);
+    onCommand(addItem(RcSrvnMenu, QStringLiteral("RSrvnPaste"), QStringLiteral("Поставяне (Paste)"),
+                      QKeySequence(Qt::CTRL | Qt::Key_Q)),
+              &QAction::triggered, &TDAJBIFORM::RSrvnPasteClick);
+    for (QAction *a : RcSrvnMenu->actions())
+        if (!a->isSeparator()) {
+            a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+            RcSrvnDBGrid->addAction(a);
+        }
+    RcSrvnDBGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(RcSrvnDBGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        RcSrvnMenuPopup();
+        RcSrvnMenu->popup(RcSrvnDBGrid->viewport()->mapToGlobal(pos));
+    });
+}
+
+void TDAJBIFORM::RcSrvnMenuPopup()
+{
+    db::Table &t = Session->RcSrvnTable;
+    const bool editing =
+        t.state() == db::Table::State::Edit || t.state() == db::Table::State::Insert;
+    const bool idle = SrvnCutCode < 0 && !editing && t.active() && !t.isEmpty();
+    item(QStringLiteral("DSPMenu"))->setEnabled(idle);
+    item(QStringLiteral("RSrvnCut"))->setEnabled(idle && t.recordCount() > 1);
+    item(QStringLiteral("RSrvnPaste"))->setEnabled(SrvnCutCode >= 0);
+}
+
+bool TDAJBIFORM::PostSrvnRow()
+{
+    if (SrvnCutCode >= 0)
+        return false;
+    db::Table &t = Session->RcSrvnTable;
+    if (t.state() != db::Table::State::Edit && t.state() != db::Table::State::Insert)
+        return true;
+    try {
+        t.post();
+    } catch (const db::Abort &) {
+        RcSrvnDBGrid->setFocus();
+        return false;
+    }
+    return true;
+}
+
+void TDAJBIFORM::DSPMenuClick()
+{
+    db::Table &t = Session->RcSrvnTable;
+    if (!rationViewShown() || !t.active() || t.isEmpty() || !PostSrvnRow())
+        return;
+    const QString name = t.field(QStringLiteral("RCSRVN_CalcNAME")).asString().toUpper();
+    if (!Dialogs::confirm(QStringLiteral("Изтриване на суровината\n") + name +
+                          QStringLiteral("\nот дажбата?")))
+        return;
+    RationCompose c(*Session, composeHost());
+    DeleteSrvnAndRecalc(c, [this](qint32 code) { UnmarkSrvnInTree(code); });
+}
+
+void TDAJBIFORM::RSrvnCutClick()
+{
+    db::Table &t = Session->RcSrvnTable;
+    if (!rationViewShown() || !t.active() || t.recordCount() < 2 ||
+        t.indexFieldNames() != QLatin1String("RCSRVN_ORDER") || !PostSrvnRow())
+        return;
+    LockRationUi();
+    SrvnCutCode = t.field(QStringLiteral("RCSRVN_CODE")).asInteger();
+    RcSrvnDBGrid->viewport()->update();
+}
+
+void TDAJBIFORM::RSrvnPasteClick()
+{
+    if (SrvnCutCode < 0)
+        return;
+    const qint32 moved = SrvnCutCode;
+    auto end = [this] {
+        SrvnCutCode = -1;
+        UnlockRationUi();
+        RcSrvnDBGrid->viewport()->update();
+    };
+    db::Table &t = Session->RcSrvnTable;
+    try {
+        if (t.indexFieldNames() == QLatin1String("RCSRVN_ORDER") && !t.isEmpty()) {
+            const qint32 target = t.field(QStringLiteral("RCSRVN_CODE")).asInteger();
+            RationCompose c(*Session);
+            MoveSrvnOrder(c, moved, target);
+        }
+    } catch (...) {
+        t.locate(QStringLiteral("RCSRVN_CODE"), moved);
+        end();
+        throw;
+    }
+    end();
 }

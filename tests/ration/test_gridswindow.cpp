@@ -182,6 +182,46 @@ private Q_SLOTS:
         QCOMPARE(w->Session->DjbTotalKol, 4.0);
         QCOMPARE(script.texts(), QStringList());
     }
+
+    // The popup's delete asks and removes the ingredient with its matrix row;
+    // cut and paste move a row just before the target.
+    void popupDeleteAndMove()
+    {
+        DialogScript script;
+        openNewFull();
+        put("Царевица");
+        put("Слама");
+        put("Сено");
+        QVERIFY(srvn().locate(QStringLiteral("RCSRVN_CODE"), 5));
+        w->item(QStringLiteral("RSrvnCut"))->trigger();
+        QCOMPARE(w->pending(), TDAJBIFORM::Pending::Locked);
+        w->RcSrvnMenuPopup();
+        QVERIFY(!w->item(QStringLiteral("DSPMenu"))->isEnabled());
+        QVERIFY(w->item(QStringLiteral("RSrvnPaste"))->isEnabled());
+        srvn().last();
+        w->item(QStringLiteral("RSrvnPaste"))->trigger();
+        QCOMPARE(w->pending(), TDAJBIFORM::Pending::None);
+        QList<int> codes;
+        for (srvn().first(); !srvn().eof(); srvn().next())
+            codes << srvn().field(QStringLiteral("RCSRVN_CODE")).asInteger();
+        QCOMPARE(codes, (QList<int>{6, 5, 7}));
+
+        QVERIFY(srvn().locate(QStringLiteral("RCSRVN_CODE"), 6));
+        w->RcSrvnMenuPopup();
+        QVERIFY(w->item(QStringLiteral("DSPMenu"))->isEnabled());
+        QVERIFY(!w->item(QStringLiteral("RSrvnPaste"))->isEnabled());
+        script.no();
+        w->item(QStringLiteral("DSPMenu"))->trigger();
+        QCOMPARE(srvn().recordCount(), 3);
+        script.yes();
+        w->item(QStringLiteral("DSPMenu"))->trigger();
+        QCOMPARE(script.texts(), (QStringList{"Изтриване на суровината\nСЛАМА\nот дажбата?",
+                                              "Изтриване на суровината\nСЛАМА\nот дажбата?"}));
+        QCOMPARE(srvn().recordCount(), 2);
+        QCOMPARE(w->Session->matrix()->rowOf(6), -1);
+        QVERIFY(TreeView::stateIndex(node(w->SrvnTree, QStringLiteral("Слама"))) != 6);
+        QCOMPARE(srvn().field(QStringLiteral("RCSRVN_ORDER")).asInteger() > 0, true);
+    }
 };
 
 QTEST_MAIN(TestGridsWindow)
