@@ -290,29 +290,29 @@ int RemoveEmptyQuantities(RationCompose &c, const std::function<void(qint32)> &u
     return removed;
 }
 
-bool MoveSrvnOrder(RationCompose &c, qint32 movedCode, qint32 targetCode)
+bool MoveRowOrder(db::Table &t, const QString &codeField, const QString &orderField,
+                  qint32 movedCode, qint32 targetCode)
 {
-    db::Table &t = c.session().RcSrvnTable;
     // The moved row stays current in every case.
-    if (!t.locate(Code, movedCode) || movedCode == targetCode)
+    if (!t.locate(codeField, movedCode) || movedCode == targetCode)
         return false;
-    const int from = t.field(Order).asInteger();
-    if (!t.locate(Code, targetCode))
+    const int from = t.field(orderField).asInteger();
+    if (!t.locate(codeField, targetCode))
         return false;
-    const int to = t.field(Order).asInteger();
+    const int to = t.field(orderField).asInteger();
     if (from + 1 == to) {
-        t.locate(Code, movedCode);
+        t.locate(codeField, movedCode);
         return false;
     }
     db::Transaction transaction;
     std::vector<std::pair<qint32, int>> rows; // code, order
     for (t.first(); !t.eof(); t.next())
-        rows.emplace_back(t.field(Code).asInteger(), t.field(Order).asInteger());
+        rows.emplace_back(t.field(codeField).asInteger(), t.field(orderField).asInteger());
     const int landing = to < from ? to : to - 1;
-    auto setOrder = [&t](qint32 code, int n) {
-        t.locate(Code, code);
+    auto setOrder = [&t, &codeField, &orderField](qint32 code, int n) {
+        t.locate(codeField, code);
         t.edit();
-        t.field(Order).setAsInteger(n);
+        t.field(orderField).setAsInteger(n);
         t.post();
     };
     // The moved row leaves its number free first; the rows between then
@@ -328,8 +328,24 @@ bool MoveSrvnOrder(RationCompose &c, qint32 movedCode, qint32 targetCode)
                 setOrder(code, order - 1);
     }
     setOrder(movedCode, landing);
-    t.locate(Code, movedCode);
-    c.session().DjbChanged = true;
+    t.locate(codeField, movedCode);
     transaction.commit();
+    return true;
+}
+
+bool MoveSrvnOrder(RationCompose &c, qint32 movedCode, qint32 targetCode)
+{
+    if (!MoveRowOrder(c.session().RcSrvnTable, Code, Order, movedCode, targetCode))
+        return false;
+    c.session().DjbChanged = true;
+    return true;
+}
+
+bool MovePkztOrder(RationCompose &c, qint32 movedCode, qint32 targetCode)
+{
+    if (!MoveRowOrder(c.session().RcPkztTable, QStringLiteral("RCPKZT_CODE"),
+                      QStringLiteral("RCPKZT_ORDER"), movedCode, targetCode))
+        return false;
+    c.session().DjbChanged = true;
     return true;
 }

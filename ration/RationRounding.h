@@ -12,6 +12,9 @@
 #include <vector>
 
 class RationCompose;
+namespace db {
+class Table;
+}
 
 // One ingredient row as the rounding sees it, in working order.
 struct RoundingRow {
@@ -75,3 +78,9 @@ int RemoveEmptyQuantities(RationCompose &c, const std::function<void(qint32)> &u
 // `target` by renumbering RCSRVN_ORDER; nothing when they are the same row or
 // the moved row is already just before the target. False when nothing moved.
 bool MoveSrvnOrder(RationCompose &c, qint32 movedCode, qint32 targetCode);
+// The same for the indicator rows (RCPKZT_ORDER).
+bool MovePkztOrder(RationCompose &c, qint32 movedCode, qint32 targetCode);
+// The renumbering of both: the rows of `t` (in the order of orderField) keyed
+// by codeField; the moved row stays current. False when nothing moved.
+bool MoveRowOrder(db::Table &t, const QString &codeField, const QString &orderField,
+                  qint32 movedCode, qint32 targetCode);
