@@ -14,6 +14,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Hourglass.h"
 #include "ration/MainDjb.h"
+#include "ration/RationChooser.h"
 #include "ration/RationCompose.h"
 #include "ration/RationSession.h"
 
@@ -161,15 +162,12 @@ void TDAJBIFORM::NExtMaxClick()
 
 void TDAJBIFORM::NTowardClick()
 {
-    Session->PkztListMode = 1;
-    LockRationUi();
-    AllPkztPanel->show();
-    LNabl->setText(QStringLiteral("Отчита се относно"));
-    LNabl->adjustSize();
-    if (AllPkztDBNavi)
+    // The indicator list in its reference mode (the panels' chooser).
+    OpenPkztList(RationChooser::Reference);
+    if (AllPkztDBNavi) {
+        LNabl->adjustSize();
         AllPkztDBNavi->move(LNabl->x() + LNabl->width() + 15, AllPkztDBNavi->y());
-    if (PListDBGrid)
-        PListDBGrid->setFocus();
+    }
 }
 
 void TDAJBIFORM::NNoTowardClick()

@@ -36,6 +36,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/TreeView.h"
 #include "ration/PopupKeys.h"
+#include "ration/RationGridRules.h"
 #include "ration/RationSession.h"
 
 TDAJBIFORM *DAJBIFORM = nullptr;
@@ -259,6 +260,8 @@ TDAJBIFORM::TDAJBIFORM(QWidget *parent) : QMainWindow(parent)
     connectSave();
     connectPanels();
     connectBalancing();
+    connectRounding();
+    connectGridRules();
 
     connectAnimalTree();
     connectSrvnTree();
@@ -906,8 +909,7 @@ void TDAJBIFORM::UpdateCommandStates()
     // The trees: the one whose command is pending stays usable. While the
     // ration editor waits for another category, the animal tree and the
     // panel with "Избор" and "Отказ" are all that acts.
-    const bool pickingCategory =
-        Session && Session->state() == RationSession::State::OtherCategory;
+    const bool pickingCategory = Session && Session->state() == RationSession::State::OtherCategory;
     const bool animalOn =
         idle || p == Pending::AnimalName || p == Pending::AnimalMark || pickingCategory;
     const bool srvnOn = idle || p == Pending::SrvnName || p == Pending::SrvnMark;

@@ -42,6 +42,7 @@ class Table;
 }
 class TreeView;
 class RationSession;
+class RationGridEdit;
 class TSPDjbForm;
 class QMimeData;
 struct RationHost;
@@ -319,6 +320,40 @@ public:
     void ENameKeyUp(int key);
     void simprExit();
     void CompyExit();
+    // --- the ingredients' quantities (MainDjbRounding.cpp) ----------------------
+    // Connects "Закръгляне" and "Изтриване на суровините с нулево съдържание".
+    void connectRounding();
+    void NRoundingClick();
+    void NSZeroClick();
+    // Clears the in-ration mark of an ingredient's node in the tree (the
+    // selected node when it holds the code, else the first that does).
+    void UnmarkSrvnInTree(qint32 code);
+
+    // --- the rules of the ration's grids (MainDjbGrids.cpp) ------------------
+    // Installs the post and delete events of the indicator and ingredient
+    // tables: the user's edits are checked and followed by the recalculation.
+    void connectGridRules();
+    void RcSrvnTableBeforePost(db::Table &t);
+    void RcSrvnTableAfterPost(db::Table &t);
+    void RcSrvnTableBeforeDelete(db::Table &t);
+    void RcSrvnTableAfterDelete(db::Table &t);
+    void RcPkztTableBeforePost(db::Table &t);
+    void RcPkztTableAfterPost(db::Table &t);
+    // The typed marks and the other state of an edit in the two grids.
+    std::unique_ptr<RationGridEdit> GridEdit;
+    bool m_srvnNaviDelete = false;
+    // The ingredient grid's popup: delete, and the move of a row (cut, paste).
+    QMenu *RcSrvnMenu = nullptr;
+    qint32 SrvnCutCode = -1;
+    void buildRcSrvnMenu();
+    void RcSrvnMenuPopup();
+    void DSPMenuClick();
+    void RSrvnCutClick();
+    void RSrvnPasteClick();
+    // Posts a pending edit of the ingredient row; false when refused or while
+    // a move is pending.
+    bool PostSrvnRow();
+    bool m_srvnDeleteFormula = false;
 
     // --- neighbouring services (indicator, ingredient and norm editors) --------
     void NHrStClick();

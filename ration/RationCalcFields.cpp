@@ -82,20 +82,34 @@ void RationSession::RcSrvnTableCalcFields(db::Table &t)
     if (!hasValue(kol) || RealCompare(CalcPrecision, kol.asFloat(), 0.0) != 1)
         return;
     const double q0 = kol.asFloat();
-    // Outside its limits: below the lower, above the upper, or outside the
-    // dry-matter bounds (the quantity is compared with them).
-    const double low = hasValue(lo) ? lo.asFloat() : 0.0;
-    const double high = hasValue(hi) ? hi.asFloat() : 1000.0;
-    const db::Field &minSu = t.field(QStringLiteral("RCSRVN_MINSU"));
-    const db::Field &maxSu = t.field(QStringLiteral("RCSRVN_MAXSU"));
-    const bool out = RealCompare(prec, q0, low) == 255 || RealCompare(prec, q0, high) == 1 ||
-                     RealCompare(prec, q0, hasValue(minSu) ? minSu.asFloat() : 0.0) == 255 ||
-                     RealCompare(prec, q0, hasValue(maxSu) ? maxSu.asFloat() : 100.0) == 1;
+    // The dry matter of the quantity, in kg, when the matrix gives it.
+    std::optional<double> suKg;
+    if (m_matrix && DM->SuhoCode > 0) {
+        const int c = m_matrix->colOf(DM->SuhoCode);
+        const int r = m_matrix->rowOf(code);
+        if (c > 0 && r > 0) {
+            const int dim = m_matrix->column(c).Dim;
+            const double factor = dim >= 1 && dim <= MaxMeasures ? Measures[dim].AmountFactor : 0;
+            suKg = q0 * factor * m_matrix->value(c, r);
+        }
+    }
+    // Outside its limits: like is compared with like, the quantity with the
+    // limits of the quantity (a concentrate's shares as %), its dry matter
+    // with the dry-matter limits; an empty limit is no limit.
+    const double scale = conc ? 100.0 : 1.0;
+    bool out = (hasValue(lo) && RealCompare(prec, q0, lo.asFloat() * scale) == 255) ||
+               (hasValue(hi) && RealCompare(prec, q0, hi.asFloat() * scale) == 1);
+    if (!conc && suKg) {
+        const db::Field &minSu = t.field(QStringLiteral("RCSRVN_MINSU"));
+        const db::Field &maxSu = t.field(QStringLiteral("RCSRVN_MAXSU"));
+        out = out || (hasValue(minSu) && RealCompare(prec, *suKg, minSu.asFloat()) == 255) ||
+              (hasValue(maxSu) && RealCompare(prec, *suKg, maxSu.asFloat()) == 1);
+    }
     t.field(QStringLiteral("RCSRVN_CalcOUT")).setValue(out ? QStringLiteral("!") : QString());
+    // The share of the total in %, for every kind.
     if (RealCompare(CalcPrecision, DjbTotalKol, 0.0) == 1)
         t.field(QStringLiteral("RCSRVN_CalcPROKOL"))
-            .setValue(conc ? RoundReal(4, q0 * 0.01 / DjbTotalKol)
-                           : RoundReal(2, q0 * 100.0 / DjbTotalKol));
+            .setValue(RoundReal(2, q0 * 100.0 / DjbTotalKol));
     const db::Field &cena = t.field(QStringLiteral("RCSRVN_CENA"));
     if (hasValue(cena) && RealCompare(2, cena.asFloat(), 0.0) == 1 &&
         RealCompare(2, DjbTotalCena, 0.0) == 1)

@@ -6,11 +6,14 @@
 #include "core/Measure.h"
 #include "core/RealUtil.h"
 #include "core/utility.h"
+#include "documents/WdtPrint.h"
 #include "ingredients/HrStoinLocal.h"
+#include "platform/ui/CommandGuard.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Hourglass.h"
 #include "platform/ui/StringGrid.h"
 #include "ration/RationMatrix.h"
+#include "ration/RationMatrixSort.h"
 
 #include <QAction>
 #include <QApplication>
@@ -24,6 +27,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QPushButton>
 #include <QScreen>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
@@ -38,6 +42,24 @@ const QString FeedKinds[] = {QString(),
                              QStringLiteral("Обемист фураж"),
                              QStringLiteral("Концентриран фураж"),
                              QStringLiteral("Обемист/конц. фураж")};
+
+// A cell's text on one line from the left of the rect, centred vertically,
+// clipped to the rect only when it does not fit (the plain text path is the
+// cheap one, a screen of the matrix holds hundreds of cells).
+void drawCellText(QPainter *p, const QRect &r, const QString &text, const QFontMetrics &fm)
+{
+    if (text.isEmpty())
+        return;
+    const QPoint at(r.left(), r.top() + (r.height() + fm.ascent() - fm.descent()) / 2);
+    if (fm.horizontalAdvance(text) <= r.width()) {
+        p->drawText(at, text);
+        return;
+    }
+    p->save();
+    p->setClipRect(r);
+    p->drawText(at, text);
+    p->restore();
+}
 
 // Cells of indicators that are not in the ration are drawn on silver, their
 // text 2 pixels from the left and centred vertically.
@@ -59,22 +81,35 @@ public:
             painter->setPen(QColor(0, 160, 80));
             painter->drawRect(option.rect.adjusted(0, 0, -1, -1));
             painter->setPen(Qt::black);
-            painter->drawText(option.rect.adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                              index.data(Qt::DisplayRole).toString());
+            drawCellText(painter, option.rect.adjusted(2, 0, -2, 0),
+                         index.data(Qt::DisplayRole).toString(), option.fontMetrics);
             return;
         }
         if (c >= 1 && r >= 1 && c <= m_matrix->dataColCount() && r <= m_matrix->dataRowCount() &&
             m_matrix->column(c).Mark < 0) {
             painter->fillRect(option.rect, QColor(192, 192, 192));
-            painter->drawText(option.rect.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                              index.data(Qt::DisplayRole).toString());
+            painter->setPen(option.palette.text().color());
+            drawCellText(painter, option.rect.adjusted(2, 0, 0, 0),
+                         index.data(Qt::DisplayRole).toString(), option.fontMetrics);
             if (option.state & QStyle::State_HasFocus) {
                 painter->setPen(Qt::DotLine);
                 painter->drawRect(option.rect.adjusted(0, 0, -1, -1));
             }
             return;
         }
-        QStyledItemDelegate::paint(painter, option, index);
+        // The data cells are drawn here too: the style's item drawing lays
+        // every text out again and keeps a screen of cells from painting in time.
+        const bool selected = option.state & QStyle::State_Selected;
+        painter->fillRect(option.rect,
+                          selected ? option.palette.highlight() : option.palette.base());
+        painter->setPen(selected ? option.palette.highlightedText().color()
+                                 : option.palette.text().color());
+        drawCellText(painter, option.rect.adjusted(2, 0, -2, 0),
+                     index.data(Qt::DisplayRole).toString(), option.fontMetrics);
+        if (option.state & QStyle::State_HasFocus) {
+            painter->setPen(Qt::DotLine);
+            painter->drawRect(option.rect.adjusted(0, 0, -1, -1));
+        }
     }
 
 private:
@@ -82,6 +117,14 @@ private:
 };
 
 } // namespace
+
+template <class Sender, class Signal, class Handler>
+void TSPDjbForm::onCommand(Sender *sender, Signal signal, Handler handler)
+{
+    connect(sender, signal, this, [sender, handler] {
+        RunCommand(sender->objectName() + QStringLiteral("Click"), handler);
+    });
+}
 
 TSPDjbForm::TSPDjbForm(QWidget *parent, RationMatrix *matrix) : QDialog(parent), m_matrix(matrix)
 {
@@ -99,6 +142,39 @@ TSPDjbForm::TSPDjbForm(QWidget *parent, RationMatrix *matrix) : QDialog(parent),
     NExit = MainMenu->addAction(QStringLiteral("Изход"));
     NExit->setObjectName(QStringLiteral("NExit"));
     connect(NExit, &QAction::triggered, this, [this] { done(QDialog::Accepted); });
+    auto menuItem = [this](QMenu *menu, const char *name, const QString &caption) {
+        QAction *a = menu->addAction(caption);
+        a->setObjectName(QString::fromLatin1(name));
+        return a;
+    };
+    NSortSrvn = MainMenu->addMenu(QStringLiteral("Сортиране на суровините"));
+    NSortSrvn->setObjectName(QStringLiteral("NSortSrvn"));
+    NSortFirst = menuItem(NSortSrvn, "NSortFirst", QStringLiteral("По първи показател"));
+    NSortTwo = menuItem(NSortSrvn, "NSortTwo", QStringLiteral("По първите два показателя"));
+    NSortOrder = menuItem(NSortSrvn, "NSortOrder", QStringLiteral("По реда в дажбата"));
+    NSortSrvn->addSeparator();
+    NDescending = menuItem(NSortSrvn, "NDescending", QStringLiteral("Низходящо"));
+    NAscending = menuItem(NSortSrvn, "NAscending", QStringLiteral("Възходящо"));
+    NDescending->setCheckable(true);
+    NAscending->setCheckable(true);
+    NDescending->setChecked(true);
+    onCommand(NSortFirst, &QAction::triggered, [this] { SortSrvn(1); });
+    onCommand(NSortTwo, &QAction::triggered, [this] { SortSrvn(2); });
+    onCommand(NSortOrder, &QAction::triggered, [this] { SortSrvn(0); });
+    onCommand(NDescending, &QAction::triggered, [this] { SortDirectionClick(NDescending); });
+    onCommand(NAscending, &QAction::triggered, [this] { SortDirectionClick(NAscending); });
+    NSortPkzt = MainMenu->addMenu(QStringLiteral("Сортиране на показателите"));
+    NSortPkzt->setObjectName(QStringLiteral("NSortPkzt"));
+    NPkztOrder = menuItem(NSortPkzt, "NPkztOrder", QStringLiteral("По реда в дажбата"));
+    NPkztInRation = menuItem(NSortPkzt, "NPkztInRation", QStringLiteral("В дажбата"));
+    onCommand(NPkztOrder, &QAction::triggered, [this] { SortPkztByOrder(); });
+    onCommand(NPkztInRation, &QAction::triggered, [this] { SortPkztInRation(); });
+    NPrint = MainMenu->addAction(QStringLiteral("Печат"));
+    NPrint->setObjectName(QStringLiteral("NPrint"));
+    NPrintPreview = MainMenu->addAction(QStringLiteral("PrintPreview"));
+    NPrintPreview->setObjectName(QStringLiteral("NPrintPreview"));
+    onCommand(NPrint, &QAction::triggered, [this] { PrintMatrix(false); });
+    onCommand(NPrintPreview, &QAction::triggered, [this] { PrintMatrix(true); });
     layout->setMenuBar(MainMenu);
 
     auto *find = new QFrame(this);
@@ -122,6 +198,20 @@ TSPDjbForm::TSPDjbForm(QWidget *parent, RationMatrix *matrix) : QDialog(parent),
     EditLabel->hide();
     fl->addWidget(EditLabel);
     fl->addStretch(1);
+    CFind = new QComboBox(find);
+    CFind->setObjectName(QStringLiteral("CFind"));
+    CFind->setEditable(true);
+    CFind->setInsertPolicy(QComboBox::NoInsert);
+    CFind->setMinimumContentsLength(20);
+    BFindSrvn = new QPushButton(QStringLiteral("Суровина"), find);
+    BFindSrvn->setObjectName(QStringLiteral("BFindSrvn"));
+    BFindPkzt = new QPushButton(QStringLiteral("Показател"), find);
+    BFindPkzt->setObjectName(QStringLiteral("BFindPkzt"));
+    onCommand(BFindSrvn, &QPushButton::clicked, [this] { FindSrvnClick(); });
+    onCommand(BFindPkzt, &QPushButton::clicked, [this] { FindPkztClick(); });
+    fl->addWidget(CFind);
+    fl->addWidget(BFindSrvn);
+    fl->addWidget(BFindPkzt);
     layout->addWidget(find);
 
     SPGrid = new StringGrid(this);
@@ -419,4 +509,131 @@ void TSPDjbForm::done(int result)
     if (editing())
         return;
     QDialog::done(result);
+}
+
+// ---------------------------------------------------------------------------
+// Find, sort and print
+
+void TSPDjbForm::rememberFindText()
+{
+    const QString text = CFind->currentText();
+    if (text.isEmpty())
+        return;
+    for (int i = 0; i < CFind->count(); ++i)
+        if (CFind->itemText(i).compare(text, Qt::CaseInsensitive) == 0)
+            return;
+    CFind->insertItem(0, text);
+    CFind->setCurrentIndex(0);
+}
+
+void TSPDjbForm::FindSrvnClick()
+{
+    rememberFindText();
+    const QString text = CFind->currentText();
+    if (m_matrix->dataRowCount() < 1)
+        return;
+    if (!text.isEmpty()) {
+        const int row = FindMatrixRow(*m_matrix, text, SPGrid->currentIndex().row());
+        if (row < 0) {
+            Dialogs::warning(QStringLiteral("Текстът ") + text + QStringLiteral(" липсва!"));
+            return;
+        }
+        SPGrid->setCurrentCell(std::max(1, SPGrid->currentIndex().column()), row);
+    }
+    SPGrid->setFocus();
+}
+
+void TSPDjbForm::FindPkztClick()
+{
+    rememberFindText();
+    const QString text = CFind->currentText();
+    if (m_matrix->dataColCount() < 1)
+        return;
+    if (!text.isEmpty()) {
+        const int col = FindMatrixColumn(*m_matrix, text, SPGrid->currentIndex().column());
+        if (col < 0) {
+            Dialogs::warning(QStringLiteral("Текстът ") + text + QStringLiteral(" липсва!"));
+            return;
+        }
+        SPGrid->setCurrentCell(col, std::max(1, SPGrid->currentIndex().row()));
+    }
+    SPGrid->setFocus();
+}
+
+void TSPDjbForm::SortSrvn(int by)
+{
+    if (by > 0 && MatrixSortRefused(*m_matrix, by, view(), keys())) {
+        Dialogs::error(MatrixSortRefusedText());
+        return;
+    }
+    Hourglass wait;
+    const SortDirection dir =
+        NAscending->isChecked() ? SortDirection::Ascending : SortDirection::Descending;
+    if (by == 1)
+        SortMatrixRowsByFirst(*m_matrix, dir);
+    else if (by == 2)
+        SortMatrixRowsByRatio(*m_matrix, dir);
+    else
+        SortMatrixRowsByOrder(*m_matrix);
+    refresh();
+}
+
+void TSPDjbForm::SortDirectionClick(QAction *chosen)
+{
+    // A checkable item has toggled itself already; the other follows, and the
+    // chosen one ends checked when both ended alike.
+    QAction *other = chosen == NDescending ? NAscending : NDescending;
+    other->setChecked(!other->isChecked());
+    if (chosen->isChecked() == other->isChecked()) {
+        chosen->setChecked(true);
+        other->setChecked(false);
+    }
+}
+
+void TSPDjbForm::SortPkztByOrder()
+{
+    Hourglass wait;
+    SortMatrixColumnsByOrder(*m_matrix);
+    refresh();
+}
+
+void TSPDjbForm::SortPkztInRation()
+{
+    Hourglass wait;
+    SortMatrixColumnsByMark(*m_matrix);
+    refresh();
+}
+
+void TSPDjbForm::PrintMatrix(bool preview)
+{
+    const QList<QStringList> rows = MatrixPrintRows(*m_matrix);
+    TWidthPrintForm form(this);
+    StringGrid &g = *form.FirstGrid;
+    const int cols = rows.isEmpty() ? 1 : int(rows.first().size());
+    g.setColCount(cols);
+    g.setRowCount(int(rows.size()));
+    for (int r = 0; r < rows.size(); ++r)
+        for (int c = 0; c < rows[r].size(); ++c)
+            g.setCell(c, r, rows[r][c]);
+    ArManyYesCols align, print;
+    for (int c = 0; c < cols; ++c) {
+        align << qint8(c == 0 ? 1 : 4);
+        print << qint8(1);
+    }
+    form.ColAlign[0] = align;
+    form.ColPrint[0] = print;
+    form.Title = form.Footer = QStringLiteral("СУРОВИНИ - ХРАНИТЕЛНА СТОЙНОСТ");
+    QString inRation = QStringLiteral("в дажба");
+    if (!DjbName.isEmpty())
+        inRation += QLatin1Char(' ') + DjbName;
+    TDateRec date;
+    if (DjbDate.isValid())
+        date = TDateRec{quint16(DjbDate.day()), quint16(DjbDate.month()), quint16(DjbDate.year())};
+    form.TextBlock[0] << inRation << QStringLiteral("за ") + toolTip()
+                      << QStringLiteral("от дата ") + DateRecToText(date)
+                      << CSuhoAll->currentText();
+    if (preview)
+        form.ShowPreview();
+    else
+        form.PrintAllPages();
 }

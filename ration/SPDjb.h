@@ -42,6 +42,20 @@ public:
     // The local edit of the current row's values in the nutritive-value dialog.
     void NEditHrStClick();
 
+    // Find panel: the next ingredient row or indicator column whose name holds
+    // the text of CFind.
+    void FindSrvnClick();
+    void FindPkztClick();
+    // "Сортиране на суровините": by the first column (1), by the ratio of the
+    // first two (2), by their order in the ration (0).
+    void SortSrvn(int by);
+    void SortDirectionClick(QAction *chosen);
+    // "Сортиране на показателите": by their order in the ration, the ration's first.
+    void SortPkztByOrder();
+    void SortPkztInRation();
+    // "Печат" (print) and "PrintPreview" (preview) of the ration's indicators.
+    void PrintMatrix(bool preview);
+
     QString DjbName;
     QDate DjbDate;
     QString EditOldText;
@@ -52,6 +66,15 @@ public:
     QLabel *Panel1 = nullptr;
     QMenuBar *MainMenu = nullptr;
     QAction *NExit = nullptr;
+    QMenu *NSortSrvn = nullptr; // "Сортиране на суровините"
+    QAction *NSortFirst = nullptr, *NSortTwo = nullptr, *NSortOrder = nullptr;
+    QAction *NDescending = nullptr, *NAscending = nullptr;
+    QMenu *NSortPkzt = nullptr; // "Сортиране на показателите"
+    QAction *NPkztOrder = nullptr, *NPkztInRation = nullptr;
+    QAction *NPrint = nullptr, *NPrintPreview = nullptr;
+    QComboBox *CFind = nullptr;
+    QPushButton *BFindSrvn = nullptr; // "Суровина"
+    QPushButton *BFindPkzt = nullptr; // "Показател"
     QMenu *SPPopup = nullptr;
     QAction *NPkzt = nullptr;     // "Показател: ..."
     QAction *NOzn = nullptr;      // "Означение: ..."
@@ -79,6 +102,10 @@ private:
     void rowMoved(int from, int to);
     void colMoved(int from, int to);
     void popup(const QPoint &pos);
+    void rememberFindText();
+    // Runs a command of the window through the command guard.
+    template <class Sender, class Signal, class Handler>
+    void onCommand(Sender *sender, Signal signal, Handler handler);
     QAction *info(const QString &name, const QString &text);
 
     RationMatrix *m_matrix;

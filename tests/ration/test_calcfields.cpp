@@ -5,6 +5,7 @@
 
 #include "core/DmFixture.h"
 #include "core/RclcHrSt.h"
+#include "ration/RationMatrix.h"
 #include "ration/RationSession.h"
 
 class TestCalcFields : public QObject {
@@ -55,6 +56,59 @@ private slots:
             QCOMPARE(calc(s.RcSrvnTable, "RCSRVN_CalcOUT").toString(), QStringLiteral("!"));
             QCOMPARE(calc(s.RcSrvnTable, "RCSRVN_CalcPROCENA").toDouble(), 25.0);
         }
+    }
+
+    // The "!" mark compares like with like: the quantity with the kg (or, in
+    // a concentrate, the share x 100) limits, the quantity's dry matter with
+    // the dry-matter limits; an empty limit is no limit. The share of the
+    // total is in % for every kind.
+    void outsideLimitsMark_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("limits"); // SQL assignments of the row
+        QTest::addColumn<double>("kol");
+        QTest::addColumn<QString>("mark");
+        QTest::newRow("no limits, 150 kg") << 0 << "" << 150.0 << "";
+        QTest::newRow("below the kg minimum") << 0 << ", RCSRVN_MIN = 3" << 2.0 << "!";
+        // 2 kg at 50 % dry matter: 1 kg dry matter
+        QTest::newRow("dry matter within its limits")
+            << 0 << ", RCSRVN_MINSU = 0.5, RCSRVN_MAXSU = 1.5" << 2.0 << "";
+        QTest::newRow("dry matter above its maximum") << 0 << ", RCSRVN_MAXSU = 0.8" << 2.0 << "!";
+        QTest::newRow("concentrate within 0.2..0.3")
+            << 2 << ", RCSRVN_KMIN = 0.2, RCSRVN_KMAX = 0.3" << 25.0 << "";
+        QTest::newRow("concentrate above 0.2") << 2 << ", RCSRVN_KMAX = 0.2" << 25.0 << "!";
+    }
+    void outsideLimitsMark()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, limits);
+        QFETCH(double, kol);
+        QFETCH(QString, mark);
+        DmFixture f;
+        f.session().execute(QStringLiteral("INSERT INTO DSrvn (SRVN_CODE, SRVN_NAME, SRVN_PREC, "
+                                           "SRVN_KPREC, SRVN_VID, SRVN_ME) VALUES "
+                                           "(5, 'Ечемик', 2, 2, 4, 0)"));
+        f.session().execute(QStringLiteral("INSERT INTO TDRcsrvn (RCSRVN_CODE, RCSRVN_ORDER, "
+                                           "RCSRVN_KOLICH) VALUES (5, 1, %1)")
+                                .arg(kol));
+        if (!limits.isEmpty())
+            f.session().execute(QStringLiteral("UPDATE TDRcsrvn SET RCSRVN_CODE = 5") + limits);
+        f.dm().SrvnTable.open();
+        f.dm().SuhoCode = 1;
+        RationSession s;
+        s.DjbKind = quint8(kind);
+        s.prepareTables(quint8(kind), true, true);
+        RationMatrix &m = s.createMatrix();
+        auto col = std::make_unique<TNaDiPrec>();
+        col->Dim = 1; // %
+        col->Prec = 1;
+        m.addColumn(1, std::move(col), QStringLiteral("СВ"));
+        m.addRow(5, std::make_unique<TIntShort>(), QStringLiteral("Ечемик"));
+        m.setValueAndText(1, 1, 50.0);
+        s.DjbTotalKol = 100;
+        QCOMPARE(calc(s.RcSrvnTable, "RCSRVN_CalcOUT").toString(), mark);
+        QCOMPARE(calc(s.RcSrvnTable, "RCSRVN_CalcPROKOL").toDouble(), kol);
+        f.dm().SuhoCode = 0;
     }
 
     void indicatorLimitsAfterTolerances_data()
