@@ -183,8 +183,12 @@ NormEditor::NormEditor()
     auto changed = [this](Table &) { NormChanged = true; };
     NrPkztTable.afterPost = changed;
     NADpndTable.afterPost = changed;
-    NrSrvnTable.afterPost = changed;
-    NRestrTable.afterPost = changed;
+    NrSrvnTable.beforePost = [this](Table &t) { srvnBeforePost(t); };
+    NrSrvnTable.afterPost = [this](Table &t) { srvnAfterPost(t); };
+    NrSrvnTable.afterCancel = [this](Table &t) { srvnAfterCancel(t); };
+    NRestrTable.beforePost = [this](Table &t) { restrBeforePost(t); };
+    NRestrTable.afterPost = [this](Table &t) { restrAfterPost(t); };
+    NRestrTable.afterCancel = [this](Table &t) { restrAfterCancel(t); };
     DParamTable.afterPost = changed;
     PkztGrid.table = &NrPkztTable;
     DpndGrid.table = &LDpndTable;

@@ -1,0 +1,46 @@
+#pragma once
+
+// Carrying limits between the open ration and its category's stored norms,
+// without any widget: refreshing the ration's raw-material limits, general
+// restrictions and parameter values from the norms, and writing one raw
+// material's limits or one general restriction of the ration into the norms.
+//
+// Each refresh and each write runs in one transaction: after a failure the
+// ration's working tables and the stored norms are as they were and the
+// error passes on (the window's command guard shows it).
+
+#include <QString>
+
+class RationCompose;
+
+class RationNorms {
+public:
+    RationNorms(RationCompose &compose, int animalCode, QString categoryName = {});
+
+    // "Ограничения от БД": the limits of every raw material (all) or of the
+    // current one from the norms; a raw material without a norm row keeps
+    // its limits.
+    void RestoreSrvnLimits(bool all);
+    // "Общи ограничения от БД": every general restriction; a group without a
+    // norm row loses its formulas, values and balancing marks.
+    void RestoreSumRestr();
+    // "Ограничения от БД" of the restriction grid: the current restriction;
+    // a group without a norm row keeps it.
+    void RestoreOneRestr();
+    // "Възстановяване на параметрите по подразбиране".
+    void RestoreParams();
+
+    // The questions before the one-row writes.
+    QString SrvnWriteQuestion();
+    QString RestrWriteQuestion();
+    // "Актуализиране на ограниченията в нормата": asks, then writes the
+    // current raw material's limits into the norm. False when not written.
+    bool WriteSrvnLimits();
+    // "Актуализация на нормата" of the restriction grid.
+    bool WriteRestr();
+
+private:
+    RationCompose &c;
+    int m_animal;
+    QString m_name;
+};

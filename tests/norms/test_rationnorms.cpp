@@ -1,0 +1,238 @@
+// Limits carried between an open ration and its category's norms: the
+// refreshes from the norms, the one-row writes into them, a write followed by
+// a refresh giving the ration's limits back, and a failed refresh that leaves
+// the ration as it was.
+
+#include <QTest>
+
+#include "norms/RationNorms.h"
+#include "ration/ComposeFixture.h"
+
+using db::Table;
+
+namespace {
+
+QString S(const char *s)
+{
+    return QString::fromUtf8(s);
+}
+
+QVariantMap normRow(const QString &p, QVariantMap more)
+{
+    more.insert(p + "ACODE", ComposeFixture::Animal);
+    return more;
+}
+
+void setRow(Table &t, const QVariantMap &values)
+{
+    t.edit();
+    for (auto it = values.begin(); it != values.end(); ++it)
+        t.field(it.key()).setValue(it.value());
+    t.post();
+}
+
+struct Ration {
+    ComposeFixture fx;
+    qint32 hay = 0, straw = 0, free = 0, weight = 0;
+    Ration()
+    {
+        fx.keyIndicators(1);
+        weight = fx.param(QStringLiteral("ЖМ"));
+        hay = fx.ingredient(QStringLiteral("Сено"), 3, 250);
+        straw = fx.ingredient(QStringLiteral("Слама"), 3, 0);
+        free = fx.ingredient(QStringLiteral("Без норма"), 3, 0);
+        for (qint32 s : {hay, straw, free}) {
+            fx.value(s, fx.suho, 80, 1);
+            fx.value(s, fx.wlaga, 20, 1);
+        }
+        const QString n = S("NSRALL_");
+        fx.db().add(
+            fx.dm().NSrAllTable,
+            normRow(n, {{n + "SCODE", hay}, {n + "ORDER", 4}, {n + "MIN", 2.0}, {n + "MAX", 6.0}}));
+        fx.db().add(fx.dm().NSrAllTable,
+                    normRow(n, {{n + "SCODE", straw}, {n + "ORDER", 2}, {n + "MAXSU", 3.0}}));
+        fx.db().add(fx.dm().NSumAllTable,
+                    normRow(S("NSUMALL_"), {{"NSUMALL_VIDCODE", 3},
+                                            {"NSUMALL_FMIN", ComposeFixture::stored(S("5"))}}));
+        fx.db().add(fx.dm().NParamTable, normRow(S("NPARAM_"), {{"NPARAM_PCODE", weight},
+                                                                {"NPARAM_ORDER", 1},
+                                                                {"NPARAM_STOIN", 600.0}}));
+    }
+    RationCompose &open()
+    {
+        RationCompose &c = fx.open(RationSession::FullRation, 0);
+        for (qint32 s : {hay, straw, free})
+            if (!c.DropSrvn(ComposeFixture::Animal, s))
+                qFatal("not dropped");
+        fx.session().DjbChanged = false;
+        return c;
+    }
+    Table &srvn(qint32 code)
+    {
+        Table &t = fx.session().RcSrvnTable;
+        if (!t.locate(S("RCSRVN_CODE"), code))
+            qFatal("no row");
+        return t;
+    }
+    QVariant limit(qint32 code, const char *f) { return srvn(code).field(S(f)).value(); }
+    QVariant stored(qint32 code, const char *f)
+    {
+        Table &t = fx.dm().NSrAllTable;
+        t.open();
+        QVariant v =
+            t.locate(S("NSRALL_SCODE"), code) ? t.field(S(f)).value() : QVariant(S("<no row>"));
+        t.close();
+        return v;
+    }
+};
+
+} // namespace
+
+class TestRationNorms : public QObject {
+    Q_OBJECT
+private slots:
+    void limitsFromTheNorms();
+    void writeThenRefreshGivesTheLimitsBack();
+    void generalRestrictions();
+    void parameterDefaults();
+};
+
+void TestRationNorms::limitsFromTheNorms()
+{
+    DialogScript script;
+    Ration r;
+    RationCompose &c = r.open();
+    RationNorms link(c, ComposeFixture::Animal, S("Крави"));
+    setRow(r.srvn(r.hay), {{"RCSRVN_MIN", 1.0}, {"RCSRVN_MAX", 9.0}});
+    setRow(r.srvn(r.free), {{"RCSRVN_MAX", 3.0}});
+    setRow(r.srvn(r.hay), {{"RCSRVN_KOLICH", 4.0}});
+    // The current row only.
+    r.srvn(r.straw);
+    setRow(r.srvn(r.straw), {{"RCSRVN_MAXSU", 1.0}});
+    link.RestoreSrvnLimits(false);
+    QCOMPARE(r.limit(r.straw, "RCSRVN_MAXSU").toDouble(), 3.0);
+    QCOMPARE(r.limit(r.hay, "RCSRVN_MAX").toDouble(), 9.0);
+    QVERIFY(c.session().DjbChanged);
+    // Every row: a raw material without a norm row keeps its limits; the
+    // quantity is not touched.
+    link.RestoreSrvnLimits(true);
+    QCOMPARE(r.limit(r.hay, "RCSRVN_MIN").toDouble(), 2.0);
+    QCOMPARE(r.limit(r.hay, "RCSRVN_MAX").toDouble(), 6.0);
+    QCOMPARE(r.limit(r.hay, "RCSRVN_KOLICH").toDouble(), 4.0);
+    QCOMPARE(r.limit(r.free, "RCSRVN_MAX").toDouble(), 3.0);
+    // The stored norm tables are closed again, without their filters.
+    QVERIFY(!r.fx.dm().NSrAllTable.active());
+    QVERIFY(r.fx.dm().NSrAllTable.filter().isEmpty());
+    QVERIFY(script.texts().isEmpty());
+}
+
+void TestRationNorms::writeThenRefreshGivesTheLimitsBack()
+{
+    DialogScript script;
+    Ration r;
+    RationCompose &c = r.open();
+    RationNorms link(c, ComposeFixture::Animal, S("Крави"));
+    // No: nothing is written.
+    setRow(r.srvn(r.hay), {{"RCSRVN_MIN", 1.5},
+                           {"RCSRVN_MAX", 4.0},
+                           {"RCSRVN_MINSU", QVariant()},
+                           {"RCSRVN_MAXSU", QVariant()}});
+    r.srvn(r.hay);
+    script.no();
+    QVERIFY(!link.WriteSrvnLimits());
+    const QStringList asked = script.texts();
+    QCOMPARE(asked.size(), 1);
+    QVERIFY(asked[0].startsWith(S("ВНИМАНИЕ!\n\n")));
+    QVERIFY(asked[0].contains(QStringLiteral("за суровината СЕНО\nи категорията КРАВИ\n")));
+    QVERIFY(asked[0].endsWith(QStringLiteral("СИГУРНИ ЛИ СТЕ, ЧЕ ЩЕ АКТУАЛИЗИРАТЕ НОРМАТА?")));
+    QCOMPARE(r.stored(r.hay, "NSRALL_MIN").toDouble(), 2.0);
+    // Yes: the row keeps its number and takes the ration's limits.
+    r.srvn(r.hay);
+    script.yes();
+    QVERIFY(link.WriteSrvnLimits());
+    QCOMPARE(r.stored(r.hay, "NSRALL_MIN").toDouble(), 1.5);
+    QCOMPARE(r.stored(r.hay, "NSRALL_MAX").toDouble(), 4.0);
+    QCOMPARE(r.stored(r.hay, "NSRALL_ORDER").toInt(), 4);
+    QVERIFY(r.stored(r.hay, "NSRALL_FMIN").isNull());
+    // A raw material without a norm row is appended after the highest number,
+    // a dry-matter formula replaces the constants of its side.
+    setRow(r.srvn(r.free), {{"RCSRVN_MAX", 7.0}, {"RCSRVN_FMIN", S("ЖМ*0.01")}});
+    r.srvn(r.free);
+    script.yes();
+    QVERIFY(link.WriteSrvnLimits());
+    QCOMPARE(r.stored(r.free, "NSRALL_ORDER").toInt(), 5);
+    QCOMPARE(r.stored(r.free, "NSRALL_FMIN").toString(), ComposeFixture::stored(S("ЖМ*0.01")));
+    QVERIFY(r.stored(r.free, "NSRALL_MIN").isNull());
+    QCOMPARE(r.stored(r.free, "NSRALL_MAX").toDouble(), 7.0);
+    script.texts();
+    // The ration changed and refreshed from the norms: the written limits again.
+    setRow(r.srvn(r.hay), {{"RCSRVN_MIN", 0.5}, {"RCSRVN_MAX", 8.0}});
+    setRow(r.srvn(r.free), {{"RCSRVN_FMIN", QVariant()}, {"RCSRVN_MAX", 1.0}});
+    link.RestoreSrvnLimits(true);
+    QCOMPARE(r.limit(r.hay, "RCSRVN_MIN").toDouble(), 1.5);
+    QCOMPARE(r.limit(r.hay, "RCSRVN_MAX").toDouble(), 4.0);
+    QCOMPARE(r.limit(r.free, "RCSRVN_FMIN").toString(), S("Жм*0.01"));
+    QCOMPARE(r.limit(r.free, "RCSRVN_MAX").toDouble(), 7.0);
+    QVERIFY(script.texts().isEmpty());
+}
+
+void TestRationNorms::generalRestrictions()
+{
+    DialogScript script;
+    Ration r;
+    RationCompose &c = r.open();
+    RationNorms link(c, ComposeFixture::Animal, S("Крави"));
+    Table &t = c.session().RestrTable;
+    QVERIFY(t.locate(S("RESTR_CODE"), 4));
+    setRow(t, {{"RESTR_FMIN", S("2")}, {"RESTR_BMIN", true}});
+    QVERIFY(t.locate(S("RESTR_CODE"), 3));
+    setRow(t, {{"RESTR_FMIN", S("7")}});
+    // The current restriction only.
+    link.RestoreOneRestr();
+    QCOMPARE(t.field(S("RESTR_FMIN")).asString(), S("5"));
+    QVERIFY(t.field(S("RESTR_BMIN")).asBoolean());
+    // Written into the norm and refreshed: the group without a norm row
+    // before the write is emptied by the refresh of all.
+    QVERIFY(t.locate(S("RESTR_CODE"), 3));
+    setRow(t, {{"RESTR_FMIN", S("6.5")}, {"RESTR_FMAX", S("ЖМ*0.02")}});
+    script.yes();
+    QVERIFY(link.WriteRestr());
+    QCOMPARE(script.texts().size(), 1);
+    setRow(t, {{"RESTR_FMIN", S("1")}, {"RESTR_FMAX", QVariant()}});
+    link.RestoreSumRestr();
+    QVERIFY(t.locate(S("RESTR_CODE"), 3));
+    QCOMPARE(t.field(S("RESTR_FMIN")).asString(), S("6.5"));
+    // The display form writes a designation as a capitalised word.
+    QCOMPARE(t.field(S("RESTR_FMAX")).asString(), S("Жм*0.02"));
+    QVERIFY(t.field(S("RESTR_BMAX")).asBoolean());
+    QVERIFY(t.locate(S("RESTR_CODE"), 4));
+    QVERIFY(t.field(S("RESTR_FMIN")).isNull());
+    QVERIFY(!t.field(S("RESTR_BMIN")).asBoolean());
+    QVERIFY(script.texts().isEmpty());
+}
+
+void TestRationNorms::parameterDefaults()
+{
+    DialogScript script;
+    Ration r;
+    r.fx.param(S("МЛ")); // no default for the category
+    RationCompose &c = r.open();
+    RationNorms link(c, ComposeFixture::Animal);
+    Table &p = c.session().DParamTable;
+    for (p.first(); !p.eof(); p.next())
+        setRow(p, {{"DPARAM_STOIN", 11.0}});
+    link.RestoreParams();
+    QMap<int, QVariant> values;
+    for (p.first(); !p.eof(); p.next())
+        values.insert(p.field(S("DPARAM_PCODE")).asInteger(), p.field(S("DPARAM_STOIN")).value());
+    QCOMPARE(values.value(r.weight).toDouble(), 600.0);
+    QCOMPARE(values.size(), 2);
+    for (auto it = values.begin(); it != values.end(); ++it)
+        if (it.key() != r.weight)
+            QVERIFY(it.value().isNull());
+    QVERIFY(c.session().DjbChanged);
+    QVERIFY(script.texts().isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestRationNorms)
+#include "test_rationnorms.moc"
