@@ -76,7 +76,7 @@ public:
     // ---- catalogue look-ups (cached; Refresh after the catalogue changed)
     struct Indicator {
         QString name, ozn;
-        int dim = 0, ddim = 0, prec = 0;
+        int dim = 0, ddim = 0, prec = 0, order = 0;
         QVariant toward;
     };
     const Indicator *indicator(int code) const;
@@ -172,6 +172,16 @@ public:
     // The norm view's check of a raw-material or group formula; false with
     // the message in FormulaError.
     bool CheckSrvnFormula(const QString &text);
+
+    // "Подреждане като в БД": the indicator norms in the catalogue's order,
+    // numbered 1..n; an indicator missing from the catalogue keeps its number
+    // for the sort.
+    void NAsDBClick();
+    // The print of the norms: its title and the notes block ("ЗАБЕЛЕЖКИ:",
+    // each noted raw material's name in upper case and its note's lines
+    // indented by four blanks; empty when no raw material has a note).
+    QString PrintTitle() const;
+    QStringList PrintNotes();
 
     // ---- moves (the grids are given by the window; a table alone will do)
     CutPasteGrid PkztGrid, DpndGrid, ParamGrid;

@@ -8,12 +8,22 @@
 #include "core/RealUtil.h"
 #include "core/StrUtil.h"
 #include "platform/db/DbError.h"
+#include "platform/db/Transaction.h"
 #include "platform/ui/Dialogs.h"
 
 using db::Field;
 using db::Table;
 
 namespace {
+
+class ControlsOff {
+public:
+    explicit ControlsOff(Table &t) : m_t(t) { m_t.disableControls(); }
+    ~ControlsOff() { m_t.enableControls(); }
+
+private:
+    Table &m_t;
+};
 
 QString S(const char *s)
 {
@@ -332,4 +342,73 @@ void NormEditor::restrAfterPost(Table &t)
 void NormEditor::restrAfterCancel(Table &)
 {
     OldRestrFMin = OldRestrFMax = NoFormulaEdit;
+}
+
+// ---- catalogue order and the print's texts -------------------------------------
+
+void NormEditor::NAsDBClick()
+{
+    Table &t = NrPkztTable;
+    if (!t.active() || t.recordCount() <= 1)
+        return;
+    const bool calcOn = NrPkztCalcOn;
+    NrPkztCalcOn = false;
+    const int here = t.field(S("NRPKZT_CODE")).asInteger();
+    ControlsOff off(t);
+    {
+        db::Transaction tx;
+        t.setIndexFieldNames(S("NRPKZT_CODE"));
+        for (t.first(); !t.eof(); t.next()) {
+            const Indicator *i = indicator(t.field(S("NRPKZT_CODE")).asInteger());
+            if (!i)
+                continue;
+            t.edit();
+            t.field(S("NRPKZT_ORDER")).setAsInteger(i->order);
+            t.post();
+        }
+        t.setIndexFieldNames(S("NRPKZT_ORDER"));
+        QList<db::Bookmark> rows;
+        for (t.first(); !t.eof(); t.next())
+            rows << t.bookmark();
+        int n = 0;
+        for (const db::Bookmark &b : rows) {
+            t.gotoBookmark(b);
+            t.edit();
+            t.field(S("NRPKZT_ORDER")).setAsInteger(++n);
+            t.post();
+        }
+        tx.commit();
+    }
+    NrPkztCalcOn = calcOn;
+    t.locate(S("NRPKZT_CODE"), here);
+    t.refresh();
+    NormChanged = true;
+}
+
+QString NormEditor::PrintTitle() const
+{
+    return QStringLiteral("НОРМИ ЗА ХРАНЕНЕ НА ") + AnimalName.toUpper();
+}
+
+QStringList NormEditor::PrintNotes()
+{
+    Table &t = NrSrvnTable;
+    if (!t.active() || t.isEmpty())
+        return {};
+    QStringList block{QStringLiteral("ЗАБЕЛЕЖКИ:")};
+    const int here = t.field(S("NRSRVN_CODE")).asInteger();
+    {
+        ControlsOff off(t);
+        for (t.first(); !t.eof(); t.next()) {
+            const QString note = t.field(S("NRSRVN_NOTE")).asString();
+            if (note.isEmpty())
+                continue;
+            const QStringList lines = note.split(QLatin1Char('\n'));
+            block << m_srvnNames.value(t.field(S("NRSRVN_CODE")).asInteger()).toUpper();
+            for (const QString &l : lines)
+                block << QStringLiteral("    ") + QString(l).remove(QLatin1Char('\r'));
+        }
+    }
+    t.locate(S("NRSRVN_CODE"), here);
+    return block.size() > 1 ? block : QStringList{};
 }

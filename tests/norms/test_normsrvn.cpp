@@ -76,6 +76,8 @@ private slots:
     void notRecommended();
     void dryMatterFormulas();
     void groupFormulas();
+    void catalogueOrder();
+    void printNotes();
 };
 
 void TestNormSrvn::refusedLimits_data()
@@ -267,6 +269,55 @@ void TestNormSrvn::groupFormulas()
     r.post();
     QVERIFY(r.field(S("NRESTR_FMIN")).isNull());
     QVERIFY(e->NormChanged);
+}
+
+void TestNormSrvn::catalogueOrder()
+{
+    NormFixture n;
+    n.storeCowNorms();
+    db::Statement(&n.f.session(), QStringLiteral("UPDATE DPkzt SET PKZT_ORDER = 7 WHERE "
+                                                 "\"PKZT_CODE ID\" = %1")
+                                      .arg(n.energy))
+        .step();
+    db::Statement(&n.f.session(), QStringLiteral("UPDATE DPkzt SET PKZT_ORDER = 3 WHERE "
+                                                 "\"PKZT_CODE ID\" = %1")
+                                      .arg(n.protein))
+        .step();
+    auto e = n.open(n.cow);
+    e->RefreshCatalogue();
+    e->NormChanged = false;
+    e->NAsDBClick();
+    Table &t = e->NrPkztTable;
+    QList<QPair<int, int>> rows;
+    for (t.first(); !t.eof(); t.next())
+        rows << qMakePair(t.field(S("NRPKZT_CODE")).asInteger(),
+                          t.field(S("NRPKZT_ORDER")).asInteger());
+    QCOMPARE(rows, (QList<QPair<int, int>>{{n.dm, 1}, {n.protein, 2}, {n.energy, 3}}));
+    QVERIFY(e->NormChanged);
+}
+
+void TestNormSrvn::printNotes()
+{
+    NormFixture n;
+    n.storeCowNorms();
+    auto calf = n.open(n.calf);
+    QVERIFY(calf->PrintNotes().isEmpty());
+    calf.reset();
+    auto e = n.open(n.cow);
+    e->AnimalName = QStringLiteral("Лактиращи крави");
+    QCOMPARE(e->PrintTitle(), QStringLiteral("НОРМИ ЗА ХРАНЕНЕ НА ЛАКТИРАЩИ КРАВИ"));
+    Table &t = e->NrSrvnTable;
+    QVERIFY(t.locate(S("NRSRVN_CODE"), n.srvn[0]));
+    t.edit();
+    t.field(S("NRSRVN_NOTE")).setAsString(QStringLiteral("само сухо"));
+    t.post();
+    QVERIFY(t.locate(S("NRSRVN_CODE"), n.srvn[2]));
+    QCOMPARE(e->PrintNotes(),
+             (QStringList{QStringLiteral("ЗАБЕЛЕЖКИ:"), QStringLiteral("ФУРАЖ 1"),
+                          QStringLiteral("    само сухо"), QStringLiteral("ФУРАЖ 2"),
+                          QStringLiteral("    ред 1"), QStringLiteral("    ред 2")}));
+    // The current row is kept.
+    QCOMPARE(t.field(S("NRSRVN_CODE")).asInteger(), n.srvn[2]);
 }
 
 QTEST_GUILESS_MAIN(TestNormSrvn)
