@@ -239,6 +239,63 @@ void RationNorms::RestoreParams()
     s.DjbChanged = true;
 }
 
+void RationNorms::OrderPkztAsCatalogue()
+{
+    RationSession &s = c.session();
+    Table &t = s.RcPkztTable;
+    if (!t.active() || t.recordCount() <= 1)
+        return;
+    const quint8 mode = s.PkztCalcMode;
+    s.PkztCalcMode = RationSession::CalcNone;
+    const qint32 here = t.field(S("RCPKZT_CODE")).asInteger();
+    const QString index = t.indexFieldNames();
+    const bool changed = s.DjbChanged;
+    t.disableControls();
+    struct Back {
+        RationSession &s;
+        Table &t;
+        quint8 mode;
+        QString index;
+        qint32 here;
+        ~Back()
+        {
+            t.setIndexFieldNames(index);
+            s.PkztCalcMode = mode;
+            t.locate(S("RCPKZT_CODE"), here);
+            t.refresh();
+            t.enableControls();
+        }
+    } back{s, t, mode, index, here};
+    Table &catalogue = DM->PokazTable;
+    const bool catOpen = catalogue.active();
+    if (!catOpen)
+        catalogue.open();
+    inTransaction({&t}, [&] {
+        t.setIndexFieldNames(S("RCPKZT_CODE"));
+        for (t.first(); !t.eof(); t.next()) {
+            if (!catalogue.locate(S("PKZT_CODE ID"), t.field(S("RCPKZT_CODE")).asInteger()))
+                continue;
+            t.edit();
+            t.field(S("RCPKZT_ORDER")).setAsInteger(catalogue.field(S("PKZT_ORDER")).asInteger());
+            t.post();
+        }
+        t.setIndexFieldNames(S("RCPKZT_ORDER"));
+        QList<db::Bookmark> rows;
+        for (t.first(); !t.eof(); t.next())
+            rows << t.bookmark();
+        int n = 0;
+        for (const db::Bookmark &b : rows) {
+            t.gotoBookmark(b);
+            t.edit();
+            t.field(S("RCPKZT_ORDER")).setAsInteger(++n);
+            t.post();
+        }
+    });
+    if (!catOpen)
+        catalogue.close();
+    s.DjbChanged = changed;
+}
+
 QString RationNorms::SrvnWriteQuestion()
 {
     Table &sv = c.session().RcSrvnTable;

@@ -29,6 +29,10 @@ public:
     void RestoreOneRestr();
     // "Възстановяване на параметрите по подразбиране".
     void RestoreParams();
+    // "Подреждане като в БД" of the indicators: the catalogue's order,
+    // numbered 1..n (an indicator missing from the catalogue keeps its
+    // number for the sort). Does not mark the ration changed.
+    void OrderPkztAsCatalogue();
 
     // The questions before the one-row writes.
     QString SrvnWriteQuestion();

@@ -256,6 +256,7 @@ TDAJBIFORM::TDAJBIFORM(QWidget *parent) : QMainWindow(parent)
     RcSrvnTable = &Session->RcSrvnTable;
     connectRationSession();
     connectCompose();
+    connectRationNorms();
 
     connectAnimalTree();
     connectSrvnTree();

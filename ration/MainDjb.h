@@ -252,6 +252,12 @@ public:
     void NPasteNormClick();
     void MarkNormCopy(bool pkzt, bool srvn, bool restr, bool params);
     void ClearNormCopy();
+    // The ration's limits refreshed from its category's norms (norms/).
+    void connectRationNorms();
+    void NRestrDBClick();
+    void NSumRestrClick();
+    void NRestoreParamsClick();
+    void NOrderAsDBClick();
 
     // --- ration session (MainDjbSession.cpp) ----------------------------------
     void connectRationSession();

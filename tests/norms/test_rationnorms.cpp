@@ -95,6 +95,7 @@ private slots:
     void writeThenRefreshGivesTheLimitsBack();
     void generalRestrictions();
     void parameterDefaults();
+    void indicatorsInCatalogueOrder();
 };
 
 void TestRationNorms::limitsFromTheNorms()
@@ -231,6 +232,30 @@ void TestRationNorms::parameterDefaults()
         if (it.key() != r.weight)
             QVERIFY(it.value().isNull());
     QVERIFY(c.session().DjbChanged);
+    QVERIFY(script.texts().isEmpty());
+}
+
+void TestRationNorms::indicatorsInCatalogueOrder()
+{
+    DialogScript script;
+    Ration r;
+    const QString p = S("NPKALL_");
+    int order = 0;
+    for (qint32 code : {r.fx.suho, r.fx.wlaga})
+        r.fx.db().add(r.fx.dm().NPkAllTable, normRow(p, {{p + "PCODE", code},
+                                                         {p + "ORDER", ++order},
+                                                         {p + "DIM", 1},
+                                                         {p + "PREC", 1},
+                                                         {p + "FULL", true},
+                                                         {p + "OSN", true},
+                                                         {p + "KNC", false}}));
+    RationCompose &c = r.open();
+    Table &t = c.session().RcPkztTable;
+    QCOMPARE(r.fx.column(t, "RCPKZT_CODE"), (QList<int>{r.fx.suho, r.fx.wlaga}));
+    RationNorms(c, ComposeFixture::Animal).OrderPkztAsCatalogue();
+    QCOMPARE(r.fx.column(t, "RCPKZT_CODE"), (QList<int>{r.fx.wlaga, r.fx.suho}));
+    QCOMPARE(r.fx.column(t, "RCPKZT_ORDER"), (QList<int>{1, 2}));
+    QVERIFY(!c.session().DjbChanged);
     QVERIFY(script.texts().isEmpty());
 }
 
