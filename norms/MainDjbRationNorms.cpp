@@ -15,7 +15,8 @@ void TDAJBIFORM::connectRationNorms()
         {"NRestrDB", &TDAJBIFORM::NRestrDBClick},
         {"NSumRestr", &TDAJBIFORM::NSumRestrClick},
         {"NRestoreParams", &TDAJBIFORM::NRestoreParamsClick},
-        {"NOrderAsDB", &TDAJBIFORM::NOrderAsDBClick}};
+        {"NOrderAsDB", &TDAJBIFORM::NOrderAsDBClick},
+        {"NRestrPkzt", &TDAJBIFORM::NRestrPkztClick}};
     for (const auto &[name, handler] : commands)
         if (QAction *a = item(QString::fromLatin1(name)))
             onCommand(a, &QAction::triggered, handler);
@@ -55,4 +56,13 @@ void TDAJBIFORM::NOrderAsDBClick()
         return;
     RationCompose c(*Session, composeHost());
     RationNorms(c, animalCode(node), node->text(0)).OrderPkztAsCatalogue();
+}
+
+void TDAJBIFORM::NRestrPkztClick()
+{
+    QTreeWidgetItem *node = AnimalTree->currentItem();
+    if (!Session->rationOpen() || !node)
+        return;
+    RationCompose c(*Session, composeHost());
+    RationNorms(c, animalCode(node), node->text(0)).RestorePkzt();
 }

@@ -6,12 +6,18 @@
 #include "core/DMu.h"
 #include "core/DclDjb.h"
 #include "core/IZP.h"
+#include "core/Measure.h"
 #include "core/StrUtil.h"
 #include "platform/db/Table.h"
 #include "platform/db/Transaction.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Hourglass.h"
+#include "ration/RationMatrix.h"
+
+#include <QSet>
+
 #include "ration/RationCompose.h"
+#include <algorithm>
 
 using db::Field;
 using db::Table;
@@ -395,6 +401,356 @@ bool RationNorms::WriteRestr()
     storeFormula(t.field(S("NSUMALL_FMIN")), r.field(S("RESTR_FMIN")).asString());
     storeFormula(t.field(S("NSUMALL_FMAX")), r.field(S("RESTR_FMAX")).asString());
     t.post();
+    tx.commit();
+    return true;
+}
+
+// ---- indicators ------------------------------------------------------------------
+
+namespace {
+
+// A concentrate shows its limits per kilogram with one decimal more than the
+// norm; the write-back takes that decimal off again.
+int concentratePrecision(int normPrec)
+{
+    const int p = normPrec + 1;
+    return p == 0 ? 1 : p;
+}
+
+int normPrecisionOfConcentrate(int rationPrec)
+{
+    const int p = rationPrec - 1;
+    return p <= 0 ? -1 : p;
+}
+
+} // namespace
+
+void RationNorms::RestorePkzt()
+{
+    RationSession &s = c.session();
+    if (s.DjbKind == RationSession::Concentrate) {
+        const bool all =
+            Dialogs::confirm(QStringLiteral("Допълване с показателите за пълна и основна дажба?"));
+        restorePkzt(true, all);
+    } else {
+        restorePkzt(false, true);
+    }
+}
+
+void RationNorms::restorePkzt(bool concentrate, bool all)
+{
+    RationSession &s = c.session();
+    Table &pk = s.RcPkztTable;
+    Table &terms = s.RADpndTable;
+    Hourglass hourglass;
+    Table &catalogue = DM->PokazTable;
+    const bool catOpen = catalogue.active();
+    if (!catOpen)
+        catalogue.open();
+    struct CloseCatalogue {
+        Table &t;
+        bool close;
+        ~CloseCatalogue()
+        {
+            if (close)
+                t.close();
+        }
+    } closeCatalogue{catalogue, !catOpen};
+    inTransaction({&pk, &terms, &s.DParamTable}, [&] {
+        qint32 srvn = 0, pkzt = 0;
+        c.FreezeSrvn(srvn, RationSession::CalcNone);
+        c.FreezePkzt(pkzt, RationSession::CalcNone);
+        s.ParamCalcOn = false;
+        pk.emptyTable();
+        if (!concentrate) {
+            const bool filtered = terms.filtered();
+            terms.setFiltered(false);
+            terms.emptyTable();
+            terms.setFiltered(filtered);
+        }
+        {
+            CategoryTable n(DM->NPkAllTable, "NPKALL_ACODE", m_animal);
+            for (n.t.first(); !n.t.eof(); n.t.next()) {
+                Table &r = n.t;
+                const qint32 code = r.field(S("NPKALL_PCODE")).asInteger();
+                if (!catalogue.locate(S("PKZT_CODE ID"), code))
+                    continue;
+                const bool knc = r.field(S("NPKALL_KNC")).asBoolean();
+                if (concentrate && !all && !knc)
+                    continue;
+                bool mismatch = false;
+                WarnMeasureKindMismatch(r.field(S("NPKALL_DIM")).asInteger(),
+                                        catalogue.field(S("PKZT_DIM")).asInteger(),
+                                        catalogue.field(S("PKZT_NAME")).asString(), code, nullptr,
+                                        QStringLiteral("норма"), QStringLiteral("показатели"),
+                                        mismatch);
+                const QString side = mismatch ? S("PKZT_") : S("NPKALL_");
+                const Table &from = mismatch ? catalogue : r;
+                const int prec = from.field(side + S("PREC")).asInteger();
+                pk.append();
+                pk.field(S("RCPKZT_CODE")).setAsInteger(code);
+                pk.field(S("RCPKZT_ORDER")).setValue(r.field(S("NPKALL_ORDER")).value());
+                pk.field(S("RCPKZT_DIM")).setValue(from.field(side + S("DIM")).value());
+                bool bal;
+                if (concentrate) {
+                    pk.field(S("RCPKZT_PREC")).setAsInteger(concentratePrecision(prec));
+                    copyOrClear(pk.field(S("RCPKZT_KMIN")), r.field(S("NPKALL_KMIN")));
+                    copyOrClear(pk.field(S("RCPKZT_KMAX")), r.field(S("NPKALL_KMAX")));
+                    bal = knc;
+                } else {
+                    pk.field(S("RCPKZT_PREC")).setAsInteger(prec);
+                    for (const char *f : {"MINUS", "PLUS", "TOWARD"})
+                        copyOrClear(pk.field(S("RCPKZT_") + S(f)), r.field(S("NPKALL_") + S(f)));
+                    const bool osn = r.field(S("NPKALL_OSN")).asBoolean();
+                    bal = s.DjbKind == RationSession::FullRation
+                              ? r.field(S("NPKALL_FULL")).asBoolean() || (osn && knc)
+                              : osn;
+                    pk.field(S("RCPKZT_YESMINUS")).setAsBoolean(false);
+                    pk.field(S("RCPKZT_YESPLUS")).setAsBoolean(false);
+                }
+                pk.field(S("RCPKZT_BALMIN")).setAsBoolean(bal);
+                pk.field(S("RCPKZT_BALMAX")).setAsBoolean(bal);
+                pk.field(S("RCPKZT_PRINT")).setAsBoolean(true);
+                pk.post();
+            }
+        }
+        // The dry matter is always observed (a concentrate: after Yes only).
+        const qint32 suho = DM->SuhoCode;
+        if (suho > 0 && (!concentrate || all) && catalogue.locate(S("PKZT_CODE ID"), suho) &&
+            !pk.locate(S("RCPKZT_CODE"), suho)) {
+            int highest = 0;
+            for (pk.first(); !pk.eof(); pk.next())
+                highest = std::max(highest, pk.field(S("RCPKZT_ORDER")).asInteger());
+            pk.append();
+            pk.field(S("RCPKZT_CODE")).setAsInteger(suho);
+            pk.field(S("RCPKZT_ORDER")).setAsInteger(highest + 1);
+            pk.field(S("RCPKZT_DIM")).setValue(catalogue.field(S("PKZT_DIM")).value());
+            pk.field(S("RCPKZT_PREC")).setValue(catalogue.field(S("PKZT_PREC")).value());
+            for (const char *f : {"YESMINUS", "YESPLUS", "BALMIN", "BALMAX"})
+                pk.field(S("RCPKZT_") + S(f)).setAsBoolean(false);
+            pk.field(S("RCPKZT_PRINT")).setAsBoolean(true);
+            pk.post();
+        }
+        // The formula terms whose ends are both indicators of the ration.
+        if (!concentrate) {
+            QSet<qint32> codes;
+            for (pk.first(); !pk.eof(); pk.next())
+                codes.insert(pk.field(S("RCPKZT_CODE")).asInteger());
+            CategoryTable d(DM->NDpndTable, "NDPND_ACODE", m_animal);
+            const bool filtered = terms.filtered();
+            terms.setFiltered(false);
+            for (d.t.first(); !d.t.eof(); d.t.next()) {
+                const qint32 dc = d.t.field(S("NDPND_DCODE")).asInteger();
+                const qint32 oc = d.t.field(S("NDPND_OCODE")).asInteger();
+                if (!codes.contains(dc) || (oc != 0 && !codes.contains(oc)))
+                    continue;
+                terms.append();
+                for (const char *f : {"ORDER", "DCODE", "OCODE", "DDIM", "ODIM", "MINMAX"})
+                    terms.field(S("RADPND_") + S(f))
+                        .setValue(d.t.field(S("NDPND_") + S(f)).value());
+                const QString shown = displayFormula(d.t.field(S("NDPND_MKOEF")));
+                if (!shown.isEmpty())
+                    terms.field(S("RADPND_MKOEF")).setAsString(shown);
+                terms.post();
+            }
+            terms.setFiltered(filtered);
+            terms.refresh();
+        }
+        // Only the rebuilt indicators are observed in the matrix.
+        if (RationMatrix *m = s.matrix()) {
+            for (int col = 1; col <= m->dataColCount(); ++col)
+                m->column(col).Mark = -1;
+            for (pk.first(); !pk.eof(); pk.next()) {
+                const int col = m->colOf(pk.field(S("RCPKZT_CODE")).asInteger());
+                if (col > 0)
+                    m->column(col).Mark = 0;
+            }
+        }
+        s.ParamCalcOn = true;
+        c.ThawPkzt(pkzt);
+        c.ThawSrvn(srvn);
+        afterPkztRebuild(concentrate);
+    });
+    s.DjbChanged = true;
+}
+
+void RationNorms::afterPkztRebuild(bool concentrate)
+{
+    RationSession &s = c.session();
+    Table &pk = s.RcPkztTable;
+    if (!concentrate) {
+        c.RecalcFormulas();
+        s.DParamTable.first();
+    }
+    // A limit takes part in the balancing only when there is one.
+    for (pk.first(); !pk.eof(); pk.next()) {
+        if (!pk.field(S("RCPKZT_BALMIN")).asBoolean())
+            continue;
+        pk.edit();
+        if (concentrate) {
+            pk.field(S("RCPKZT_BALMIN")).setAsBoolean(!pk.field(S("RCPKZT_KMIN")).isNull());
+            pk.field(S("RCPKZT_BALMAX")).setAsBoolean(!pk.field(S("RCPKZT_KMAX")).isNull());
+        } else {
+            const bool fmin = !pk.field(S("RCPKZT_CalcFMIN")).asString().isEmpty();
+            pk.field(S("RCPKZT_BALMIN")).setAsBoolean(fmin);
+            if (pk.field(S("RCPKZT_BALMAX")).asBoolean())
+                pk.field(S("RCPKZT_BALMAX"))
+                    .setAsBoolean(!pk.field(S("RCPKZT_CalcFMAX")).asString().isEmpty() ||
+                                  (fmin && !pk.field(S("RCPKZT_PLUS")).isNull()));
+        }
+        pk.post();
+    }
+    pk.first();
+    qint32 srvn = 0, pkzt = 0;
+    c.FreezePkzt(pkzt, RationSession::CalcCatalogue);
+    c.FreezeSrvn(srvn, RationSession::CalcCatalogue);
+    c.CalcDjbTotals();
+    c.CalcDjbPkzt();
+    c.placeTotalsLine();
+    if (!concentrate)
+        c.CheckToward();
+    c.ThawPkzt(pkzt);
+    c.ThawSrvn(srvn);
+}
+
+void RationNorms::RepNorm()
+{
+    RationSession &s = c.session();
+    Table &pk = s.RcPkztTable;
+    if (s.DjbKind != RationSession::Concentrate || !pk.active() || pk.isEmpty())
+        return;
+    Hourglass hourglass;
+    inTransaction({&pk}, [&] {
+        CategoryTable n(DM->NPkAllTable, "NPKALL_ACODE", m_animal);
+        if (!n.t.locate(S("NPKALL_PCODE"), pk.field(S("RCPKZT_CODE")).asInteger()))
+            return;
+        pk.edit();
+        for (const char *side : {"MIN", "MAX"}) {
+            const Field &v = n.t.field(S("NPKALL_K") + S(side));
+            copyOrClear(pk.field(S("RCPKZT_K") + S(side)), v);
+            pk.field(S("RCPKZT_BAL") + S(side)).setAsBoolean(!v.isNull());
+        }
+        pk.field(S("RCPKZT_PRINT")).setAsBoolean(true);
+        pk.post();
+    });
+    s.DjbChanged = true;
+}
+
+QString RationNorms::PkztWriteQuestion()
+{
+    Table &pk = c.session().RcPkztTable;
+    QString name;
+    Table &catalogue = DM->PokazTable;
+    const bool wasOpen = catalogue.active();
+    if (!wasOpen)
+        catalogue.open();
+    if (catalogue.locate(S("PKZT_CODE ID"), pk.field(S("RCPKZT_CODE")).asInteger()))
+        name = catalogue.field(S("PKZT_NAME")).asString();
+    if (!wasOpen)
+        catalogue.close();
+    return question({QStringLiteral("При актуализиране на нормата записаните ограничения"),
+                     QStringLiteral("ограниченияза показателя ") + name.toUpper(),
+                     QStringLiteral("и категорията ") + m_name.toUpper(),
+                     QStringLiteral("ще бъдат заменени с тези от текущата дажба.")});
+}
+
+bool RationNorms::WritePkzt()
+{
+    RationSession &s = c.session();
+    Table &pk = s.RcPkztTable;
+    if (!pk.active() || pk.isEmpty() || !Dialogs::confirm(PkztWriteQuestion()))
+        return false;
+    const bool concentrate = s.DjbKind == RationSession::Concentrate;
+    const qint32 code = pk.field(S("RCPKZT_CODE")).asInteger();
+    db::Transaction tx;
+    CategoryTable n(DM->NPkAllTable, "NPKALL_ACODE", m_animal);
+    Table &t = n.t;
+    const bool balanced =
+        pk.field(S("RCPKZT_BALMIN")).asBoolean() || pk.field(S("RCPKZT_BALMAX")).asBoolean();
+    if (t.locate(S("NPKALL_PCODE"), code)) {
+        t.edit();
+    } else {
+        int highest = 0;
+        for (t.first(); !t.eof(); t.next())
+            highest = std::max(highest, t.field(S("NPKALL_ORDER")).asInteger());
+        t.append();
+        t.field(S("NPKALL_ACODE")).setAsInteger(m_animal);
+        t.field(S("NPKALL_PCODE")).setAsInteger(code);
+        t.field(S("NPKALL_ORDER")).setAsInteger(highest + 1);
+        t.field(S("NPKALL_FULL")).setAsBoolean(balanced);
+        t.field(concentrate ? S("NPKALL_KNC") : S("NPKALL_OSN")).setAsBoolean(balanced);
+    }
+    copyOrClear(t.field(S("NPKALL_DIM")), pk.field(S("RCPKZT_DIM")));
+    const int prec = pk.field(S("RCPKZT_PREC")).asInteger();
+    t.field(S("NPKALL_PREC")).setAsInteger(concentrate ? normPrecisionOfConcentrate(prec) : prec);
+    if (concentrate) {
+        copyOrClear(t.field(S("NPKALL_KMIN")), pk.field(S("RCPKZT_KMIN")));
+        copyOrClear(t.field(S("NPKALL_KMAX")), pk.field(S("RCPKZT_KMAX")));
+    } else {
+        for (const char *f : {"TOWARD", "MINUS", "PLUS"})
+            copyOrClear(t.field(S("NPKALL_") + S(f)), pk.field(S("RCPKZT_") + S(f)));
+    }
+    t.post();
+    if (!concentrate) {
+        const qint32 key = t.field(S("NPKALL_KEY")).asInteger();
+        // The ration's terms of the indicator, by (determining indicator, side).
+        struct Term {
+            qint32 ocode;
+            bool minmax;
+            QVariant order, ddim, odim;
+            QString coef;
+        };
+        QList<Term> ration;
+        Table &terms = s.RADpndTable;
+        const bool filtered = terms.filtered();
+        terms.setFiltered(false);
+        for (terms.first(); !terms.eof(); terms.next())
+            if (terms.field(S("RADPND_DCODE")).asInteger() == code)
+                ration << Term{terms.field(S("RADPND_OCODE")).asInteger(),
+                               terms.field(S("RADPND_MINMAX")).asBoolean(),
+                               terms.field(S("RADPND_ORDER")).value(),
+                               terms.field(S("RADPND_DDIM")).value(),
+                               terms.field(S("RADPND_ODIM")).value(),
+                               terms.field(S("RADPND_MKOEF")).asString()};
+        terms.setFiltered(filtered);
+        terms.refresh();
+        CategoryTable d(DM->NDpndTable, "NDPND_ACODE", m_animal);
+        Table &nd = d.t;
+        auto same = [&nd](const Term &r) {
+            return nd.field(S("NDPND_OCODE")).asInteger() == r.ocode &&
+                   nd.field(S("NDPND_MINMAX")).asBoolean() == r.minmax;
+        };
+        for (nd.first(); !nd.eof();) {
+            if (nd.field(S("NDPND_DCODE")).asInteger() == code &&
+                std::none_of(ration.begin(), ration.end(), same))
+                nd.deleteRecord();
+            else
+                nd.next();
+        }
+        for (const Term &r : ration) {
+            bool found = false;
+            for (nd.first(); !nd.eof(); nd.next())
+                if (nd.field(S("NDPND_DCODE")).asInteger() == code && same(r)) {
+                    found = true;
+                    break;
+                }
+            if (found) {
+                nd.edit();
+            } else {
+                nd.append();
+                nd.field(S("NDPND_ACODE")).setAsInteger(m_animal);
+                nd.field(S("NDPND_DCODE")).setAsInteger(code);
+                nd.field(S("NDPND_OCODE")).setAsInteger(r.ocode);
+                nd.field(S("NDPND_MINMAX")).setAsBoolean(r.minmax);
+            }
+            nd.field(S("NDPND_NCODE")).setAsInteger(key);
+            nd.field(S("NDPND_ORDER")).setValue(r.order);
+            nd.field(S("NDPND_DDIM")).setValue(r.ddim);
+            nd.field(S("NDPND_ODIM")).setValue(r.odim);
+            storeFormula(nd.field(S("NDPND_MKOEF")), r.coef);
+            nd.post();
+        }
+    }
     tx.commit();
     return true;
 }

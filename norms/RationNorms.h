@@ -29,6 +29,12 @@ public:
     void RestoreOneRestr();
     // "Възстановяване на параметрите по подразбиране".
     void RestoreParams();
+    // "Възстановяване от БД" of the indicators: rebuilt from the norms (a
+    // concentrate asks whether the norms of full and base rations join).
+    void RestorePkzt();
+    // "Възстановяване на ограниченията от нормата": the concentrate limits
+    // of the current indicator.
+    void RepNorm();
     // "Подреждане като в БД" of the indicators: the catalogue's order,
     // numbered 1..n (an indicator missing from the catalogue keeps its
     // number for the sort). Does not mark the ration changed.
@@ -40,10 +46,16 @@ public:
     // "Актуализиране на ограниченията в нормата": asks, then writes the
     // current raw material's limits into the norm. False when not written.
     bool WriteSrvnLimits();
+    QString PkztWriteQuestion();
+    // "Актуализация на нормата" of the indicator grid: the current
+    // indicator's limits (and a full or base ration's formula terms).
+    bool WritePkzt();
     // "Актуализация на нормата" of the restriction grid.
     bool WriteRestr();
 
 private:
+    void restorePkzt(bool concentrate, bool all);
+    void afterPkztRebuild(bool concentrate);
     RationCompose &c;
     int m_animal;
     QString m_name;

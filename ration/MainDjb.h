@@ -258,6 +258,7 @@ public:
     void NSumRestrClick();
     void NRestoreParamsClick();
     void NOrderAsDBClick();
+    void NRestrPkztClick();
 
     // --- ration session (MainDjbSession.cpp) ----------------------------------
     void connectRationSession();

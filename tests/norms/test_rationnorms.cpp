@@ -96,6 +96,9 @@ private slots:
     void generalRestrictions();
     void parameterDefaults();
     void indicatorsInCatalogueOrder();
+    void indicatorsOfAFullRation();
+    void concentrateRoundTrip_data();
+    void concentrateRoundTrip();
 };
 
 void TestRationNorms::limitsFromTheNorms()
@@ -256,6 +259,114 @@ void TestRationNorms::indicatorsInCatalogueOrder()
     QCOMPARE(r.fx.column(t, "RCPKZT_CODE"), (QList<int>{r.fx.wlaga, r.fx.suho}));
     QCOMPARE(r.fx.column(t, "RCPKZT_ORDER"), (QList<int>{1, 2}));
     QVERIFY(!c.session().DjbChanged);
+    QVERIFY(script.texts().isEmpty());
+}
+
+void TestRationNorms::indicatorsOfAFullRation()
+{
+    DialogScript script;
+    Ration r;
+    const QString p = S("NPKALL_");
+    // Not for full rations, but for base rations and concentrates: balanced
+    // in a full ration; a lower formula, no upper one and no tolerance.
+    const qint32 key = r.fx.db().add(r.fx.dm().NPkAllTable, normRow(p, {{p + "PCODE", r.fx.wlaga},
+                                                                        {p + "ORDER", 3},
+                                                                        {p + "DIM", 1},
+                                                                        {p + "PREC", 2},
+                                                                        {p + "FULL", false},
+                                                                        {p + "OSN", true},
+                                                                        {p + "KNC", true}}));
+    r.fx.db().add(r.fx.dm().NDpndTable, {{"NDPND_NCODE", key},
+                                         {"NDPND_ACODE", ComposeFixture::Animal},
+                                         {"NDPND_ORDER", 1},
+                                         {"NDPND_DCODE", r.fx.wlaga},
+                                         {"NDPND_OCODE", 0},
+                                         {"NDPND_MINMAX", true},
+                                         {"NDPND_MKOEF", ComposeFixture::stored(S("5"))}});
+    RationCompose &c = r.open();
+    RationSession &s = c.session();
+    // The ration's own indicators are thrown away.
+    s.RcPkztTable.first();
+    RationNorms link(c, ComposeFixture::Animal);
+    link.RestorePkzt();
+    Table &t = s.RcPkztTable;
+    QCOMPARE(r.fx.column(t, "RCPKZT_CODE"), (QList<int>{r.fx.wlaga, r.fx.suho}));
+    QCOMPARE(r.fx.column(t, "RCPKZT_ORDER"), (QList<int>{3, 4}));
+    QVERIFY(t.locate(S("RCPKZT_CODE"), r.fx.wlaga));
+    QCOMPARE(t.field(S("RCPKZT_PREC")).asInteger(), 2);
+    QVERIFY(t.field(S("RCPKZT_BALMIN")).asBoolean());
+    QVERIFY(!t.field(S("RCPKZT_BALMAX")).asBoolean());
+    QVERIFY(t.field(S("RCPKZT_PRINT")).asBoolean());
+    QVERIFY(t.locate(S("RCPKZT_CODE"), r.fx.suho));
+    QVERIFY(!t.field(S("RCPKZT_BALMIN")).asBoolean());
+    Table &terms = s.RADpndTable;
+    terms.setFiltered(false);
+    QCOMPARE(terms.recordCount(), 1);
+    terms.first();
+    QCOMPARE(terms.field(S("RADPND_MKOEF")).asString(), S("5"));
+    QVERIFY(s.DjbChanged);
+    QVERIFY(script.texts().isEmpty());
+}
+
+// Concentrate limits per kilogram carry one decimal more than the norm; the
+// write-back takes it off, so write and refresh give the limits back.
+void TestRationNorms::concentrateRoundTrip_data()
+{
+    QTest::addColumn<int>("normPrec");
+    QTest::addColumn<int>("rationPrec");
+    QTest::addColumn<int>("writtenPrec");
+    QTest::newRow("-1") << -1 << 1 << -1;
+    QTest::newRow("0") << 0 << 1 << -1;
+    QTest::newRow("2") << 2 << 3 << 2;
+    QTest::newRow("-2") << -2 << -1 << -1;
+}
+
+void TestRationNorms::concentrateRoundTrip()
+{
+    QFETCH(int, normPrec);
+    QFETCH(int, rationPrec);
+    QFETCH(int, writtenPrec);
+    DialogScript script;
+    ComposeFixture fx;
+    fx.keyIndicators(1);
+    const qint32 ca = fx.indicator(S("КАЛЦИЙ"), S("Ca"), 1, 2);
+    const QString p = S("NPKALL_");
+    fx.db().add(fx.dm().NPkAllTable, normRow(p, {{p + "PCODE", ca},
+                                                 {p + "ORDER", 1},
+                                                 {p + "DIM", 1},
+                                                 {p + "PREC", normPrec},
+                                                 {p + "KMIN", 0.1},
+                                                 {p + "FULL", false},
+                                                 {p + "OSN", false},
+                                                 {p + "KNC", true}}));
+    RationCompose &c = fx.open(RationSession::Concentrate, 0);
+    RationSession &s = c.session();
+    RationNorms link(c, ComposeFixture::Animal, S("Крави"));
+    script.no(); // only the norms for concentrates: no dry-matter row
+    link.RestorePkzt();
+    Table &t = s.RcPkztTable;
+    QCOMPARE(fx.column(t, "RCPKZT_CODE"), QList<int>{ca});
+    t.first();
+    QCOMPARE(t.field(S("RCPKZT_PREC")).asInteger(), rationPrec);
+    QCOMPARE(t.field(S("RCPKZT_KMIN")).asFloat(), 0.1);
+    QVERIFY(t.field(S("RCPKZT_BALMIN")).asBoolean());
+    QVERIFY(!t.field(S("RCPKZT_BALMAX")).asBoolean());
+    setRow(t, {{"RCPKZT_KMIN", 0.15}, {"RCPKZT_KMAX", 0.4}});
+    script.yes();
+    QVERIFY(link.WritePkzt());
+    QCOMPARE(script.texts().size(), 2);
+    db::Table &n = fx.dm().NPkAllTable;
+    n.open();
+    QVERIFY(n.locate(S("NPKALL_PCODE"), ca));
+    QCOMPARE(n.field(S("NPKALL_PREC")).asInteger(), writtenPrec);
+    QCOMPARE(n.field(S("NPKALL_KMAX")).asFloat(), 0.4);
+    QVERIFY(n.field(S("NPKALL_KNC")).asBoolean()); // the flags of a found row stay
+    n.close();
+    setRow(t, {{"RCPKZT_KMIN", QVariant()}, {"RCPKZT_KMAX", 0.9}});
+    link.RepNorm();
+    QCOMPARE(t.field(S("RCPKZT_KMIN")).asFloat(), 0.15);
+    QCOMPARE(t.field(S("RCPKZT_KMAX")).asFloat(), 0.4);
+    QVERIFY(t.field(S("RCPKZT_BALMIN")).asBoolean() && t.field(S("RCPKZT_BALMAX")).asBoolean());
     QVERIFY(script.texts().isEmpty());
 }
 
