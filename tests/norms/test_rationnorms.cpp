@@ -6,6 +6,8 @@
 #include <QTest>
 
 #include "norms/RationNorms.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Session.h"
 #include "ration/ComposeFixture.h"
 
 using db::Table;
@@ -99,6 +101,7 @@ private slots:
     void indicatorsOfAFullRation();
     void concentrateRoundTrip_data();
     void concentrateRoundTrip();
+    void failuresChangeNothing();
 };
 
 void TestRationNorms::limitsFromTheNorms()
@@ -368,6 +371,45 @@ void TestRationNorms::concentrateRoundTrip()
     QCOMPARE(t.field(S("RCPKZT_KMAX")).asFloat(), 0.4);
     QVERIFY(t.field(S("RCPKZT_BALMIN")).asBoolean() && t.field(S("RCPKZT_BALMAX")).asBoolean());
     QVERIFY(script.texts().isEmpty());
+}
+
+// A refresh that fails half-way leaves the ration as it was; a write that
+// fails leaves the norms as they were; the error passes on to the command
+// guard.
+void TestRationNorms::failuresChangeNothing()
+{
+    DialogScript script;
+    Ration r;
+    RationCompose &c = r.open();
+    RationSession &s = c.session();
+    RationNorms link(c, ComposeFixture::Animal, S("Крави"));
+    Table &t = s.RestrTable;
+    QVERIFY(t.locate(S("RESTR_CODE"), 3));
+    setRow(t, {{"RESTR_FMIN", S("7")}, {"RESTR_BMIN", true}});
+    QVERIFY(t.locate(S("RESTR_CODE"), 4));
+    setRow(t, {{"RESTR_FMIN", S("2")}, {"RESTR_BMIN", true}});
+    auto &session = r.fx.db().session();
+    session.execute(QStringLiteral("CREATE TEMP TRIGGER refuse BEFORE UPDATE ON %1 WHEN "
+                                   "NEW.RESTR_CODE = 4 BEGIN SELECT RAISE(ABORT, 'disk full'); END")
+                        .arg(t.tableName()));
+    QVERIFY_THROWS_EXCEPTION(db::DbError, link.RestoreSumRestr());
+    session.execute(QStringLiteral("DROP TRIGGER refuse"));
+    QVERIFY(t.locate(S("RESTR_CODE"), 3));
+    QCOMPARE(t.field(S("RESTR_FMIN")).asString(), S("7"));
+    QVERIFY(t.locate(S("RESTR_CODE"), 4));
+    QCOMPARE(t.field(S("RESTR_FMIN")).asString(), S("2"));
+    QVERIFY(!r.fx.dm().NSumAllTable.active());
+
+    session.execute(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON DNSrAll BEGIN "
+                                   "SELECT RAISE(ABORT, 'disk full'); END"));
+    setRow(r.srvn(r.hay), {{"RCSRVN_MIN", 1.5}});
+    r.srvn(r.hay);
+    script.yes();
+    QVERIFY_THROWS_EXCEPTION(db::DbError, link.WriteSrvnLimits());
+    session.execute(QStringLiteral("DROP TRIGGER refuse"));
+    QCOMPARE(r.stored(r.hay, "NSRALL_MIN").toDouble(), 2.0);
+    QVERIFY(!r.fx.dm().NSrAllTable.active());
+    script.texts();
 }
 
 QTEST_GUILESS_MAIN(TestRationNorms)
