@@ -18,6 +18,7 @@
 
 #include "ration/RationCompose.h"
 #include <algorithm>
+#include <optional>
 
 using db::Field;
 using db::Table;
@@ -331,25 +332,35 @@ QString RationNorms::RestrWriteQuestion()
 
 bool RationNorms::WriteSrvnLimits()
 {
-    RationSession &s = c.session();
-    Table &sv = s.RcSrvnTable;
+    Table &sv = c.session().RcSrvnTable;
     if (!sv.active() || sv.isEmpty() || !Dialogs::confirm(SrvnWriteQuestion()))
         return false;
-    const qint32 code = sv.field(S("RCSRVN_CODE")).asInteger();
     db::Transaction tx;
     CategoryTable n(DM->NSrAllTable, "NSRALL_ACODE", m_animal);
-    Table &t = n.t;
-    t.setIndexFieldNames(S("NSRALL_ORDER"));
+    n.t.setIndexFieldNames(S("NSRALL_ORDER"));
+    int highest = -1;
+    storeSrvn(n.t, highest);
+    tx.commit();
+    return true;
+}
+
+void RationNorms::storeSrvn(Table &t, int &highest)
+{
+    RationSession &s = c.session();
+    Table &sv = s.RcSrvnTable;
+    const qint32 code = sv.field(S("RCSRVN_CODE")).asInteger();
     if (t.locate(S("NSRALL_SCODE"), code)) {
         t.edit();
     } else {
-        int highest = 0;
-        for (t.first(); !t.eof(); t.next())
-            highest = std::max(highest, t.field(S("NSRALL_ORDER")).asInteger());
+        if (highest < 0) {
+            highest = 0;
+            for (t.first(); !t.eof(); t.next())
+                highest = std::max(highest, t.field(S("NSRALL_ORDER")).asInteger());
+        }
         t.append();
         t.field(S("NSRALL_ACODE")).setAsInteger(m_animal);
         t.field(S("NSRALL_SCODE")).setAsInteger(code);
-        t.field(S("NSRALL_ORDER")).setAsInteger(highest + 1);
+        t.field(S("NSRALL_ORDER")).setAsInteger(++highest);
     }
     auto from = [&sv](const char *f) -> const Field & { return sv.field(S("RCSRVN_") + S(f)); };
     auto to = [&t](const char *f) -> Field & { return t.field(S("NSRALL_") + S(f)); };
@@ -376,8 +387,6 @@ bool RationNorms::WriteSrvnLimits()
         }
     }
     t.post();
-    tx.commit();
-    return true;
 }
 
 bool RationNorms::WriteRestr()
@@ -387,10 +396,17 @@ bool RationNorms::WriteRestr()
     if (s.DjbKind == RationSession::Concentrate || !r.active() || r.isEmpty() ||
         !Dialogs::confirm(RestrWriteQuestion()))
         return false;
-    const qint32 group = r.field(S("RESTR_CODE")).asInteger();
     db::Transaction tx;
     CategoryTable n(DM->NSumAllTable, "NSUMALL_ACODE", m_animal);
-    Table &t = n.t;
+    storeRestr(n.t);
+    tx.commit();
+    return true;
+}
+
+void RationNorms::storeRestr(Table &t)
+{
+    Table &r = c.session().RestrTable;
+    const qint32 group = r.field(S("RESTR_CODE")).asInteger();
     if (t.locate(S("NSUMALL_VIDCODE"), group)) {
         t.edit();
     } else {
@@ -401,8 +417,6 @@ bool RationNorms::WriteRestr()
     storeFormula(t.field(S("NSUMALL_FMIN")), r.field(S("RESTR_FMIN")).asString());
     storeFormula(t.field(S("NSUMALL_FMAX")), r.field(S("RESTR_FMAX")).asString());
     t.post();
-    tx.commit();
-    return true;
 }
 
 // ---- indicators ------------------------------------------------------------------
@@ -660,26 +674,43 @@ bool RationNorms::WritePkzt()
     Table &pk = s.RcPkztTable;
     if (!pk.active() || pk.isEmpty() || !Dialogs::confirm(PkztWriteQuestion()))
         return false;
-    const bool concentrate = s.DjbKind == RationSession::Concentrate;
-    const qint32 code = pk.field(S("RCPKZT_CODE")).asInteger();
     db::Transaction tx;
     CategoryTable n(DM->NPkAllTable, "NPKALL_ACODE", m_animal);
-    Table &t = n.t;
+    std::optional<CategoryTable> d;
+    if (s.DjbKind != RationSession::Concentrate)
+        d.emplace(DM->NDpndTable, "NDPND_ACODE", m_animal);
+    int highest = -1;
+    storePkzt(n.t, d ? &d->t : nullptr, highest, false, true);
+    tx.commit();
+    return true;
+}
+
+void RationNorms::storePkzt(Table &t, Table *dpnd, int &highest, bool withOrder,
+                            bool dropStaleTerms)
+{
+    RationSession &s = c.session();
+    Table &pk = s.RcPkztTable;
+    const bool concentrate = s.DjbKind == RationSession::Concentrate;
+    const qint32 code = pk.field(S("RCPKZT_CODE")).asInteger();
     const bool balanced =
         pk.field(S("RCPKZT_BALMIN")).asBoolean() || pk.field(S("RCPKZT_BALMAX")).asBoolean();
     if (t.locate(S("NPKALL_PCODE"), code)) {
         t.edit();
     } else {
-        int highest = 0;
-        for (t.first(); !t.eof(); t.next())
-            highest = std::max(highest, t.field(S("NPKALL_ORDER")).asInteger());
+        if (highest < 0) {
+            highest = 0;
+            for (t.first(); !t.eof(); t.next())
+                highest = std::max(highest, t.field(S("NPKALL_ORDER")).asInteger());
+        }
         t.append();
         t.field(S("NPKALL_ACODE")).setAsInteger(m_animal);
         t.field(S("NPKALL_PCODE")).setAsInteger(code);
-        t.field(S("NPKALL_ORDER")).setAsInteger(highest + 1);
+        t.field(S("NPKALL_ORDER")).setAsInteger(++highest);
         t.field(S("NPKALL_FULL")).setAsBoolean(balanced);
         t.field(concentrate ? S("NPKALL_KNC") : S("NPKALL_OSN")).setAsBoolean(balanced);
     }
+    if (withOrder)
+        t.field(S("NPKALL_ORDER")).setValue(pk.field(S("RCPKZT_ORDER")).value());
     copyOrClear(t.field(S("NPKALL_DIM")), pk.field(S("RCPKZT_DIM")));
     const int prec = pk.field(S("RCPKZT_PREC")).asInteger();
     t.field(S("NPKALL_PREC")).setAsInteger(concentrate ? normPrecisionOfConcentrate(prec) : prec);
@@ -691,7 +722,7 @@ bool RationNorms::WritePkzt()
             copyOrClear(t.field(S("NPKALL_") + S(f)), pk.field(S("RCPKZT_") + S(f)));
     }
     t.post();
-    if (!concentrate) {
+    if (dpnd) {
         const qint32 key = t.field(S("NPKALL_KEY")).asInteger();
         // The ration's terms of the indicator, by (determining indicator, side).
         struct Term {
@@ -714,14 +745,13 @@ bool RationNorms::WritePkzt()
                                terms.field(S("RADPND_MKOEF")).asString()};
         terms.setFiltered(filtered);
         terms.refresh();
-        CategoryTable d(DM->NDpndTable, "NDPND_ACODE", m_animal);
-        Table &nd = d.t;
+        Table &nd = *dpnd;
         auto same = [&nd](const Term &r) {
             return nd.field(S("NDPND_OCODE")).asInteger() == r.ocode &&
                    nd.field(S("NDPND_MINMAX")).asBoolean() == r.minmax;
         };
         for (nd.first(); !nd.eof();) {
-            if (nd.field(S("NDPND_DCODE")).asInteger() == code &&
+            if (dropStaleTerms && nd.field(S("NDPND_DCODE")).asInteger() == code &&
                 std::none_of(ration.begin(), ration.end(), same))
                 nd.deleteRecord();
             else
@@ -751,6 +781,105 @@ bool RationNorms::WritePkzt()
             nd.post();
         }
     }
+}
+
+// ---- the whole norm ----------------------------------------------------------------
+
+QString RationNorms::WholeNormQuestion(const QString &categoryName)
+{
+    return question({QStringLiteral("При актуализиране на нормата, записаните"),
+                     QStringLiteral("норми за показателите,"),
+                     QStringLiteral("ограничения за суровините,"),
+                     QStringLiteral("общи ограничения за сухото вещество"),
+                     QStringLiteral("за категорията ") + categoryName.toUpper(),
+                     QStringLiteral("ако бъдат посочени в следващия чек-лист,"),
+                     QStringLiteral("ще бъдат заменени с тези от текущата дажба.")});
+}
+
+bool RationNorms::WriteWholeNorm(
+    const std::function<bool(bool offerRestr, bool &pkzt, bool &restr, bool &srvn)> &chooseParts)
+{
+    if (!Dialogs::confirm(WholeNormQuestion(m_name)))
+        return false;
+    const bool offerRestr = c.session().DjbKind != RationSession::Concentrate;
+    bool pkzt = true, restr = offerRestr, srvn = false;
+    if (!chooseParts || !chooseParts(offerRestr, pkzt, restr, srvn))
+        return false;
+    WriteParts(pkzt, restr && offerRestr, srvn);
+    return pkzt || (restr && offerRestr) || srvn;
+}
+
+void RationNorms::WriteParts(bool pkzt, bool restr, bool srvn)
+{
+    RationSession &s = c.session();
+    const bool concentrate = s.DjbKind == RationSession::Concentrate;
+    db::Transaction tx;
+    // Each pass walks a working table and returns to the row that was current.
+    auto walk = [](Table &t, const char *codeField, const std::function<void()> &each) {
+        if (!t.active() || t.isEmpty())
+            return;
+        const qint32 here = t.field(S(codeField)).asInteger();
+        t.disableControls();
+        struct Back {
+            Table &t;
+            const char *f;
+            qint32 here;
+            ~Back()
+            {
+                t.locate(S(f), here);
+                t.enableControls();
+            }
+        } back{t, codeField, here};
+        for (t.first(); !t.eof(); t.next())
+            each();
+    };
+    if (restr && !concentrate) {
+        CategoryTable n(DM->NSumAllTable, "NSUMALL_ACODE", m_animal);
+        walk(s.RestrTable, "RESTR_CODE", [&] { storeRestr(n.t); });
+    }
+    if (pkzt) {
+        CategoryTable n(DM->NPkAllTable, "NPKALL_ACODE", m_animal);
+        std::optional<CategoryTable> d;
+        if (!concentrate)
+            d.emplace(DM->NDpndTable, "NDPND_ACODE", m_animal);
+        Table &pk = s.RcPkztTable;
+        if (s.DjbKind == RationSession::FullRation) {
+            // A full ration's norm is the ration's: indicators and terms the
+            // ration does not have go.
+            QSet<qint32> codes;
+            for (pk.first(); !pk.eof(); pk.next())
+                codes.insert(pk.field(S("RCPKZT_CODE")).asInteger());
+            QSet<QString> terms;
+            Table &rt = s.RADpndTable;
+            const bool filtered = rt.filtered();
+            rt.setFiltered(false);
+            for (rt.first(); !rt.eof(); rt.next())
+                terms.insert(QStringLiteral("%1/%2/%3")
+                                 .arg(rt.field(S("RADPND_DCODE")).asInteger())
+                                 .arg(rt.field(S("RADPND_OCODE")).asInteger())
+                                 .arg(int(rt.field(S("RADPND_MINMAX")).asBoolean())));
+            rt.setFiltered(filtered);
+            rt.refresh();
+            for (n.t.first(); !n.t.eof();)
+                codes.contains(n.t.field(S("NPKALL_PCODE")).asInteger()) ? n.t.next()
+                                                                         : n.t.deleteRecord();
+            Table &nd = d->t;
+            for (nd.first(); !nd.eof();)
+                terms.contains(QStringLiteral("%1/%2/%3")
+                                   .arg(nd.field(S("NDPND_DCODE")).asInteger())
+                                   .arg(nd.field(S("NDPND_OCODE")).asInteger())
+                                   .arg(int(nd.field(S("NDPND_MINMAX")).asBoolean())))
+                    ? nd.next()
+                    : nd.deleteRecord();
+        }
+        int highest = -1;
+        walk(pk, "RCPKZT_CODE", [&] { storePkzt(n.t, d ? &d->t : nullptr, highest, true, false); });
+    }
+    if (srvn) {
+        CategoryTable n(DM->NSrAllTable, "NSRALL_ACODE", m_animal);
+        n.t.setIndexFieldNames(S("NSRALL_ORDER"));
+        int highest = -1;
+        walk(s.RcSrvnTable, "RCSRVN_CODE", [&] { storeSrvn(n.t, highest); });
+    }
     tx.commit();
-    return true;
 }

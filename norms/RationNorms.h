@@ -11,7 +11,12 @@
 
 #include <QString>
 
+#include <functional>
+
 class RationCompose;
+namespace db {
+class Table;
+}
 
 class RationNorms {
 public:
@@ -52,8 +57,20 @@ public:
     bool WritePkzt();
     // "Актуализация на нормата" of the restriction grid.
     bool WriteRestr();
+    // "Актуализиране на НОРМАТА": the question, then the parts chosen in the
+    // checklist (chooseParts gets whether the general restrictions are
+    // offered and returns false for "Отказ"). False when nothing was written.
+    static QString WholeNormQuestion(const QString &categoryName);
+    bool WriteWholeNorm(const std::function<bool(bool offerRestr, bool &pkzt, bool &restr,
+                                                 bool &srvn)> &chooseParts);
+    // The chosen parts of the whole norm, without questions.
+    void WriteParts(bool pkzt, bool restr, bool srvn);
 
 private:
+    void storeSrvn(db::Table &t, int &highest);
+    void storeRestr(db::Table &t);
+    void storePkzt(db::Table &t, db::Table *dpnd, int &highest, bool withOrder,
+                   bool dropStaleTerms);
     void restorePkzt(bool concentrate, bool all);
     void afterPkztRebuild(bool concentrate);
     RationCompose &c;

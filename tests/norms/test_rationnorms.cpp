@@ -102,6 +102,7 @@ private slots:
     void concentrateRoundTrip_data();
     void concentrateRoundTrip();
     void failuresChangeNothing();
+    void wholeNorm();
 };
 
 void TestRationNorms::limitsFromTheNorms()
@@ -410,6 +411,60 @@ void TestRationNorms::failuresChangeNothing()
     QCOMPARE(r.stored(r.hay, "NSRALL_MIN").toDouble(), 2.0);
     QVERIFY(!r.fx.dm().NSrAllTable.active());
     script.texts();
+}
+
+void TestRationNorms::wholeNorm()
+{
+    DialogScript script;
+    Ration r;
+    // An indicator norm the full ration does not have goes with the update.
+    const QString p = S("NPKALL_");
+    r.fx.db().add(r.fx.dm().NPkAllTable, normRow(p, {{p + "PCODE", r.fx.wlaga},
+                                                     {p + "ORDER", 1},
+                                                     {p + "DIM", 1},
+                                                     {p + "PREC", 1},
+                                                     {p + "FULL", true},
+                                                     {p + "OSN", true},
+                                                     {p + "KNC", false}}));
+    RationCompose &c = r.open();
+    RationSession &s = c.session();
+    RationNorms link(c, ComposeFixture::Animal, S("Крави"));
+    Table &pk = s.RcPkztTable;
+    QVERIFY(pk.locate(S("RCPKZT_CODE"), r.fx.wlaga));
+    pk.deleteRecord();
+    setRow(r.srvn(r.hay), {{"RCSRVN_MIN", 1.25}, {"RCSRVN_MINSU", QVariant()}});
+    QVERIFY(s.RestrTable.locate(S("RESTR_CODE"), 4));
+    setRow(s.RestrTable, {{"RESTR_FMIN", S("2")}});
+    const auto before = r.fx.db().count(S("DNSrAll"), S("NSRALL_ACODE"), ComposeFixture::Animal);
+    // "Отказ" in the checklist writes nothing.
+    script.yes();
+    bool offered = false;
+    QVERIFY(!link.WriteWholeNorm([&](bool offerRestr, bool &, bool &, bool &) {
+        offered = offerRestr;
+        return false;
+    }));
+    QVERIFY(offered);
+    const QStringList asked = script.texts();
+    QCOMPARE(asked.size(), 1);
+    QVERIFY(asked[0].contains(QStringLiteral("за категорията КРАВИ\nако бъдат посочени")));
+    QCOMPARE(r.stored(r.hay, "NSRALL_MIN").toDouble(), 2.0);
+    // Every part.
+    script.yes();
+    QVERIFY(link.WriteWholeNorm([](bool, bool &pkzt, bool &restr, bool &srvn) {
+        pkzt = restr = srvn = true;
+        return true;
+    }));
+    script.texts();
+    QCOMPARE(r.fx.db().count(S("DNPkAll"), S("NPKALL_ACODE"), ComposeFixture::Animal),
+             pk.recordCount());
+    QCOMPARE(r.fx.db().count(S("DNPkAll"), S("NPKALL_PCODE"), r.fx.wlaga), 0);
+    QCOMPARE(r.fx.db().count(S("DNPkAll"), S("NPKALL_PCODE"), r.fx.suho), 1);
+    QCOMPARE(r.stored(r.hay, "NSRALL_MIN").toDouble(), 1.25);
+    QCOMPARE(r.stored(r.free, "NSRALL_ORDER").toInt(), 5);
+    QCOMPARE(r.fx.db().count(S("DNSrAll"), S("NSRALL_ACODE"), ComposeFixture::Animal), before + 1);
+    QCOMPARE(r.fx.db().count(S("DNSumAll"), S("NSUMALL_ACODE"), ComposeFixture::Animal), 2);
+    // The ration is not changed by writing its norm.
+    QVERIFY(!s.DjbChanged);
 }
 
 QTEST_GUILESS_MAIN(TestRationNorms)
