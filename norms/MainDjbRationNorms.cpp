@@ -4,10 +4,14 @@
 #include <QAction>
 #include <QTreeWidgetItem>
 
+#include "norms/Actual.h"
 #include "norms/RationNorms.h"
+#include "platform/ui/Modal.h"
+
 #include "platform/ui/TreeView.h"
 #include "ration/MainDjb.h"
 #include "ration/RationCompose.h"
+#include <QCheckBox>
 
 void TDAJBIFORM::connectRationNorms()
 {
@@ -16,7 +20,8 @@ void TDAJBIFORM::connectRationNorms()
         {"NSumRestr", &TDAJBIFORM::NSumRestrClick},
         {"NRestoreParams", &TDAJBIFORM::NRestoreParamsClick},
         {"NOrderAsDB", &TDAJBIFORM::NOrderAsDBClick},
-        {"NRestrPkzt", &TDAJBIFORM::NRestrPkztClick}};
+        {"NRestrPkzt", &TDAJBIFORM::NRestrPkztClick},
+        {"NSaveAsNorm", &TDAJBIFORM::NSaveAsNormClick}};
     for (const auto &[name, handler] : commands)
         if (QAction *a = item(QString::fromLatin1(name)))
             onCommand(a, &QAction::triggered, handler);
@@ -65,4 +70,23 @@ void TDAJBIFORM::NRestrPkztClick()
         return;
     RationCompose c(*Session, composeHost());
     RationNorms(c, animalCode(node), node->text(0)).RestorePkzt();
+}
+
+void TDAJBIFORM::NSaveAsNormClick()
+{
+    QTreeWidgetItem *node = AnimalTree->currentItem();
+    if (!Session->rationOpen() || !node)
+        return;
+    RationCompose c(*Session, composeHost());
+    RationNorms(c, animalCode(node), node->text(0))
+        .WriteWholeNorm([this](bool offerRestr, bool &pkzt, bool &restr, bool &srvn) {
+            TActualForm form(this);
+            form.CRestr->setVisible(offerRestr);
+            if (Modal::run(&form) != QDialog::Accepted)
+                return false;
+            pkzt = form.CNormPkzt->isChecked();
+            restr = offerRestr && form.CRestr->isChecked();
+            srvn = form.CNormSrvn->isChecked();
+            return true;
+        });
 }

@@ -259,6 +259,7 @@ public:
     void NRestoreParamsClick();
     void NOrderAsDBClick();
     void NRestrPkztClick();
+    void NSaveAsNormClick();
 
     // --- ration session (MainDjbSession.cpp) ----------------------------------
     void connectRationSession();

@@ -14,11 +14,13 @@
 #include "common/DialogScript.h"
 #include "core/IZP.h"
 #include "documents/WdtPrint.h"
+#include "norms/Actual.h"
 #include "norms/NormFixture.h"
 #include "norms/NormNew.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/Modal.h"
 #include "platform/ui/StringGrid.h"
+#include <QCheckBox>
 
 namespace {
 
@@ -63,6 +65,7 @@ private slots:
     void parameterGroupMove();
     void printedNorms();
     void viewsAndBan();
+    void actualChecklist();
 };
 
 void TestNormForm::closeQuestion_data()
@@ -424,6 +427,23 @@ void TestNormForm::viewsAndBan()
     emit form->NormSPopup->aboutToShow();
     QVERIFY(form->NNoPrep->isChecked());
     form->Norms().NormChanged = false;
+}
+
+// The checklist of the whole-norm update: its defaults, and without the
+// general restrictions (a concentrate) the next box moves up.
+void TestNormForm::actualChecklist()
+{
+    TActualForm form;
+    QCOMPARE(form.windowTitle(), QStringLiteral("Актуализиране на норми"));
+    QVERIFY(form.CNormPkzt->isChecked() && form.CRestr->isChecked());
+    QVERIFY(!form.CNormSrvn->isChecked());
+    QCOMPARE(form.CRestr->y(), form.CNormPkzt->y() + form.CNormPkzt->height() + 5);
+    const int tall = form.height();
+    form.CRestr->setVisible(false);
+    form.LayoutActualForm();
+    QCOMPARE(form.CNormSrvn->y(), form.CNormPkzt->y() + form.CNormPkzt->height() + 5);
+    QVERIFY(form.height() < tall);
+    QVERIFY(form.YesBtn->x() > 0 && form.CncBtn->x() > form.YesBtn->x() + form.YesBtn->width());
 }
 
 QTEST_MAIN(TestNormForm)
