@@ -21,7 +21,8 @@ void TDAJBIFORM::connectRationNorms()
         {"NRestoreParams", &TDAJBIFORM::NRestoreParamsClick},
         {"NOrderAsDB", &TDAJBIFORM::NOrderAsDBClick},
         {"NRestrPkzt", &TDAJBIFORM::NRestrPkztClick},
-        {"NSaveAsNorm", &TDAJBIFORM::NSaveAsNormClick}};
+        {"NSaveAsNorm", &TDAJBIFORM::NSaveAsNormClick},
+        {"NHrStBD", &TDAJBIFORM::NHrStBDClick}};
     for (const auto &[name, handler] : commands)
         if (QAction *a = item(QString::fromLatin1(name)))
             onCommand(a, &QAction::triggered, handler);
@@ -89,4 +90,13 @@ void TDAJBIFORM::NSaveAsNormClick()
             srvn = form.CNormSrvn->isChecked();
             return true;
         });
+}
+
+void TDAJBIFORM::NHrStBDClick()
+{
+    QTreeWidgetItem *node = AnimalTree->currentItem();
+    if (!Session->rationOpen() || !node)
+        return;
+    RationCompose c(*Session, composeHost());
+    RationNorms(c, animalCode(node), node->text(0)).RestoreNutritiveValues(true);
 }

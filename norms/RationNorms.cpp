@@ -154,6 +154,42 @@ void RationNorms::RestoreSrvnLimits(bool all)
     s.DjbChanged = true;
 }
 
+void RationNorms::RestoreNutritiveValues(bool all)
+{
+    RationSession &s = c.session();
+    Table &sv = s.RcSrvnTable;
+    if (!sv.active() || sv.isEmpty() || !s.matrix())
+        return;
+    Hourglass hourglass;
+    inTransaction({&sv, &s.RcPkztTable, &s.ROsnKncTable}, [&] {
+        c.openPutTables(m_animal);
+        struct Close {
+            RationCompose &c;
+            ~Close() { c.closePutTables(); }
+        } close{c};
+        qint32 srvn = 0, pkzt = 0;
+        c.FreezeSrvn(srvn, RationSession::CalcCatalogue);
+        c.FreezePkzt(pkzt, RationSession::CalcCatalogue);
+        bool formulas = false;
+        auto one = [&] {
+            bool placed = false;
+            c.PutSrvnInRation(s.DjbKind, m_animal, sv.field(S("RCSRVN_CODE")).asInteger(), false,
+                              false, true, false, false, false, true, true, 255, placed, formulas);
+        };
+        if (all) {
+            for (sv.first(); !sv.eof(); sv.next())
+                one();
+        } else {
+            one();
+        }
+        c.CalcDjbTotals();
+        c.CalcDjbPkzt();
+        c.ThawSrvn(srvn);
+        c.ThawPkzt(pkzt);
+    });
+    s.DjbChanged = true;
+}
+
 void RationNorms::RestoreSumRestr()
 {
     RationSession &s = c.session();

@@ -26,6 +26,10 @@ public:
     // current one from the norms; a raw material without a norm row keeps
     // its limits.
     void RestoreSrvnLimits(bool all);
+    // "Хранителна стойност на суровините от БД" (all) and "Хранителна
+    // стойност от базата данни" (the current raw material): the nutritive
+    // values taken again from the catalogue, then the totals and indicators.
+    void RestoreNutritiveValues(bool all);
     // "Общи ограничения от БД": every general restriction; a group without a
     // norm row loses its formulas, values and balancing marks.
     void RestoreSumRestr();

@@ -260,6 +260,7 @@ public:
     void NOrderAsDBClick();
     void NRestrPkztClick();
     void NSaveAsNormClick();
+    void NHrStBDClick();
 
     // --- ration session (MainDjbSession.cpp) ----------------------------------
     void connectRationSession();

@@ -9,6 +9,7 @@
 #include "platform/db/DbError.h"
 #include "platform/db/Session.h"
 #include "ration/ComposeFixture.h"
+#include "ration/RationMatrix.h"
 
 using db::Table;
 
@@ -103,6 +104,7 @@ private slots:
     void concentrateRoundTrip();
     void failuresChangeNothing();
     void wholeNorm();
+    void nutritiveValues();
 };
 
 void TestRationNorms::limitsFromTheNorms()
@@ -465,6 +467,35 @@ void TestRationNorms::wholeNorm()
     QCOMPARE(r.fx.db().count(S("DNSumAll"), S("NSUMALL_ACODE"), ComposeFixture::Animal), 2);
     // The ration is not changed by writing its norm.
     QVERIFY(!s.DjbChanged);
+}
+
+void TestRationNorms::nutritiveValues()
+{
+    DialogScript script;
+    Ration r;
+    RationCompose &c = r.open();
+    RationSession &s = c.session();
+    RationMatrix &m = *s.matrix();
+    const int col = m.colOf(r.fx.suho);
+    QVERIFY(col > 0);
+    QCOMPARE(m.value(col, m.rowOf(r.hay)), 80.0);
+    // The catalogue changed since the ingredient was put in.
+    db::Table &h = r.fx.dm().HrStTable;
+    for (auto [code, v] : {std::pair{r.fx.suho, 85}, std::pair{r.fx.wlaga, 15}})
+        r.fx.db().session().execute(
+            QStringLiteral(
+                "UPDATE DHrSt SET HRST_STOIN = %3 WHERE HRST_SRVN = %1 AND HRST_PKZT = %2")
+                .arg(r.hay)
+                .arg(code)
+                .arg(v));
+    Q_UNUSED(h)
+    setRow(r.srvn(r.hay), {{"RCSRVN_MIN", 1.0}});
+    RationNorms(c, ComposeFixture::Animal).RestoreNutritiveValues(true);
+    QCOMPARE(m.value(col, m.rowOf(r.hay)), 85.0);
+    // Limits are not touched.
+    QCOMPARE(r.limit(r.hay, "RCSRVN_MIN").toDouble(), 1.0);
+    QVERIFY(s.DjbChanged);
+    QVERIFY(script.texts().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestRationNorms)
