@@ -183,8 +183,12 @@ NormEditor::NormEditor()
     auto changed = [this](Table &) { NormChanged = true; };
     NrPkztTable.afterPost = changed;
     NADpndTable.afterPost = changed;
-    NrSrvnTable.afterPost = changed;
-    NRestrTable.afterPost = changed;
+    NrSrvnTable.beforePost = [this](Table &t) { srvnBeforePost(t); };
+    NrSrvnTable.afterPost = [this](Table &t) { srvnAfterPost(t); };
+    NrSrvnTable.afterCancel = [this](Table &t) { srvnAfterCancel(t); };
+    NRestrTable.beforePost = [this](Table &t) { restrBeforePost(t); };
+    NRestrTable.afterPost = [this](Table &t) { restrAfterPost(t); };
+    NRestrTable.afterCancel = [this](Table &t) { restrAfterCancel(t); };
     DParamTable.afterPost = changed;
     PkztGrid.table = &NrPkztTable;
     DpndGrid.table = &LDpndTable;
@@ -204,9 +208,10 @@ void NormEditor::RefreshCatalogue()
     m_srvnNames.clear();
     auto session = db::Session::current();
     {
-        db::Statement st(session.get(),
-                         QStringLiteral("SELECT \"PKZT_CODE ID\", PKZT_NAME, PKZT_OZN, PKZT_DIM, "
-                                        "PKZT_DDIM, PKZT_PREC, PKZT_TOWARD FROM DPkzt"));
+        db::Statement st(
+            session.get(),
+            QStringLiteral("SELECT \"PKZT_CODE ID\", PKZT_NAME, PKZT_OZN, PKZT_DIM, "
+                           "PKZT_DDIM, PKZT_PREC, PKZT_TOWARD, PKZT_ORDER FROM DPkzt"));
         while (st.step()) {
             Indicator i;
             i.name = st.text(1);
@@ -215,6 +220,7 @@ void NormEditor::RefreshCatalogue()
             i.ddim = st.value(4).toInt();
             i.prec = st.value(5).toInt();
             i.toward = st.isNull(6) ? QVariant() : QVariant(st.value(6).toInt());
+            i.order = st.value(7).toInt();
             m_indicators.insert(int(st.int64(0)), i);
         }
     }

@@ -76,7 +76,7 @@ public:
     // ---- catalogue look-ups (cached; Refresh after the catalogue changed)
     struct Indicator {
         QString name, ozn;
-        int dim = 0, ddim = 0, prec = 0;
+        int dim = 0, ddim = 0, prec = 0, order = 0;
         QVariant toward;
     };
     const Indicator *indicator(int code) const;
@@ -144,6 +144,45 @@ public:
     // false when it cannot be computed.
     bool EvaluateFormula(const QString &text, double &result);
 
+    // ---- raw-material page
+    // Which limit columns were typed into since the last post or cancel.
+    bool EditedKLimit = false, EditedMin = false, EditedMax = false, EditedMinSu = false,
+         EditedMaxSu = false;
+    // A formula's text when its edit began; NoFormulaEdit outside an edit.
+    static const QString NoFormulaEdit;
+    QString OldFMin = NoFormulaEdit, OldFMax = NoFormulaEdit;
+    QString OldRestrFMin = NoFormulaEdit, OldRestrFMax = NoFormulaEdit;
+    QString FormulaError;
+    // Whether a column of the current raw-material row can be typed into.
+    bool SrvnCellEditable(const QString &field);
+    // A key typed into a limit column of the row in edit: sets its flag.
+    void MarkSrvnEdited(const QString &field);
+    // Starts the edit of the current row's dry-matter formula.
+    void BeginSrvnFormula(bool minimum);
+    // Keeps a row's bounds in one basis (as fed or dry matter); with askBan
+    // a zero maximum offers the ban in concentrates.
+    void ReconcileSrvnLimits(bool minEdited, bool maxEdited, bool minSuEdited, bool maxSuEdited,
+                             bool askBan);
+    // "Не се препоръчва": the raw material is not recommended for the category.
+    void NNoPrepClick();
+    // The item's check mark and enabled state for the current row.
+    bool NoPrepChecked(bool *enabled = nullptr);
+    // Starts the edit of a group limit formula.
+    void BeginRestrFormula(bool minimum);
+    // The norm view's check of a raw-material or group formula; false with
+    // the message in FormulaError.
+    bool CheckSrvnFormula(const QString &text);
+
+    // "Подреждане като в БД": the indicator norms in the catalogue's order,
+    // numbered 1..n; an indicator missing from the catalogue keeps its number
+    // for the sort.
+    void NAsDBClick();
+    // The print of the norms: its title and the notes block ("ЗАБЕЛЕЖКИ:",
+    // each noted raw material's name in upper case and its note's lines
+    // indented by four blanks; empty when no raw material has a note).
+    QString PrintTitle() const;
+    QStringList PrintNotes();
+
     // ---- moves (the grids are given by the window; a table alone will do)
     CutPasteGrid PkztGrid, DpndGrid, ParamGrid;
     std::function<void()> LockForMove, UnlockAfterMove;
@@ -163,6 +202,13 @@ private:
     void calcLDpnd(db::Table &t);
     void calcSrvn(db::Table &t);
     void calcRestr(db::Table &t);
+    void srvnBeforePost(db::Table &t);
+    void srvnAfterPost(db::Table &t);
+    void srvnAfterCancel(db::Table &t);
+    void restrBeforePost(db::Table &t);
+    void restrAfterPost(db::Table &t);
+    void restrAfterCancel(db::Table &t);
+    void setSrvn(const std::function<void(db::Table &)> &change);
     void rebuildPkztList();
     QString boundText(int code, bool minimum);
     void appendPkztEntry(int code, const QString &ozn);

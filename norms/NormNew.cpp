@@ -147,6 +147,7 @@ TNormForm::TNormForm(QWidget *parent) : QDialog(parent), m_norms(std::make_uniqu
         else
             UnlockSrvnPage();
     };
+    buildSrvnCommands();
     n.Create();
     if (!SettingsFolder.isEmpty())
         for (const auto &[g, name] : layoutFiles())

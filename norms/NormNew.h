@@ -76,6 +76,20 @@ public:
     void NEPkztBDClick();
     void NEParamDBClick();
     void ChangeNormUnit(QAction *item);
+    // The views for rations and for concentrates of both pages.
+    void NDevedClick();
+    void NKoncClick();
+    void NSDevedClick();
+    void NSKoncClick();
+    void NAsDBClick();
+    // The raw-material page's pop-up commands and the group limit formulas.
+    void NSFormMinClick();
+    void NSFormMaxClick();
+    void NNoPrepClick();
+    void NRestrMinClick();
+    void NRestrMaxClick();
+    // The whole norm of the category: 1 the preview, 2 printed at once.
+    void PrintNorms(int mode);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -87,6 +101,9 @@ private:
     void buildRawMaterialPage(QWidget *page);
     void buildParamPanel(QWidget *panel);
     void buildMenus();
+    void buildSrvnCommands();
+    void showViewColumns(DBGrid *g, const QStringList &shown, const QStringList &hidden,
+                         bool onlyShown);
     void refreshFormulaLabels();
     void refreshGrids();
     // The grids' layout files in the settings folder.
@@ -119,7 +136,7 @@ public:
     QPushButton *BSave = nullptr, *BCancel = nullptr;
     QToolButton *SBEdit = nullptr, *CutSpeedButton = nullptr;
     QMenu *FullPopup = nullptr, *DpndPopup = nullptr, *CutPastePopup = nullptr, *PkztDim = nullptr,
-          *PlusMinus = nullptr, *OprPopup = nullptr;
+          *PlusMinus = nullptr, *OprPopup = nullptr, *NormSPopup = nullptr, *RestrPopup = nullptr;
     QAction *NPExit = nullptr, *NSExit = nullptr, *NDeved = nullptr, *NKonc = nullptr,
-            *NSDeved = nullptr, *NSKonc = nullptr;
+            *NSDeved = nullptr, *NSKonc = nullptr, *NNoPrep = nullptr;
 };

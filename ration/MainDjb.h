@@ -371,6 +371,15 @@ public:
     void NPasteNormClick();
     void MarkNormCopy(bool pkzt, bool srvn, bool restr, bool params);
     void ClearNormCopy();
+    // The ration's limits refreshed from its category's norms (norms/).
+    void connectRationNorms();
+    void NRestrDBClick();
+    void NSumRestrClick();
+    void NRestoreParamsClick();
+    void NOrderAsDBClick();
+    void NRestrPkztClick();
+    void NSaveAsNormClick();
+    void NHrStBDClick();
 
     // --- saving the ration (MainDjbSave.cpp) -----------------------------------
     // Installs the ration saver and connects the save commands, the group

@@ -137,6 +137,9 @@ public:
     std::optional<double> evaluate(const QString &formula);
 
     // The totals line as last written.
+    // Fills the totals line's captions (LKol, LCena, LOst) and hands them
+    // to the host.
+    void placeTotalsLine();
     QString LKol, LCena;
     std::optional<QString> LOst;
     // The layout chosen for the last new full ration (0 when not asked).
@@ -161,7 +164,6 @@ private:
     void copyTerms(db::Table &src, const QString &prefix);
     void addRestrRows();
     void checkBalancingFlags(quint8 kind);
-    void placeTotalsLine();
     int matrixView() const { return m_host.matrixView ? m_host.matrixView() : 0; }
     double dmAmountFactor() const;
     double dmCell(qint32 srvnCode) const;

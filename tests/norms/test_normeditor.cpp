@@ -57,6 +57,7 @@ private slots:
     void unitChange_data();
     void unitChange();
     void copyOfRestrictionsOnly();
+    void copyAllGivesIdenticalNorms();
     void failedSaveLeavesTables();
 };
 
@@ -691,6 +692,59 @@ void TestNormEditor::copyOfRestrictionsOnly()
     QCOMPARE(n.f.count(S("DNORMZBL"), S("NORMZBL_ACODE"), n.calf), 1);
     QCOMPARE(n.f.count(S("DNPARAM"), S("NPARAM_ACODE"), n.calf), 1);
     QCOMPARE(n.f.count(S("DNPkAll"), S("NPKALL_ACODE"), n.calf), 1);
+}
+
+// Copying every part of a category's norms gives the target the same norm rows
+// under its own category code, its formula terms tied to its own rows.
+void TestNormEditor::copyAllGivesIdenticalNorms()
+{
+    NormFixture n;
+    n.storeCowNorms();
+    auto e = std::make_unique<NormEditor>();
+    e->AnimalCode = n.calf;
+    e->CopyFromAnimal = n.cow;
+    e->CopyPkzt = e->CopySrvn = e->CopyRestr = e->CopyParams = true;
+    e->Create();
+    e->FillNormSrvn(n.srvn);
+    e->LoadForShow();
+    const QStringList queries{
+        S("SELECT NPKALL_ORDER, NPKALL_PCODE, NPKALL_DIM, NPKALL_PREC, NPKALL_OSN, NPKALL_KNC, "
+          "NPKALL_FULL, NPKALL_MINUS, NPKALL_PLUS, NPKALL_TOWARD, NPKALL_KMIN, NPKALL_KMAX FROM "
+          "DNPkAll WHERE NPKALL_ACODE = ?1 ORDER BY NPKALL_PCODE"),
+        S("SELECT NDPND_ORDER, NDPND_DCODE, NDPND_OCODE, NDPND_DDIM, NDPND_ODIM, NDPND_MINMAX, "
+          "NDPND_MKOEF FROM DNDPND WHERE NDPND_ACODE = ?1 ORDER BY NDPND_DCODE, NDPND_MINMAX, "
+          "NDPND_OCODE"),
+        S("SELECT NPARAM_ORDER, NPARAM_PCODE, NPARAM_STOIN FROM DNPARAM WHERE NPARAM_ACODE = ?1 "
+          "ORDER BY NPARAM_PCODE"),
+        S("SELECT NSRALL_ORDER, NSRALL_SCODE, NSRALL_MIN, NSRALL_MAX, NSRALL_MINSU, NSRALL_MAXSU, "
+          "NSRALL_KMIN, NSRALL_KMAX, NSRALL_FMIN, NSRALL_FMAX FROM DNSrAll WHERE NSRALL_ACODE = ?1 "
+          "ORDER BY NSRALL_SCODE"),
+        S("SELECT NORMZBL_SCODE, NORMZBL_NOTE FROM DNORMZBL WHERE NORMZBL_ACODE = ?1 ORDER BY 1"),
+        S("SELECT NSUMALL_VIDCODE, NSUMALL_FMIN, NSUMALL_FMAX FROM DNSumAll WHERE "
+          "NSUMALL_ACODE = ?1 ORDER BY 1")};
+    auto rows = [&n](const QString &sql, int category) {
+        db::Statement st(&n.f.session(), sql);
+        st.bind(1, category);
+        QStringList r;
+        while (st.step()) {
+            QStringList cells;
+            for (int c = 0; c < st.columnCount(); ++c)
+                cells << (st.isNull(c) ? S("NULL") : st.value(c).toString());
+            r << cells.join(QLatin1Char('|'));
+        }
+        return r;
+    };
+    for (const QString &q : queries) {
+        const QStringList cow = rows(q, n.cow);
+        QVERIFY2(!cow.isEmpty(), qPrintable(q));
+        QCOMPARE(rows(q, n.calf), cow);
+    }
+    db::Statement own(&n.f.session(),
+                      S("SELECT COUNT(*) FROM DNDPND d JOIN DNPkAll p ON d.NDPND_NCODE = "
+                        "p.NPKALL_KEY WHERE d.NDPND_ACODE = ?1 AND p.NPKALL_ACODE = ?1"));
+    own.bind(1, n.calf);
+    QVERIFY(own.step());
+    QCOMPARE(own.int64(0), qint64(3));
 }
 
 void TestNormEditor::failedSaveLeavesTables()

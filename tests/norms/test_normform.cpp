@@ -13,9 +13,14 @@
 
 #include "common/DialogScript.h"
 #include "core/IZP.h"
+#include "documents/WdtPrint.h"
+#include "norms/Actual.h"
 #include "norms/NormFixture.h"
 #include "norms/NormNew.h"
 #include "platform/ui/DBGrid.h"
+#include "platform/ui/Modal.h"
+#include "platform/ui/StringGrid.h"
+#include <QCheckBox>
 
 namespace {
 
@@ -58,6 +63,9 @@ private slots:
     void copyIsStoredAtOnce();
     void failedSaveOnCloseStaysOpen();
     void parameterGroupMove();
+    void printedNorms();
+    void viewsAndBan();
+    void actualChecklist();
 };
 
 void TestNormForm::closeQuestion_data()
@@ -337,6 +345,105 @@ void TestNormForm::parameterGroupMove()
     script.no();
     form->close();
     QVERIFY(!form->isVisible());
+}
+
+// The print of a category's norms: the title and footer, the path line when
+// it differs from the name, the four grids and the notes.
+void TestNormForm::printedNorms()
+{
+    NormFixture n;
+    n.storeCowNorms();
+    auto form = std::make_unique<TNormForm>();
+    form->AnimalCode = n.cow;
+    form->AnimalName = QStringLiteral("Лактиращи крави");
+    form->setToolTip(QStringLiteral("Говеда/Лактиращи крави"));
+    form->Norms().FillNormSrvn(n.srvn);
+    form->show();
+    QString title, footer;
+    QStringList before, notes, captions;
+    int rows[4] = {};
+    int shown = 0;
+    Modal::ScopedHandler handler([&](QDialog *d) {
+        if (auto *p = qobject_cast<TWidthPrintForm *>(d)) {
+            ++shown;
+            title = p->Title;
+            footer = p->Footer;
+            before = p->TextBlock[0];
+            notes = p->TextBlock[4];
+            for (const QString &c : p->GridCaption)
+                captions << c;
+            rows[0] = p->FirstGrid->rowCount();
+            rows[1] = p->SecondGrid->rowCount();
+            rows[2] = p->ThirdGrid->rowCount();
+            rows[3] = p->FourthGrid->rowCount();
+        }
+        return int(QDialog::Rejected);
+    });
+    DialogScript script;
+    script.ok(); // the preview's notice that a table is wider than the page
+    form->findChild<QAction *>(S("PrintPreview1"))->trigger();
+    QCOMPARE(script.texts().size(), 1);
+    QCOMPARE(shown, 1);
+    QCOMPARE(title, QStringLiteral("НОРМИ ЗА ХРАНЕНЕ НА ЛАКТИРАЩИ КРАВИ"));
+    QCOMPARE(footer, title);
+    QCOMPARE(before, QStringList{QStringLiteral("Говеда/Лактиращи крави")});
+    QCOMPARE(captions.value(0), QStringLiteral("ПОКАЗАТЕЛИ ЗА ХРАНИТЕЛНОСТ НА ДАЖБИТЕ"));
+    QCOMPARE(captions.value(3), QStringLiteral("ГРУПОВИ ОГРАНИЧЕНИЯ ЗА СУРОВИНИТЕ"));
+    QCOMPARE(rows[0], 4);
+    QCOMPARE(rows[1], 3); // live weight and milk, both needed by the energy formula
+    QCOMPARE(rows[2], 4);
+    QCOMPARE(rows[3], 3);
+    QCOMPARE(notes, (QStringList{QStringLiteral("ЗАБЕЛЕЖКИ:"), QStringLiteral("ФУРАЖ 2"),
+                                 QStringLiteral("    ред 1"), QStringLiteral("    ред 2")}));
+    // The calculated-field switches are as before.
+    QVERIFY(form->Norms().NrPkztCalcOn);
+    QVERIFY(!form->Norms().NrSrvnCalcOn);
+    form->Norms().NormChanged = false;
+}
+
+void TestNormForm::viewsAndBan()
+{
+    NormFixture n;
+    n.storeCowNorms();
+    auto form = showForm(n);
+    DBGrid *g = form->SrvnDBGrid;
+    auto visible = [g](const char *f) { return g->columns()[g->columnIndex(S(f))].visible; };
+    QVERIFY(visible("NRSRVN_MINSU") && !visible("NRSRVN_KMIN"));
+    QVERIFY(!form->NSDeved->isEnabled() && form->NSKonc->isEnabled());
+    form->NSKonc->trigger();
+    QCOMPARE(form->Norms().NormView, 1);
+    QVERIFY(!visible("NRSRVN_MINSU") && visible("NRSRVN_KMIN") && visible("NRSRVN_KMAX"));
+    QVERIFY(form->NSDeved->isEnabled() && !form->NSKonc->isEnabled());
+    form->NSDeved->trigger();
+    QCOMPARE(form->Norms().NormView, 0);
+    // "Не се препоръчва" bans the current raw material and shows checked.
+    db::Table &t = form->Norms().NrSrvnTable;
+    QVERIFY(t.locate(S("NRSRVN_CODE"), n.srvn[2]));
+    emit form->NormSPopup->aboutToShow();
+    QVERIFY(!form->NNoPrep->isChecked());
+    form->NNoPrep->trigger();
+    QCOMPARE(t.field(S("NRSRVN_MAX")).asFloat(), 0.0);
+    QCOMPARE(t.field(S("NRSRVN_KMAX")).asFloat(), 0.0);
+    emit form->NormSPopup->aboutToShow();
+    QVERIFY(form->NNoPrep->isChecked());
+    form->Norms().NormChanged = false;
+}
+
+// The checklist of the whole-norm update: its defaults, and without the
+// general restrictions (a concentrate) the next box moves up.
+void TestNormForm::actualChecklist()
+{
+    TActualForm form;
+    QCOMPARE(form.windowTitle(), QStringLiteral("Актуализиране на норми"));
+    QVERIFY(form.CNormPkzt->isChecked() && form.CRestr->isChecked());
+    QVERIFY(!form.CNormSrvn->isChecked());
+    QCOMPARE(form.CRestr->y(), form.CNormPkzt->y() + form.CNormPkzt->height() + 5);
+    const int tall = form.height();
+    form.CRestr->setVisible(false);
+    form.LayoutActualForm();
+    QCOMPARE(form.CNormSrvn->y(), form.CNormPkzt->y() + form.CNormPkzt->height() + 5);
+    QVERIFY(form.height() < tall);
+    QVERIFY(form.YesBtn->x() > 0 && form.CncBtn->x() > form.YesBtn->x() + form.YesBtn->width());
 }
 
 QTEST_MAIN(TestNormForm)

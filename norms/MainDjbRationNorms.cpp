@@ -1,0 +1,102 @@
+// The main window's commands that refresh the open ration from its
+// category's norms.
+
+#include <QAction>
+#include <QTreeWidgetItem>
+
+#include "norms/Actual.h"
+#include "norms/RationNorms.h"
+#include "platform/ui/Modal.h"
+
+#include "platform/ui/TreeView.h"
+#include "ration/MainDjb.h"
+#include "ration/RationCompose.h"
+#include <QCheckBox>
+
+void TDAJBIFORM::connectRationNorms()
+{
+    const std::pair<const char *, void (TDAJBIFORM::*)()> commands[] = {
+        {"NRestrDB", &TDAJBIFORM::NRestrDBClick},
+        {"NSumRestr", &TDAJBIFORM::NSumRestrClick},
+        {"NRestoreParams", &TDAJBIFORM::NRestoreParamsClick},
+        {"NOrderAsDB", &TDAJBIFORM::NOrderAsDBClick},
+        {"NRestrPkzt", &TDAJBIFORM::NRestrPkztClick},
+        {"NSaveAsNorm", &TDAJBIFORM::NSaveAsNormClick},
+        {"NHrStBD", &TDAJBIFORM::NHrStBDClick}};
+    for (const auto &[name, handler] : commands)
+        if (QAction *a = item(QString::fromLatin1(name)))
+            onCommand(a, &QAction::triggered, handler);
+}
+
+void TDAJBIFORM::NRestrDBClick()
+{
+    QTreeWidgetItem *node = AnimalTree->currentItem();
+    if (!Session->rationOpen() || !node)
+        return;
+    RationCompose c(*Session, composeHost());
+    RationNorms(c, animalCode(node), node->text(0)).RestoreSrvnLimits(true);
+}
+
+void TDAJBIFORM::NSumRestrClick()
+{
+    QTreeWidgetItem *node = AnimalTree->currentItem();
+    if (!Session->rationOpen() || !node)
+        return;
+    RationCompose c(*Session, composeHost());
+    RationNorms(c, animalCode(node), node->text(0)).RestoreSumRestr();
+}
+
+void TDAJBIFORM::NRestoreParamsClick()
+{
+    QTreeWidgetItem *node = AnimalTree->currentItem();
+    if (!Session->rationOpen() || !node)
+        return;
+    RationCompose c(*Session, composeHost());
+    RationNorms(c, animalCode(node), node->text(0)).RestoreParams();
+}
+
+void TDAJBIFORM::NOrderAsDBClick()
+{
+    QTreeWidgetItem *node = AnimalTree->currentItem();
+    if (!Session->rationOpen() || !node)
+        return;
+    RationCompose c(*Session, composeHost());
+    RationNorms(c, animalCode(node), node->text(0)).OrderPkztAsCatalogue();
+}
+
+void TDAJBIFORM::NRestrPkztClick()
+{
+    QTreeWidgetItem *node = AnimalTree->currentItem();
+    if (!Session->rationOpen() || !node)
+        return;
+    RationCompose c(*Session, composeHost());
+    RationNorms(c, animalCode(node), node->text(0)).RestorePkzt();
+}
+
+void TDAJBIFORM::NSaveAsNormClick()
+{
+    QTreeWidgetItem *node = AnimalTree->currentItem();
+    if (!Session->rationOpen() || !node)
+        return;
+    RationCompose c(*Session, composeHost());
+    RationNorms(c, animalCode(node), node->text(0))
+        .WriteWholeNorm([this](bool offerRestr, bool &pkzt, bool &restr, bool &srvn) {
+            TActualForm form(this);
+            form.CRestr->setVisible(offerRestr);
+            if (Modal::run(&form) != QDialog::Accepted)
+                return false;
+            pkzt = form.CNormPkzt->isChecked();
+            restr = offerRestr && form.CRestr->isChecked();
+            srvn = form.CNormSrvn->isChecked();
+            return true;
+        });
+}
+
+void TDAJBIFORM::NHrStBDClick()
+{
+    QTreeWidgetItem *node = AnimalTree->currentItem();
+    if (!Session->rationOpen() || !node)
+        return;
+    RationCompose c(*Session, composeHost());
+    RationNorms(c, animalCode(node), node->text(0)).RestoreNutritiveValues(true);
+}

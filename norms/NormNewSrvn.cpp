@@ -1,0 +1,306 @@
+// The norm editor window: the raw-material page's pop-up menus and edits, the
+// two views of both pages, the catalogue order and the print of the norms.
+
+#include "norms/NormNew.h"
+
+#include "core/utility.h"
+#include "documents/WdtPrint.h"
+#include "platform/db/Table.h"
+#include "platform/ui/DBGrid.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+
+namespace {
+
+QString S(const char *s)
+{
+    return QString::fromLatin1(s);
+}
+
+QString fieldAt(DBGrid *g, int column)
+{
+    return column >= 0 && column < g->columns().size() ? g->columns()[column].fieldName : QString();
+}
+
+} // namespace
+
+void TNormForm::buildSrvnCommands()
+{
+    NormEditor &n = *m_norms;
+    auto barItem = [](QMenuBar *bar, QAction *before, const char *name, const QString &caption) {
+        auto *a = new QAction(caption, bar);
+        a->setObjectName(S(name));
+        bar->insertAction(before, a);
+        return a;
+    };
+    if (auto *a = MainPkztMenu->findChild<QAction *>(S("NAsDB")))
+        connect(a, &QAction::triggered, this, &TNormForm::NAsDBClick);
+    connect(NDeved, &QAction::triggered, this, &TNormForm::NDevedClick);
+    connect(NKonc, &QAction::triggered, this, &TNormForm::NKoncClick);
+    connect(NSDeved, &QAction::triggered, this, &TNormForm::NSDevedClick);
+    connect(NSKonc, &QAction::triggered, this, &TNormForm::NSKoncClick);
+    connect(barItem(MainPkztMenu, NPExit, "PrintPreview1", QStringLiteral("Print Preview")),
+            &QAction::triggered, this, [this] { PrintNorms(1); });
+    auto *print = barItem(MainPkztMenu, NPExit, "NPPrint", QStringLiteral("Печат"));
+    print->setShortcut(QKeySequence(QStringLiteral("Ctrl+P")));
+    connect(print, &QAction::triggered, this, [this] { PrintNorms(2); });
+    connect(barItem(MainSrvnMenu, NSExit, "NSPrint", QStringLiteral("Печат")), &QAction::triggered,
+            this, [this] { PrintNorms(2); });
+    connect(barItem(MainSrvnMenu, NSExit, "NSPrintPreview", QStringLiteral("PrintPreview")),
+            &QAction::triggered, this, [this] { PrintNorms(1); });
+
+    // The raw-material grid's pop-up menu; its items' states follow the row.
+    NormSPopup = new QMenu(this);
+    NormSPopup->setObjectName(S("NormSPopup"));
+    item(NormSPopup, "NSFormMin", QStringLiteral("Редакция формула минимум"),
+         &TNormForm::NSFormMinClick);
+    item(NormSPopup, "NSFormMax", QStringLiteral("Редакция формула максимум"),
+         &TNormForm::NSFormMaxClick);
+    NNoPrep =
+        item(NormSPopup, "NNoPrep", QStringLiteral("Не се препоръчва"), &TNormForm::NNoPrepClick);
+    NNoPrep->setShortcut(QKeySequence(QStringLiteral("Ctrl+Alt+W")));
+    NNoPrep->setCheckable(true);
+    connect(NormSPopup, &QMenu::aboutToShow, this, [this] {
+        bool enabled = false;
+        NNoPrep->setChecked(m_norms->NoPrepChecked(&enabled));
+        NNoPrep->setEnabled(enabled);
+    });
+    SrvnDBGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(SrvnDBGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) {
+        if (!SrvnDBGrid->isCellEditing() && !m_norms->NrSrvnTable.isEmpty())
+            NormSPopup->exec(SrvnDBGrid->viewport()->mapToGlobal(p));
+    });
+    // A typed limit sets its column's edit flag; a typed formula starts its edit.
+    connect(SrvnDBGrid->model(), &QAbstractItemModel::dataChanged, this, [this, &n] {
+        const QString f = fieldAt(SrvnDBGrid, SrvnDBGrid->currentIndex().column());
+        if (f == S("NRSRVN_FMIN") && n.OldFMin == NormEditor::NoFormulaEdit)
+            n.BeginSrvnFormula(true);
+        else if (f == S("NRSRVN_FMAX") && n.OldFMax == NormEditor::NoFormulaEdit)
+            n.BeginSrvnFormula(false);
+        else
+            n.MarkSrvnEdited(f);
+    });
+    connect(SrvnDBGrid, &QAbstractItemView::doubleClicked, this, [this, &n](const QModelIndex &i) {
+        const QString f = fieldAt(SrvnDBGrid, i.column());
+        if (f == S("NRSRVN_FMIN") || f == S("NRSRVN_FMAX"))
+            n.BeginSrvnFormula(f == S("NRSRVN_FMIN"));
+    });
+    for (int c = 0; c < SrvnDBGrid->columns().size(); ++c) {
+        const QString f = SrvnDBGrid->columns()[c].fieldName;
+        SrvnDBGrid->column(c).readOnly = f == S("NRSRVN_ORDER") || f == S("NRSRVN_CalcNAME");
+    }
+    SrvnDBGrid->columnsChanged();
+
+    RestrPopup = new QMenu(this);
+    RestrPopup->setObjectName(S("RestrPopup"));
+    item(RestrPopup, "NRestrMin", QStringLiteral("Редакция минимум"), &TNormForm::NRestrMinClick);
+    item(RestrPopup, "NRestrMax", QStringLiteral("Редакция максимум"), &TNormForm::NRestrMaxClick);
+    RestrDBGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(RestrDBGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) {
+        if (!RestrDBGrid->isCellEditing())
+            RestrPopup->exec(RestrDBGrid->viewport()->mapToGlobal(p));
+    });
+    connect(RestrDBGrid->model(), &QAbstractItemModel::dataChanged, this, [this, &n] {
+        const QString f = fieldAt(RestrDBGrid, RestrDBGrid->currentIndex().column());
+        if (f == S("NRESTR_FMIN") && n.OldRestrFMin == NormEditor::NoFormulaEdit)
+            n.BeginRestrFormula(true);
+        else if (f == S("NRESTR_FMAX") && n.OldRestrFMax == NormEditor::NoFormulaEdit)
+            n.BeginRestrFormula(false);
+    });
+    RestrDBGrid->column(0).readOnly = true;
+    RestrDBGrid->columnsChanged();
+    // The editor opens in the views for rations.
+    NDevedClick();
+    NSDevedClick();
+}
+
+void TNormForm::NSFormMinClick()
+{
+    const int c = SrvnDBGrid->columnIndex(S("NRSRVN_FMIN"));
+    if (c >= 0)
+        SrvnDBGrid->setCurrentIndex(
+            SrvnDBGrid->model()->index(std::max(0, SrvnDBGrid->currentIndex().row()), c));
+    m_norms->BeginSrvnFormula(true);
+}
+
+void TNormForm::NSFormMaxClick()
+{
+    const int c = SrvnDBGrid->columnIndex(S("NRSRVN_FMAX"));
+    if (c >= 0)
+        SrvnDBGrid->setCurrentIndex(
+            SrvnDBGrid->model()->index(std::max(0, SrvnDBGrid->currentIndex().row()), c));
+    m_norms->BeginSrvnFormula(false);
+}
+
+void TNormForm::NNoPrepClick()
+{
+    m_norms->NNoPrepClick();
+    NNoPrep->setChecked(true);
+}
+
+void TNormForm::NRestrMinClick()
+{
+    m_norms->BeginRestrFormula(true);
+}
+
+void TNormForm::NRestrMaxClick()
+{
+    m_norms->BeginRestrFormula(false);
+}
+
+void TNormForm::NAsDBClick()
+{
+    m_norms->NAsDBClick();
+}
+
+// Shows the given columns (onlyShown: and hides every other) and hides the
+// hidden ones; a column that becomes visible with an unusable width gets the
+// width of its title.
+void TNormForm::showViewColumns(DBGrid *g, const QStringList &shown, const QStringList &hidden,
+                                bool onlyShown)
+{
+    const int screenWidth = screen() ? screen()->geometry().width() : 1024;
+    const QFontMetrics fm(font());
+    for (int c = 0; c < g->columns().size(); ++c) {
+        DBGridColumn &col = g->column(c);
+        const bool wasVisible = col.visible;
+        if (shown.contains(col.fieldName))
+            col.visible = true;
+        else if (hidden.contains(col.fieldName) || onlyShown)
+            col.visible = false;
+        if (col.visible && !wasVisible && (col.width <= 9 || col.width > qRound(screenWidth * 0.3)))
+            col.width = fm.horizontalAdvance(col.title) + 10;
+    }
+    g->columnsChanged();
+}
+
+void TNormForm::NDevedClick()
+{
+    NormEditor &n = *m_norms;
+    n.NormView = 0;
+    NKonc->setEnabled(true);
+    NDeved->setEnabled(false);
+    if (auto *a = MainPkztMenu->findChild<QAction *>(S("NEParamDB")))
+        a->setVisible(true);
+    ParamPanel->setVisible(true);
+    if (auto *l = findChild<QLabel *>(S("LHeader")))
+        l->setText(QStringLiteral("ПОКАЗАТЕЛИ ЗА ХРАНИТЕЛНОСТ НА ДАЖБИ"));
+    showViewColumns(PkztDBGrid,
+                    {S("NRPKZT_CalcMIN"), S("NRPKZT_CalcMAX"), S("NRPKZT_MINUS"), S("NRPKZT_PLUS"),
+                     S("NRPKZT_CalcTYPE"), S("NRPKZT_CalcTOWARD")},
+                    {S("NRPKZT_KMIN"), S("NRPKZT_KMAX")}, false);
+}
+
+void TNormForm::NKoncClick()
+{
+    NormEditor &n = *m_norms;
+    n.NormView = 1;
+    NKonc->setEnabled(false);
+    NDeved->setEnabled(true);
+    if (auto *a = MainPkztMenu->findChild<QAction *>(S("NEParamDB")))
+        a->setVisible(false);
+    ParamPanel->setVisible(false);
+    if (auto *l = findChild<QLabel *>(S("LHeader")))
+        l->setText(QStringLiteral("ПОКАЗАТЕЛИ ЗА ХРАНИТЕЛНОСТ НА КОНЦЕНТРАТИ"));
+    QStringList all;
+    for (const DBGridColumn &c : PkztDBGrid->columns())
+        all << c.fieldName;
+    const QStringList hidden{S("NRPKZT_CalcMIN"), S("NRPKZT_CalcMAX"),  S("NRPKZT_MINUS"),
+                             S("NRPKZT_PLUS"),    S("NRPKZT_CalcTYPE"), S("NRPKZT_CalcTOWARD")};
+    for (const QString &h : hidden)
+        all.removeAll(h);
+    showViewColumns(PkztDBGrid, all, hidden, false);
+}
+
+void TNormForm::NSDevedClick()
+{
+    NormEditor &n = *m_norms;
+    n.NormView = 0;
+    NSKonc->setEnabled(true);
+    NSDeved->setEnabled(false);
+    if (auto *a = MainSrvnMenu->findChild<QAction *>(S("NSEParamDB")))
+        a->setVisible(true);
+    if (auto *l = findChild<QLabel *>(S("LSHeader")))
+        // The heading's last two letters are Latin.
+        l->setText(QStringLiteral("СУРОВИНИ - ОГРАНИЧЕНИЯ В ДАЖБИTE"));
+    showViewColumns(SrvnDBGrid,
+                    {S("NRSRVN_ORDER"), S("NRSRVN_CalcNAME"), S("NRSRVN_CalcPREC"), S("NRSRVN_MIN"),
+                     S("NRSRVN_MAX"), S("NRSRVN_MINSU"), S("NRSRVN_MAXSU"), S("NRSRVN_FMIN"),
+                     S("NRSRVN_FMAX")},
+                    {}, true);
+    if (auto *r = findChild<QWidget *>(S("RestrPanel")))
+        r->setVisible(true);
+    ParamPanel->setVisible(true);
+}
+
+void TNormForm::NSKoncClick()
+{
+    NormEditor &n = *m_norms;
+    if (RestrDBGrid->hasFocus() && n.NRestrTable.state() != db::Table::State::Browse) {
+        if (!RestrDBGrid->postEdit())
+            return;
+        SrvnDBGrid->setFocus();
+    }
+    n.NormView = 1;
+    NSKonc->setEnabled(false);
+    NSDeved->setEnabled(true);
+    if (auto *a = MainSrvnMenu->findChild<QAction *>(S("NSEParamDB")))
+        a->setVisible(false);
+    if (auto *l = findChild<QLabel *>(S("LSHeader")))
+        l->setText(QStringLiteral("СУРОВИНИ - ОГРАНИЧЕНИЯ ЗА СЪДЪРЖАНИЕ В 1 кг КОНЦЕНТРАТ"));
+    showViewColumns(SrvnDBGrid,
+                    {S("NRSRVN_ORDER"), S("NRSRVN_CalcNAME"), S("NRSRVN_CalcPREC"),
+                     S("NRSRVN_KMIN"), S("NRSRVN_KMAX")},
+                    {}, true);
+    if (auto *r = findChild<QWidget *>(S("RestrPanel")))
+        r->setVisible(false);
+    ParamPanel->setVisible(false);
+}
+
+void TNormForm::PrintNorms(int mode)
+{
+    NormEditor &n = *m_norms;
+    TWidthPrintForm form(this);
+    const bool pkztOn = n.NrPkztCalcOn, srvnOn = n.NrSrvnCalcOn, paramOn = n.DParamCalcOn;
+    n.NrPkztCalcOn = n.NrSrvnCalcOn = n.DParamCalcOn = true;
+    for (db::Table *t : {&n.NrPkztTable, &n.NrSrvnTable, &n.DParamTable})
+        if (t->active())
+            t->refresh();
+    struct Restore {
+        NormEditor &n;
+        bool p, s, d;
+        ~Restore()
+        {
+            n.NrPkztCalcOn = p;
+            n.NrSrvnCalcOn = s;
+            n.DParamCalcOn = d;
+        }
+    } restore{n, pkztOn, srvnOn, paramOn};
+    const bool rows = DBGridToStringGrid(PkztDBGrid, form.FirstGrid, QString(), form.ColAlign[0],
+                                         form.ColPrint[0]) &&
+                      DBGridToStringGrid(ParamDBGrid, form.SecondGrid, S("DPARAM_NEED"),
+                                         form.ColAlign[1], form.ColPrint[1]) &&
+                      DBGridToStringGrid(SrvnDBGrid, form.ThirdGrid, QString(), form.ColAlign[2],
+                                         form.ColPrint[2]) &&
+                      DBGridToStringGrid(RestrDBGrid, form.FourthGrid, QString(), form.ColAlign[3],
+                                         form.ColPrint[3]);
+    if (!rows)
+        return;
+    form.Title = n.PrintTitle();
+    form.Footer = form.Title;
+    const QString path = toolTip();
+    if (path.compare(AnimalName, Qt::CaseInsensitive) != 0 && !path.isEmpty())
+        form.TextBlock[0] << path;
+    form.GridCaption = {QStringLiteral("ПОКАЗАТЕЛИ ЗА ХРАНИТЕЛНОСТ НА ДАЖБИТЕ"),
+                        QStringLiteral("ПАРАМЕТРИ, ОПРЕДЕЛЯЩИ НОРМИТЕ"), QStringLiteral("СУРОВИНИ"),
+                        QStringLiteral("ГРУПОВИ ОГРАНИЧЕНИЯ ЗА СУРОВИНИТЕ")};
+    form.TextBlock[4] = n.PrintNotes();
+    if (mode == 1)
+        form.ShowPreview();
+    else if (mode == 2)
+        form.PrintAllPages();
+}
