@@ -43,6 +43,7 @@ class Table;
 class TreeView;
 class RationSession;
 class TSPDjbForm;
+class TDocDsgnForm;
 class QMimeData;
 struct RationHost;
 
@@ -235,6 +236,13 @@ public:
     void NInDjbClick();
     void NSOrderAsDBClick();
     void DefaultSrvnClick(int layoutChoice);
+
+    // --- the ration document (documents/MainDjbDocum.cpp) ----------------------
+    // "Документация": the document of the open ration, previewed modally.
+    void MDokumClick();
+    // The designer filled from the ration editor; null when no section has
+    // anything to show.
+    std::unique_ptr<TDocDsgnForm> PrepareDocDesign();
 
     // --- neighbouring services (indicator, ingredient and norm editors) --------
     void NHrStClick();
