@@ -274,15 +274,16 @@ bool LoadSectionGrid(const QString &fileName, const QString &selectorField, Stri
                 db::Field *sel = table->findField(selectorField);
                 if (!sel)
                     continue;
-                const bool taken = selInfo.isBoolean ? sel->asBoolean() : !sel->asString().isEmpty();
+                const bool taken =
+                    selInfo.isBoolean ? sel->asBoolean() : !sel->asString().isEmpty();
                 if (!taken)
                     continue;
             }
             const int r = grid.rowCount();
             grid.setRowCount(r + 1);
             for (int c = 1; c < grid.colCount(); ++c)
-                grid.setCell(c, r,
-                             cellText(*table, infos[c - 1], SectionColumn(grid, c).FieldName.text()));
+                grid.setCell(
+                    c, r, cellText(*table, infos[c - 1], SectionColumn(grid, c).FieldName.text()));
         }
     }
     const bool rows = grid.rowCount() > 1;
@@ -293,8 +294,7 @@ bool LoadSectionGrid(const QString &fileName, const QString &selectorField, Stri
 
 bool LoadMatrixSection(const RationMatrix &matrix, StringGrid &grid, int formWidth)
 {
-    if (matrix.dataColCount() < 1 || matrix.dataRowCount() < 1 ||
-        matrix.text(1, 1).isEmpty())
+    if (matrix.dataColCount() < 1 || matrix.dataRowCount() < 1 || matrix.text(1, 1).isEmpty())
         return false;
     QList<int> taken;
     for (int c = 1; c <= matrix.dataColCount(); ++c)
@@ -554,8 +554,8 @@ void TDocDsgnForm::buildSection(int i, const QString &sheetName, const QString &
     v->addLayout(top);
     v->addWidget(s.Width);
     if (i == 0) {
-        COsnKnc = check(s.Sheet, "COsnKnc",
-                        QStringLiteral("Компоненти на основни дажби и концентрати"));
+        COsnKnc =
+            check(s.Sheet, "COsnKnc", QStringLiteral("Компоненти на основни дажби и концентрати"));
         CFull = check(s.Sheet, "CFull", QStringLiteral("Подробно по компоненти"));
         v->addWidget(COsnKnc);
         v->addWidget(CFull);
@@ -588,16 +588,15 @@ void TDocDsgnForm::buildSection(int i, const QString &sheetName, const QString &
                     if (from >= 1 && to >= 1)
                         MoveGridColumn(*g, from, to);
                 });
-        connect(g->verticalHeader(), &QHeaderView::sectionMoved, this,
-                [g](int, int from, int to) {
-                    QHeaderView *h = g->verticalHeader();
-                    const QSignalBlocker block(h);
-                    h->moveSection(to, from);
-                    if (from >= 1 && to >= 1) {
-                        MoveGridRow(*g, from, to);
-                        RenumberOrderColumn(*g);
-                    }
-                });
+        connect(g->verticalHeader(), &QHeaderView::sectionMoved, this, [g](int, int from, int to) {
+            QHeaderView *h = g->verticalHeader();
+            const QSignalBlocker block(h);
+            h->moveSection(to, from);
+            if (from >= 1 && to >= 1) {
+                MoveGridRow(*g, from, to);
+                RenumberOrderColumn(*g);
+            }
+        });
     }
 }
 
@@ -727,8 +726,8 @@ bool TDocDsgnForm::LoadSectionGrid(const QString &fileName, const QString &selec
 {
     if (!source)
         return ::LoadSectionGrid(fileName, selectorField, grid, {}, nullptr, fields, width());
-    return ::LoadSectionGrid(fileName, selectorField, grid, source->columns(),
-                             source->dataLink(), fields, width());
+    return ::LoadSectionGrid(fileName, selectorField, grid, source->columns(), source->dataLink(),
+                             fields, width());
 }
 
 bool TDocDsgnForm::LoadMatrixSection(const RationMatrix &matrix)
@@ -830,8 +829,7 @@ void TDocDsgnForm::SaveDesign()
     SaveDocSetup();
     for (int i = 0; i < 5; ++i)
         if (tabShown(i) && sections[size_t(i)].Print->isEnabled())
-            SaveColumnLayout(QString::fromLatin1(SectionColumnFiles[i]),
-                             *sections[size_t(i)].Grid);
+            SaveColumnLayout(QString::fromLatin1(SectionColumnFiles[i]), *sections[size_t(i)].Grid);
     SavedKindText = EVidAnimal->text().left(255);
     SavedNameText = EDName->text().left(255);
     SavedFooterText = EFoother->text().left(255);

@@ -46,7 +46,8 @@ public:
         db::Table &t = m_s.RcSrvnTable;
         m_s.SrvnCalcMode = m_mode;
         try {
-            if (t.active() && (m_srvnCode < 1 || !t.locate(QStringLiteral("RCSRVN_CODE"), m_srvnCode)))
+            if (t.active() &&
+                (m_srvnCode < 1 || !t.locate(QStringLiteral("RCSRVN_CODE"), m_srvnCode)))
                 t.first();
         } catch (...) {
         }
@@ -123,10 +124,10 @@ void FillDocumentModel(RationSession &session, TDM &dm, TOsnKnc &model)
 
 QStringList DocIndicatorFields()
 {
-    return {QStringLiteral("RCPKZT_ORDER"),   QStringLiteral("RCPKZT_CalcNAME"),
-            QStringLiteral("RCPKZT_CalcOZN"), QStringLiteral("RCPKZT_CalcDIM"),
-            QStringLiteral("RCPKZT_STOIN"),   QStringLiteral("RCPKZT_CalcMIN"),
-            QStringLiteral("RCPKZT_CalcMAX"), QStringLiteral("RCPKZT_CalcREL"),
+    return {QStringLiteral("RCPKZT_ORDER"),     QStringLiteral("RCPKZT_CalcNAME"),
+            QStringLiteral("RCPKZT_CalcOZN"),   QStringLiteral("RCPKZT_CalcDIM"),
+            QStringLiteral("RCPKZT_STOIN"),     QStringLiteral("RCPKZT_CalcMIN"),
+            QStringLiteral("RCPKZT_CalcMAX"),   QStringLiteral("RCPKZT_CalcREL"),
             QStringLiteral("RCPKZT_CalcTOWARD")};
 }
 
@@ -147,6 +148,7 @@ QString DocFooterText(const QString &name, const QDate &date, const QString &kin
     QString text;
     if (!name.isEmpty())
         text = name + QStringLiteral(" / ");
-    text += DateRecToText(TDateRec{quint16(date.day()), quint16(date.month()), quint16(date.year())});
+    text +=
+        DateRecToText(TDateRec{quint16(date.day()), quint16(date.month()), quint16(date.year())});
     return text + QStringLiteral(" / ") + kind;
 }

@@ -45,7 +45,8 @@ QString nameLine(const TDocDsgnForm &d)
 QString dateText(const TDocDsgnForm &d)
 {
     const QDate date = d.PDDate->date();
-    return DateRecToText(TDateRec{quint16(date.day()), quint16(date.month()), quint16(date.year())});
+    return DateRecToText(
+        TDateRec{quint16(date.day()), quint16(date.month()), quint16(date.year())});
 }
 
 QString kindWord(quint8 vid)
@@ -190,8 +191,8 @@ bool TDocPriForm::RenderRationDocument(PrintCanvas &canvas, const TPageGeometry 
             const QColor pen = canvas.penColor();
             canvas.setPenColor(printerColor());
             for (int k = 0; k < 2; ++k)
-                canvas.drawLine(w.Geometry.Left, w.Y + k,
-                                w.Geometry.PageWidth - w.Geometry.Right, w.Y + k);
+                canvas.drawLine(w.Geometry.Left, w.Y + k, w.Geometry.PageWidth - w.Geometry.Right,
+                                w.Y + k);
             canvas.setPenColor(pen);
         }
         NewLine(w);
@@ -203,8 +204,8 @@ bool TDocPriForm::RenderRationDocument(PrintCanvas &canvas, const TPageGeometry 
     NewLine(w);
     NewLine(w);
     if (!d.EVidAnimal->text().isEmpty() && d.CVidAnimal->isChecked()) {
-        PrintTextItem(w, (QStringLiteral("Вид животни: ") + d.EVidAnimal->text()).left(255),
-                      false, 1);
+        PrintTextItem(w, (QStringLiteral("Вид животни: ") + d.EVidAnimal->text()).left(255), false,
+                      1);
         NewLine(w);
     }
     if (d.CDate->isChecked()) {
@@ -244,8 +245,11 @@ bool TDocPriForm::RenderRationDocument(PrintCanvas &canvas, const TPageGeometry 
         }
         const bool keep = sec.Width->isChecked();
         w.X = w.Geometry.Left;
-        TGridResult r = PrintGrid(w, *sec.Grid, ColAlign[size_t(s)], ColPrint[size_t(s)], 1,
-                                  false, keep);
+        // Column 1 repeats on the strips of a wide table, unless the user
+        // hid it: a hidden column is never printed.
+        const ArManyYesCols &print = ColPrint[size_t(s)];
+        const int key = print.size() > 1 && print[1] == 1 ? 1 : -1;
+        TGridResult r = PrintGrid(w, *sec.Grid, ColAlign[size_t(s)], print, key, false, keep);
         if (!r.WideColumnNote.isEmpty())
             wide = true;
         if (s != 0)
@@ -255,8 +259,8 @@ bool TDocPriForm::RenderRationDocument(PrintCanvas &canvas, const TPageGeometry 
                 OsnKnc.OsnKncToGrid(i, *OsnKncGrid);
                 if (i == 0) {
                     NewLine(w);
-                    PrintTextItem(w, QStringLiteral("Състав на основни дажби и концентрати"),
-                                  false, 1);
+                    PrintTextItem(w, QStringLiteral("Състав на основни дажби и концентрати"), false,
+                                  1);
                     NewLine(w);
                     NewLine(w);
                 }

@@ -30,9 +30,9 @@ std::unique_ptr<TDocDsgnForm> TDAJBIFORM::PrepareDocDesign()
     if (!concentrate) {
         d->CSumPrint->setEnabled(d->LoadSectionGrid(QString::fromLatin1(SectionColumnFiles[1]),
                                                     QString(), *d->SumGrid, RestrDBGrid, {}));
-        d->CParamPrint->setEnabled(
-            d->LoadSectionGrid(QString::fromLatin1(SectionColumnFiles[2]),
-                               QStringLiteral("DPARAM_NEED"), *d->ParamGrid, ParamDBGrid, {}));
+        d->CParamPrint->setEnabled(d->LoadSectionGrid(QString::fromLatin1(SectionColumnFiles[2]),
+                                                      QStringLiteral("DPARAM_NEED"), *d->ParamGrid,
+                                                      ParamDBGrid, {}));
     } else {
         d->CSumPrint->setEnabled(false);
         d->CParamPrint->setEnabled(false);
@@ -41,8 +41,7 @@ std::unique_ptr<TDocDsgnForm> TDAJBIFORM::PrepareDocDesign()
                                                  QStringLiteral("RCPKZT_PRINT"), *d->PkztGrid,
                                                  RcPkztDBGrid, DocIndicatorFields()));
     d->CPkztDetPrint->setEnabled(d->LoadSectionGrid(QString::fromLatin1(SectionColumnFiles[4]),
-                                                    QString(), *d->PkztDetGrid, RcPkztDBGrid,
-                                                    {}));
+                                                    QString(), *d->PkztDetGrid, RcPkztDBGrid, {}));
     d->CHrStPrint->setEnabled(Session && Session->matrix() &&
                               d->LoadMatrixSection(*Session->matrix()));
 

@@ -127,8 +127,8 @@ public:
     // empty ones (the later ones move up), sets the menu items.
     virtual void PrepareContents();
     // Lays the contents out on a canvas: the walk over title, blocks and grids.
-    virtual void RenderTables(PrintCanvas &canvas, const TPageGeometry &geometry, bool preview, int scale,
-                      int &page, int from, int to, bool &wide);
+    virtual void RenderTables(PrintCanvas &canvas, const TPageGeometry &geometry, bool preview,
+                              int scale, int &page, int from, int to, bool &wide);
     // Counts the pages on the preview page and keeps the current page in range.
     void ClampPage();
     // Prints pages from..to on the printer; returns the pages of the layout.
