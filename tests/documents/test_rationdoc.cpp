@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QSpinBox>
 #include <QTemporaryDir>
 
 #include "../ration/ComposeFixture.h"
@@ -487,6 +488,47 @@ private slots:
         d->CSrvnPrint->setChecked(false);
         DocFixture::render(w, &pages);
         QCOMPARE(pages, 1);
+    }
+
+    // With the parameter and restriction tabs hidden, visiting the
+    // indicator tab and leaving it keeps its place among the four shown.
+    void tabPositionsAmongTheShownTabs()
+    {
+        DialogScript script;
+        DocFixture f;
+        auto d = f.designer();
+        d->setTabShown(1, false);
+        d->setTabShown(2, false);
+        d->VisibleTabCount = 4;
+        d->setActiveSection(3);
+        QCOMPARE(d->sections[3].Nomer->value(), 2);
+        QCOMPARE(d->sections[3].Nomer->maximum(), 4);
+        d->MoveActiveTab(d->sections[3].Nomer->value() - 1);
+        QCOMPARE(d->pageOrder(), (QList<int>{0, 1, 2, 3, 4, 5}));
+        // moved to the first shown place, it stands before the composition
+        d->MoveActiveTab(0);
+        QCOMPARE(d->pageOrder(), (QList<int>{3, 0, 1, 2, 4, 5}));
+        d->StoreSwitches();
+        QCOMPARE(DocSections.Sections[3].Order, 0);
+        QCOMPARE(DocSections.Sections[0].Order, 1);
+        // the next designer reads the order back
+        TDocDsgnForm next;
+        QCOMPARE(next.pageOrder(), (QList<int>{3, 0, 1, 2, 4, 5}));
+    }
+
+    // Moving a row renumbers the column of the order field.
+    void rowMoveRenumbers()
+    {
+        DialogScript script;
+        DocFixture f;
+        auto d = f.designer();
+        StringGrid &g = *d->SrvnGrid;
+        const QString first = g.cell(2, 1);
+        MoveGridRow(g, 1, 2);
+        RenumberOrderColumn(g);
+        QCOMPARE(g.cell(2, 2), first);
+        QCOMPARE(g.cell(1, 1), QStringLiteral("1"));
+        QCOMPARE(g.cell(1, 2), QStringLiteral("2"));
     }
 
     void headerTexts()
