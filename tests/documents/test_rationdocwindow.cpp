@@ -142,6 +142,86 @@ private Q_SLOTS:
         QCOMPARE(script.texts(), QStringList());
     }
 
+    // A concentrate's document has no group-restriction and no parameter
+    // section, whatever the stored design says; "За документа" changes the
+    // document only, "Запис" also the stored design.
+    void concentrateAndTheDesignerResults()
+    {
+        DialogScript script;
+        for (TDocSectionRec &r : DocSections.Sections)
+            r.Print = true;
+        script.ok(); // the information on a concentrate's norms
+        {
+            Modal::ScopedHandler handler([&](QDialog *d) {
+                if (auto *chooser = qobject_cast<TRcChoiseForm *>(d)) {
+                    chooser->BNew->click();
+                    return chooser->result();
+                }
+                return int(QDialog::Rejected);
+            });
+            w->item(QStringLiteral("NKncDajba"))->trigger();
+        }
+        script.texts();
+        QCOMPARE(int(w->Session->DjbKind), int(RationSession::Concentrate));
+        w->SrvnTree->setCurrentItem(node(w->SrvnTree, QStringLiteral("Царевица")));
+        w->item(QStringLiteral("NInDjb"))->trigger();
+        db::Table &t = w->Session->RcSrvnTable;
+        QVERIFY(t.locate(QStringLiteral("RCSRVN_CODE"), 5));
+        t.edit();
+        t.field(QStringLiteral("RCSRVN_KOLICH")).setAsFloat(100.0);
+        t.post();
+        QStringList texts, lines;
+        bool sumShown = true, paramShown = true;
+        const QString cmn = SettingsFilePath(QString::fromLatin1(DocSectionsFileName));
+        bool savedAfterYes = true, savedAfterOk = false;
+        {
+            Modal::ScopedHandler handler([&](QDialog *d) {
+                if (auto *g = qobject_cast<TDocDsgnForm *>(d)) {
+                    // the first call answers "За документа", the second "Запис"
+                    if (!QFile::exists(cmn) && g->property("asked").isNull()) {
+                        g->setProperty("asked", true);
+                        g->BDoc->click();
+                    } else {
+                        g->BSave->click();
+                    }
+                    return g->result();
+                }
+                auto *doc = qobject_cast<TDocPriForm *>(d);
+                if (!doc)
+                    return int(QDialog::Rejected);
+                TDocDsgnForm *g = doc->designer();
+                sumShown = g->tabShown(1);
+                paramShown = g->tabShown(2);
+                RecordingCanvas canvas(72);
+                TPageGeometry geo;
+                geo.Left = geo.Right = geo.Top = geo.Bottom = 20;
+                geo.PageWidth = 3000;
+                geo.PageHeight = 4000;
+                int page = 1;
+                doc->RenderRationDocument(canvas, geo, false, 100, page, 1, 1000);
+                texts = canvas.texts();
+                lines = doc->DocumentTextLines();
+                doc->NDesign->trigger();
+                savedAfterYes = QFile::exists(cmn);
+                doc->NDesign->trigger();
+                savedAfterOk = QFile::exists(cmn);
+                return int(QDialog::Rejected);
+            });
+            w->item(QStringLiteral("MDokum"))->trigger();
+        }
+        QVERIFY(!sumShown);
+        QVERIFY(!paramShown);
+        QVERIFY(texts.contains(DocSectionHeading(0)));
+        for (int s : {1, 2}) {
+            QVERIFY(!texts.contains(DocSectionHeading(s)));
+            QVERIFY(!lines.contains(DocSectionHeading(s, true)));
+        }
+        QVERIFY(!savedAfterYes);
+        QVERIFY(savedAfterOk);
+        QVERIFY(QFile::exists(SettingsFilePath(QStringLiteral("SrvnDoc.DDS"))));
+        QVERIFY(!QFile::exists(SettingsFilePath(QStringLiteral("SumDoc.DDS"))));
+    }
+
     // An error in the walk over the ration ends the command with its
     // message; the ingredient grid is enabled and on its row.
     void errorInTheWalk()
