@@ -4,6 +4,9 @@
 #include "core/RealUtil.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <unordered_set>
 #include <utility>
 
 namespace {
@@ -26,6 +29,10 @@ struct Run {
     // firstArtificial..LpColCount.
     int firstArtificial = 1;
     int basicArtificialCount = 0;
+    // Row for which each artificial column was appended (0 for other columns).
+    std::vector<int> artificialRow;
+    // The start basis, the basis of every restart.
+    std::vector<int> startBasis;
     // Non-zero flags of the pivot row and the entering column, taken from the
     // tableau before a pivot.
     std::vector<char> pivotRowNonZero;
@@ -34,22 +41,51 @@ struct Run {
     std::vector<int> changingCols;
     // The pivot row of the tableau after a pivot.
     RealArrayParam newPivotRow;
+    // Rows that may hold non-zero entries in artificial columns.
+    std::vector<char> artificialDirty;
 };
 
 bool isZero(int prec, double x)
 {
-    // An exact zero shows as zero at every precision.
-    return x == 0.0 || RealEqual(prec, x, 0.0);
+    // An exact zero shows as zero at every precision. Far from half a unit of
+    // the last decimal the answer is plain: a value below 0.4 units rounds to
+    // zero, one of a whole unit or more does not; only between them does the
+    // text decide.
+    if (x == 0.0)
+        return true;
+    static constexpr double Units[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    if (prec >= 0 && prec <= 15) {
+        const double units = std::fabs(x) * Units[prec];
+        if (units >= 1.0)
+            return false;
+        if (units < 0.4)
+            return true;
+    }
+    return RealEqual(prec, x, 0.0);
 }
 
 bool isPositive(int prec, double x)
 {
-    return RealCompare(prec, x, 0.0) == 1;
+    return x > 0.0 && !isZero(prec, x);
 }
 
 bool isLess(int prec, double a, double b)
 {
     return RealCompare(prec, a, b) == 255;
+}
+
+// target[i] -= factor * source[i] for i in from..to: the row operation of
+// every pivot, in the widest vectors the processor has (no fused multiply-add,
+// so every processor computes the same values).
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void subtractScaled(double *__restrict target, const double *__restrict source, double factor,
+                    int from, int to)
+{
+    for (int i = from; i <= to; ++i)
+        target[i] = target[i] - factor * source[i];
 }
 
 // Brings the input arrays to the sizes of the programme, so that no step reads
@@ -63,9 +99,18 @@ void fitInputArrays(int m, int n)
     LpCost.resize(n + 1, 0.0);
 }
 
+// The archive keeps the latest ArchiveLimit bases: a run that goes on past the
+// pivot cap drops its oldest entries, whose costs are not below the later ones.
+constexpr int ArchiveLimit = 250;
+
 void archiveBasis(const Run &run)
 {
     const int m = LpRowCount;
+    if (LpSolCount >= ArchiveLimit) {
+        LpSolArchive.erase(LpSolArchive.begin() + 1);
+        LpBasisArchive.erase(LpBasisArchive.begin() + 1);
+        --LpSolCount;
+    }
     ++LpSolCount;
     LpSolArchive.resize(LpSolCount + 1, RealArrayParam(m + 1, 0.0));
     LpBasisArchive.resize(LpSolCount + 1, std::vector<int>(m + 1, 0));
@@ -109,6 +154,7 @@ void appendArtificialColumn(Run &run, int row, double cost)
     run.basicCols.push_back(1);
     run.nonBasicCols.push_back(0);
     run.artificialCols.push_back(1);
+    run.artificialRow.push_back(row);
     ++run.basicArtificialCount;
     (*run.basis)[row] = n;
 }
@@ -120,6 +166,7 @@ void BuildStartBasis(Run &run)
     run.basicCols.assign(LpColCount + 1, 0);
     run.nonBasicCols.assign(LpColCount + 1, 0);
     run.artificialCols.assign(LpColCount + 1, 0);
+    run.artificialRow.assign(LpColCount + 1, 0);
     run.basicArtificialCount = 0;
     for (int i = 1; i <= LpColCount; ++i)
         run.nonBasicCols[i] = 1;
@@ -151,6 +198,8 @@ void BuildStartBasis(Run &run)
         run.nonBasicCols[found] = 0;
         run.basicCols[found] = 1;
     }
+    run.startBasis = basis;
+    run.artificialDirty.assign(m + 1, 1);
 }
 
 void ComputeReducedCosts(const Run &run)
@@ -180,7 +229,8 @@ int ChooseEnteringColumn(const Run &run)
     int entering = 0;
     for (int i = 1; i <= LpColCount; ++i) {
         const double v = run.direction * LpRedCost[i];
-        if (RealCompare(run.p2, v, best) == 1) {
+        // Only a larger value can compare greater.
+        if (v > best && RealCompare(run.p2, v, best) == 1) {
             entering = i;
             best = v;
         }
@@ -312,17 +362,650 @@ void PivotMatrix(Run &run, int r, int e)
         row[0] = 0.0;
         if (run.enteringColNonZero[p]) {
             const double factor = row[e];
-            for (int i : changing)
-                row[i] = row[i] - factor * newPivotRow[i];
+            if (4 * changing.size() < static_cast<size_t>(lastOriginal)) {
+                for (int i : changing)
+                    row[i] = row[i] - factor * newPivotRow[i];
+            } else {
+                // A dense pivot row: every entry, as the others are 0 in the
+                // new pivot row and leave the entry as it is.
+                subtractScaled(row.data(), newPivotRow.data(), factor, 1, lastOriginal);
+            }
         }
-        // Artificial columns are zero outside the pivot row.
-        std::fill(row.begin() + lastOriginal + 1, row.end(), 0.0);
+        // Artificial columns are zero outside the pivot row; only a former
+        // pivot row or a row with its own artificial column has entries there.
+        if (run.artificialDirty[p]) {
+            std::fill(row.begin() + lastOriginal + 1, row.end(), 0.0);
+            run.artificialDirty[p] = 0;
+        }
         row[e] = 0.0;
     }
     std::swap(LpMatrix[r], newPivotRow);
+    run.artificialDirty[r] = 1;
+}
+
+// ---------------------------------------------------------------------------
+// Continuation of a run that the rules above do not bring to an optimum: a
+// basis that repeats (the largest-reduced-cost rule cycles on degenerate
+// vertices, typically at rows with a right-hand side of 0), the pivot cap, or an
+// artificial column still basic when no column can enter (the artificial cost
+// may be too small for the coefficients' scale, or the artificial may sit at
+// level 0 on a redundant equality). The tableau is rebuilt from the original
+// programme at the current basis, a phase one minimises the artificial columns'
+// total, and a phase two minimises the cost; the largest reduced cost enters
+// until a stretch of degenerate pivots, where Bland's rule (lowest entering
+// column, lowest leaving basic column) takes over until the objective moves
+// again, so that no basis repeats.
+
+// Tolerances of the continuation, relative to the scale of what they test.
+constexpr double PivotTolerance = 1e-9;
+constexpr double ReducedCostTolerance = 1e-9;
+constexpr double LevelTolerance = 1e-9; // an artificial at level 0, per unit of its row's scale
+constexpr double RowTolerance = 1e-6;   // largest row violation of a final result
+// Degenerate pivots in a row after which Bland's rule takes over.
+constexpr int DegenerateStretch = 30;
+
+// The programme as given, before the start basis normalised any row.
+struct Original {
+    int m = 0;
+    int n = 0; // columns before the artificial ones
+    realmatrix a;
+    RealArrayParam b;
+    RealArrayParam c;
+    // Scale of each row for the zero tests: max(1, |b|).
+    RealArrayParam rowScale;
+    // Largest negative value a basic column may take and count as 0.
+    double valueTolerance = LevelTolerance;
+};
+
+Original takeOriginal()
+{
+    Original o;
+    o.m = LpRowCount;
+    o.n = LpColCount;
+    o.a.assign(LpMatrix.begin(), LpMatrix.begin() + o.m + 1);
+    o.b.assign(LpRhs.begin(), LpRhs.begin() + o.m + 1);
+    o.c.assign(LpCost.begin(), LpCost.begin() + o.n + 1);
+    o.rowScale.assign(o.m + 1, 1.0);
+    double largest = 1.0;
+    for (int j = 1; j <= o.m; ++j) {
+        o.rowScale[j] = std::max(1.0, std::fabs(o.b[j]));
+        largest = std::max(largest, o.rowScale[j]);
+    }
+    o.valueTolerance = LevelTolerance * largest;
+    return o;
+}
+
+// Entry of column k in row j of the programme with its artificial columns.
+double originalEntry(const Original &o, const Run &run, int j, int k)
+{
+    if (k <= o.n)
+        return o.a[j][k];
+    return run.artificialRow[k] == j ? 1.0 : 0.0;
+}
+
+// Largest violation of an original row by the values of the basis in LpRhs,
+// per unit of the row's scale; a negative value counts as a violation too.
+double largestViolation(const Original &o, const Run &run)
+{
+    const auto &basis = *run.basis;
+    std::vector<double> x(o.n + 1, 0.0);
+    double worst = 0.0;
+    for (int j = 1; j <= o.m; ++j) {
+        const int k = basis[j];
+        if (k >= 1 && k <= o.n)
+            x[k] = LpRhs[j];
+        worst = std::max(worst, -LpRhs[j] / o.rowScale[j]);
+    }
+    for (int j = 1; j <= o.m; ++j) {
+        double activity = 0.0;
+        const auto &row = o.a[j];
+        for (int k = 1; k <= o.n; ++k)
+            if (x[k] != 0.0)
+                activity += row[k] * x[k];
+        worst = std::max(worst, std::fabs(activity - o.b[j]) / o.rowScale[j]);
+    }
+    return worst;
+}
+
+// LU factors of a basis of the programme with its artificial columns, with
+// partial pivoting: the basis matrix B has column j = the basic column of row j.
+class BasisFactors {
+public:
+    // False when the basis is singular.
+    bool factor(const Original &o, const Run &run, const std::vector<int> &basis)
+    {
+        m_size = o.m;
+        const int m = m_size;
+        m_lu.assign(static_cast<size_t>(m) * m, 0.0);
+        m_perm.resize(m);
+        for (int i = 0; i < m; ++i) {
+            m_perm[i] = i;
+            for (int j = 0; j < m; ++j)
+                at(i, j) = originalEntry(o, run, i + 1, basis[j + 1]);
+        }
+        for (int k = 0; k < m; ++k) {
+            int p = k;
+            double best = std::fabs(at(k, k));
+            for (int i = k + 1; i < m; ++i)
+                if (std::fabs(at(i, k)) > best) {
+                    best = std::fabs(at(i, k));
+                    p = i;
+                }
+            if (!(best > 1e-12))
+                return false;
+            if (p != k) {
+                for (int j = 0; j < m; ++j)
+                    std::swap(at(k, j), at(p, j));
+                std::swap(m_perm[k], m_perm[p]);
+            }
+            const double pivot = at(k, k);
+            for (int i = k + 1; i < m; ++i) {
+                const double f = at(i, k) / pivot;
+                at(i, k) = f;
+                if (f == 0.0)
+                    continue;
+                for (int j = k + 1; j < m; ++j)
+                    at(i, j) -= f * at(k, j);
+            }
+        }
+        return true;
+    }
+
+    // B x = b, b and x indexed 1..m.
+    std::vector<double> solve(const RealArrayParam &b) const
+    {
+        const int m = m_size;
+        std::vector<double> x(m + 1, 0.0), z(m);
+        for (int i = 0; i < m; ++i) {
+            double v = b[m_perm[i] + 1];
+            for (int j = 0; j < i; ++j)
+                v -= at(i, j) * z[j];
+            z[i] = v;
+        }
+        for (int i = m - 1; i >= 0; --i) {
+            double v = z[i];
+            for (int j = i + 1; j < m; ++j)
+                v -= at(i, j) * z[j];
+            z[i] = v / at(i, i);
+        }
+        for (int i = 0; i < m; ++i)
+            x[i + 1] = z[i];
+        return x;
+    }
+
+    // y with y B = c, c and y indexed 1..m.
+    std::vector<double> solveTransposed(const std::vector<double> &c) const
+    {
+        const int m = m_size;
+        std::vector<double> w(m), y(m + 1, 0.0);
+        for (int i = 0; i < m; ++i) { // U^T w = c
+            double v = c[i + 1];
+            for (int j = 0; j < i; ++j)
+                v -= at(j, i) * w[j];
+            w[i] = v / at(i, i);
+        }
+        for (int i = m - 1; i >= 0; --i) { // L^T w' = w
+            double v = w[i];
+            for (int j = i + 1; j < m; ++j)
+                v -= at(j, i) * w[j];
+            w[i] = v;
+        }
+        for (int i = 0; i < m; ++i)
+            y[m_perm[i] + 1] = w[i];
+        return y;
+    }
+
+private:
+    double &at(int i, int j) { return m_lu[static_cast<size_t>(i) * m_size + j]; }
+    double at(int i, int j) const { return m_lu[static_cast<size_t>(i) * m_size + j]; }
+    int m_size = 0;
+    std::vector<double> m_lu;
+    std::vector<int> m_perm;
+};
+
+// Whether the optimum that the method's rules reached is one: its values
+// computed afresh from the programme are feasible within the rows' tolerance,
+// and no column that may enter has a reduced cost, computed afresh, that is
+// positive at the cost precision once the programme is scaled (each row by its
+// largest entry, then each column by its largest scaled entry). Unscaled, the
+// test at a fixed number of decimals stops the rules early on the surplus
+// column of a row whose coefficients are in thousands, as in a limit per kg of
+// dry matter.
+bool confirmedOptimum(const Original &o, const Run &run, std::vector<double> *values = nullptr)
+{
+    const auto &basis = *run.basis;
+    BasisFactors factors;
+    if (!factors.factor(o, run, basis))
+        return false;
+    const std::vector<double> x = factors.solve(o.b);
+    if (values)
+        *values = x;
+    for (int j = 1; j <= o.m; ++j)
+        if (x[j] < -o.valueTolerance)
+            return false;
+    std::vector<double> basicCost(o.m + 1, 0.0);
+    for (int j = 1; j <= o.m; ++j)
+        basicCost[j] = LpCost[basis[j]];
+    const std::vector<double> y = factors.solveTransposed(basicCost);
+    std::vector<double> rowSize(o.m + 1, 0.0);
+    for (int j = 1; j <= o.m; ++j) {
+        for (int k = 1; k <= o.n; ++k)
+            rowSize[j] = std::max(rowSize[j], std::fabs(o.a[j][k]));
+        if (!(rowSize[j] > 0.0))
+            rowSize[j] = 1.0;
+    }
+    std::vector<char> basic(o.n + 1, 0);
+    for (int j = 1; j <= o.m; ++j)
+        if (basis[j] <= o.n)
+            basic[basis[j]] = 1;
+    for (int k = 1; k <= o.n; ++k) {
+        if (basic[k])
+            continue;
+        if (run.artificialCols[k])
+            continue;
+        double d = -o.c[k];
+        double columnSize = 0.0;
+        for (int j = 1; j <= o.m; ++j)
+            if (o.a[j][k] != 0.0) {
+                d += y[j] * o.a[j][k];
+                columnSize = std::max(columnSize, std::fabs(o.a[j][k]) / rowSize[j]);
+            }
+        if (!(columnSize > 0.0))
+            columnSize = 1.0;
+        if (RealCompare(run.p2, run.direction * d / columnSize, 0.0) == 1)
+            return false;
+    }
+    return true;
+}
+
+// Rebuilds the tableau LpMatrix and the values LpRhs of the programme with its
+// artificial columns at the given basis by Gauss-Jordan elimination with
+// partial pivoting. False when the basis is singular; the arrays are then
+// unchanged.
+bool rebuildTableau(const Original &o, const Run &run, const std::vector<int> &basis)
+{
+    const int m = o.m;
+    const int n = LpColCount;
+    realmatrix t(m + 1, RealArrayParam(n + 2, 0.0)); // column n + 1 holds the right-hand side
+    for (int j = 1; j <= m; ++j) {
+        for (int k = 1; k <= n; ++k)
+            t[j][k] = originalEntry(o, run, j, k);
+        t[j][n + 1] = o.b[j];
+    }
+    std::vector<int> rowOf(m + 1, 0); // tableau row that ends as row j
+    std::vector<char> used(m + 1, 0);
+    for (int j = 1; j <= m; ++j) {
+        const int k = basis[j];
+        int p = 0;
+        double best = 0.0;
+        double columnSize = 0.0;
+        for (int i = 1; i <= m; ++i) {
+            columnSize = std::max(columnSize, std::fabs(t[i][k]));
+            if (!used[i] && std::fabs(t[i][k]) > best) {
+                best = std::fabs(t[i][k]);
+                p = i;
+            }
+        }
+        if (p == 0 || best <= 1e-11 * std::max(1.0, columnSize))
+            return false;
+        used[p] = 1;
+        rowOf[j] = p;
+        auto &pivotRow = t[p];
+        const double pivot = pivotRow[k];
+        for (double &entry : pivotRow)
+            entry /= pivot;
+        pivotRow[k] = 1.0;
+        for (int i = 1; i <= m; ++i) {
+            if (i == p || t[i][k] == 0.0)
+                continue;
+            const double f = t[i][k];
+            auto &row = t[i];
+            for (int c = 1; c <= n + 1; ++c)
+                if (pivotRow[c] != 0.0)
+                    row[c] -= f * pivotRow[c];
+            row[k] = 0.0;
+        }
+    }
+    LpMatrix.assign(m + 1, RealArrayParam(n + 1, 0.0));
+    LpRhs.assign(m + 1, 0.0);
+    for (int j = 1; j <= m; ++j) {
+        auto &row = t[rowOf[j]];
+        LpRhs[j] = row[n + 1];
+        row.resize(n + 1);
+        row[0] = 0.0;
+        LpMatrix[j] = std::move(row);
+    }
+    return true;
+}
+
+// Sets the basis bookkeeping of the run to the given basis.
+void takeBasis(Run &run, const std::vector<int> &basis)
+{
+    auto &current = *run.basis;
+    current = basis;
+    std::fill(run.basicCols.begin(), run.basicCols.end(), 0);
+    run.basicArtificialCount = 0;
+    for (int k = 1; k <= LpColCount; ++k)
+        run.nonBasicCols[k] = !run.artificialCols[k];
+    for (int j = 1; j <= LpRowCount; ++j) {
+        const int k = current[j];
+        run.basicCols[k] = 1;
+        run.nonBasicCols[k] = 0;
+        if (run.artificialCols[k])
+            ++run.basicArtificialCount;
+    }
+}
+
+bool artificialAtLevel(const Original &o, const Run &run, int j)
+{
+    return run.artificialCols[(*run.basis)[j]] && LpRhs[j] > LevelTolerance * o.rowScale[j];
+}
+
+bool anyArtificialAtLevel(const Original &o, const Run &run)
+{
+    if (run.basicArtificialCount == 0)
+        return false;
+    for (int j = 1; j <= LpRowCount; ++j)
+        if (artificialAtLevel(o, run, j))
+            return true;
+    return false;
+}
+
+// Reduced costs of the current tableau for the costs cost: basic and
+// artificial columns get 0.
+void reducedCostsFor(const Run &run, const RealArrayParam &cost)
+{
+    const auto &basis = *run.basis;
+    LpRedCost.assign(LpColCount + 1, 0.0);
+    for (int j = 1; j <= LpRowCount; ++j) {
+        const double cb = cost[basis[j]];
+        if (cb == 0.0)
+            continue;
+        const auto &row = LpMatrix[j];
+        for (int i = 1; i <= LpColCount; ++i)
+            if (run.nonBasicCols[i] && row[i] != 0.0)
+                LpRedCost[i] += row[i] * cb;
+    }
+    for (int i = 1; i <= LpColCount; ++i)
+        LpRedCost[i] = run.nonBasicCols[i] ? LpRedCost[i] - cost[i] : 0.0;
+}
+
+// One pivot of the continuation on row r and column e, with the reduced costs.
+void continuationPivot(Run &run, int r, int e)
+{
+    const int m = LpRowCount;
+    const int n = LpColCount;
+    auto &pivotRow = LpMatrix[r];
+    const double pivot = pivotRow[e];
+    const double inverse = 1.0 / pivot;
+    for (int i = 1; i <= n; ++i) {
+        const double v = pivotRow[i] * inverse;
+        pivotRow[i] = std::fabs(v) < 1e-14 ? 0.0 : v;
+    }
+    pivotRow[e] = 1.0;
+    LpRhs[r] /= pivot;
+    if (LpRhs[r] < 0.0)
+        LpRhs[r] = 0.0;
+    const double *source = pivotRow.data();
+    for (int p = 1; p <= m; ++p) {
+        if (p == r)
+            continue;
+        auto &row = LpMatrix[p];
+        const double f = row[e];
+        if (f == 0.0)
+            continue;
+        subtractScaled(row.data(), source, f, 1, n);
+        row[e] = 0.0;
+        LpRhs[p] -= f * LpRhs[r];
+        if (LpRhs[p] < 0.0)
+            LpRhs[p] = 0.0;
+    }
+    const double d = LpRedCost[e];
+    if (d != 0.0)
+        subtractScaled(LpRedCost.data(), source, d, 1, n);
+
+    auto &basis = *run.basis;
+    const int old = basis[r];
+    run.basicCols[old] = 0;
+    if (run.artificialCols[old])
+        --run.basicArtificialCount;
+    else
+        run.nonBasicCols[old] = 1;
+    basis[r] = e;
+    run.basicCols[e] = 1;
+    run.nonBasicCols[e] = 0;
+    for (int i = 1; i <= n; ++i)
+        if (!run.nonBasicCols[i])
+            LpRedCost[i] = 0.0;
+}
+
+enum class PhaseEnd { Optimal, Unbounded, Bound };
+
+struct Continuation {
+    const Original *original = nullptr;
+    int pivots = 0; // pivots of the whole run
+    int bound = 0;  // the whole run's pivot bound
+    int degenerate = 0;
+    bool bland = false;
+};
+
+// Simplex iterations on the current tableau with reduced costs in LpRedCost;
+// factor multiplies every reduced cost before the entering column is chosen.
+// With holdArtificials an artificial column left basic at level 0 stays there.
+PhaseEnd iterate(Run &run, Continuation &cont, double factor, double costScale,
+                 bool holdArtificials)
+{
+    const int m = LpRowCount;
+    const auto &basis = *run.basis;
+    const double costTolerance = ReducedCostTolerance * std::max(1.0, costScale);
+    std::vector<double> edge(LpColCount + 1, 0.0);
+    std::vector<int> candidates;
+    for (;;) {
+        int e = 0;
+        if (cont.bland) {
+            for (int i = 1; i <= LpColCount && e == 0; ++i)
+                if (run.nonBasicCols[i] && factor * LpRedCost[i] > costTolerance)
+                    e = i;
+        } else {
+            // Steepest edge: the reduced cost per unit of the length of the
+            // entering column's edge, 1 + the squares of its tableau entries,
+            // for the columns that can enter.
+            candidates.clear();
+            for (int i = 1; i <= LpColCount; ++i)
+                if (run.nonBasicCols[i] && factor * LpRedCost[i] > costTolerance)
+                    candidates.push_back(i);
+            for (int i : candidates)
+                edge[i] = 1.0;
+            for (int j = 1; j <= m; ++j) {
+                const double *row = LpMatrix[j].data();
+                for (int i : candidates)
+                    edge[i] += row[i] * row[i];
+            }
+            double best = 0.0;
+            for (int i : candidates) {
+                const double v = factor * LpRedCost[i];
+                if (v * v > best * edge[i]) {
+                    e = i;
+                    best = v * v / edge[i];
+                }
+            }
+        }
+        if (e == 0)
+            return PhaseEnd::Optimal;
+        if (cont.pivots >= cont.bound)
+            return PhaseEnd::Bound;
+
+        int r = 0;
+        double bestRatio = 0.0;
+        for (int i = 1; i <= m; ++i) {
+            double entry = LpMatrix[i][e];
+            double ratio = 0.0;
+            if (entry > PivotTolerance) {
+                ratio = std::max(0.0, LpRhs[i]) / entry;
+            } else if (holdArtificials && run.artificialCols[basis[i]] &&
+                       std::fabs(entry) > PivotTolerance) {
+                // An artificial left basic at level 0 would grow along a
+                // negative entry: it leaves at once, with a step of 0.
+                entry = std::fabs(entry);
+            } else {
+                continue;
+            }
+            if (r == 0) {
+                r = i;
+                bestRatio = ratio;
+                continue;
+            }
+            const double slack = 1e-12 * std::max(1.0, bestRatio);
+            if (ratio < bestRatio - slack) {
+                r = i;
+                bestRatio = ratio;
+            } else if (ratio <= bestRatio + slack) {
+                // A tie: Bland's rule takes the lowest basic column, otherwise
+                // the larger pivot entry keeps the tableau well conditioned.
+                const bool take =
+                    cont.bland ? basis[i] < basis[r] : entry > std::fabs(LpMatrix[r][e]);
+                if (take) {
+                    r = i;
+                    bestRatio = std::min(ratio, bestRatio);
+                }
+            }
+        }
+        if (r == 0)
+            return PhaseEnd::Unbounded;
+
+        if (cont.pivots > 0 && run.basicArtificialCount == 0)
+            archiveBasis(run);
+        const bool degeneratePivot = bestRatio <= 1e-12;
+        continuationPivot(run, r, e);
+        ++cont.pivots;
+        if (degeneratePivot) {
+            if (++cont.degenerate >= DegenerateStretch)
+                cont.bland = true;
+        } else {
+            cont.degenerate = 0;
+            cont.bland = false;
+        }
+    }
+}
+
+// Pivots every artificial column left basic at level 0 out of the basis where
+// its row has an entry in a column that may enter; a row without one is a
+// redundant equality, and its artificial stays basic at 0.
+void driveOutArtificials(Run &run, Continuation &cont)
+{
+    for (int j = 1; j <= LpRowCount; ++j) {
+        if (!run.artificialCols[(*run.basis)[j]])
+            continue;
+        LpRhs[j] = 0.0;
+        int k = 0;
+        double best = PivotTolerance;
+        for (int i = 1; i <= LpColCount; ++i)
+            if (run.nonBasicCols[i] && std::fabs(LpMatrix[j][i]) > best) {
+                best = std::fabs(LpMatrix[j][i]);
+                k = i;
+            }
+        if (k == 0)
+            continue;
+        if (cont.pivots > 0 && run.basicArtificialCount == 0)
+            archiveBasis(run);
+        continuationPivot(run, j, k);
+        ++cont.pivots;
+    }
+}
+
+// Goes on from the state the rules above left, and returns the status. The
+// tableau as the rules left it serves first; the result is confirmed on the
+// programme itself (values and reduced costs computed afresh from a
+// factorisation of the basis), and when it is not, the tableau is rebuilt from
+// the programme and the run goes on.
+int continueRun(Run &run, const Original &o, int &pivots)
+{
+    struct CountBack {
+        int &pivots;
+        const int &made;
+        ~CountBack() { pivots = made; }
+    };
+    Continuation cont;
+    cont.original = &o;
+    cont.pivots = pivots;
+    cont.bound = PivotCap + 25 * (LpRowCount + LpColCount);
+    const CountBack countBack{pivots, cont.pivots};
+
+    double costScale = 0.0;
+    for (int k = 1; k <= o.n; ++k)
+        costScale = std::max(costScale, std::fabs(o.c[k]));
+
+    for (int round = 0; round < 3; ++round) {
+        if (round > 0) {
+            // The tableau afresh at the current basis; the start basis when the
+            // current one is singular or its values are not feasible.
+            const std::vector<int> current = *run.basis;
+            bool rebuilt = rebuildTableau(o, run, current);
+            for (int j = 1; j <= LpRowCount && rebuilt; ++j)
+                rebuilt = LpRhs[j] >= -o.valueTolerance;
+            if (!rebuilt) {
+                rebuildTableau(o, run, run.startBasis);
+                takeBasis(run, run.startBasis);
+            } else {
+                takeBasis(run, current);
+            }
+        }
+        for (int j = 1; j <= LpRowCount; ++j)
+            if (LpRhs[j] < 0.0)
+                LpRhs[j] = 0.0;
+
+        // Phase one: the artificial columns' total, as a cost of 1 each. Their
+        // least total above 0 on a rebuilt tableau confirms status 3.
+        if (anyArtificialAtLevel(o, run)) {
+            RealArrayParam phaseOne(LpColCount + 1, 0.0);
+            for (int k = 1; k <= LpColCount; ++k)
+                phaseOne[k] = run.artificialCols[k] ? 1.0 : 0.0;
+            reducedCostsFor(run, phaseOne);
+            const PhaseEnd end = iterate(run, cont, 1.0, 1.0, false);
+            if (end == PhaseEnd::Bound)
+                return 1;
+            if (anyArtificialAtLevel(o, run)) {
+                if (round > 0)
+                    return 3;
+                continue;
+            }
+        }
+        driveOutArtificials(run, cont);
+
+        // Phase two: the costs.
+        reducedCostsFor(run, LpCost);
+        const PhaseEnd end =
+            iterate(run, cont, static_cast<double>(run.direction), costScale, true);
+        if (end == PhaseEnd::Unbounded)
+            return 2;
+        if (end == PhaseEnd::Bound)
+            return 1;
+        std::vector<double> values;
+        if (confirmedOptimum(o, run, &values)) {
+            for (int j = 1; j <= LpRowCount; ++j)
+                LpRhs[j] = std::max(0.0, values[j]);
+            return 0;
+        }
+    }
+    return 0;
+}
+
+// Order-independent fingerprint of a basis, for the test of a repeated basis.
+std::uint64_t basisFingerprint(const std::vector<int> &basis)
+{
+    std::uint64_t sum = 0;
+    for (size_t j = 1; j < basis.size(); ++j) {
+        std::uint64_t z = static_cast<std::uint64_t>(basis[j]) * 0x9E3779B97F4A7C15ull;
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        sum += z ^ (z >> 31);
+    }
+    return sum;
 }
 
 } // namespace
+
+SimplexRunReport LastSimplexRun;
 
 void SolveSimplex(int direction, int zeroPrec, int costPrec, int &status, std::vector<int> &basis)
 {
@@ -340,14 +1023,22 @@ void SolveSimplex(int direction, int zeroPrec, int costPrec, int &status, std::v
     run.p2 = costPrec;
     run.basis = &basis;
 
+    const Original original = takeOriginal();
     BuildStartBasis(run);
     ComputeReducedCosts(run);
 
+    // The rules of the method as they stand, as long as they make progress: no
+    // basis repeats, no artificial column is left basic, the cap is not reached.
+    std::unordered_set<std::uint64_t> seen;
+    seen.insert(basisFingerprint(basis));
+    bool goOn = false;
     int pivots = 0;
+    LastSimplexRun = SimplexRunReport();
     for (;;) {
         const int e = ChooseEnteringColumn(run);
         if (e == 0) {
-            status = run.basicArtificialCount > 0 ? 3 : 0;
+            status = 0;
+            goOn = LastSimplexRun.artificialLeft = run.basicArtificialCount > 0;
             break;
         }
         const int r = ChooseLeavingRow(run, e);
@@ -365,10 +1056,23 @@ void SolveSimplex(int direction, int zeroPrec, int costPrec, int &status, std::v
         PivotMatrix(run, r, e);
 
         ++pivots;
+        if (!seen.insert(basisFingerprint(basis)).second) {
+            goOn = LastSimplexRun.repeatedBasis = true;
+            break;
+        }
         if (pivots == PivotCap && ChooseEnteringColumn(run) != 0) {
-            status = 1;
+            goOn = LastSimplexRun.pivotCap = true;
             break;
         }
     }
+    // An optimum whose values the zero tests have carried off a row goes on
+    // from its basis, which rebuilds the values from the programme.
+    if (!goOn && status == 0 && largestViolation(original, run) > RowTolerance)
+        goOn = LastSimplexRun.valuesOffRow = true;
+    if (!goOn && status == 0 && !confirmedOptimum(original, run))
+        goOn = LastSimplexRun.notOptimal = true;
+    LastSimplexRun.pivots = pivots;
+    if (goOn)
+        status = continueRun(run, original, LastSimplexRun.pivots);
     archiveBasis(run);
 }

@@ -18,3 +18,27 @@
 // LpMatrix, LpRhs and LpRedCost hold the final tableau; LpColCount and LpCost
 // include the artificial columns.
 void SolveSimplex(int direction, int zeroPrec, int costPrec, int &status, std::vector<int> &basis);
+
+// How the last run of SolveSimplex went: the method's rules as long as they make
+// progress; past a repeated basis, the pivot cap, an artificial column left
+// basic, values that the zero tests carried off a row by more than 1e-6 of its
+// scale, or an optimum that a fresh computation of the reduced costs does not
+// confirm, the run goes on from a tableau rebuilt from the programme (a
+// phase one on the artificial columns, then the costs, with Bland's rule on
+// stretches of degenerate pivots) up to 250 + 25 (rows + columns) pivots.
+// Status 1 then means that bound, and status 3 that the artificial columns'
+// least total is above 0.
+struct SimplexRunReport {
+    int pivots = 0;
+    bool repeatedBasis = false;
+    bool pivotCap = false;
+    bool artificialLeft = false;
+    bool valuesOffRow = false;
+    bool notOptimal = false;
+    // The run went on past the method's rules for one of the five reasons.
+    bool continued() const
+    {
+        return repeatedBasis || pivotCap || artificialLeft || valuesOffRow || notOptimal;
+    }
+};
+extern SimplexRunReport LastSimplexRun;

@@ -1,11 +1,12 @@
 // Median time of SolveSimplex on generated ration-like programmes of 40 and 80
-// ingredient columns, beside GLPK's primal simplex on the same programmes.
+// ingredient columns (second argument 0), and on programmes of rations balanced
+// on a dry-matter basis (1), beside GLPK's primal simplex on the same programmes.
 //   build/benchmarks/bench_simplex
 // Each benchmark iteration solves every programme of its size once; the
 // counters give the median over the programmes of one solve, how many ended
 // optimal, and (on the GLPK line) the ratio of SolveSimplex's median to GLPK's;
 // the *_optimal counters the same over the programmes SolveSimplex ended
-// optimal on (the others stop at its 250-pivot cap).
+// optimal on.
 
 #include <benchmark/benchmark.h>
 
@@ -30,13 +31,14 @@ struct SolverInput {
     RealArrayParam rhs, cost;
 };
 
-const std::vector<LpTestProgramme> &programmes(int columns)
+const std::vector<LpTestProgramme> &programmes(int columns, int shape)
 {
     static std::map<int, std::vector<LpTestProgramme>> cache;
-    auto &list = cache[columns];
+    auto &list = cache[2 * columns + shape];
     if (list.empty())
         for (int seed = 1; seed <= ProgrammesPerSize; ++seed)
-            list.push_back(generateRationProgramme(1000 * columns + seed, columns));
+            list.push_back(shape == 0 ? generateRationProgramme(1000 * columns + seed, columns)
+                                      : generateDryMatterProgramme(1000 * columns + seed, columns));
     return list;
 }
 
@@ -63,9 +65,10 @@ std::map<int, std::vector<char>> simplexOptimal;
 
 void BM_SolveSimplex(benchmark::State &state)
 {
-    const int columns = static_cast<int>(state.range(0));
+    const int columns = static_cast<int>(2 * state.range(0) + state.range(1));
     std::vector<SolverInput> inputs;
-    for (const auto &lp : programmes(columns)) {
+    for (const auto &lp :
+         programmes(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)))) {
         loadIntoSolver(lp);
         inputs.push_back({LpRowCount, LpColCount, LpSrvnColCount, LpMatrix, LpRhs, LpCost});
     }
@@ -111,9 +114,10 @@ void BM_SolveSimplex(benchmark::State &state)
 
 void BM_GlpkSimplex(benchmark::State &state)
 {
-    const int columns = static_cast<int>(state.range(0));
+    const int columns = static_cast<int>(2 * state.range(0) + state.range(1));
     std::vector<glp_prob *> problems;
-    for (const auto &lp : programmes(columns))
+    for (const auto &lp :
+         programmes(static_cast<int>(state.range(0)), static_cast<int>(state.range(1))))
         problems.push_back(glpkProblem(lp));
     glp_smcp parm;
     glp_init_smcp(&parm);
@@ -157,7 +161,19 @@ void BM_GlpkSimplex(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_SolveSimplex)->Arg(40)->Arg(80)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GlpkSimplex)->Arg(40)->Arg(80)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SolveSimplex)
+    ->Args({40, 0})
+    ->Args({80, 0})
+    ->Args({40, 1})
+    ->Args({80, 1})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GlpkSimplex)
+    ->Args({40, 0})
+    ->Args({80, 0})
+    ->Args({40, 1})
+    ->Args({80, 1})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -4,9 +4,13 @@
 //
 //   zelta_build_database CONTENT_FOLDER OUTPUT_FILE
 //
-// The file is written beside OUTPUT_FILE and renamed into place only when
-// everything loaded, so a failed build never leaves a half-filled database.
+// Then the sample rations are composed, balanced and saved by the ration
+// editor's model code; their per-ration files go into the folder "rations"
+// beside OUTPUT_FILE. The file and the folder are written beside their places
+// and renamed into place only when everything loaded, so a failed build never
+// leaves a half-filled database.
 
+#include "data/SampleRations.h"
 #include "data/ShippedContent.h"
 
 #include "core/DMu.h"
@@ -18,6 +22,7 @@
 #include "platform/ui/Dialogs.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -98,6 +103,8 @@ int main(int argc, char *argv[])
     const QString content = QString::fromLocal8Bit(argv[1]);
     const QString output = QFileInfo(QString::fromLocal8Bit(argv[2])).absoluteFilePath();
     const QString partial = output + QStringLiteral(".partial");
+    const QString rations = QFileInfo(output).absolutePath() + QStringLiteral("/rations");
+    const QString partialRations = rations + QStringLiteral(".partial");
 
     // Nothing may be shown while building: a message means a content error.
     Dialogs::setScripted(true);
@@ -115,6 +122,22 @@ int main(int argc, char *argv[])
             if (ok)
                 transaction.commit();
         }
+        if (ok) {
+            QDir(partialRations).removeRecursively();
+            ok = QDir().mkpath(partialRations);
+            if (!ok)
+                error = QStringLiteral("cannot write %1").arg(partialRations);
+        }
+        if (ok) {
+            ok = Dialogs::takeShown().isEmpty();
+            if (!ok)
+                error = QStringLiteral("message while loading the content");
+        }
+        if (ok) {
+            auto session = db::Session::open(partial);
+            ok = buildSampleRations(session, partialRations, error);
+            db::Session::setCurrent(nullptr);
+        }
     } catch (const db::DbError &e) {
         error = e.message();
         ok = false;
@@ -126,11 +149,14 @@ int main(int argc, char *argv[])
     }
     if (!ok) {
         QFile::remove(partial);
+        QDir(partialRations).removeRecursively();
         return fail(error);
     }
     QFile::remove(output);
-    if (!QFile::rename(partial, output)) {
+    QDir(rations).removeRecursively();
+    if (!QFile::rename(partial, output) || !QDir().rename(partialRations, rations)) {
         QFile::remove(partial);
+        QDir(partialRations).removeRecursively();
         return fail(QStringLiteral("cannot write %1").arg(output));
     }
     return 0;

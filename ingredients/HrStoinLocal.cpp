@@ -1,29 +1,8 @@
 #include "ingredients/HrStoinLocal.h"
 
-#include "core/DMu.h"
+#include "core/ReadEdit.h"
 #include "ingredients/Hrstoin.h"
-#include "platform/db/Session.h"
 #include "platform/ui/Modal.h"
-
-#include <QComboBox>
-#include <QHeaderView>
-#include <QLayout>
-#include <QPushButton>
-#include <QTableWidget>
-
-namespace {
-
-QString designation(qint32 code)
-{
-    if (!DM || !DM->database())
-        return QString::number(code);
-    db::Statement q(DM->database().get(),
-                    QStringLiteral("SELECT PKZT_OZN FROM DPkzt WHERE \"PKZT_CODE ID\" = ?"));
-    q.bind(1, code);
-    return q.step() ? q.text(0) : QString::number(code);
-}
-
-} // namespace
 
 bool EditLocalHrSt(QWidget *parent, qint32 srvnCode, const QString &caption, int view,
                    QList<LocalHrStRow> &rows, int &dialogView)
@@ -32,39 +11,36 @@ bool EditLocalHrSt(QWidget *parent, qint32 srvnCode, const QString &caption, int
     form.SrvnCode = srvnCode;
     form.EditMode = 0;
     form.setWindowTitle(caption);
-    if (form.CSuhoAll->count() == 0)
-        form.CSuhoAll->addItems(
-            {QStringLiteral("При естествена влажност"), QStringLiteral("В сухото вещество")});
-    form.CSuhoAll->setCurrentIndex(view == 1 ? 1 : 0);
-
-    auto *grid = new QTableWidget(int(rows.size()), 2, &form);
-    grid->setObjectName(QStringLiteral("SrpkztGrid"));
-    grid->setHorizontalHeaderLabels({QStringLiteral("Озн."), QStringLiteral("Стойн.")});
-    grid->horizontalHeader()->setStretchLastSection(true);
-    for (int i = 0; i < rows.size(); ++i) {
-        auto *name = new QTableWidgetItem(designation(rows[i].code));
-        name->setFlags(name->flags() & ~Qt::ItemIsEditable);
-        grid->setItem(i, 0, name);
-        grid->setItem(i, 1, new QTableWidgetItem(rows[i].value));
+    QVector<THrStRow> local;
+    for (const LocalHrStRow &r : std::as_const(rows)) {
+        THrStRow row;
+        row.Code = r.code;
+        row.Order = r.order;
+        row.Dim = r.dim;
+        row.Prec = r.prec;
+        const QString text = r.value.trimmed();
+        if (!text.isEmpty()) {
+            double v = 0.0;
+            bool ok = false;
+            ReadRealSilent(text, v, 15, 1, 0, ok);
+            if (ok)
+                row.Value = v;
+        }
+        local << row;
     }
-    auto *save = new QPushButton(QStringLiteral("Запис"), &form);
-    save->setObjectName(QStringLiteral("BSave"));
-    QObject::connect(save, &QPushButton::clicked, &form, [&form] {
-        form.EditMode = 1;
-        form.accept();
-    });
-    if (QLayout *l = form.layout()) {
-        l->addWidget(grid);
-        l->addWidget(save);
-    }
-    form.TableReady = true;
+    form.SetLocalRows(local, view == 1 ? ViewDryMatter : ViewAsFed);
     Modal::run(&form);
-    form.TableReady = false;
     if (form.EditMode != 1)
         return false;
-    for (int i = 0; i < rows.size(); ++i)
-        if (QTableWidgetItem *it = grid->item(i, 1))
-            rows[i].value = it->text().trimmed();
-    dialogView = form.CSuhoAll->currentIndex() == 1 ? 1 : 0;
+    const THrStoinModel &m = form.Model();
+    for (LocalHrStRow &r : rows) {
+        const int i = m.RowOf(r.code);
+        if (i < 0)
+            continue;
+        r.dim = m.Row(i).Dim;
+        r.prec = m.Row(i).Prec.value_or(r.prec);
+        r.value = m.ValueTextOf(i);
+    }
+    dialogView = m.View;
     return true;
 }

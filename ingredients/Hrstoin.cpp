@@ -1,15 +1,1243 @@
 #include "ingredients/Hrstoin.h"
 
+#include <QAction>
+#include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
+#include <QFont>
+#include <QFontDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QSplitter>
+#include <QTableView>
+#include <QTableWidget>
 #include <QVBoxLayout>
 
-THrStoinForm::THrStoinForm(QWidget *parent) : QDialog(parent)
+#include "core/DMu.h"
+#include "core/DclDjb.h"
+#include "core/Measure.h"
+#include "core/RealUtil.h"
+#include "core/utility.h"
+#include "documents/Mrgsetup.h"
+#include "documents/WdtPrint.h"
+#include "indicators/Otherd.h"
+#include "indicators/OthrDpnd.h"
+#include "indicators/PkztNew.h"
+#include "ingredients/HrStCard.h"
+#include "platform/db/Session.h"
+#include "platform/print/CurrentPrinter.h"
+#include "platform/ui/CommandGuard.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/FontInfo.h"
+#include "platform/ui/GridColumns.h"
+#include "platform/ui/Modal.h"
+#include "platform/ui/StringGrid.h"
+
+namespace {
+
+const QString SelectActual = QStringLiteral("Посочете актуалните стойности");
+
+QAction *newAction(QWidget *menu, const QString &name, const QString &text,
+                   const QKeySequence &key = QKeySequence())
+{
+    auto *a = new QAction(text, menu);
+    a->setObjectName(name);
+    if (!key.isEmpty())
+        a->setShortcut(key);
+    menu->addAction(a);
+    return a;
+}
+
+// Connects a command (a menu or popup item, a button) through the command
+// guard, which shows an error that leaves it.
+template <typename Sender, typename Signal, typename Body>
+void onCommand(QObject *context, Sender *sender, Signal signal, Body body)
+{
+    const QString name = sender->objectName();
+    QObject::connect(sender, signal, context, [name, body] { RunCommand(name, body); });
+}
+
+QMenu *addMenu(QWidget *parent, const QString &name, const QString &title)
+{
+    auto *m = new QMenu(title, parent);
+    m->setObjectName(name);
+    return m;
+}
+
+QTableWidgetItem *textItem(const QString &text, bool editable = false)
+{
+    auto *it = new QTableWidgetItem(text);
+    if (!editable)
+        it->setFlags(it->flags() & ~Qt::ItemIsEditable);
+    return it;
+}
+
+// The column layout of a grid in the settings folder: widths, order and
+// visibility by field name. A missing or foreign file keeps the grid as built.
+void saveGridLayout(QTableView *grid, const QStringList &fields, const QString &file)
+{
+    if (SettingsFolder.isEmpty() || !QDir(SettingsFolder).exists())
+        return;
+    QHeaderView *h = grid->horizontalHeader();
+    QList<DBGridColumn> columns;
+    for (int visual = 0; visual < h->count(); ++visual) {
+        const int logical = h->logicalIndex(visual);
+        if (logical < 0 || logical >= fields.size())
+            continue;
+        DBGridColumn c;
+        c.fieldName = fields.at(logical);
+        c.title = grid->model()->headerData(logical, Qt::Horizontal).toString();
+        c.width = h->sectionSize(logical);
+        c.visible = !h->isSectionHidden(logical);
+        columns << c;
+    }
+    GridLayoutFile::save(QDir(SettingsFolder).filePath(file), columns);
+}
+
+void loadGridLayout(QTableView *grid, const QStringList &fields, const QString &file)
+{
+    if (SettingsFolder.isEmpty())
+        return;
+    const auto columns = GridLayoutFile::load(QDir(SettingsFolder).filePath(file));
+    if (!columns || columns->size() != fields.size())
+        return;
+    for (const DBGridColumn &c : *columns)
+        if (!fields.contains(c.fieldName))
+            return;
+    QHeaderView *h = grid->horizontalHeader();
+    for (int visual = 0; visual < columns->size(); ++visual) {
+        const DBGridColumn &c = columns->at(visual);
+        const int logical = int(fields.indexOf(c.fieldName));
+        h->moveSection(h->visualIndex(logical), visual);
+        h->resizeSection(logical, c.width);
+    }
+}
+
+// Every column shown; one that was hidden and whose width is below 10 pixels or above 30 % of the
+// screen takes the width of its title plus 10.
+void showAllColumns(QTableView *grid)
+{
+    QHeaderView *h = grid->horizontalHeader();
+    const QScreen *screen = grid->screen();
+    const int screenWidth = screen ? screen->geometry().width() : 1024;
+    for (int c = 0; c < h->count(); ++c) {
+        if (!h->isSectionHidden(c))
+            continue;
+        h->setSectionHidden(c, false);
+        const int w = h->sectionSize(c);
+        if (w < 10 || w > screenWidth * 3 / 10)
+            h->resizeSection(c, grid->fontMetrics().horizontalAdvance(
+                                    grid->model()->headerData(c, Qt::Horizontal).toString()) +
+                                    10);
+    }
+}
+
+const QStringList ValueFields{"SRPKZT_ORDER", "SRPKZT_CalcNAME", "SRPKZT_CalcOZN", "SRPKZT_CalcDIM",
+                              "SRPKZT_STOIN", "SRPKZT_CalcPREC", "SRPKZT_CalcDPND"};
+const QStringList TermFields{"DPND_CalcNAME", "DPND_CalcOZN", "DPND_KOEF", "DPND_CalcDIM"};
+const QStringList ListFields{"PKZT_ORDER", "PKZT_NAME", "PKZT_OZN"};
+
+} // namespace
+
+// ---- the value grid's model ----------------------------------------------------
+
+THrStGridModel::THrStGridModel(THrStoinModel &model, QObject *parent)
+    : QAbstractTableModel(parent), m_model(model)
+{
+}
+
+int THrStGridModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_model.RowCount();
+}
+
+int THrStGridModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : ColCount;
+}
+
+QVariant THrStGridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return QVariant();
+    static const char *const titles[ColCount] = {
+        "№",         "Показател за хранителна стойност", "Озн.", "Мярка", "Стойност", "Точност",
+        "Зависимост"};
+    return section >= 0 && section < ColCount ? QString::fromUtf8(titles[section]) : QVariant();
+}
+
+QVariant THrStGridModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_model.RowCount())
+        return QVariant();
+    const int r = index.row();
+    const THrStRow &row = m_model.Row(r);
+    if (role == Qt::DisplayRole || role == Qt::EditRole) {
+        switch (index.column()) {
+        case ColOrder:
+            return row.Order;
+        case ColName:
+            return m_model.NameOf(r);
+        case ColOzn:
+            return m_model.OznOf(r);
+        case ColDim:
+            return m_model.DimNameOf(r);
+        case ColValue:
+            return m_model.ValueTextOf(r);
+        case ColPrec:
+            return m_model.PrecMaskOf(r);
+        case ColDpnd:
+            return m_model.DpndTextOf(r);
+        default:
+            return QVariant();
+        }
+    }
+    const bool marked = Marked.contains(row.Code) || m_model.CutCode == row.Code ||
+                        m_model.CutList.contains(row.Code);
+    const HrStRowKind kind = m_model.KindOf(row.Code);
+    const bool dmViewCell =
+        m_model.View == ViewDryMatter && index.column() == ColValue && kind != HrStRowKind::Other;
+    if (role == Qt::FontRole && (marked || dmViewCell)) {
+        QFont f;
+        f.setBold(true);
+        return f;
+    }
+    if (role == Qt::ForegroundRole) {
+        if (marked)
+            return QColor(Qt::magenta);
+        if (dmViewCell)
+            return kind == HrStRowKind::Moisture ? QColor(Qt::darkGreen) : QColor(Qt::gray);
+    }
+    if (role == Qt::TextAlignmentRole && (index.column() == ColValue || index.column() == ColOrder))
+        return int(Qt::AlignRight | Qt::AlignVCenter);
+    return QVariant();
+}
+
+Qt::ItemFlags THrStGridModel::flags(const QModelIndex &index) const
+{
+    Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    if (index.isValid() && index.column() == ColValue && m_model.CanEditValue(index.row()))
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+bool THrStGridModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (role != Qt::EditRole || !index.isValid() || index.column() != ColValue)
+        return false;
+    if (value.toString().trimmed() == m_model.ValueTextOf(index.row()))
+        return false;
+    return m_model.EnterValue(index.row(), value.toString()) == EntryOutcome::Posted;
+}
+
+void THrStGridModel::reload()
+{
+    beginResetModel();
+    endResetModel();
+}
+
+// ---- the form ---------------------------------------------------------------------
+
+THrStoinForm::THrStoinForm(QWidget *parent)
+    : QDialog(parent), m_model(std::make_unique<THrStoinModel>()), SrvnCode(m_model->SrvnCode),
+      CopyFromCode(m_model->CopyFromCode), EditMode(m_model->EditMode),
+      SavedChanges(m_model->SavedChanges), m_dpnd(std::make_unique<THrStDpndEditor>(*m_model))
 {
     setObjectName(QStringLiteral("HrStoinForm"));
+    setWindowTitle(QStringLiteral("Хранителна стойност"));
+    setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint);
+    ApplyFontRecord(ScreenFont, this);
+
     auto *layout = new QVBoxLayout(this);
-    CSuhoAll = new QComboBox(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    buildMenus();
+    layout->setMenuBar(MainMenu);
+
+    auto *top = new QWidget(this);
+    top->setObjectName(QStringLiteral("TopPanel"));
+    buildTopBar(top);
+    layout->addWidget(top);
+
+    auto *splitter = new QSplitter(Qt::Horizontal, this);
+    auto *centre = new QWidget(splitter);
+    centre->setObjectName(QStringLiteral("CentrePanel"));
+    auto *cl = new QVBoxLayout(centre);
+    cl->setContentsMargins(0, 0, 0, 0);
+    CutPanel = new QWidget(centre);
+    CutPanel->setObjectName(QStringLiteral("CutPanel"));
+    auto *cutLayout = new QHBoxLayout(CutPanel);
+    CutSpeedButton = new QPushButton(QStringLiteral("Преместване (Cut)"), CutPanel);
+    CutSpeedButton->setObjectName(QStringLiteral("CutSpeedButton"));
+    QFont cutFont = CutSpeedButton->font();
+    cutFont.setBold(true);
+    CutSpeedButton->setFont(cutFont);
+    CutSpeedButton->setStyleSheet(QStringLiteral("color: magenta"));
+    cutLayout->addWidget(CutSpeedButton);
+    cutLayout->addStretch(1);
+    CutPanel->hide();
+    cl->addWidget(CutPanel);
+
+    PkztDBGrid = new QTableView(centre);
+    PkztDBGrid->setObjectName(QStringLiteral("PkztDBGrid"));
+    GridModel = new THrStGridModel(*m_model, PkztDBGrid);
+    PkztDBGrid->setModel(GridModel);
+    PkztDBGrid->setSelectionBehavior(QAbstractItemView::SelectItems);
+    PkztDBGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    PkztDBGrid->setEditTriggers(QAbstractItemView::DoubleClicked |
+                                QAbstractItemView::EditKeyPressed |
+                                QAbstractItemView::AnyKeyPressed);
+    PkztDBGrid->verticalHeader()->hide();
+    PkztDBGrid->horizontalHeader()->setStretchLastSection(true);
+    PkztDBGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+    PkztDBGrid->installEventFilter(this);
+    cl->addWidget(PkztDBGrid, 1);
+    buildDpndPanel();
+    cl->addWidget(DpndPanel);
+    buildUpdatePanel();
+    splitter->addWidget(centre);
+    splitter->addWidget(UpdatePanel);
+    splitter->setStretchFactor(0, 1);
+    layout->addWidget(splitter, 1);
+    buildPopups();
+
+    connect(PkztDBGrid, &QWidget::customContextMenuRequested, this, &THrStoinForm::gridContextMenu);
+    connect(PkztDBGrid, &QAbstractItemView::clicked, this, [this](const QModelIndex &i) {
+        if (i.isValid())
+            m_model->LastClickedCode = m_model->Row(i.row()).Code;
+    });
+    connect(PkztDBGrid, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &i) {
+        if (i.isValid() && i.column() == THrStGridModel::ColDpnd && !m_model->MovePending() &&
+            !m_marking && NDpnd->menuAction()->isVisible())
+            NAddDpndClick();
+    });
+    onCommand(this, CutSpeedButton, &QPushButton::clicked, [this] { CutSpeedButtonClick(); });
+    connect(m_model.get(), &THrStoinModel::rowsChanged, this, &THrStoinForm::showRows);
+    connect(m_model.get(), &THrStoinModel::updateChanged, this, &THrStoinForm::showUpdatePanel);
+    connect(m_model.get(), &THrStoinModel::viewChanged, this, [this](int view) {
+        const QSignalBlocker block(CSuhoAll);
+        CSuhoAll->setCurrentIndex(view);
+        GridModel->reload();
+    });
+    PkztDBGrid->setColumnWidth(THrStGridModel::ColDpnd, 500);
+    loadGridLayout(PListDBGrid, ListFields, QStringLiteral("HrStList.GRD"));
+    loadGridLayout(DpndDBGrid, TermFields, QStringLiteral("HrStDpnd.GRD"));
+    loadGridLayout(PkztDBGrid, ValueFields, QStringLiteral("HrSt.GRD"));
+    resize(1000, 650);
+}
+
+THrStoinForm::~THrStoinForm()
+{
+    saveGridLayout(PListDBGrid, ListFields, QStringLiteral("HrStList.GRD"));
+    saveGridLayout(DpndDBGrid, TermFields, QStringLiteral("HrStDpnd.GRD"));
+    saveGridLayout(PkztDBGrid, ValueFields, QStringLiteral("HrSt.GRD"));
+}
+
+void THrStoinForm::buildMenus()
+{
+    MainMenu = new QMenuBar(this);
+    MainMenu->setObjectName(QStringLiteral("MainMenu"));
+    NSave = newAction(MainMenu, QStringLiteral("NSave"), QStringLiteral("Запис"),
+                      QKeySequence(Qt::CTRL | Qt::Key_S));
+    NPOrder = newAction(MainMenu, QStringLiteral("NPOrder"),
+                        QStringLiteral("Наредба по основния списък"));
+    NDpnd = addMenu(MainMenu, QStringLiteral("NDpnd"), QStringLiteral("Зависимости"));
+    NAll =
+        newAction(NDpnd, QStringLiteral("NAll"), QStringLiteral("Добавяне на всички стандартни"));
+    NDel = newAction(NDpnd, QStringLiteral("NDel"), QStringLiteral("Изтриване на всички"));
+    MainMenu->addMenu(NDpnd);
+    NFind = newAction(MainMenu, QStringLiteral("NFind"), QStringLiteral("Търсене"),
+                      QKeySequence(Qt::CTRL | Qt::Key_F));
+    NPrintSetup =
+        addMenu(MainMenu, QStringLiteral("NPrintSetup"), QStringLiteral("Настройки на печата"));
+    N5 = newAction(NPrintSetup, QStringLiteral("N5"), QStringLiteral("Страница"));
+    N6 = newAction(NPrintSetup, QStringLiteral("N6"), QStringLiteral("Принтер"));
+    N7 = newAction(NPrintSetup, QStringLiteral("N7"), QStringLiteral("Шрифт"));
+    MainMenu->addMenu(NPrintSetup);
+    PrintPreview1 =
+        newAction(MainMenu, QStringLiteral("PrintPreview1"), QStringLiteral("Print Preview"));
+    NPrint = newAction(MainMenu, QStringLiteral("NPrint"), QStringLiteral("Печат"),
+                       QKeySequence(Qt::CTRL | Qt::Key_P));
+    NPkztEdit = newAction(MainMenu, QStringLiteral("NPkztEdit"),
+                          QStringLiteral("Редакция на покзателите в БД"));
+    NExit = newAction(MainMenu, QStringLiteral("NExit"), QStringLiteral("Изход"));
+
+    onCommand(this, NSave, &QAction::triggered, [this] { NSaveClick(); });
+    onCommand(this, NPOrder, &QAction::triggered, [this] { NPOrderClick(); });
+    onCommand(this, NAll, &QAction::triggered, [this] { m_model->NAllClick(); });
+    onCommand(this, NDel, &QAction::triggered, [this] { m_model->NDelClick(); });
+    onCommand(this, NFind, &QAction::triggered, [this] { BSFindClick(); });
+    onCommand(this, N5, &QAction::triggered, [this] {
+        TPageForm page(this);
+        Modal::run(&page);
+    });
+    onCommand(this, N6, &QAction::triggered, [this] { RunPrinterSetup(this); });
+    onCommand(this, N7, &QAction::triggered, [this] {
+        FontInfo start;
+        ApplyFontRecord(PrinterFont, start);
+        QFontDialog dialog(start.font, this);
+        dialog.setObjectName(QStringLiteral("PrinterFontDialog"));
+        if (Modal::run(&dialog) == QDialog::Accepted) {
+            FontInfo chosen;
+            chosen.font = dialog.currentFont();
+            chosen.color = PrinterFont.Color;
+            FontToRecord(chosen, PrinterFont);
+        }
+    });
+    onCommand(this, PrintPreview1, &QAction::triggered, [this] { PrintSrvnCard(1); });
+    onCommand(this, NPrint, &QAction::triggered, [this] { PrintSrvnCard(2); });
+    onCommand(this, NPkztEdit, &QAction::triggered, [this] { NPkztEditClick(); });
+    onCommand(this, NExit, &QAction::triggered, [this] { NExitClick(); });
+}
+
+void THrStoinForm::buildTopBar(QWidget *bar)
+{
+    auto *l = new QHBoxLayout(bar);
+    l->setContentsMargins(8, 8, 8, 8);
+    CSFind = new QComboBox(bar);
+    CSFind->setObjectName(QStringLiteral("CSFind"));
+    CSFind->setEditable(true);
+    CSFind->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("99999999999999999")));
+    BSFind = new QPushButton(QStringLiteral("Търси "), bar);
+    BSFind->setObjectName(QStringLiteral("BSFind"));
+    auto *label = new QLabel(QStringLiteral("Стойностите на показателите са"), bar);
+    CSuhoAll = new QComboBox(bar);
     CSuhoAll->setObjectName(QStringLiteral("CSuhoAll"));
-    layout->addWidget(CSuhoAll);
-    layout->addStretch(1);
-    resize(700, 500);
+    CSuhoAll->addItems(
+        {QStringLiteral("При естествена влажност"), QStringLiteral("В сухото вещество")});
+    l->addWidget(CSFind);
+    l->addSpacing(10);
+    l->addWidget(BSFind);
+    l->addSpacing(25);
+    l->addWidget(label);
+    l->addSpacing(10);
+    l->addWidget(CSuhoAll);
+    l->addStretch(1);
+    onCommand(this, BSFind, &QPushButton::clicked, [this] { BSFindClick(); });
+    connect(CSuhoAll, &QComboBox::currentIndexChanged, this, &THrStoinForm::CSuhoAllChange);
+}
+
+void THrStoinForm::buildPopups()
+{
+    FullPopup = addMenu(this, QStringLiteral("FullPopup"), QString());
+    NAddDpnd = newAction(FullPopup, QStringLiteral("NAddDpnd"), QStringLiteral("Зависимост"));
+    FullPopup->addSeparator();
+    NOtherDim = newAction(FullPopup, QStringLiteral("NOtherDim"),
+                          QStringLiteral("Стойност в друга мерна единица"),
+                          QKeySequence(Qt::CTRL | Qt::Key_M));
+    // Listed in the popup without a command of its own.
+    NOtherType = newAction(FullPopup, QStringLiteral("NOtherType"),
+                           QStringLiteral("Мерна единица от друг тип"));
+    NOtherType->setEnabled(false);
+    FullPopup->addSeparator();
+    NCut = newAction(FullPopup, QStringLiteral("NCut"),
+                     QStringLiteral("Преместване на показател (Cut)"),
+                     QKeySequence(Qt::CTRL | Qt::Key_R));
+    NPaste = newAction(FullPopup, QStringLiteral("NPaste"),
+                       QStringLiteral("Поставяне на показател (Paste)"),
+                       QKeySequence(Qt::CTRL | Qt::Key_Q));
+    NMulti = newAction(FullPopup, QStringLiteral("NMulti"), QStringLiteral("Маркиране на група"),
+                       QKeySequence(Qt::CTRL | Qt::Key_G));
+    FullPopup->addSeparator();
+    NCode = newAction(FullPopup, QStringLiteral("NCode"), QStringLiteral("Код показател"));
+    // The shortcuts work in the grid without opening the popup.
+    for (QAction *a : {NOtherDim, NCut, NPaste, NMulti}) {
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        PkztDBGrid->addAction(a);
+    }
+    onCommand(this, NAddDpnd, &QAction::triggered, [this] { NAddDpndClick(); });
+    onCommand(this, NOtherDim, &QAction::triggered, [this] { NOtherDimClick(); });
+    onCommand(this, NCut, &QAction::triggered, [this] { NCutClick(); });
+    onCommand(this, NPaste, &QAction::triggered, [this] { NPasteClick(); });
+    onCommand(this, NMulti, &QAction::triggered, [this] { NMultiClick(); });
+
+    PkztDim = addMenu(this, QStringLiteral("PkztDim"), QString());
+    for (int n = 1; n <= MeasureCount; ++n) {
+        if (n == 6 || n == 9 || n == 10 || n == 11)
+            continue;
+        QAction *a = newAction(PkztDim, QStringLiteral("P_%1").arg(n), Measures[n].Name);
+        a->setData(n);
+        onCommand(this, a, &QAction::triggered, [this, n] { ChangeValueMeasure(n); });
+    }
+    PlusMinus = addMenu(this, QStringLiteral("PlusMinus"), QString());
+    NPlus = newAction(PlusMinus, QStringLiteral("NPlus"), QStringLiteral("Нарастване (+)"));
+    NMinus = newAction(PlusMinus, QStringLiteral("NMinus"), QStringLiteral("Намаляне  (-)"));
+    onCommand(this, NPlus, &QAction::triggered, [this] { NPlusClick(); });
+    onCommand(this, NMinus, &QAction::triggered, [this] { NMinusClick(); });
+}
+
+void THrStoinForm::buildUpdatePanel()
+{
+    UpdatePanel = new QWidget(this);
+    UpdatePanel->setObjectName(QStringLiteral("UpdatePanel"));
+    UpdatePanel->setStyleSheet(QStringLiteral("#UpdatePanel { background: #FF8080; }"));
+    auto *l = new QVBoxLayout(UpdatePanel);
+    UpdateSrvn = new QLabel(UpdatePanel);
+    UpdateSrvn->setObjectName(QStringLiteral("UpdateSrvn"));
+    l->addWidget(UpdateSrvn);
+    UpdateGrid = new QTableWidget(0, 5, UpdatePanel);
+    UpdateGrid->setObjectName(QStringLiteral("UpdateGrid"));
+    UpdateGrid->setHorizontalHeaderLabels(
+        {QStringLiteral("ПОКАЗАТЕЛ ЗА ХРАНИТЕЛНА СТОЙНОСТ"), QStringLiteral("ОЗН."),
+         QStringLiteral("ОТ БД"), QStringLiteral("ИЗЧИСЛЕНА"), QStringLiteral("АКТУАЛНА")});
+    UpdateGrid->verticalHeader()->hide();
+    const int widths[5] = {200, 80, 90, 90, 90};
+    for (int c = 0; c < 5; ++c)
+        UpdateGrid->setColumnWidth(c, widths[c]);
+    UpdateGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+    l->addWidget(UpdateGrid, 1);
+    auto *buttons = new QHBoxLayout;
+    UpdateSave = new QPushButton(QStringLiteral("Запис"), UpdatePanel);
+    UpdateSave->setObjectName(QStringLiteral("UpdateSave"));
+    UpdateDB = new QPushButton(QStringLiteral("От БД"), UpdatePanel);
+    UpdateDB->setObjectName(QStringLiteral("UpdateDB"));
+    UpdateCalc = new QPushButton(QStringLiteral("Изчислени"), UpdatePanel);
+    UpdateCalc->setObjectName(QStringLiteral("UpdateCalc"));
+    buttons->addWidget(UpdateSave);
+    buttons->addSpacing(50);
+    buttons->addWidget(UpdateDB);
+    buttons->addSpacing(20);
+    buttons->addWidget(UpdateCalc);
+    buttons->addStretch(1);
+    l->addLayout(buttons);
+    UpdatePanel->hide();
+
+    UPopup = addMenu(this, QStringLiteral("UPopup"), QString());
+    PIzch = newAction(UPopup, QStringLiteral("PIzch"), QStringLiteral("Изчислена"),
+                      QKeySequence(Qt::CTRL | Qt::Key_I));
+    PBd = newAction(UPopup, QStringLiteral("PBd"), QStringLiteral("От базата данни"),
+                    QKeySequence(Qt::CTRL | Qt::Key_B));
+    POth = newAction(UPopup, QStringLiteral("POth"), QStringLiteral("Друга"));
+
+    onCommand(this, UpdateSave, &QPushButton::clicked, [this] { UpdateSaveClick(); });
+    onCommand(this, UpdateDB, &QPushButton::clicked, [this] { m_model->UpdateDBClick(); });
+    onCommand(this, UpdateCalc, &QPushButton::clicked, [this] { m_model->UpdateCalcClick(); });
+    onCommand(this, PIzch, &QAction::triggered,
+              [this] { m_model->UseCalculated(UpdateGrid->currentRow()); });
+    onCommand(this, PBd, &QAction::triggered,
+              [this] { m_model->UseStored(UpdateGrid->currentRow()); });
+    onCommand(this, POth, &QAction::triggered, [this] {
+        const int r = UpdateGrid->currentRow();
+        if (r >= 0)
+            UpdateGrid->editItem(UpdateGrid->item(r, 4));
+    });
+    connect(UpdateGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) {
+        UpdateGrid->scrollTo(UpdateGrid->currentIndex());
+        UPopup->popup(UpdateGrid->viewport()->mapToGlobal(p));
+    });
+    connect(UpdateGrid, &QTableWidget::cellDoubleClicked, this, [this](int r, int c) {
+        if (c == 2)
+            m_model->UseStored(r);
+        else if (c == 3)
+            m_model->UseCalculated(r);
+    });
+    connect(UpdateGrid, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *it) {
+        if (m_fillingUpdate || it->column() != 4)
+            return;
+        const int r = it->row();
+        if (!m_model->SetUpdateActual(r, it->text()))
+            showUpdatePanel();
+    });
+}
+
+void THrStoinForm::buildDpndPanel()
+{
+    DpndPanel = new QWidget(this);
+    DpndPanel->setObjectName(QStringLiteral("DpndPanel"));
+    auto *l = new QVBoxLayout(DpndPanel);
+    auto *caption = new QHBoxLayout;
+    LZavisimost = new QLabel(DpndPanel);
+    LZavisimost->setObjectName(QStringLiteral("LZavisimost"));
+    BSave = new QPushButton(QStringLiteral("Запис"), DpndPanel);
+    BSave->setObjectName(QStringLiteral("BSave"));
+    BCancel = new QPushButton(QStringLiteral("Отказ"), DpndPanel);
+    BCancel->setObjectName(QStringLiteral("BCancel"));
+    caption->addWidget(LZavisimost);
+    caption->addSpacing(48);
+    caption->addWidget(BSave);
+    caption->addSpacing(32);
+    caption->addWidget(BCancel);
+    caption->addStretch(1);
+    l->addLayout(caption);
+    auto *body = new QHBoxLayout;
+    DpndDBGrid = new QTableWidget(0, 4, DpndPanel);
+    DpndDBGrid->setObjectName(QStringLiteral("DpndDBGrid"));
+    DpndDBGrid->setHorizontalHeaderLabels({QStringLiteral("Опр.показател"), QStringLiteral("Озн."),
+                                           QStringLiteral("Коеф."), QStringLiteral("Мярка")});
+    DpndDBGrid->verticalHeader()->hide();
+    DpndDBGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+    body->addWidget(DpndDBGrid, 65);
+    PListPanel = new QWidget(DpndPanel);
+    PListPanel->setObjectName(QStringLiteral("PListPanel"));
+    auto *pl = new QVBoxLayout(PListPanel);
+    pl->setContentsMargins(0, 0, 0, 0);
+    pl->addWidget(new QLabel(QStringLiteral("Избор определящи показатели"), PListPanel));
+    auto *findBar = new QHBoxLayout;
+    COFind = new QComboBox(PListPanel);
+    COFind->setObjectName(QStringLiteral("COFind"));
+    COFind->setEditable(true);
+    BOFind = new QPushButton(QStringLiteral("Търси"), PListPanel);
+    BOFind->setObjectName(QStringLiteral("BOFind"));
+    findBar->addWidget(COFind, 1);
+    findBar->addWidget(BOFind);
+    pl->addLayout(findBar);
+    PListDBGrid = new QTableWidget(0, 3, PListPanel);
+    PListDBGrid->setObjectName(QStringLiteral("PListDBGrid"));
+    PListDBGrid->setHorizontalHeaderLabels(
+        {QStringLiteral("No"), QStringLiteral("Име"), QStringLiteral("Озн.")});
+    PListDBGrid->verticalHeader()->hide();
+    PListDBGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    PListDBGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    pl->addWidget(PListDBGrid, 1);
+    body->addWidget(PListPanel, 35);
+    l->addLayout(body, 1);
+    auto *formula = new QHBoxLayout;
+    LDpnd = new QLabel(DpndPanel);
+    LDpnd->setObjectName(QStringLiteral("LDpnd"));
+    LForm = new QLabel(DpndPanel);
+    LForm->setObjectName(QStringLiteral("LForm"));
+    formula->addWidget(LDpnd);
+    formula->addWidget(LForm, 1);
+    l->addLayout(formula);
+    DpndPanel->hide();
+
+    DpndPopup = addMenu(this, QStringLiteral("DpndPopup"), QString());
+    NFreeTerm = newAction(DpndPopup, QStringLiteral("NFreeTerm"), QStringLiteral("Свободен член"));
+    NOther = newAction(DpndPopup, QStringLiteral("NOther"),
+                       QStringLiteral("Стойност в друга мерна единица"));
+    NDDelete = newAction(DpndPopup, QStringLiteral("NDDelete"), QStringLiteral("Изтриване"));
+    NDCut = newAction(DpndPopup, QStringLiteral("NDCut"), QStringLiteral("Преместване (Cut)"),
+                      QKeySequence(Qt::CTRL | Qt::Key_R));
+    NDPaste = newAction(DpndPopup, QStringLiteral("NDPaste"), QStringLiteral("Поставяне (Paste)"),
+                        QKeySequence(Qt::CTRL | Qt::Key_Q));
+
+    onCommand(this, BSave, &QPushButton::clicked, [this] { BSaveClick(); });
+    onCommand(this, BCancel, &QPushButton::clicked, [this] { BCancelClick(); });
+    connect(PListDBGrid, &QTableWidget::cellDoubleClicked, this, [this] { PListDBGridDblClick(); });
+    onCommand(this, NFreeTerm, &QAction::triggered, [this] { NFreeTermClick(); });
+    onCommand(this, NOther, &QAction::triggered, [this] { NOtherClick(); });
+    onCommand(this, NDDelete, &QAction::triggered, [this] { NDDeleteClick(); });
+    onCommand(this, NDCut, &QAction::triggered, [this] { NDCutClick(); });
+    onCommand(this, NDPaste, &QAction::triggered, [this] { NDPasteClick(); });
+    onCommand(this, BOFind, &QPushButton::clicked, [this] {
+        const QString text = COFind->currentText().trimmed().toUpper();
+        if (text.isEmpty() || PListDBGrid->rowCount() == 0)
+            return;
+        const int n = PListDBGrid->rowCount();
+        const int start = PListDBGrid->currentRow();
+        for (int k = 1; k <= n; ++k) {
+            const int r = (start + k) % n;
+            if (PListDBGrid->item(r, 1)->text().toUpper().contains(text) ||
+                PListDBGrid->item(r, 2)->text().toUpper().contains(text)) {
+                PListDBGrid->setCurrentCell(r, 1);
+                PListDBGrid->setFocus();
+                return;
+            }
+        }
+        Dialogs::information(QStringLiteral("Текстът ") + COFind->currentText() +
+                             QStringLiteral(" липсва."));
+    });
+    connect(DpndDBGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) {
+        const THrStDpndEditor &e = *m_dpnd;
+        const bool marked = e.CutTermCode != -1;
+        const int n = int(e.Work().size());
+        NFreeTerm->setEnabled(!marked && e.Editable() && !e.HasFreeTerm());
+        NOther->setEnabled(!marked && e.Editable());
+        NDDelete->setEnabled(!marked && e.Editable() && n > 0);
+        NDCut->setEnabled(!marked && n > 1);
+        NDPaste->setEnabled(marked && n > 1);
+        DpndPopup->popup(DpndDBGrid->viewport()->mapToGlobal(p));
+    });
+    connect(DpndDBGrid, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *it) {
+        if (m_fillingDpnd || it->column() != 2)
+            return;
+        m_dpnd->SetKoefText(it->row(), it->text());
+        showDpndEditor();
+    });
+}
+
+void THrStoinForm::SetLocalRows(const QVector<THrStRow> &rows, int view)
+{
+    m_model->SetLocalRows(rows, view);
+}
+
+int THrStoinForm::CurrentRow() const
+{
+    const QModelIndex i = PkztDBGrid->currentIndex();
+    return i.isValid() ? i.row() : -1;
+}
+
+void THrStoinForm::SetCurrentRow(int row)
+{
+    if (row < 0 || row >= GridModel->rowCount())
+        return;
+    const int col = PkztDBGrid->currentIndex().isValid() ? PkztDBGrid->currentIndex().column()
+                                                         : int(THrStGridModel::ColValue);
+    PkztDBGrid->setCurrentIndex(GridModel->index(row, col));
+}
+
+void THrStoinForm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    Prepare();
+}
+
+void THrStoinForm::Prepare()
+{
+    if (m_prepared)
+        return;
+    m_prepared = true;
+    ApplyFontRecord(ScreenFont, this);
+    RunCommand(objectName(), [this] { m_model->Show(); });
+    GridModel->reload();
+    showAllColumns(PkztDBGrid);
+    SetCurrentRow(0);
+    CSFind->clear();
+    COFind->clear();
+    // The first activation.
+    ++ActivateCount;
+    if (EditMode == -1 && !m_model->Blocked && DM && DM->database()) {
+        db::Statement q(DM->database().get(),
+                        QStringLiteral("SELECT SRVN_VID FROM DSrvn WHERE SRVN_CODE = ?"));
+        q.bind(1, SrvnCode);
+        const int vid = q.step() && !q.isNull(0) ? int(q.int64(0)) : 0;
+        if (vid == 1 || vid == 2) {
+            Dialogs::information(
+                QStringLiteral("Суровина - ") +
+                (vid == 1 ? QStringLiteral("основна дажба") : QStringLiteral("концентрат")) +
+                QStringLiteral(". \nХранителната стойност не се редактира директно."));
+            m_model->Editable = false;
+        }
+    }
+    EnableEditMenus();
+}
+
+bool THrStoinForm::Locked() const
+{
+    return m_model->MovePending() || m_marking || m_dpnd->IsOpen();
+}
+
+void THrStoinForm::EnableEditMenus()
+{
+    const bool free = !Locked();
+    const bool editable = !m_model->Blocked;
+    for (QAction *a : {N5, N6, N7, PrintPreview1, NPrint, NExit, NPOrder, NPkztEdit})
+        a->setEnabled(free);
+    // Finding needs more than one indicator to choose from.
+    NFind->setEnabled(free && m_model->Catalogue().size() > 1);
+    NSave->setEnabled(free && editable);
+    NDpnd->setEnabled(free && editable);
+    BSFind->setEnabled(free);
+    CSFind->setEnabled(free);
+    CSuhoAll->setEnabled(free && editable && m_model->Editable);
+    const bool terms = EditMode == -1 && m_model->Editable && editable;
+    NDpnd->menuAction()->setVisible(terms);
+    NAddDpnd->setVisible(terms);
+    CutPanel->setVisible(m_marking);
+    PkztDBGrid->setEnabled(!m_model->UpdateShown() && !m_dpnd->IsOpen());
+    GridModel->reload();
+}
+
+void THrStoinForm::showRows()
+{
+    const int row = CurrentRow();
+    GridModel->reload();
+    SetCurrentRow(row);
+}
+
+void THrStoinForm::showUpdatePanel()
+{
+    const THrStoinModel &m = *m_model;
+    m_fillingUpdate = true;
+    const auto &rows = m.UpdateRows();
+    UpdateGrid->setRowCount(int(rows.size()));
+    for (int i = 0; i < rows.size(); ++i) {
+        const THrStUpdateRow &r = rows.at(i);
+        const bool fixed = i == 0 && m.UpdateFirstFixed();
+        UpdateGrid->setItem(i, 0, textItem(r.Name));
+        UpdateGrid->item(i, 0)->setData(Qt::UserRole, r.Code);
+        UpdateGrid->setItem(i, 1, textItem(r.Ozn));
+        UpdateGrid->setItem(i, 2, textItem(r.Stored));
+        UpdateGrid->setItem(i, 3, textItem(r.Calc));
+        UpdateGrid->setItem(i, 4, textItem(r.Actual, !fixed));
+    }
+    m_fillingUpdate = false;
+    UpdateSrvn->setText(QStringLiteral("Нови стойности на зависимите показатели"));
+    UpdatePanel->setVisible(m.UpdateShown());
+    PkztDBGrid->setEnabled(!m.UpdateShown() && !m_dpnd->IsOpen());
+}
+
+void THrStoinForm::showDpndEditor()
+{
+    const THrStDpndEditor &e = *m_dpnd;
+    DpndPanel->setVisible(e.IsOpen());
+    if (!e.IsOpen())
+        return;
+    m_fillingDpnd = true;
+    LZavisimost->setText(e.Heading());
+    LDpnd->setText(e.LDpnd());
+    LForm->setText(e.Formula());
+    DpndDBGrid->setRowCount(int(e.Work().size()));
+    for (int i = 0; i < e.Work().size(); ++i) {
+        const THrStWorkTerm &t = e.Work().at(i);
+        DpndDBGrid->setItem(i, 0, textItem(e.TermName(i)));
+        DpndDBGrid->setItem(i, 1, textItem(e.TermOzn(i)));
+        DpndDBGrid->setItem(i, 2,
+                            textItem(t.Koef ? RealToDefaultText(*t.Koef) : QString(),
+                                     e.Editable() && e.CutTermCode == -1));
+        DpndDBGrid->setItem(i, 3, textItem(e.TermDimName(i)));
+        if (t.Code == e.CutTermCode && e.CutTermCode != -1)
+            for (int c = 0; c < 4; ++c) {
+                QFont f = DpndDBGrid->font();
+                f.setBold(true);
+                DpndDBGrid->item(i, c)->setFont(f);
+                DpndDBGrid->item(i, c)->setForeground(QColor(Qt::magenta));
+            }
+    }
+    const QList<qint32> candidates = e.Candidates();
+    PListDBGrid->setRowCount(int(candidates.size()));
+    for (int i = 0; i < candidates.size(); ++i) {
+        const THrStIndicator *ind = m_model->Indicator(candidates.at(i));
+        PListDBGrid->setItem(i, 0, textItem(QString::number(ind->Order)));
+        PListDBGrid->item(i, 0)->setData(Qt::UserRole, ind->Code);
+        PListDBGrid->setItem(i, 1, textItem(ind->Name));
+        PListDBGrid->setItem(i, 2, textItem(ind->Ozn));
+    }
+    m_fillingDpnd = false;
+    PListPanel->setVisible(e.Editable());
+    PListPanel->setEnabled(e.CutTermCode == -1);
+    BSave->setEnabled(e.Editable());
+}
+
+// ---- commands -----------------------------------------------------------------------
+
+void THrStoinForm::NSaveClick()
+{
+    if (Locked())
+        return;
+    if (m_model->NSaveClick())
+        done(QDialog::Accepted);
+}
+
+void THrStoinForm::NExitClick()
+{
+    if (NExit->isEnabled())
+        tryClose();
+}
+
+bool THrStoinForm::tryClose()
+{
+    if (m_closing)
+        return true;
+    if (m_model->FormClose(Locked()) == THrStoinModel::CloseAnswer::Stay)
+        return false;
+    m_closing = true;
+    QDialog::done(EditMode == 1 ? QDialog::Accepted : QDialog::Rejected);
+    return true;
+}
+
+void THrStoinForm::done(int result)
+{
+    if (m_closing || (EditMode == 1 && result == QDialog::Accepted)) {
+        m_closing = true;
+        QDialog::done(result);
+        return;
+    }
+    tryClose();
+}
+
+void THrStoinForm::closeEvent(QCloseEvent *event)
+{
+    if (m_closing || tryClose())
+        event->accept();
+    else
+        event->ignore();
+}
+
+void THrStoinForm::CSuhoAllChange(int item)
+{
+    const int row = CurrentRow();
+    m_model->CSuhoAllChange(item);
+    SetCurrentRow(row);
+}
+
+void THrStoinForm::BSFindClick()
+{
+    if (m_model->UpdateShown()) {
+        Dialogs::error(SelectActual);
+        return;
+    }
+    const QString text = CSFind->currentText();
+    if (text.isEmpty())
+        return;
+    if (CSFind->findText(text, Qt::MatchFixedString) < 0)
+        CSFind->insertItem(0, text);
+    const int n = m_model->RowCount();
+    if (n < 2)
+        return;
+    const int start = std::max(CurrentRow(), 0);
+    const QString wanted = text.toUpper();
+    for (int k = 1; k <= n; ++k) {
+        const int r = (start + k) % n;
+        if (m_model->NameOf(r).toUpper().contains(wanted) ||
+            m_model->OznOf(r).toUpper().contains(wanted)) {
+            SetCurrentRow(r);
+            PkztDBGrid->setFocus();
+            return;
+        }
+    }
+    Dialogs::information(QStringLiteral("Текстът ") + text + QStringLiteral(" липсва."));
+}
+
+void THrStoinForm::gridContextMenu(const QPoint &pos)
+{
+    const QModelIndex index = PkztDBGrid->indexAt(pos);
+    if (!index.isValid() || m_model->RowCount() == 0)
+        return;
+    SetCurrentRow(index.row());
+    PkztDBGrid->setCurrentIndex(index);
+    const int row = index.row();
+    const qint32 code = m_model->Row(row).Code;
+    const QPoint global = PkztDBGrid->viewport()->mapToGlobal(pos);
+    if (index.column() == THrStGridModel::ColPrec) {
+        if (!Locked() && m_model->Editable && !m_model->Blocked)
+            PlusMinus->popup(global);
+        return;
+    }
+    const bool special = m_model->IsSpecial(code);
+    if (!special && index.column() == THrStGridModel::ColDim) {
+        if (Locked() || !m_model->Editable || m_model->Blocked)
+            return;
+        const QList<int> choices = m_model->MeasureChoices(row);
+        for (QAction *a : PkztDim->actions())
+            a->setVisible(choices.contains(a->data().toInt()));
+        m_model->MarkModified();
+        PkztDim->popup(global);
+        return;
+    }
+    FullPopupPopup(row, index.column());
+    FullPopup->popup(global);
+}
+
+void THrStoinForm::FullPopupPopup(int row, int column)
+{
+    const qint32 code = m_model->Row(row).Code;
+    const bool special = m_model->IsSpecial(code);
+    const bool several = m_marking;
+    const bool pending = m_model->MovePending();
+    const bool rows = m_model->RowCount() > 1;
+    NCut->setEnabled(rows && !pending && !several && m_model->CutList.isEmpty());
+    NMulti->setEnabled(rows && !pending && !several);
+    NPaste->setEnabled(rows && pending && !several && !m_model->CutList.contains(code));
+    if (pending || several) {
+        NAddDpnd->setEnabled(false);
+        NOtherDim->setEnabled(false);
+    } else {
+        NAddDpnd->setEnabled(!special && column != THrStGridModel::ColValue && m_model->Editable &&
+                             !m_model->Blocked);
+        NOtherDim->setEnabled(!special && m_model->CanEditValue(row));
+    }
+    NCode->setText(QStringLiteral("Код показател ") + QString::number(code));
+}
+
+void THrStoinForm::NOtherDimClick()
+{
+    const int row = CurrentRow();
+    if (row < 0 || m_model->IsSpecial(m_model->Row(row).Code) || !m_model->CanEditValue(row))
+        return;
+    const THrStRow &r = m_model->Row(row);
+    TOthDimForm form(this);
+    form.Label1->setText(m_model->NameOf(row));
+    form.PkztName = m_model->NameOf(row);
+    form.ValueText = m_model->ValueTextOf(row);
+    form.WorkDim = qint8(r.Dim);
+    form.Prec = qint8(r.Prec.value_or(0));
+    form.AllowNegative = m_model->ZeroOf(row);
+    if (Modal::run(&form) != QDialog::Accepted)
+        return;
+    const QString text = form.ValueText.text().trimmed();
+    std::optional<double> v;
+    if (!text.isEmpty()) {
+        try {
+            v = TextToReal(text);
+        } catch (const ConversionError &) {
+            return;
+        }
+    }
+    m_model->SetValue(row, v);
+}
+
+void THrStoinForm::NAddDpndClick()
+{
+    const int row = CurrentRow();
+    if (Locked() || !m_dpnd->Open(row))
+        return;
+    showDpndEditor();
+    EnableEditMenus();
+}
+
+void THrStoinForm::BSaveClick()
+{
+    if (!m_dpnd->IsOpen() || !m_dpnd->Editable())
+        return;
+    const qint32 code = m_dpnd->RowCode();
+    m_dpnd->Save();
+    showDpndEditor();
+    EnableEditMenus();
+    SetCurrentRow(m_model->RowOf(code));
+}
+
+void THrStoinForm::BCancelClick()
+{
+    m_dpnd->Cancel();
+    showDpndEditor();
+    EnableEditMenus();
+}
+
+void THrStoinForm::PListDBGridDblClick()
+{
+    const int r = PListDBGrid->currentRow();
+    if (r < 0 || !PListDBGrid->item(r, 0))
+        return;
+    m_dpnd->AddDeterminant(PListDBGrid->item(r, 0)->data(Qt::UserRole).toInt());
+    showDpndEditor();
+}
+
+void THrStoinForm::NFreeTermClick()
+{
+    m_dpnd->AddFreeTerm();
+    showDpndEditor();
+}
+
+void THrStoinForm::NOtherClick()
+{
+    THrStDpndEditor &e = *m_dpnd;
+    const int i = DpndDBGrid->currentRow();
+    const int row = m_model->RowOf(e.RowCode());
+    if (!e.IsOpen() || !e.Editable() || row < 0)
+        return;
+    TOthDpndDimForm form(this);
+    form.Label6->setText(DependentIndicatorLabel + QStringLiteral(" ") +
+                         m_model->NameOf(row).toUpper());
+    form.LDRab->setText(m_model->DimNameOf(row));
+    if (i < 0 || i >= e.Work().size()) {
+        form.Panel2->hide();
+        Modal::run(&form);
+        return;
+    }
+    const THrStWorkTerm &t = e.Work().at(i);
+    form.Label4->setText(DefiningIndicatorLabel + QStringLiteral(" ") + e.TermName(i).toUpper());
+    if (t.Code < 1) {
+        form.Panel2->hide();
+    } else {
+        form.Label4->setText(form.Label4->text() + QStringLiteral(" (") + e.TermOzn(i).toUpper() +
+                             QStringLiteral(")"));
+        form.LORab->setText(e.TermDimName(i));
+    }
+    form.LVhod->setText(t.Koef ? RealToDefaultText(*t.Koef) : QString());
+    if (Modal::run(&form) == QDialog::Accepted) {
+        e.SetKoefText(i, form.LKoef->text());
+        showDpndEditor();
+    }
+}
+
+void THrStoinForm::NDDeleteClick()
+{
+    m_dpnd->DeleteTerm(DpndDBGrid->currentRow());
+    showDpndEditor();
+}
+
+void THrStoinForm::NDCutClick()
+{
+    m_dpnd->CutTerm(DpndDBGrid->currentRow());
+    showDpndEditor();
+}
+
+void THrStoinForm::NDPasteClick()
+{
+    const int at = m_dpnd->PasteTerm(DpndDBGrid->currentRow());
+    showDpndEditor();
+    if (at >= 0)
+        DpndDBGrid->setCurrentCell(at, 2);
+}
+
+void THrStoinForm::NCutClick()
+{
+    if (m_marking)
+        return;
+    if (m_model->NCutClick(CurrentRow()))
+        EnableEditMenus();
+}
+
+void THrStoinForm::NMultiClick()
+{
+    if (m_marking || m_model->MovePending() || m_model->RowCount() < 2)
+        return;
+    m_marking = true;
+    PkztDBGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    PkztDBGrid->setSelectionMode(QAbstractItemView::MultiSelection);
+    PkztDBGrid->clearSelection();
+    EnableEditMenus();
+}
+
+void THrStoinForm::CutSpeedButtonClick()
+{
+    if (!m_marking)
+        return;
+    QList<int> rows;
+    for (const QModelIndex &i : PkztDBGrid->selectionModel()->selectedRows())
+        rows << i.row();
+    std::sort(rows.begin(), rows.end());
+    QList<qint32> codes;
+    for (int r : rows)
+        codes << m_model->Row(r).Code;
+    m_marking = false;
+    PkztDBGrid->setSelectionBehavior(QAbstractItemView::SelectItems);
+    PkztDBGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_model->CutGroup(codes);
+    EnableEditMenus();
+}
+
+void THrStoinForm::NPasteClick()
+{
+    if (!m_model->MovePending())
+        return;
+    const qint32 moved = m_model->CutCode != -1       ? m_model->CutCode
+                         : m_model->CutList.isEmpty() ? 0
+                                                      : m_model->CutList.last();
+    m_model->NPasteClick(CurrentRow());
+    EnableEditMenus();
+    SetCurrentRow(m_model->RowOf(moved));
+}
+
+void THrStoinForm::CancelMove()
+{
+    m_marking = false;
+    PkztDBGrid->setSelectionBehavior(QAbstractItemView::SelectItems);
+    PkztDBGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_model->CancelMove();
+    EnableEditMenus();
+}
+
+void THrStoinForm::NPlusClick()
+{
+    const int row = CurrentRow();
+    if (row >= 0 && !Locked())
+        m_model->NPlusClick(row);
+}
+
+void THrStoinForm::NMinusClick()
+{
+    const int row = CurrentRow();
+    if (row >= 0 && !Locked())
+        m_model->NMinusClick(row);
+}
+
+void THrStoinForm::ChangeValueMeasure(int measure)
+{
+    const int row = CurrentRow();
+    if (row >= 0 && !Locked())
+        m_model->ChangeValueMeasure(row, measure);
+}
+
+void THrStoinForm::NPOrderClick()
+{
+    if (Locked())
+        return;
+    const int row = CurrentRow();
+    const qint32 code = row >= 0 ? m_model->Row(row).Code : 0;
+    m_model->NPOrderClick();
+    SetCurrentRow(m_model->RowOf(code));
+}
+
+void THrStoinForm::NPkztEditClick()
+{
+    if (Locked())
+        return;
+    {
+        TGreenPokazForm catalogue(this);
+        catalogue.CatalogMode = false;
+        if (catalogue.NSinh)
+            catalogue.NSinh->setEnabled(false);
+        Modal::run(&catalogue);
+    }
+    const int before = m_model->RowCount();
+    m_model->AppendNewIndicators();
+    if (m_model->RowCount() > before)
+        SetCurrentRow(m_model->RowCount() - 1);
+}
+
+void THrStoinForm::UpdateSaveClick()
+{
+    if (!m_model->UpdateSaveClick()) {
+        UpdateGrid->setFocus();
+        return;
+    }
+    EnableEditMenus();
+    PkztDBGrid->setEnabled(true);
+    SetCurrentRow(m_model->RowOf(m_model->LastClickedCode));
+    PkztDBGrid->setFocus();
+}
+
+void THrStoinForm::PrintSrvnCard(int mode)
+{
+    if (m_model->UpdateShown()) {
+        Dialogs::error(SelectActual);
+        return;
+    }
+    if (m_model->RowCount() < 2)
+        return;
+    TWidthPrintForm preview(this);
+    StringGrid &g = *preview.FirstGrid;
+    g.setColCount(THrStGridModel::ColCount);
+    g.setRowCount(m_model->RowCount() + 1);
+    preview.ColPrint[0] = ArManyYesCols(THrStGridModel::ColCount, 1);
+    preview.ColAlign[0] = ArManyYesCols(THrStGridModel::ColCount, 1);
+    for (int c = 0; c < THrStGridModel::ColCount; ++c) {
+        QString title = GridModel->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        g.setCell(c, 0, title.isEmpty() ? QStringLiteral(" ") : title);
+        preview.ColAlign[0][c] = c == THrStGridModel::ColValue ? 4 : c == 0 ? 2 : 1;
+    }
+    for (int r = 0; r < m_model->RowCount(); ++r)
+        for (int c = 0; c < THrStGridModel::ColCount; ++c)
+            g.setCell(c, r + 1, GridModel->index(r, c).data().toString());
+    const THrStCard card = SrvnCardTexts(SrvnCode, m_model->View);
+    preview.Title = card.Title;
+    preview.Footer = card.Title;
+    preview.GridCaption[0] = QStringLiteral("ПОКАЗАТЕЛИ ЗА ХРАНИТЕЛНА СТОЙНОСТ");
+    preview.TextBlock[0] = card.Before;
+    preview.TextBlock[3] = card.After;
+    if (mode == 1)
+        preview.ShowPreview();
+    else
+        preview.PrintAllPages();
+}
+
+bool THrStoinForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == PkztDBGrid && event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        const QModelIndex i = PkztDBGrid->currentIndex();
+        if (key->key() == Qt::Key_Escape && (m_model->MovePending() || m_marking)) {
+            CancelMove();
+            return true;
+        }
+        if (i.isValid() && i.column() == THrStGridModel::ColPrec && !Locked() &&
+            m_model->Editable && !m_model->Blocked) {
+            if (key->text() == QLatin1String("+")) {
+                NPlusClick();
+                return true;
+            }
+            if (key->text() == QLatin1String("-")) {
+                NMinusClick();
+                return true;
+            }
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }

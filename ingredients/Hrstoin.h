@@ -1,24 +1,203 @@
 #pragma once
 
+// The nutritive-value editor of one ingredient, shown modally: the value
+// grid of THrStoinModel with its popups, the view switch, the update panel of
+// dependent values and the term editor's panel. The caller sets the
+// ingredient (and the ingredient to copy from, or the local rows), shows it
+// and reads EditMode and SavedChanges afterwards.
+
+#include <QAbstractTableModel>
 #include <QDialog>
 
-class QComboBox;
+#include <memory>
 
-// The nutritive-value editor of one ingredient, shown modally. This is its
-// frame: the caller sets the ingredient (and the ingredient to copy from),
-// shows it and reads the edit mode afterwards.
-class THrStoinForm : public QDialog {
+#include "ingredients/HrStDpnd.h"
+#include "ingredients/HrStoinModel.h"
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QPushButton;
+class QTableView;
+class QTableWidget;
+class QWidget;
+
+// The value grid's view of the model's rows.
+class THrStGridModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    explicit THrStoinForm(QWidget *parent = nullptr);
+    enum Column { ColOrder, ColName, ColOzn, ColDim, ColValue, ColPrec, ColDpnd, ColCount };
 
-    int SrvnCode = 0;
-    int CopyFromCode = 0;
-    // 0: values local to an open ration; 1: the user saved them.
-    int EditMode = 0;
-    bool SavedChanges = false;
-    bool AllowInsert = false;
-    bool TableReady = false;
-    // 0 as fed, 1 on dry matter.
+    explicit THrStGridModel(THrStoinModel &model, QObject *parent = nullptr);
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    void reload();
+
+    // Rows drawn as marked (a move or a group pending).
+    QList<qint32> Marked;
+
+private:
+    THrStoinModel &m_model;
+};
+
+class THrStoinForm : public QDialog {
+    Q_OBJECT
+    // First, so that the members below may refer to it.
+    std::unique_ptr<THrStoinModel> m_model;
+
+public:
+    explicit THrStoinForm(QWidget *parent = nullptr);
+    ~THrStoinForm() override;
+
+    // The caller's members, forwarded to the model.
+    qint32 &SrvnCode;
+    qint32 &CopyFromCode;
+    int &EditMode;
+    bool &SavedChanges;
+
+    THrStoinModel &Model() { return *m_model; }
+    THrStDpndEditor &DpndEditor() { return *m_dpnd; }
+
+    // Local mode: the rows of the ration's indicator columns and the view.
+    void SetLocalRows(const QVector<THrStRow> &rows, int view);
+
+    // FormShow and the first FormActivate: loads and lays out; run when the
+    // form is shown (once).
+    void Prepare();
+    int ActivateCount = 0;
+
+    // The current value row, -1 when none.
+    int CurrentRow() const;
+    void SetCurrentRow(int row);
+
+    // Components the callers and tests reach.
+    QMenuBar *MainMenu = nullptr;
+    QAction *NSave = nullptr;
+    QAction *NPOrder = nullptr;
+    QMenu *NDpnd = nullptr;
+    QAction *NAll = nullptr;
+    QAction *NDel = nullptr;
+    QAction *NFind = nullptr;
+    QMenu *NPrintSetup = nullptr;
+    QAction *N5 = nullptr;
+    QAction *N6 = nullptr;
+    QAction *N7 = nullptr;
+    QAction *PrintPreview1 = nullptr;
+    QAction *NPrint = nullptr;
+    QAction *NPkztEdit = nullptr;
+    QAction *NExit = nullptr;
+    QComboBox *CSFind = nullptr;
+    QPushButton *BSFind = nullptr;
     QComboBox *CSuhoAll = nullptr;
+    QTableView *PkztDBGrid = nullptr;
+    THrStGridModel *GridModel = nullptr;
+    QWidget *CutPanel = nullptr;
+    QPushButton *CutSpeedButton = nullptr;
+    QMenu *FullPopup = nullptr;
+    QAction *NAddDpnd = nullptr;
+    QAction *NOtherDim = nullptr;
+    QAction *NOtherType = nullptr;
+    QAction *NCut = nullptr;
+    QAction *NPaste = nullptr;
+    QAction *NMulti = nullptr;
+    QAction *NCode = nullptr;
+    QMenu *PkztDim = nullptr;
+    QMenu *PlusMinus = nullptr;
+    QAction *NPlus = nullptr;
+    QAction *NMinus = nullptr;
+    // The update panel.
+    QWidget *UpdatePanel = nullptr;
+    QLabel *UpdateSrvn = nullptr;
+    QTableWidget *UpdateGrid = nullptr;
+    QPushButton *UpdateSave = nullptr;
+    QPushButton *UpdateDB = nullptr;
+    QPushButton *UpdateCalc = nullptr;
+    QMenu *UPopup = nullptr;
+    QAction *PIzch = nullptr;
+    QAction *PBd = nullptr;
+    QAction *POth = nullptr;
+    // The term editor's panel.
+    QWidget *DpndPanel = nullptr;
+    QLabel *LZavisimost = nullptr;
+    QLabel *LDpnd = nullptr;
+    QLabel *LForm = nullptr;
+    QTableWidget *DpndDBGrid = nullptr;
+    QWidget *PListPanel = nullptr;
+    QTableWidget *PListDBGrid = nullptr;
+    QComboBox *COFind = nullptr;
+    QPushButton *BOFind = nullptr;
+    QPushButton *BSave = nullptr;
+    QPushButton *BCancel = nullptr;
+    QMenu *DpndPopup = nullptr;
+    QAction *NFreeTerm = nullptr;
+    QAction *NOther = nullptr;
+    QAction *NDDelete = nullptr;
+    QAction *NDCut = nullptr;
+    QAction *NDPaste = nullptr;
+
+    // Handlers.
+    void NSaveClick();
+    void NExitClick();
+    void CSuhoAllChange(int item);
+    void BSFindClick();
+    // Enables the value grid popup's items for a row and column.
+    void FullPopupPopup(int row, int column);
+    void NOtherDimClick();
+    void NAddDpndClick();
+    void NCutClick();
+    void NPasteClick();
+    void NMultiClick();
+    void CutSpeedButtonClick();
+    void CancelMove();
+    void NPlusClick();
+    void NMinusClick();
+    void NPOrderClick();
+    void NPkztEditClick();
+    void ChangeValueMeasure(int measure);
+    void PrintSrvnCard(int mode);
+    void UpdateSaveClick();
+    void BSaveClick();
+    void BCancelClick();
+    void PListDBGridDblClick();
+    void NFreeTermClick();
+    void NOtherClick();
+    void NDDeleteClick();
+    void NDCutClick();
+    void NDPasteClick();
+    // Sets the enabled state of the menus from the editor's state.
+    void EnableEditMenus();
+    // True while a move, a marking or the term editor keeps the menus locked.
+    bool Locked() const;
+
+    void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildMenus();
+    void buildTopBar(QWidget *bar);
+    void buildPopups();
+    void buildUpdatePanel();
+    void buildDpndPanel();
+    void showRows();
+    void showUpdatePanel();
+    void showDpndEditor();
+    void gridContextMenu(const QPoint &pos);
+    bool tryClose();
+
+    std::unique_ptr<THrStDpndEditor> m_dpnd;
+    bool m_prepared = false;
+    bool m_marking = false;
+    bool m_closing = false;
+    bool m_fillingUpdate = false;
+    bool m_fillingDpnd = false;
 };

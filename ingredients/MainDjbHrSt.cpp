@@ -41,7 +41,6 @@ void TDAJBIFORM::NHrStClick()
         return;
     THrStoinForm form(this);
     form.SrvnCode = srvnRec(node).Code;
-    form.EditMode = 1;
     form.setWindowTitle(QStringLiteral("Хранителна стойност на ") + node->text(0).toUpper());
     NSaveClick();
     hide();
@@ -145,7 +144,6 @@ void TDAJBIFORM::NPasteHrStClick()
         form.setWindowTitle(QStringLiteral("Хранителна стойност на ") + target->text(0).toUpper());
         form.SrvnCode = srvnRec(target).Code;
         form.CopyFromCode = CopyHrStSrvnCode;
-        form.EditMode = 1;
         Modal::run(&form);
     }
     endCopy();

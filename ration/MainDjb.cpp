@@ -256,6 +256,9 @@ TDAJBIFORM::TDAJBIFORM(QWidget *parent) : QMainWindow(parent)
     RcSrvnTable = &Session->RcSrvnTable;
     connectRationSession();
     connectCompose();
+    connectSave();
+    if (QAction *a = item(QStringLiteral("MOpt")))
+        onCommand(a, &QAction::triggered, &TDAJBIFORM::MOptClick);
 
     connectAnimalTree();
     connectSrvnTree();

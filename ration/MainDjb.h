@@ -46,6 +46,7 @@ class TSPDjbForm;
 class TDocDsgnForm;
 class QMimeData;
 struct RationHost;
+struct SaveHost;
 
 // The colours that mark the kind of ration (and the catalogue view).
 extern const QColor FullDjbColor;
@@ -244,6 +245,10 @@ public:
     // anything to show.
     std::unique_ptr<TDocDsgnForm> PrepareDocDesign();
 
+    // --- balancing (balancing/MainDjbOpt.cpp) ---------------------------------
+    // "БАЛАНСИРАНЕ" (F10): balances the open ration at least cost.
+    void MOptClick();
+
     // --- neighbouring services (indicator, ingredient and norm editors) --------
     void NHrStClick();
     void NPropertiesClick();
@@ -260,6 +265,24 @@ public:
     void NPasteNormClick();
     void MarkNormCopy(bool pkzt, bool srvn, bool restr, bool params);
     void ClearNormCopy();
+
+    // --- saving the ration (MainDjbSave.cpp) -----------------------------------
+    // Installs the ration saver and connects the save commands, the group
+    // choice of a new ingredient and the split.
+    void connectSave();
+    SaveHost saveHost();
+    void MSaveAsReceptClick();
+    // The group-choice mode of a ration saved as a new ingredient: the
+    // ingredient tree alone is usable until a group is chosen (Enter or a
+    // double click) or Esc abandons the ingredient. The ration waits in it.
+    void beginGroupChoice();
+    void endGroupChoice();
+    void groupChosen(QTreeWidgetItem *node);
+    // How the save waits for the choice: by default a local event loop until
+    // the mode ends; tests put their own step here.
+    static std::function<void(TDAJBIFORM &)> GroupChoiceWait;
+    // The split of the open full ration (TOsnKncForm).
+    void NOsnKncClick();
 
     // --- ration session (MainDjbSession.cpp) ----------------------------------
     void connectRationSession();

@@ -242,9 +242,9 @@ void RationSession::LoadDjb(quint8 kind, qint32 animalCode, qint32 code, bool ke
         DjbChanged = false;
 }
 
-bool RationSession::SaveDjb()
+bool RationSession::SaveDjb(bool asNew)
 {
-    return saverSlot() ? saverSlot()(*this) : false;
+    return saverSlot() ? saverSlot()(*this, asNew) : false;
 }
 
 // ---------------------------------------------------------------------------

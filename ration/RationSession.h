@@ -135,7 +135,7 @@ public:
     // ---- seams filled by the loading and the saving
     using Loader = std::function<void(RationSession &, quint8 kind, qint32 animalCode, qint32 code,
                                       bool keepIndicators, bool keepIngredients)>;
-    using Saver = std::function<bool(RationSession &)>;
+    using Saver = std::function<bool(RationSession &, bool asNew)>;
     // Run after the matrix window closed with changed values (the totals
     // and the indicators are recomputed from the matrix); empty: nothing.
     std::function<void(RationSession &)> onMatrixChanged;
@@ -145,9 +145,10 @@ public:
     // (after prepareTables and, unless keepIngredients, a fresh matrix).
     void LoadDjb(quint8 kind, qint32 animalCode, qint32 code, bool keepIndicators,
                  bool keepIngredients);
-    // Saves the ration by its kind, not as another ration; false when it was
-    // not saved (also while no saving is installed).
-    bool SaveDjb();
+    // Saves the ration by its kind (asNew: as another ration of the same
+    // category); false when it was not saved (also while no saving is
+    // installed).
+    bool SaveDjb(bool asNew = false);
 
     // ---- texts of the ration view by kind
     static QString windowCaption(quint8 kind, const QString &categoryName);

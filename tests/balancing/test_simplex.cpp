@@ -236,6 +236,20 @@ private Q_SLOTS:
         QVERIFY(artificialBasic);
     }
 
+    void redundantEqualityLeavesAnArtificialAtLevelZero()
+    {
+        // x1 + x2 = 10 twice: after x1 enters, the second row's artificial stays
+        // basic at level 0 with no column to replace it. The mix is feasible
+        // and optimal: status 0, not 3.
+        setProgramme({{1, 1}, {1, 1}}, {10, 10}, {1, 2}, 2);
+        const Outcome out = solve();
+        QCOMPARE(out.status, 0);
+        QVERIFY(LastSimplexRun.artificialLeft);
+        QCOMPARE(valueOf(out, 1), 10.0);
+        QCOMPARE(valueOf(out, 2), 0.0);
+        QCOMPARE(LpBasisArchive[LpSolCount], out.basis);
+    }
+
     void unboundedProgrammeEndsWithStatus2()
     {
         // min -x1 with x1 - x2 <= 1: x1 and x2 grow together without end.
@@ -272,10 +286,12 @@ private Q_SLOTS:
         QTest::addColumn<int>("status");
         QTest::addColumn<int>("archived");
         // 2^n - 1 pivots; every pivot after the first archives the basis before
-        // it, and the final basis is archived too.
+        // it, and the final basis is archived too. The archive keeps the
+        // latest 250 bases. A run goes on past 250 pivots up to a bound of
+        // 250 + 25 (rows + columns) pivots, 925 for 9 dimensions.
         QTest::newRow("7: 127 pivots") << 7 << 0 << 127;
-        QTest::newRow("8: 255 pivots, stops at 250") << 8 << 1 << 250;
-        QTest::newRow("9: 511 pivots, stops at 250") << 9 << 1 << 250;
+        QTest::newRow("8: 255 pivots, optimal past the cap of 250") << 8 << 0 << 250;
+        QTest::newRow("9: 511 pivots, within the bound of 925") << 9 << 0 << 250;
     }
     void pivotCountOnKleeMintyCube()
     {

@@ -18,6 +18,7 @@
 namespace {
 
 constexpr int ProgrammeCount = 1000;
+constexpr int InfeasibleCount = 250;
 constexpr double Tolerance = 1e-6;
 
 const char *const ExamplesFolder = "/usr/share/doc/glpk-utils/examples";
@@ -109,6 +110,34 @@ bool agreesAt(const LpTestProgramme &lp, const GlpkOutcome &glpk, int zeroPrec)
     const auto x = solverColumnValues(run.basis, lp.colCount);
     return relativeGap(objectiveOf(lp, x), glpk.objective) <= Tolerance &&
            largestRowViolation(lp, x) <= Tolerance;
+}
+
+// Empty when a run ends optimal at GLPK's optimum (1e-6 relative) within 1e-6
+// of every row's scale, with a sound archive; else what is wrong.
+QString faultAgainstGlpk(const LpTestProgramme &lp, const GlpkOutcome &glpk)
+{
+    const Run run = runSolver(lp);
+    if (run.status != 0)
+        return QStringLiteral("status %1").arg(run.status);
+    const QString archive = archiveFault(run);
+    if (!archive.isEmpty())
+        return archive;
+    const auto x = solverColumnValues(run.basis, lp.colCount);
+    const double objective = objectiveOf(lp, x);
+    if (relativeGap(objective, glpk.objective) > Tolerance)
+        return QStringLiteral("objective %1 against %2 (%3 pivots, went on: %4%5%6%7%8)")
+            .arg(objective, 0, 'g', 12)
+            .arg(glpk.objective, 0, 'g', 12)
+            .arg(LastSimplexRun.pivots)
+            .arg(LastSimplexRun.repeatedBasis)
+            .arg(LastSimplexRun.pivotCap)
+            .arg(LastSimplexRun.artificialLeft)
+            .arg(LastSimplexRun.valuesOffRow)
+            .arg(LastSimplexRun.notOptimal);
+    const double violation = largestRowViolation(lp, x);
+    if (violation > Tolerance)
+        return QStringLiteral("row violated by %1").arg(violation, 0, 'g', 3);
+    return QString();
 }
 
 } // namespace
@@ -225,8 +254,108 @@ private Q_SLOTS:
         for (const QString &wrong : wrongOptima)
             qInfo("  %s", qPrintable(wrong));
         QCOMPARE(unexplainedWrongOptima, 0);
-        // The zero-precision effect stays rare on these programmes.
-        QVERIFY(wrongOptima.size() <= ProgrammeCount / 100);
+        // Every programme ends optimal at GLPK's optimum.
+        QCOMPARE(statusCount[0], ProgrammeCount);
+        QCOMPARE(wrongOptima.size(), 0);
+    }
+
+    // Programmes of rations balanced on a dry-matter basis: most limits are
+    // ratios to dry matter, rows with a right-hand side of 0 whose surplus
+    // columns start the method on a degenerate vertex, and a premix minimum of
+    // 0.1 kg at feed prices per kg, which makes the artificial cost small.
+    void dryMatterProgrammesAgreeWithGlpk()
+    {
+        QElapsedTimer timer;
+        timer.start();
+        int continued[5] = {0, 0, 0, 0, 0};
+        QStringList examples[5];
+        int largestRows = 0;
+        for (int seed = 1; seed <= ProgrammeCount; ++seed) {
+            const LpTestProgramme lp = generateDryMatterProgramme(seed);
+            const GlpkOutcome glpk = solveWithGlpk(lp);
+            QVERIFY2(glpk.optimal, qPrintable(QStringLiteral("GLPK, seed %1").arg(seed)));
+            const QString fault = faultAgainstGlpk(lp, glpk);
+            QVERIFY2(fault.isEmpty(),
+                     qPrintable(QStringLiteral("seed %1: %2").arg(seed).arg(fault)));
+            largestRows = std::max(largestRows, LpRowCount);
+            const bool flags[5] = {LastSimplexRun.repeatedBasis, LastSimplexRun.pivotCap,
+                                   LastSimplexRun.artificialLeft, LastSimplexRun.valuesOffRow,
+                                   LastSimplexRun.notOptimal};
+            for (int i = 0; i < 5; ++i)
+                if (flags[i]) {
+                    ++continued[i];
+                    if (examples[i].size() < 8)
+                        examples[i] << QString::number(seed);
+                }
+        }
+        qInfo("%d programmes, largest %d rows, %lld ms", ProgrammeCount, largestRows,
+              static_cast<long long>(timer.elapsed()));
+        const char *const reasons[5] = {"a repeated basis", "the pivot cap",
+                                        "an artificial column left basic", "values off a row",
+                                        "an optimum not confirmed"};
+        for (int i = 0; i < 5; ++i)
+            qInfo("  went on after %s: %d, e.g. seeds %s", reasons[i], continued[i],
+                  qPrintable(examples[i].join(QStringLiteral(", "))));
+    }
+
+    void infeasibleProgrammesEndWithStatus3()
+    {
+        int made = 0, confirmedByPhaseOne = 0;
+        for (int seed = 1; made < InfeasibleCount; ++seed) {
+            QVERIFY(seed < 4 * InfeasibleCount);
+            LpTestProgramme lp =
+                seed % 2 ? generateDryMatterProgramme(seed) : generateRationProgramme(seed);
+            if (!makeInfeasible(lp, seed))
+                continue;
+            const GlpkOutcome glpk = solveWithGlpk(lp);
+            QVERIFY2(glpk.infeasible && !glpk.optimal,
+                     qPrintable(QStringLiteral("GLPK, seed %1").arg(seed)));
+            ++made;
+            const Run run = runSolver(lp);
+            QVERIFY2(run.status == 3,
+                     qPrintable(QStringLiteral("seed %1: status %2").arg(seed).arg(run.status)));
+            QVERIFY2(archiveFault(run).isEmpty(),
+                     qPrintable(QStringLiteral("seed %1: %2").arg(seed).arg(archiveFault(run))));
+            confirmedByPhaseOne += LastSimplexRun.continued();
+        }
+        qInfo("%d infeasible programmes, %d of them confirmed by the artificial columns' least "
+              "total",
+              made, confirmedByPhaseOne);
+    }
+
+    // Programmes on which the method's own rules fail, kept with the reason
+    // for which the run goes on: they end optimal at GLPK's optimum.
+    void pinnedProgrammesAgreeWithGlpk_data()
+    {
+        QTest::addColumn<bool>("dryMatter");
+        QTest::addColumn<int>("seed");
+        QTest::addColumn<int>("reason");
+        // reason: 0 a repeated basis, 1 the pivot cap, 3 values off a row, 4 an
+        // optimum that the fresh reduced costs do not confirm.
+        QTest::newRow("dry matter 25: the basis repeats") << true << 25 << 0;
+        QTest::newRow("dry matter 62: the basis repeats") << true << 62 << 0;
+        QTest::newRow("dry matter 3: 250 pivots") << true << 3 << 1;
+        QTest::newRow("dry matter 5: 250 pivots") << true << 5 << 1;
+        QTest::newRow("dry matter 78: values off a row") << true << 78 << 3;
+        QTest::newRow("dry matter 590: values off a row") << true << 590 << 3;
+        QTest::newRow("dry matter 2: stopped before the optimum") << true << 2 << 4;
+        QTest::newRow("dry matter 11: stopped before the optimum") << true << 11 << 4;
+    }
+    void pinnedProgrammesAgreeWithGlpk()
+    {
+        QFETCH(bool, dryMatter);
+        QFETCH(int, seed);
+        QFETCH(int, reason);
+        const LpTestProgramme lp =
+            dryMatter ? generateDryMatterProgramme(seed) : generateRationProgramme(seed);
+        const GlpkOutcome glpk = solveWithGlpk(lp);
+        QVERIFY(glpk.optimal);
+        const QString fault = faultAgainstGlpk(lp, glpk);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        const bool flags[5] = {LastSimplexRun.repeatedBasis, LastSimplexRun.pivotCap,
+                               LastSimplexRun.artificialLeft, LastSimplexRun.valuesOffRow,
+                               LastSimplexRun.notOptimal};
+        QVERIFY(flags[reason]);
     }
 
     void bigMTooSmallForTheCoefficientsScale()
@@ -234,7 +363,9 @@ private Q_SLOTS:
         // A feasible programme whose only feed supplies 0.01 units per kg of a
         // required unit: meeting the row costs 2000 / 0.01 = 200,000 per unit,
         // more than the artificial cost of 100,000 that the costs give, so the
-        // artificial column stays basic and the run ends with status 3.
+        // Big-M optimum keeps the artificial column basic. The run confirms the
+        // artificial before it reports status 3: the artificials' total is
+        // minimised first, the costs after, and the optimum is found.
         LpTestProgramme lp;
         lp.colCount = 1;
         lp.cost = {2000.0};
@@ -245,14 +376,52 @@ private Q_SLOTS:
         QCOMPARE(glpk.objective, 200000.0);
         const Run run = runSolver(lp);
         QCOMPARE(LpCost[LpColCount], 100000.0);
-        QCOMPARE(run.status, 3);
-        // The artificial cost lies between 10 and 100 times the largest cost,
-        // so the coefficients' scale decides: the same requirement stated in a
-        // unit 100 times smaller is met.
+        QCOMPARE(run.status, 0);
+        QVERIFY(std::fabs(solverColumnValues(run.basis, 1)[0] - 100.0) < 1e-9);
+        QVERIFY(archiveFault(run).isEmpty());
+        // The same requirement stated in a unit 100 times smaller is met by
+        // the rules of the method alone.
         lp.rows[0] = {{1.0}, 'G', 100.0};
         const Run met = runSolver(lp);
         QCOMPARE(met.status, 0);
         QCOMPARE(solverColumnValues(met.basis, 1), std::vector<double>{100.0});
+    }
+
+    void premixMinimumLeftOnItsArtificial()
+    {
+        // A premix (2 per kg, 1 kg dry matter and 10,000 mg of a micro-element
+        // per kg) with its minimum of 0.1 kg, and hay (2 per kg, 0.9 kg dry
+        // matter, 10 mg/kg), the micro-element at most 200 mg per kg of dry
+        // matter: every kg of premix needs 57.6 kg of hay, so meeting the
+        // minimum costs 117 per unit, more than the artificial cost of 100.
+        // The Big-M optimum keeps the artificial; the run goes on and finds
+        // the mix.
+        LpTestProgramme lp;
+        lp.colCount = 2;
+        lp.cost = {2.0, 2.0};
+        lp.rows.push_back({{1.0, 0.0}, 'G', 0.1});
+        lp.rows.push_back({{10000.0 - 200.0, 10.0 - 180.0}, 'L', 0.0});
+        const GlpkOutcome glpk = solveWithGlpk(lp);
+        QVERIFY(glpk.optimal);
+        const QString fault = faultAgainstGlpk(lp, glpk);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        QVERIFY(LastSimplexRun.artificialLeft);
+        QCOMPARE(LpCost[LpColCount], 100.0);
+    }
+
+    void coarseZeroPrecisionLeavesNoRowViolated()
+    {
+        // At 5 decimals the zero tests leave a basic value of about -0.001,
+        // cut to 0, in a ratio row with a right-hand side of 0: the values are
+        // computed afresh from the programme and no row stays violated.
+        const LpTestProgramme lp = generateRationProgramme(1206);
+        loadIntoSolver(lp);
+        std::vector<int> basis(LpRowCount + 1, 0);
+        int status = -1;
+        SolveSimplex(1, 5, 3, status, basis);
+        QCOMPARE(status, 0);
+        QVERIFY(LastSimplexRun.valuesOffRow);
+        QVERIFY(largestRowViolation(lp, solverColumnValues(basis, lp.colCount)) <= Tolerance);
     }
 
     void mpsExamplesAgreeWithGlpk_data()

@@ -207,6 +207,164 @@ LpTestProgramme generateRationProgramme(std::uint64_t seed, int columns)
     return lp;
 }
 
+LpTestProgramme generateDryMatterProgramme(std::uint64_t seed, int columns)
+{
+    LpRandom rnd(seed * 0x9E3779B97F4A7C15ull + 101);
+    LpTestProgramme lp;
+    const int n = columns > 0 ? columns : rnd.integer(20, 80);
+    lp.colCount = n;
+
+    std::vector<FeedKind> kinds(n);
+    std::vector<double> reference(n, 0.0), dryMatter(n, 0.0);
+    int used = 0;
+    // The first column is the premix.
+    for (int c = 0; c < n; ++c) {
+        const int k = rnd.integer(0, 9);
+        kinds[c] = c == 0  ? FeedKind::Mineral
+                   : k < 3 ? FeedKind::Roughage
+                   : k < 8 ? FeedKind::Concentrate
+                           : FeedKind::Mineral;
+        switch (kinds[c]) {
+        case FeedKind::Roughage:
+            dryMatter[c] = rnd.uniform(0.2, 0.9);
+            break;
+        case FeedKind::Concentrate:
+            dryMatter[c] = rnd.uniform(0.85, 0.92);
+            break;
+        case FeedKind::Mineral:
+            dryMatter[c] = rnd.uniform(0.95, 1.0);
+            break;
+        }
+        if (c == 0 || rnd.chance(0.45) || used < 3) {
+            ++used;
+            switch (kinds[c]) {
+            case FeedKind::Roughage:
+                reference[c] = rnd.uniform(1.0, 12.0);
+                break;
+            case FeedKind::Concentrate:
+                reference[c] = rnd.uniform(0.2, 5.0);
+                break;
+            case FeedKind::Mineral:
+                reference[c] = rnd.uniform(0.1, 0.3);
+                break;
+            }
+        }
+        lp.cost.push_back(rnd.uniform(0.05, 2.0));
+    }
+    reference[0] = std::max(reference[0], rnd.uniform(0.12, 0.3));
+    const double referenceDryMatter = contentOf(dryMatter, reference);
+
+    for (int c = 0; c < n; ++c) {
+        if (c == 0 || rnd.chance(0.5)) {
+            const double top = kinds[c] == FeedKind::Mineral ? 0.5 : 10.0;
+            const double max =
+                reference[c] > 0.0 ? reference[c] * rnd.uniform(1.2, 3.0) : rnd.uniform(0.05, top);
+            lp.rows.push_back(singleColumnRow(n, c, 'L', max));
+        }
+        if (c == 0)
+            lp.rows.push_back(singleColumnRow(n, c, 'G', 0.1));
+        else if (reference[c] > 0.0 && rnd.chance(0.15))
+            lp.rows.push_back(singleColumnRow(n, c, 'G', reference[c] * rnd.uniform(0.3, 0.95)));
+    }
+
+    LpTestRow dm;
+    dm.coef = dryMatter;
+    dm.sense = 'G';
+    dm.rhs = referenceDryMatter * rnd.uniform(0.9, 1.0);
+    lp.rows.push_back(dm);
+    if (rnd.chance(0.6)) {
+        dm.sense = 'L';
+        dm.rhs = referenceDryMatter * rnd.uniform(1.0, 1.1);
+        lp.rows.push_back(dm);
+    }
+
+    const int indicatorCount = rnd.integer(8, 40);
+    int made = 0;
+    while (made < indicatorCount) {
+        std::vector<double> v = indicatorValues(rnd, kinds);
+        const double content = contentOf(v, reference);
+        if (!(content > 0.0))
+            continue;
+        const int draw = rnd.integer(0, 99);
+        auto ratioRow = [&](const std::vector<double> &w, double q, char sense) {
+            LpTestRow row;
+            row.coef.resize(n);
+            for (int c = 0; c < n; ++c)
+                row.coef[c] = v[c] - q * w[c];
+            row.sense = sense;
+            row.rhs = 0.0;
+            lp.rows.push_back(row);
+        };
+        if (draw < 70) {
+            // Limits per kg of dry matter: a minimum, a maximum or both.
+            const double perDryMatter = content / referenceDryMatter;
+            const int sides = rnd.integer(0, 2);
+            if (sides != 1) {
+                ratioRow(dryMatter, perDryMatter * rnd.uniform(0.75, 1.0), 'G');
+                ++made;
+            }
+            if (sides != 0) {
+                ratioRow(dryMatter, perDryMatter * rnd.uniform(1.0, 1.3), 'L');
+                ++made;
+            }
+        } else if (draw < 85) {
+            std::vector<double> w = indicatorValues(rnd, kinds);
+            const double other = contentOf(w, reference);
+            if (!(other > 0.0))
+                continue;
+            ratioRow(w, content / other * rnd.uniform(0.7, 1.0), 'G');
+            ++made;
+        } else {
+            LpTestRow row;
+            row.coef = v;
+            row.sense = rnd.chance(0.5) ? 'G' : 'L';
+            row.rhs = content * (row.sense == 'G' ? rnd.uniform(0.8, 1.0) : rnd.uniform(1.0, 1.25));
+            lp.rows.push_back(row);
+            ++made;
+        }
+    }
+
+    if (rnd.chance(0.5)) {
+        LpTestRow total;
+        total.coef.assign(n, 1.0);
+        total.sense = 'E';
+        for (double x : reference)
+            total.rhs += x;
+        lp.rows.push_back(total);
+    }
+    return lp;
+}
+
+bool makeInfeasible(LpTestProgramme &lp, std::uint64_t seed)
+{
+    LpRandom rnd(seed * 0xD1B54A32D192ED03ull + 7);
+    const int rowIndex = rnd.integer(0, static_cast<int>(lp.rows.size()) - 1);
+    LpTestRow limit = lp.rows[rowIndex];
+    if (limit.rhs == 0.0 || limit.sense == 'E') {
+        // A ratio or an equality: limit one ingredient's amount instead.
+        limit.coef.assign(lp.colCount, 0.0);
+        limit.coef[rnd.integer(0, lp.colCount - 1)] = 1.0;
+    }
+    // The largest activity of the limit that the programme allows.
+    glp_prob *prob = glpkProblem(lp);
+    glp_set_obj_dir(prob, GLP_MAX);
+    for (int c = 1; c <= lp.colCount; ++c)
+        glp_set_obj_coef(prob, c, limit.coef[c - 1]);
+    glp_smcp parm;
+    glp_init_smcp(&parm);
+    parm.msg_lev = GLP_MSG_OFF;
+    parm.presolve = GLP_OFF;
+    const bool solved = glp_simplex(prob, &parm) == 0 && glp_get_status(prob) == GLP_OPT;
+    const double largest = solved ? glp_get_obj_val(prob) : 0.0;
+    glp_delete_prob(prob);
+    if (!solved)
+        return false;
+    limit.sense = 'G';
+    limit.rhs = std::max(largest, 0.0) * rnd.uniform(1.01, 1.2) + 1e-3;
+    lp.rows.push_back(limit);
+    return true;
+}
+
 void orientRows(LpTestProgramme &lp)
 {
     for (auto &row : lp.rows) {

@@ -42,6 +42,21 @@ private:
 // drawn around the content of a reference mix that satisfies them all.
 LpTestProgramme generateRationProgramme(std::uint64_t seed, int columns = 0);
 
+// A programme shaped like a ration balanced on a dry-matter basis: ingredient
+// columns (columns = 0 draws 20 to 80) with a dry-matter content each, a
+// dry-matter minimum and often a maximum, indicator limits that are mostly
+// ratios to dry matter (content(P) >= q x dry matter, a row with a right-hand
+// side of 0), some ratios of two indicators, ingredient bounds as rows, a premix
+// minimum of 0.1 kg and often a desired total. Feasible by construction, as
+// generateRationProgramme.
+LpTestProgramme generateDryMatterProgramme(std::uint64_t seed, int columns = 0);
+
+// Makes a feasible programme infeasible by a margin: a lower limit on one of its
+// rows' activity (or, for a row shaped as a ratio, on an ingredient's amount)
+// 1 to 20 % above the largest that the other rows allow, found with GLPK.
+// False when the drawn row is unbounded above; lp is then unchanged.
+bool makeInfeasible(LpTestProgramme &lp, std::uint64_t seed);
+
 // Rows with a negative right-hand side are multiplied by -1 so that every
 // right-hand side is non-negative, as the solver expects.
 void orientRows(LpTestProgramme &lp);

@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "common/DialogScript.h"
+#include "common/LpTestPrograms.h"
 #include "core/DMSchema.h"
 #include "core/DMu.h"
 #include "core/IZP.h"
@@ -413,6 +414,37 @@ private Q_SLOTS:
         QVERIFY(perDryMatter > 0 && asFed > 0);
     }
 
+    // Every feed has its crude fibre, and the Weende fibre of a feed never
+    // exceeds its neutral-detergent fibre; the premixes keep none.
+    void crudeFibreOfEveryFeed()
+    {
+        const QHash<QString, int> codes = indicatorCodes();
+        const int fibre = codes.value(QStringLiteral("СВЛ"));
+        const int ndf = codes.value(QStringLiteral("НДВ"));
+        QVERIFY(fibre > 0 && ndf > 0);
+        QHash<int, QHash<int, QVariant>> values;
+        for (const Row &row : rows(QStringLiteral("DHrSt")))
+            values[row.value(QStringLiteral("HRST_SRVN")).toInt()].insert(
+                row.value(QStringLiteral("HRST_PKZT")).toInt(),
+                row.value(QStringLiteral("HRST_STOIN")));
+        int feeds = 0;
+        for (const Row &ingredient : rows(QStringLiteral("DSrvn"))) {
+            if (!ingredient.value(QStringLiteral("SRVN_SRVN")).toBool())
+                continue;
+            const QByteArray name =
+                ingredient.value(QStringLiteral("SRVN_NAME")).toString().toUtf8();
+            const auto &own = values.value(ingredient.value(QStringLiteral("SRVN_CODE")).toInt());
+            if (ingredient.value(QStringLiteral("SRVN_ME")).toBool()) {
+                QVERIFY2(own.value(fibre).isNull(), name.constData());
+                continue;
+            }
+            QVERIFY2(!own.value(fibre).isNull(), name.constData());
+            QVERIFY2(own.value(fibre).toDouble() <= own.value(ndf).toDouble(), name.constData());
+            feeds += own.value(fibre).toDouble() > 0;
+        }
+        QVERIFY(feeds >= 15);
+    }
+
     void animalTreeFollowsTheRules()
     {
         const QList<Row> animals = rows(QStringLiteral("DAnimals"));
@@ -571,6 +603,303 @@ private Q_SLOTS:
         QVERIFY(found);
     }
 
+    // Codes by name of the animal categories, and the default parameter
+    // values of each category.
+    QHash<QString, int> categoryCodes()
+    {
+        QHash<QString, int> codes;
+        for (const Row &row : rows(QStringLiteral("DAnimals"))) {
+            if (row.value(QStringLiteral("ANIMAL_ANML")).toBool())
+                codes.insert(row.value(QStringLiteral("ANIMAL_NAME")).toString(),
+                             row.value(QStringLiteral("ANIMAL_CODE")).toInt());
+        }
+        return codes;
+    }
+    QHash<int, QHash<int, double>> parameterDefaults()
+    {
+        QHash<int, QHash<int, double>> defaults;
+        for (const Row &row : rows(QStringLiteral("DNPARAM")))
+            defaults[row.value(QStringLiteral("NPARAM_ACODE")).toInt()].insert(
+                row.value(QStringLiteral("NPARAM_PCODE")).toInt(),
+                row.value(QStringLiteral("NPARAM_STOIN")).toDouble());
+        return defaults;
+    }
+    QHash<QString, int> indicatorCodes()
+    {
+        QHash<QString, int> codes;
+        for (const Row &row : rows(QStringLiteral("DPkzt")))
+            codes.insert(row.value(QStringLiteral("PKZT_OZN")).toString(),
+                         row.value(QStringLiteral("PKZT_CODE ID")).toInt());
+        return codes;
+    }
+
+    // Every category of the animal tree has indicator norms with limits, both
+    // dry-matter group limits, raw-material limits and parameter defaults.
+    void everyCategoryHasNorms()
+    {
+        const QHash<QString, int> categories = categoryCodes();
+        QVERIFY(categories.size() >= 10);
+        QHash<int, int> norms, terms, groups, limits, params;
+        for (const Row &row : rows(QStringLiteral("DNPkAll")))
+            ++norms[row.value(QStringLiteral("NPKALL_ACODE")).toInt()];
+        for (const Row &row : rows(QStringLiteral("DNDPND")))
+            ++terms[row.value(QStringLiteral("NDPND_ACODE")).toInt()];
+        for (const Row &row : rows(QStringLiteral("DNSumAll")))
+            ++groups[row.value(QStringLiteral("NSUMALL_ACODE")).toInt()];
+        for (const Row &row : rows(QStringLiteral("DNSrAll")))
+            ++limits[row.value(QStringLiteral("NSRALL_ACODE")).toInt()];
+        for (const Row &row : rows(QStringLiteral("DNPARAM")))
+            ++params[row.value(QStringLiteral("NPARAM_ACODE")).toInt()];
+        for (auto it = categories.cbegin(); it != categories.cend(); ++it) {
+            const int c = it.value();
+            const QByteArray name = it.key().toUtf8();
+            QVERIFY2(norms.value(c) >= 10, name.constData());
+            QVERIFY2(terms.value(c) >= norms.value(c), name.constData());
+            QVERIFY2(groups.value(c) == 2, name.constData());
+            QVERIFY2(limits.value(c) >= 2, name.constData());
+            QVERIFY2(params.value(c) >= 2, name.constData());
+        }
+    }
+
+    // A norm formula evaluated with its category's defaults lies in the range
+    // that the feeding standards give for such an animal. Energy is net energy
+    // for lactation (MJ per day), dry matter kg per day, crude protein g per day.
+    void normFormulasLieInPublishedRanges_data()
+    {
+        QTest::addColumn<QString>("category");
+        QTest::addColumn<QString>("indicator");
+        QTest::addColumn<bool>("lower");
+        QTest::addColumn<double>("low");
+        QTest::addColumn<double>("high");
+        // GfE (2001): 650 kg, 30 kg milk of 4.0 % fat: about 136 MJ NEL
+        QTest::newRow("cow 650 kg, energy") << QStringLiteral("Лактиращи крави 650 кг")
+                                            << QStringLiteral("НЕЛ") << true << 125.0 << 145.0;
+        // NRC (2001): 650-680 kg cow three to four weeks before calving, 13-14 Mcal NEL
+        QTest::newRow("dry cow, energy")
+            << QStringLiteral("Сухостойни крави") << QStringLiteral("НЕЛ") << true << 50.0 << 62.0;
+        // NRC (2001), intake in late gestation: 1.9-2.0 % of live weight; upper limit 110 %
+        QTest::newRow("dry cow, intake")
+            << QStringLiteral("Сухостойни крави") << QStringLiteral("СВ") << false << 12.5 << 15.0;
+        // 250 kg heifer gaining 800 g: INRA about 4.8 UFL (34 MJ), NRC (2001) 8.5-9 Mcal
+        QTest::newRow("heifer 250 kg, energy")
+            << QStringLiteral("Юници 6-12 месеца") << QStringLiteral("НЕЛ") << true << 32.0 << 40.0;
+        // 450 kg heifer gaining 800 g: GfE (2001) about 85 MJ ME, i.e. about 51 MJ NEL;
+        // NRC (2001) NEm + NEg 11-12 Mcal
+        QTest::newRow("heifer 450 kg, energy") << QStringLiteral("Юници 12-24 месеца")
+                                               << QStringLiteral("НЕЛ") << true << 48.0 << 60.0;
+        // NRC (2001): 450 kg heifer, 9.5-10.5 kg DM; upper limit 110 % of the prediction
+        QTest::newRow("heifer 450 kg, intake")
+            << QStringLiteral("Юници 12-24 месеца") << QStringLiteral("СВ") << false << 9.0 << 11.5;
+        // NRC (2001): 450 kg heifer, 800 g: metabolizable protein about 600 g
+        QTest::newRow("heifer 450 kg, protein") << QStringLiteral("Юници 12-24 месеца")
+                                                << QStringLiteral("СП") << true << 800.0 << 1100.0;
+        // 275 kg bull gaining 1300 g: DLG about 70 MJ ME, i.e. 42-48 MJ NEL
+        QTest::newRow("bull 275 kg, energy")
+            << QStringLiteral("Бичета 200-350 кг") << QStringLiteral("НЕЛ") << true << 40.0 << 50.0;
+        // 450 kg bull gaining 1400 g: INRA 8-8.5 UFV; NASEM (2016) NEm 8.4 + NEg 5.5-6 Mcal
+        QTest::newRow("bull 450 kg, energy")
+            << QStringLiteral("Бичета 350-550 кг") << QStringLiteral("НЕЛ") << true << 60.0 << 75.0;
+        // NASEM (2016): 450 kg bull, 1400 g: 11-13 % crude protein of 10-10.5 kg DM
+        QTest::newRow("bull 450 kg, protein") << QStringLiteral("Бичета 350-550 кг")
+                                              << QStringLiteral("СП") << true << 1000.0 << 1400.0;
+        // NRC (2007): 70 kg ewe suckling twins, 24-28 MJ ME, i.e. 13-17 MJ NEL
+        QTest::newRow("ewe in milk, energy")
+            << QStringLiteral("Овце в лактация") << QStringLiteral("НЕЛ") << true << 13.0 << 17.0;
+        // NRC (2007): 65 kg ewe, last third of gestation, 14-15 MJ ME, i.e. 8-9 MJ NEL
+        QTest::newRow("pregnant ewe, energy")
+            << QStringLiteral("Овце в сухостой") << QStringLiteral("НЕЛ") << true << 7.0 << 10.0;
+        // NRC (2007): 30 kg lamb gaining 250 g, 13.5-15 MJ ME, i.e. 7.5-10 MJ NEL
+        QTest::newRow("lamb, energy")
+            << QStringLiteral("Агнета за угояване") << QStringLiteral("НЕЛ") << true << 7.5 << 10.0;
+        // NRC (2007): 30 kg lamb, 1.2-1.5 kg DM; lower limit 90 % of the prediction
+        QTest::newRow("lamb, intake")
+            << QStringLiteral("Агнета за угояване") << QStringLiteral("СВ") << true << 1.1 << 1.4;
+    }
+    void normFormulasLieInPublishedRanges()
+    {
+        QFETCH(QString, category);
+        QFETCH(QString, indicator);
+        QFETCH(bool, lower);
+        QFETCH(double, low);
+        QFETCH(double, high);
+        const int animal = categoryCodes().value(category);
+        const int pkzt = indicatorCodes().value(indicator);
+        QVERIFY(animal > 0 && pkzt > 0);
+        const QHash<int, double> values = parameterDefaults().value(animal);
+        int found = 0;
+        for (const Row &term : rows(QStringLiteral("DNDPND"))) {
+            if (term.value(QStringLiteral("NDPND_ACODE")).toInt() != animal ||
+                term.value(QStringLiteral("NDPND_DCODE")).toInt() != pkzt ||
+                term.value(QStringLiteral("NDPND_MINMAX")).toBool() != lower ||
+                term.value(QStringLiteral("NDPND_OCODE")).toInt() != 0)
+                continue;
+            double value = 0;
+            const QString error =
+                checkFormula(term.value(QStringLiteral("NDPND_MKOEF")).toString(), values, value);
+            QVERIFY2(error.isEmpty(), qPrintable(error));
+            QVERIFY2(value >= low && value <= high, qPrintable(QString::number(value)));
+            ++found;
+        }
+        QCOMPARE(found, 1);
+    }
+
+    // A least-cost ration of every category from the standard ingredients
+    // (those marked for every new base ration or concentrate) meets all its
+    // norms: indicator limits, raw-material limits and dry-matter group limits,
+    // every limit taken at its category's defaults without tolerances. GLPK
+    // decides; the columns are kg of dry matter of each ingredient.
+    void newRationOfEachCategoryIsFeasible()
+    {
+        const QHash<QString, int> categories = categoryCodes();
+        const QHash<QString, int> pkztByOzn = indicatorCodes();
+        const QHash<int, QHash<int, double>> defaults = parameterDefaults();
+        const int wlaga = pkztByOzn.value(QStringLiteral("ВЛ"));
+        const int suho = pkztByOzn.value(QStringLiteral("СВ"));
+        QHash<int, int> pkztDim;
+        for (const Row &row : rows(QStringLiteral("DPkzt")))
+            pkztDim.insert(row.value(QStringLiteral("PKZT_CODE ID")).toInt(),
+                           row.value(QStringLiteral("PKZT_DIM")).toInt());
+        QHash<int, QHash<int, double>> raw; // ingredient -> indicator -> stored value
+        for (const Row &row : rows(QStringLiteral("DHrSt"))) {
+            if (!row.value(QStringLiteral("HRST_STOIN")).isNull())
+                raw[row.value(QStringLiteral("HRST_SRVN")).toInt()].insert(
+                    row.value(QStringLiteral("HRST_PKZT")).toInt(),
+                    row.value(QStringLiteral("HRST_STOIN")).toDouble());
+        }
+        struct Column {
+            int code;
+            int vid;
+            double dryMatter;                // kg DM per kg as fed
+            double price;                    // per kg DM
+            QHash<int, double> perDryMatter; // amount in the norm's unit per kg DM
+        };
+        std::vector<Column> columns;
+        QHash<int, int> columnOf;
+        for (const Row &row : rows(QStringLiteral("DSrvn"))) {
+            const int each = row.value(QStringLiteral("SRVN_EACH")).toInt();
+            if (!row.value(QStringLiteral("SRVN_SRVN")).toBool() || each < 1 || each > 3)
+                continue;
+            const int code = row.value(QStringLiteral("SRVN_CODE")).toInt();
+            const QHash<int, double> &v = raw.value(code);
+            Column c{code,
+                     row.value(QStringLiteral("SRVN_VID")).toInt(),
+                     (100 - v.value(wlaga)) / 100,
+                     0,
+                     {}};
+            // a dry matter of 100 with moisture gives the values per kg of dry matter
+            const bool perDm = RealEqual(1, v.value(suho), 100) && v.value(wlaga) > 0;
+            const double toDm = perDm ? 1 : 100 / v.value(suho);
+            for (auto it = v.cbegin(); it != v.cend(); ++it)
+                c.perDryMatter.insert(it.key(), it.value() * toDm *
+                                                    (pkztDim.value(it.key()) == 1 ? 0.01 : 1));
+            c.perDryMatter.insert(suho, 1);
+            c.price = row.value(QStringLiteral("SRVN_CENA")).toDouble() / 1000 / c.dryMatter;
+            columnOf.insert(code, int(columns.size()));
+            columns.push_back(c);
+        }
+        QVERIFY(columns.size() >= 8);
+        const int n = int(columns.size());
+
+        const QList<Row> normRows = rows(QStringLiteral("DNPkAll"));
+        const QList<Row> termRows = rows(QStringLiteral("DNDPND"));
+        const QList<Row> groupRows = rows(QStringLiteral("DNSumAll"));
+        const QList<Row> limitRows = rows(QStringLiteral("DNSrAll"));
+        for (auto it = categories.cbegin(); it != categories.cend(); ++it) {
+            const int animal = it.value();
+            const QHash<int, double> &values = defaults.value(animal);
+            auto evaluate = [&](const QVariant &stored, double &result) {
+                const QString error = checkFormula(stored.toString(), values, result);
+                QVERIFY2(error.isEmpty(), qPrintable(error));
+            };
+            LpTestProgramme lp;
+            lp.colCount = n;
+            for (const Column &c : columns)
+                lp.cost.push_back(c.price);
+            // indicator limits: amount - sum of koef x determining amount >=/<= free term
+            QHash<QPair<int, bool>, LpTestRow> limits;
+            for (const Row &term : termRows) {
+                if (term.value(QStringLiteral("NDPND_ACODE")).toInt() != animal)
+                    continue;
+                const int pkzt = term.value(QStringLiteral("NDPND_DCODE")).toInt();
+                const bool lower = term.value(QStringLiteral("NDPND_MINMAX")).toBool();
+                LpTestRow &r = limits[{pkzt, lower}];
+                if (r.coef.empty()) {
+                    r.coef.assign(n, 0);
+                    r.sense = lower ? 'G' : 'L';
+                    for (int j = 0; j < n; ++j)
+                        r.coef[j] = columns[j].perDryMatter.value(pkzt);
+                }
+                double koef = 0;
+                evaluate(term.value(QStringLiteral("NDPND_MKOEF")), koef);
+                const int determining = term.value(QStringLiteral("NDPND_OCODE")).toInt();
+                if (determining == 0) {
+                    r.rhs += koef;
+                } else {
+                    for (int j = 0; j < n; ++j)
+                        r.coef[j] -= koef * columns[j].perDryMatter.value(determining);
+                }
+            }
+            int normCount = 0;
+            for (const Row &norm : normRows)
+                normCount += norm.value(QStringLiteral("NPKALL_ACODE")).toInt() == animal;
+            QVERIFY(limits.size() >= normCount);
+            for (const LpTestRow &r : std::as_const(limits))
+                lp.rows.push_back(r);
+            // dry-matter group limits
+            for (const Row &group : groupRows) {
+                if (group.value(QStringLiteral("NSUMALL_ACODE")).toInt() != animal)
+                    continue;
+                const int vid = group.value(QStringLiteral("NSUMALL_VIDCODE")).toInt();
+                auto bound = [&](const char *number, const char *formula, char sense) {
+                    QVariant fixed = group.value(QString::fromLatin1(number));
+                    double rhs = fixed.toDouble();
+                    if (!group.value(QString::fromLatin1(formula)).isNull())
+                        evaluate(group.value(QString::fromLatin1(formula)), rhs);
+                    else if (fixed.isNull())
+                        return;
+                    LpTestRow r{std::vector<double>(n, 0), sense, rhs};
+                    for (int j = 0; j < n; ++j)
+                        r.coef[j] = columns[j].vid == vid ? 1 : 0;
+                    lp.rows.push_back(r);
+                };
+                bound("NSUMALL_MINSUW", "NSUMALL_FMIN", 'G');
+                bound("NSUMALL_MAXSUW", "NSUMALL_FMAX", 'L');
+            }
+            // raw-material limits of the standard ingredients
+            for (const Row &limit : limitRows) {
+                if (limit.value(QStringLiteral("NSRALL_ACODE")).toInt() != animal ||
+                    !columnOf.contains(limit.value(QStringLiteral("NSRALL_SCODE")).toInt()))
+                    continue;
+                const int j = columnOf.value(limit.value(QStringLiteral("NSRALL_SCODE")).toInt());
+                auto bound = [&](const char *field, const char *formula, bool asFed, char sense) {
+                    QVariant fixed = limit.value(QString::fromLatin1(field));
+                    double rhs = fixed.toDouble();
+                    if (formula && !limit.value(QString::fromLatin1(formula)).isNull())
+                        evaluate(limit.value(QString::fromLatin1(formula)), rhs);
+                    else if (fixed.isNull())
+                        return;
+                    LpTestRow r{std::vector<double>(n, 0), sense, rhs};
+                    r.coef[j] = asFed ? 1 / columns[j].dryMatter : 1;
+                    lp.rows.push_back(r);
+                };
+                bound("NSRALL_MINSU", "NSRALL_FMIN", false, 'G');
+                bound("NSRALL_MAXSU", "NSRALL_FMAX", false, 'L');
+                bound("NSRALL_MIN", nullptr, true, 'G');
+                bound("NSRALL_MAX", nullptr, true, 'L');
+            }
+            const GlpkOutcome outcome = solveWithGlpk(lp);
+            QVERIFY2(outcome.optimal, qPrintable(it.key()));
+            QString mix;
+            for (int j = 0; j < n; ++j) {
+                if (outcome.x[j] > 1e-6)
+                    mix +=
+                        QStringLiteral(" %1:%2").arg(columns[j].code).arg(outcome.x[j], 0, 'f', 3);
+            }
+            qInfo("%s: %.2f per day, kg DM by ingredient code%s", qPrintable(it.key()),
+                  outcome.objective, qPrintable(mix));
+        }
+    }
+
     // A new user gets the database, the folders beside it and the alias; a
     // second install leaves the user's database as it is.
     void installPutsTheDatabaseInPlaceOnce_data()
@@ -594,6 +923,12 @@ private Q_SLOTS:
         const QString database = folder + QStringLiteral("/deved.sqlite");
         QVERIFY2(QFile::exists(database), qPrintable(output));
         QCOMPARE(fileHash(database), fileHash(shippedDatabase()));
+        // the files of the sample rations beside it
+        const QDir rations(QFileInfo(shippedDatabase()).absolutePath() +
+                           QStringLiteral("/rations"));
+        QVERIFY(rations.entryList(QDir::Files).size() >= 30);
+        for (const QString &name : rations.entryList(QDir::Files))
+            QCOMPARE(fileHash(folder + u'/' + name), fileHash(rations.filePath(name)));
         QVERIFY(QFileInfo(folder + QStringLiteral("/../Settings")).isDir());
         QVERIFY(QFileInfo(folder + QStringLiteral("/../ArchDay")).isDir());
         QVERIFY(QFileInfo(database).isWritable());

@@ -235,6 +235,35 @@ private slots:
         QCOMPARE(TodayDate, QDate(2026, 3, 5));
     }
 
+    // A size chosen outside 8..16 in either font dialog is kept to the limit,
+    // so the window stays usable.
+    void chosenFontSizesKeepToTheirLimits_data()
+    {
+        QTest::addColumn<int>("chosen");
+        QTest::addColumn<int>("kept");
+        QTest::newRow("huge") << 72 << 16;
+        QTest::newRow("tiny") << 4 << 8;
+        QTest::newRow("inside") << 12 << 12;
+    }
+    void chosenFontSizesKeepToTheirLimits()
+    {
+        QFETCH(int, chosen);
+        QFETCH(int, kept);
+        TPageForm page;
+        TDjbSetupForm setup(&page);
+        Modal::ScopedHandler modal([chosen](QDialog *d) {
+            auto *f = qobject_cast<QFontDialog *>(d);
+            if (!f)
+                return int(QDialog::Rejected);
+            f->setCurrentFont(QFont(QStringLiteral("DejaVu Sans"), chosen));
+            return int(QDialog::Accepted);
+        });
+        setup.BFontScreen->click();
+        setup.BFontPrint->click();
+        QCOMPARE(int(setup.WorkScreenFont.Size), kept);
+        QCOMPARE(int(setup.WorkPrinterFont.Size), kept);
+    }
+
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
 };

@@ -1,6 +1,6 @@
 // The norm editor on a copy of the shipped database: every category's norms
 // load and save back unchanged, and the milk-yield default of the lactating
-// cows of 650 kg is changed and stored.
+// cows of 650 kg is changed, stored and taken by a new full ration.
 
 #include <QCoreApplication>
 #include <QDir>
@@ -12,8 +12,14 @@
 #include "core/DMu.h"
 #include "core/DclDjb.h"
 #include "core/IZP.h"
+#include "core/RclcHrSt.h"
+#include "core/RealUtil.h"
 #include "norms/NormEditor.h"
 #include "platform/db/Session.h"
+#include "ration/RationCompose.h"
+#include "ration/RationSession.h"
+
+#include <cmath>
 
 namespace {
 
@@ -159,6 +165,39 @@ void TestShippedNorms::milkYieldDefault()
     st.bind(2, milk->Code);
     QVERIFY(st.step());
     QCOMPARE(st.value(0).toDouble(), 42.0);
+
+    // A new full ration of the category then computes its energy norm with
+    // the new yield.
+    auto value = [&](const QString &sql) {
+        db::Statement q(m_session.get(), sql);
+        return q.step() ? q.value(0) : QVariant();
+    };
+    auto param = [&](const char *ozn) {
+        return value(S("SELECT NPARAM_STOIN FROM DNPARAM JOIN DPARAM ON PARAM_CODE = NPARAM_PCODE "
+                       "WHERE NPARAM_ACODE = %1 AND PARAM_OZN = '%2'")
+                         .arg(cows)
+                         .arg(QString::fromUtf8(ozn)))
+            .toDouble();
+    };
+    const double expected = 0.293 * std::pow(param("ЖМ"), 0.75) +
+                            42.0 * (0.38 * param("МАСЛ") + 0.21 * param("ПРОТ") + 1.05);
+    const int nel = value(S("SELECT \"PKZT_CODE ID\" FROM DPkzt WHERE PKZT_OZN = '%1'")
+                              .arg(QString::fromUtf8("НЕЛ")))
+                        .toInt();
+    RationSession s;
+    s.prepareTables(RationSession::FullRation, false, false);
+    s.createMatrix();
+    RationHost host;
+    host.askLayout = []() -> std::optional<int> { return 0; };
+    host.treeNodes = [] { return QList<RationTreeNode>(); };
+    RationCompose c(s, host);
+    QVERIFY(c.LoadDjb(RationSession::FullRation, cows, 0, false, false));
+    const TDpnd *item = s.MinDpndOrder->Find(QString::number(nel));
+    QVERIFY(item);
+    QVERIFY(s.RcPkztTable.locate(S("RCPKZT_CODE"), nel));
+    const int prec = s.RcPkztTable.field(S("RCPKZT_PREC")).asInteger();
+    QCOMPARE(item->Stored, RealToText(0, prec, false, expected));
+    s.closeTables();
 }
 
 QTEST_GUILESS_MAIN(TestShippedNorms)

@@ -1,6 +1,6 @@
 // A new full ration on the shipped database: the norms of the 650 kg
 // lactating cow come in whole and its energy norm evaluates as its source
-// gives it.
+// gives it; those of every other category come in whole as well.
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -100,6 +100,88 @@ private slots:
             QCOMPARE(item->Stored, RealToText(0, prec, false, expected));
             qInfo("NEL minimum %s (%.6f), %d indicators, %d ingredients", qPrintable(item->Stored),
                   expected, s.RcPkztTable.recordCount(), s.RcSrvnTable.recordCount());
+            s.closeTables();
+        }
+        DM = nullptr;
+        DataFolder = oldData;
+        QCOMPARE(script.texts(), QStringList());
+    }
+    // A new full ration of every category: its norms come in whole, every
+    // coefficient of its limit formulas evaluates with the category's
+    // defaults, its standard ingredients are in, and nothing is asked.
+    void newFullRationOfEveryCategory()
+    {
+        DialogScript script;
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("deved.sqlite"));
+        QVERIFY(QFile::copy(QStringLiteral(ZELTA_SHIPPED_DATABASE), file));
+        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+        const QString oldData = DataFolder;
+        DataFolder = dir.path();
+        auto session = db::Session::open(file);
+        TDM dm;
+        dm.setDatabase(session);
+        DM = &dm;
+        DMRestrGroups = {3, 4};
+        BuildFormulaFuncs();
+        BuildFormulaParams();
+        dm.WlagaAndSuho();
+        auto rowsOf = [&](const QString &sql) {
+            db::Statement st(session.get(), sql);
+            QList<QVariantList> r;
+            while (st.step()) {
+                QVariantList row;
+                for (int i = 0; i < st.columnCount(); ++i)
+                    row << st.value(i);
+                r << row;
+            }
+            return r;
+        };
+        QList<RationTreeNode> nodes;
+        int standard = 0;
+        for (const auto &r : rowsOf(QStringLiteral(
+                 "SELECT SRVN_CODE, SRVN_EACH, SRVN_VID FROM DSrvn WHERE SRVN_SRVN = 1 ORDER BY "
+                 "SRVN_OWNER, SRVN_ORDER"))) {
+            const int each = r[1].toInt();
+            const int image = each == 3 ? 14 : each == 2 ? 9 : each == 1 ? 13 : 2;
+            nodes << RationTreeNode{r[0].toInt(), image, r[2].toInt()};
+            standard += each >= 1 && each <= 3;
+        }
+        QVERIFY(standard >= 8);
+        const auto categories = rowsOf(
+            QStringLiteral("SELECT ANIMAL_CODE, ANIMAL_NAME FROM DAnimals WHERE ANIMAL_ANML = 1"));
+        QVERIFY(categories.size() >= 10);
+        for (const auto &category : categories) {
+            const int animal = category[0].toInt();
+            const QByteArray name = category[1].toString().toUtf8();
+            const int norms = rowsOf(QStringLiteral("SELECT COUNT(*) FROM DNPkAll WHERE "
+                                                    "NPKALL_ACODE = %1 AND NPKALL_FULL = 1")
+                                         .arg(animal))[0][0]
+                                  .toInt();
+            QVERIFY2(norms >= 10, name.constData());
+            RationSession s;
+            s.prepareTables(RationSession::FullRation, false, false);
+            s.createMatrix();
+            RationHost host;
+            host.askLayout = []() -> std::optional<int> { return 0; };
+            host.treeNodes = [nodes] { return nodes; };
+            RationCompose c(s, host);
+            QVERIFY2(c.LoadDjb(RationSession::FullRation, animal, 0, false, false),
+                     name.constData());
+            QVERIFY2(s.RcPkztTable.recordCount() == norms, name.constData());
+            QVERIFY2(s.RcSrvnTable.recordCount() == standard, name.constData());
+            int limits = 0;
+            for (TOrderDpnd *graph : {s.MinDpndOrder.get(), s.MaxDpndOrder.get()}) {
+                for (int i = 0; i < graph->Count(); ++i) {
+                    const TDpnd *item = graph->Objects(i);
+                    for (int t = 0; t < item->Count(); ++t) {
+                        QVERIFY2(item->Koef(t).has_value(),
+                                 qPrintable(QString::fromUtf8(name) + u' ' + graph->Strings(i)));
+                        ++limits;
+                    }
+                }
+            }
+            QVERIFY2(limits >= norms, name.constData());
             s.closeTables();
         }
         DM = nullptr;

@@ -7,12 +7,14 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTest>
 
 #include "common/DialogScript.h"
 #include "core/DclDjb.h"
 #include "core/DmFixture.h"
+#include "ingredients/Hrstoin.h"
 #include "platform/ui/Modal.h"
 #include "platform/ui/StringGrid.h"
 #include "ration/RationMatrix.h"
@@ -379,6 +381,17 @@ private slots:
     {
         QFETCH(bool, accept);
         DmFixture db;
+        // The catalogue's dry matter (code 1) and moisture (code 2).
+        db.add(db.dm().PokazTable, {{"PKZT_NAME", "Сухо вещество"},
+                                    {"PKZT_OZN", "СВ"},
+                                    {"PKZT_ORDER", 1},
+                                    {"PKZT_DIM", 1},
+                                    {"PKZT_PREC", 1}});
+        db.add(db.dm().PokazTable, {{"PKZT_NAME", "Влага"},
+                                    {"PKZT_OZN", "Вл"},
+                                    {"PKZT_ORDER", 2},
+                                    {"PKZT_DIM", 1},
+                                    {"PKZT_PREC", 1}});
         db.dm().SuhoCode = Suho;
         db.dm().WlagaCode = Wlaga;
         RationMatrix m;
@@ -388,20 +401,33 @@ private slots:
         form.SPGrid->setCurrentCell(3, 1);
         DialogScript script;
         script.ok();
+        // Leaving with the change unsaved: the editor asks, No keeps the matrix.
+        if (!accept)
+            script.no();
         Modal::ScopedHandler handler([&](QDialog *d) {
-            auto *grid = d->findChild<QTableWidget *>(QStringLiteral("SrpkztGrid"));
-            if (!grid)
+            auto *hrst = qobject_cast<THrStoinForm *>(d);
+            if (!hrst)
                 return int(QDialog::Rejected);
-            grid->item(2, 1)->setText(QStringLiteral("30"));
+            hrst->show();
+            auto *grid = d->findChild<QTableView *>(QStringLiteral("PkztDBGrid"));
+            grid->model()->setData(
+                grid->model()->index(hrst->Model().RowOf(10), THrStGridModel::ColValue),
+                QStringLiteral("30"));
             if (accept)
-                d->findChild<QPushButton *>(QStringLiteral("BSave"))->click();
+                d->findChild<QAction *>(QStringLiteral("NSave"))->trigger();
+            hrst->close();
             return d->result();
         });
         form.NEditHrSt->trigger();
-        QCOMPARE(script.texts(), QStringList{"ВНИМАНИЕ!\nРедакцията на хранителната стойност\n"
-                                             "НЯМА да се отрази\nв базата данни."});
+        QStringList expected{"ВНИМАНИЕ!\nРедакцията на хранителната стойност\n"
+                             "НЯМА да се отрази\nв базата данни."};
+        if (!accept)
+            expected << QStringLiteral("Запис на направените промени?");
+        QCOMPARE(script.texts(), expected);
         QCOMPARE(m.value(3, 1), accept ? 30.0 : 10.0);
         QCOMPARE(m.Changed, accept);
+        // The stored nutritive values stay as they were.
+        QCOMPARE(db.count(QStringLiteral("DHrSt")), 0);
     }
 };
 

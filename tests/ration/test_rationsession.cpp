@@ -206,12 +206,16 @@ private Q_SLOTS:
         QVERIFY(!w->Session->RcSrvnTable.active());
         QVERIFY(!w->SPDjbForm);
         QCOMPARE(w->Session->state(), RationSession::State::Catalogue);
-        // Yes without a working save keeps the ration open: nothing is lost.
+        // Yes with a save that fails keeps the ration open: nothing is lost.
         open(0, QDialog::Accepted);
+        w->EName->clear();
         w->ENameChange();
-        script.yes();
+        script.yes().ok();
         w->item(QStringLiteral("NSpis"))->trigger();
+        QCOMPARE(script.texts(),
+                 (QStringList{"Запис на направените промени?", "Въведете име на дажбата!"}));
         QVERIFY(w->rationViewShown());
+        QVERIFY(w->Session->DjbChanged);
         script.no();
         w->item(QStringLiteral("NSpis"))->trigger();
         script.texts();

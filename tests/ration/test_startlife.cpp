@@ -14,11 +14,17 @@
 #include <QLockFile>
 #include <QMenuBar>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 #include "common/DialogScript.h"
 #include "core/DMu.h"
@@ -34,6 +40,24 @@
 #include "ration/MainDjb.h"
 
 namespace {
+
+// Sets or clears the immutable attribute of a file: even root cannot write
+// it then, as on a read-only disk. False where the file system or the user
+// cannot.
+bool setImmutable(const QString &path, bool on)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (ok) {
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return ok;
+}
 
 bool isBackupQuestion(const Dialogs::Shown &m, const QString &suffix)
 {
@@ -256,6 +280,37 @@ private Q_SLOTS:
         QVERIFY(isBackupQuestion(shown[0], QStringLiteral("S")));
         for (db::Table *t : DM->tables())
             QVERIFY(!t->active());
+    }
+
+    void databaseThatCannotBeWrittenIsToldOnce()
+    {
+        makeDatabase();
+        const QString file = dbFolder() + QStringLiteral("/deved.sqlite");
+        if (!setImmutable(file, true))
+            QSKIP("the file system or the user cannot make a file read-only for everyone");
+        const auto writable = qScopeGuard([&] { setImmutable(file, false); });
+        DialogScript script;
+        script.ok();
+        script.no();
+        start();
+        const auto shown = script.shown();
+        QCOMPARE(shown.size(), 2);
+        QCOMPARE(shown[0].kind, Dialogs::Kind::Warning);
+        QCOMPARE(
+            shown[0].text,
+            QStringLiteral("Базата данни в каталог\n") + QDir::toNativeSeparators(dbFolder()) +
+                QStringLiteral("\nне може да се променя (няма права за запис или дискът е само "
+                               "за четене).\nПромените няма да се запишат."));
+        // The program goes on for reading.
+        QVERIFY(!StartFailed);
+        QVERIFY(isBackupQuestion(shown[1], QStringLiteral("F")));
+        QVERIFY(w->AnimalTree->topLevelItemCount() > 0);
+        // Told once: another activation says nothing more.
+        w->activateWindow();
+        QTest::qWait(20);
+        QCOMPARE(script.shown().size(), 0);
+        script.no();
+        QVERIFY(w->close());
     }
 
     void ingredientsTakeTheirLatestPriceAtStart()

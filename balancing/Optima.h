@@ -1,0 +1,45 @@
+#pragma once
+
+// The optimisation run of a balancing: pre-checks that balancing can succeed
+// at all, the linear programme, the simplex run, the choice of the cheapest
+// usable solution and its amounts in the ingredient records. Every reason to
+// stop is shown to the user in one message.
+
+#include "balancing/RationLp.h"
+
+#include <QString>
+
+// The balancing's message table, 35 texts (index 0 to 34); filled at start-up.
+extern QString OptimaMessages[35];
+
+// Fills OptimaMessages (the Bulgarian texts; every language index shows them).
+void SetOptimaMessages();
+
+// Results of OptimizeDjb.
+enum : quint8 {
+    OptimaBalanced = 0,
+    OptimaApproximate = 1,
+    OptimaNothingToBalance = 246,
+    OptimaRefused = 254,
+};
+
+// The pre-checks; fixedAmount (the sum of the fixed amounts) and d (the
+// dry-matter factor) are for BuildRationLp. ok False: a refusal was shown.
+void CheckBalancingData(const TRationMatrixView &grid, const TStringList &pkztList,
+                        const TStringList &srvnList, int calcPrec, bool premixRule, bool hasTotal,
+                        double total, double &fixedAmount, bool oMinFlag, bool oMaxFlag,
+                        double oMin, double oMax, bool kMinFlag, bool kMaxFlag, double kMin,
+                        double kMax, double &d, bool &ok);
+
+// Applies the cheapest of the solver's archived solutions to the records of
+// the ingredient columns (the others free get 0, the fixed keep theirs); of
+// equal costs the later entry. Returns the entry's number.
+int ChooseArchivedSolution(TStringList &srvnList);
+
+// The whole run. result: 0 balanced, 1 approximate, 246 nothing to balance,
+// 254 refused; solverStatus that of SolveSimplex. On results 0 and 1 the
+// ingredient records hold the new amounts in Kolich.
+void OptimizeDjb(bool premixRule, const TRationMatrixView &grid, TStringList &pkztList,
+                 TStringList &srvnList, int calcPrec, bool hasTotal, double total, bool oMinFlag,
+                 bool oMaxFlag, double oMin, double oMax, bool kMinFlag, bool kMaxFlag, double kMin,
+                 double kMax, quint8 &result, quint8 &solverStatus);

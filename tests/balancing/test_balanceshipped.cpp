@@ -1,0 +1,309 @@
+// End to end on the shipped database, as a new user would: a new full ration
+// for the 650 kg lactating cow with its standard ingredients, balanced with
+// F10 on the real window; every balanced indicator ends within its limits.
+// With ZELTA_SCREENSHOT set to a file name the balanced ration is pictured.
+
+#include <QAction>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <cmath>
+#include <map>
+#include <optional>
+
+#include "balancing/Optima.h"
+#include "common/LpTestPrograms.h"
+#include "core/DMu.h"
+#include "core/DclDjb.h"
+#include "core/Measure.h"
+#include "core/RealUtil.h"
+#include "norms/FullKind.h"
+#include "platform/db/Session.h"
+#include "platform/db/Table.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Modal.h"
+#include "platform/ui/TreeView.h"
+#include "ration/MainDjb.h"
+#include "ration/RationMatrix.h"
+#include "ration/RationSession.h"
+#include "ration/RcpChois.h"
+
+namespace {
+
+// The least cost of the ration's programme as GLPK finds it, built here from
+// the working tables and the matrix: a column per ingredient (none is fixed
+// here) at its price, its balanced bounds, and per balanced indicator limit
+// the row of its terms with the tolerance in force, each term's values in the
+// unit of the limits; no premix rule, no dry-matter group limit.
+GlpkOutcome leastCostByGlpk(RationSession &s)
+{
+    const RationMatrix &m = *s.matrix();
+    auto cell = [&](qint32 pkzt, qint32 srvn) {
+        double v = 0;
+        bool premix = false, micro = false, zero = true;
+        m.GetSpValue(QString::number(pkzt), QString::number(srvn), v, premix, micro, zero);
+        return zero ? 0.0 : v;
+    };
+    auto factor = [&](qint32 pkzt) {
+        const int col = m.colOf(pkzt);
+        return col < 1 ? 0.0 : Measures[m.column(col).Dim].AmountFactor;
+    };
+    auto num = [](const db::Table &t, const char *f) {
+        const db::Field &x = t.field(QString::fromLatin1(f));
+        return x.isNull() ? std::optional<double>() : std::optional<double>(x.asFloat());
+    };
+    LpTestProgramme lp;
+    QList<qint32> codes;
+    db::Table &srvn = s.RcSrvnTable;
+    for (srvn.first(); !srvn.eof(); srvn.next()) {
+        codes << srvn.field(QStringLiteral("RCSRVN_CODE")).asInteger();
+        lp.cost.push_back(num(srvn, "RCSRVN_CENA").value_or(0.0));
+    }
+    lp.colCount = codes.size();
+    int c = 0;
+    for (srvn.first(); !srvn.eof(); srvn.next(), ++c)
+        for (const bool lower : {true, false}) {
+            const auto bound = num(srvn, lower ? "RCSRVN_MIN" : "RCSRVN_MAX");
+            if (!bound ||
+                !srvn.field(QLatin1String(lower ? "RCSRVN_BALMIN" : "RCSRVN_BALMAX")).asBoolean())
+                continue;
+            LpTestRow row;
+            row.coef.assign(lp.colCount, 0.0);
+            row.coef[c] = 1.0;
+            row.sense = lower ? 'G' : 'L';
+            row.rhs = *bound;
+            lp.rows.push_back(row);
+        }
+    // Terms by indicator and side.
+    std::map<std::pair<qint32, bool>, QList<QPair<qint32, double>>> terms;
+    db::Statement q(s.RcSrvnTable.session().get(),
+                    QStringLiteral("SELECT RADPND_DCODE, RADPND_MINMAX, RADPND_OCODE, RADPND_STOIN "
+                                   "FROM TDRADPND WHERE RADPND_STOIN IS NOT NULL"));
+    while (q.step())
+        terms[{qint32(q.int64(0)), q.int64(1) != 0}]
+            << qMakePair(qint32(q.int64(2)), q.value(3).toDouble());
+    db::Table &pkzt = s.RcPkztTable;
+    for (pkzt.first(); !pkzt.eof(); pkzt.next()) {
+        const qint32 code = pkzt.field(QStringLiteral("RCPKZT_CODE")).asInteger();
+        const auto minus = num(pkzt, "RCPKZT_MINUS");
+        const auto plus = num(pkzt, "RCPKZT_PLUS");
+        const double lowerFactor =
+            1 +
+            (minus && pkzt.field(QStringLiteral("RCPKZT_YESMINUS")).asBoolean() ? *minus : 0) / 100;
+        const double upperFactor =
+            1 +
+            (plus && pkzt.field(QStringLiteral("RCPKZT_YESPLUS")).asBoolean() ? *plus : 0) / 100;
+        const bool hasFMin = !pkzt.field(QStringLiteral("RCPKZT_CalcFMIN")).asString().isEmpty();
+        const bool hasFMax = !pkzt.field(QStringLiteral("RCPKZT_CalcFMAX")).asString().isEmpty();
+        for (const bool lower : {true, false}) {
+            if (!pkzt.field(QLatin1String(lower ? "RCPKZT_BALMIN" : "RCPKZT_BALMAX")).asBoolean() ||
+                !num(pkzt, lower ? "RCPKZT_CalcMIN" : "RCPKZT_CalcMAX"))
+                continue;
+            // The upper limit from the lower terms when it has no formula.
+            const bool fromMin = !lower && !hasFMax && plus && hasFMin;
+            if (lower ? !hasFMin : !(hasFMax || fromMin))
+                continue;
+            const double f = lower ? lowerFactor : upperFactor;
+            LpTestRow row;
+            row.sense = lower ? 'G' : 'L';
+            row.coef.assign(lp.colCount, 0.0);
+            for (int i = 0; i < lp.colCount; ++i)
+                row.coef[i] = factor(code) * cell(code, codes[i]);
+            for (const auto &[other, k] : terms[{code, lower || fromMin}]) {
+                if (other == 0) {
+                    row.rhs += k * f;
+                    continue;
+                }
+                for (int i = 0; i < lp.colCount; ++i)
+                    row.coef[i] -= factor(other) * k * f * cell(other, codes[i]);
+            }
+            lp.rows.push_back(row);
+        }
+    }
+    orientRows(lp);
+    return solveWithGlpk(lp);
+}
+
+} // namespace
+
+class TestBalanceShipped : public QObject {
+    Q_OBJECT
+private slots:
+    void newFullRationForTheLactatingCowIsBalanced()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("deved.sqlite"));
+        QVERIFY(QFile::copy(QStringLiteral(ZELTA_SHIPPED_DATABASE), file));
+        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+        const QString oldData = DataFolder;
+        DataFolder = dir.path();
+        {
+            auto session = db::Session::open(file);
+            db::Session::setCurrent(session);
+            DM = new TDM;
+            DM->setDatabase(session);
+        }
+        // Every message is recorded and takes the safest answer.
+        Dialogs::setScripted(true);
+        auto *w = new TDAJBIFORM;
+        DAJBIFORM = w;
+        QVERIFY(w->OpenTreeTablesAndLoad());
+        w->resize(1280, 900);
+        w->show();
+
+        const auto found = w->AnimalTree->findItems(QStringLiteral("Лактиращи крави 650 кг"),
+                                                    Qt::MatchExactly | Qt::MatchRecursive);
+        QCOMPARE(found.size(), 1);
+        w->AnimalTree->setCurrentItem(found.first());
+        {
+            Modal::ScopedHandler handler([](QDialog *d) {
+                if (auto *chooser = qobject_cast<TRcChoiseForm *>(d)) {
+                    chooser->BNew->click();
+                    return chooser->result();
+                }
+                if (auto *layout = qobject_cast<TFullKindForm *>(d)) {
+                    if (layout->itemIndex() < 0)
+                        layout->setItemIndex(0);
+                    return int(QDialog::Accepted);
+                }
+                return int(QDialog::Rejected);
+            });
+            w->item(QStringLiteral("NFullDajba"))->trigger();
+        }
+        QVERIFY(w->rationViewShown());
+        RationSession &s = *w->Session;
+        const QList<Dialogs::Shown> opening = Dialogs::takeShown();
+        for (const auto &m : opening)
+            qInfo("while opening: %s", qPrintable(m.text));
+        Dialogs::takeUnexpected();
+        QVERIFY(s.RcSrvnTable.recordCount() >= 3);
+        const int standard = s.RcSrvnTable.recordCount();
+
+        // Four more: hay, maize, soybean meal and barley, put in from the
+        // ingredient tree with "В ДАЖБАТА".
+        for (const QString &name :
+             {QStringLiteral("Люцерново сено"), QStringLiteral("Царевица, зърно"),
+              QStringLiteral("Соев шрот, 48 % протеин"), QStringLiteral("Ечемик, зърно")}) {
+            const auto nodes = w->SrvnTree->findItems(name, Qt::MatchExactly | Qt::MatchRecursive);
+            QVERIFY2(nodes.size() == 1, qPrintable(name));
+            w->SrvnTree->setCurrentItem(nodes.first());
+            w->item(QStringLiteral("NInDjb"))->trigger();
+        }
+        for (const auto &m : Dialogs::takeShown())
+            qInfo("putting in: %s", qPrintable(m.text));
+        Dialogs::takeUnexpected();
+        QCOMPARE(s.RcSrvnTable.recordCount(), standard + 4);
+
+        // With vitamins and micro-elements from premixes only, the premix's
+        // upper bound of 0.2 kg cannot bring the zinc that the norm asks per
+        // kg of dry matter (GLPK finds the programme infeasible too): the user
+        // lets every feed count.
+        w->CBalanceME->setChecked(false);
+        QElapsedTimer timer;
+        timer.start();
+        w->item(QStringLiteral("MOpt"))->trigger();
+        const qint64 took = timer.nsecsElapsed();
+        QStringList texts;
+        for (const auto &m : Dialogs::takeShown())
+            texts << m.text;
+        Dialogs::takeUnexpected();
+        qInfo("balancing: %s, %.2f ms from F10 to the message",
+              qPrintable(texts.join(QStringLiteral(" | "))), took / 1e6);
+        for (s.RcSrvnTable.first(); !s.RcSrvnTable.eof(); s.RcSrvnTable.next())
+            qInfo("  %s: %s kg",
+                  qPrintable(s.RcSrvnTable.field(QStringLiteral("RCSRVN_CalcNAME")).asString()),
+                  qPrintable(s.RcSrvnTable.field(QStringLiteral("RCSRVN_KOLICH")).asString()));
+        QVERIFY(texts.contains(QStringLiteral("УСПЕШНО БАЛАНСИРАНЕ НА ПОКАЗАТЕЛИТЕ")));
+        QVERIFY(s.DjbChanged);
+
+        // Every balanced indicator within its limits at its precision.
+        int balanced = 0;
+        for (s.RcPkztTable.first(); !s.RcPkztTable.eof(); s.RcPkztTable.next()) {
+            db::Table &t = s.RcPkztTable;
+            const int prec = t.field(QStringLiteral("RCPKZT_PREC")).asInteger();
+            const db::Field &value = t.field(QStringLiteral("RCPKZT_STOIN"));
+            const double v = value.isNull() ? 0.0 : value.asFloat();
+            const QString name = t.field(QStringLiteral("RCPKZT_CalcNAME")).asString();
+            const db::Field &min = t.field(QStringLiteral("RCPKZT_CalcMIN"));
+            const db::Field &max = t.field(QStringLiteral("RCPKZT_CalcMAX"));
+            // The limits shown are evaluated from the indicator values as
+            // rounded for display (150 x the dry matter shown at 0.1 kg); the
+            // balancing meets them on the exact values: one unit of the last
+            // decimal shown is the margin.
+            const double unit = std::pow(10.0, -std::max(prec, 0));
+            if (t.field(QStringLiteral("RCPKZT_BALMIN")).asBoolean() && !min.isNull()) {
+                ++balanced;
+                QVERIFY2(
+                    v >= min.asFloat() - unit,
+                    qPrintable(
+                        QStringLiteral("%1: %2 below %3").arg(name).arg(v).arg(min.asFloat())));
+            }
+            if (t.field(QStringLiteral("RCPKZT_BALMAX")).asBoolean() && !max.isNull()) {
+                ++balanced;
+                QVERIFY2(
+                    v <= max.asFloat() + unit,
+                    qPrintable(
+                        QStringLiteral("%1: %2 above %3").arg(name).arg(v).arg(max.asFloat())));
+            }
+        }
+        qInfo("%d ingredients, %d balanced limits, daily cost %.4f", s.RcSrvnTable.recordCount(),
+              balanced, s.DjbTotalCena);
+        QVERIFY(balanced > 0);
+
+        // The daily cost is the least one: GLPK's optimum of the programme
+        // built here from the tables.
+        const GlpkOutcome glpk = leastCostByGlpk(s);
+        QVERIFY(glpk.optimal);
+        double cost = 0.0;
+        for (s.RcSrvnTable.first(); !s.RcSrvnTable.eof(); s.RcSrvnTable.next()) {
+            const db::Field &q = s.RcSrvnTable.field(QStringLiteral("RCSRVN_KOLICH"));
+            cost += (q.isNull() ? 0.0 : q.asFloat()) *
+                    s.RcSrvnTable.field(QStringLiteral("RCSRVN_CENA")).asFloat();
+        }
+        qInfo("cost %.9f, GLPK %.9f", cost, glpk.objective);
+        QVERIFY(std::fabs(cost - glpk.objective) <= 1e-6 * std::fabs(glpk.objective));
+
+        const QByteArray shot = qgetenv("ZELTA_SCREENSHOT");
+        if (!shot.isEmpty())
+            w->grab().save(QString::fromLocal8Bit(shot));
+
+        // Every ingredient of the catalogue in the ration: the time of F10
+        // on the largest ration the shipped catalogue makes.
+        for (QTreeWidgetItem *n = w->SrvnTree->topLevelItem(0); n;
+             n = w->SrvnTree->nextInTreeOrder(n)) {
+            w->SrvnTree->setCurrentItem(n);
+            w->item(QStringLiteral("NInDjb"))->trigger();
+        }
+        Dialogs::takeShown();
+        Dialogs::takeUnexpected();
+        timer.restart();
+        w->item(QStringLiteral("MOpt"))->trigger();
+        const qint64 tookAll = timer.nsecsElapsed();
+        QStringList again;
+        for (const auto &m : Dialogs::takeShown())
+            again << m.text;
+        Dialogs::takeUnexpected();
+        qInfo("%d ingredients, %d indicators: %s, %.2f ms from F10 to the message",
+              s.RcSrvnTable.recordCount(), s.RcPkztTable.recordCount(),
+              qPrintable(again.join(QStringLiteral(" | "))), tookAll / 1e6);
+
+        Dialogs::setScripted(true);
+        delete w;
+        DAJBIFORM = nullptr;
+        Dialogs::takeShown();
+        Dialogs::takeUnexpected();
+        Dialogs::setScripted(false);
+        delete DM;
+        DM = nullptr;
+        db::Session::setCurrent(nullptr);
+        DataFolder = oldData;
+    }
+};
+
+QTEST_MAIN(TestBalanceShipped)
+#include "test_balanceshipped.moc"
