@@ -158,11 +158,16 @@ void finishGrid(StringGrid &grid, bool hasRows, int fixedRows, int formWidth)
     }
     int w = 0, h = 0;
     FitStringGrid(&grid, w, h);
-    grid.setColWidth(0, QFontMetrics(grid.font()).horizontalAdvance(QStringLiteral("XX")));
+    const QFontMetrics fm(grid.font());
+    grid.setColWidth(0, fm.horizontalAdvance(QStringLiteral("XX")));
     const int cap = int(std::lround(0.3 * formWidth));
-    for (int c = 1; c < grid.colCount(); ++c)
-        if (cap > 0 && grid.colWidth(c) > cap)
-            grid.setColWidth(c, cap);
+    for (int c = 1; c < grid.colCount(); ++c) {
+        // every text of the column fits, up to the cap
+        int need = grid.colWidth(c);
+        for (int r = 0; r < grid.rowCount(); ++r)
+            need = std::max(need, fm.horizontalAdvance(grid.cell(c, r)) + 8);
+        grid.setColWidth(c, cap > 0 ? std::min(need, cap) : need);
+    }
 }
 
 quint8 alignOf(const DBGridColumn &column, const DataLink::FieldInfo &info)
@@ -712,8 +717,17 @@ void TDocDsgnForm::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     ApplyFontRecord(ScreenFont, this);
     SetPositionSpins();
-    for (Section &s : sections)
+    const int cap = int(std::lround(0.3 * width()));
+    for (Section &s : sections) {
         s.Grid->setVisible(s.Grid->rowCount() > 1);
+        // the grids fitted to their texts in the form's font
+        StringGrid *g = s.Grid;
+        g->resizeColumnsToContents();
+        g->setColWidth(0, QFontMetrics(g->font()).horizontalAdvance(QStringLiteral("XX")));
+        for (int c = 1; c < g->colCount(); ++c)
+            if (g->colWidth(c) > cap)
+                g->setColWidth(c, cap);
+    }
     for (int s : pageOrder())
         if (tabShown(s)) {
             setActiveSection(s);
