@@ -73,9 +73,7 @@ QString GetAliasPath(const QString &aliasName)
 
 QString GetCommonDataFolder(int folderId)
 {
-    if (folderId != CommonAppDataFolderId)
-        return {};
-    return os::commonDataFolder();
+    return os::specialFolderPath(folderId);
 }
 
 QString GetLocalComputerName()

@@ -9,6 +9,8 @@
 
 #include <memory>
 
+#include "platform/os/Folders.h"
+
 namespace db {
 class Aliases;
 class Session;
@@ -20,7 +22,7 @@ inline constexpr const char *DatabaseAliasName = "Deved";
 // development branch of the folder resolution is never taken.
 inline constexpr const char *DevMachineName = "";
 // The system folder id of the common application-data folder.
-inline constexpr int CommonAppDataFolderId = 35;
+inline constexpr int CommonAppDataFolderId = os::CommonAppDataFolderId;
 // The database file inside DataFolder.
 inline constexpr const char *DatabaseFileName = "deved.sqlite";
 

@@ -1,16 +1,14 @@
 #include "indicators/ParamsRules.h"
 
-#include <algorithm>
-
 #include "core/DMSchema.h"
 #include "core/DMu.h"
 #include "core/DMuTableState.h"
 #include "core/IZP.h"
 #include "core/StrUtil.h"
 #include "core/TableUtil.h"
+#include "indicators/CatalogOrder.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Session.h"
-#include "platform/db/Transaction.h"
 #include "platform/ui/Dialogs.h"
 
 using db::Field;
@@ -270,41 +268,7 @@ void TParamsCatalog::AfterPost(Table &t)
 
 void TParamsCatalog::WriteOrders(const QHash<qint32, int> &orders)
 {
-    Table &t = *m_table;
-    const qint32 current = t.isEmpty() ? 0 : t.field(FCode).asInteger();
-    const QString sort = m_sortField;
-    m_orderWrite = true;
-    t.disableControls();
-    try {
-        db::Transaction transaction(t.session());
-        t.setIndexFieldNames(FCode);
-        const int codeIndex = t.field(FCode).index();
-        const int orderIndex = t.field(FOrder).index();
-        const int n = t.recordCount();
-        for (int i = 0; i < n; ++i) {
-            const QVector<QVariant> row = t.rowAt(i);
-            const auto it = orders.constFind(row.value(codeIndex).toInt());
-            if (it == orders.constEnd())
-                continue;
-            if (row.value(orderIndex).isValid() && row.value(orderIndex).toInt() == *it)
-                continue;
-            t.setRecNo(i + 1);
-            t.edit();
-            t.field(FOrder).setAsInteger(*it);
-            t.post();
-        }
-        transaction.commit();
-    } catch (...) {
-        m_orderWrite = false;
-        t.setIndexFieldNames(sort);
-        t.enableControls();
-        throw;
-    }
-    m_orderWrite = false;
-    t.setIndexFieldNames(sort);
-    if (current > 0)
-        t.locate(FCode, current);
-    t.enableControls();
+    WriteCatalogOrders(*m_table, FCode, FOrder, m_sortField, m_orderWrite, orders);
 }
 
 bool TParamsCatalog::ParameterUsed(qint32 code)
@@ -480,37 +444,15 @@ void TParamsCatalog::Paste()
         return;
     }
     Table &t = *m_table;
-    QList<QPair<qint32, int>> rows;
-    const int codeIndex = t.field(FCode).index();
-    const int orderIndex = t.field(FOrder).index();
-    const int n = t.recordCount();
-    for (int r = 0; r < n; ++r) {
-        const QVector<QVariant> row = t.rowAt(r);
-        rows.append({row.value(codeIndex).toInt(), row.value(orderIndex).toInt()});
-    }
-    std::stable_sort(rows.begin(), rows.end(),
-                     [](const auto &a, const auto &b) { return a.second < b.second; });
+    const QList<QPair<qint32, int>> rows = CatalogRowsInOrder(t, FCode, FOrder);
     QList<qint32> moving;
     if (CutParamCode != -1)
         moving << CutParamCode;
     else
         for (const QString &c : MarkedCodes)
             moving << c.toInt();
-    QList<qint32> arranged;
-    for (const auto &row : rows)
-        if (!moving.contains(row.first))
-            arranged << row.first;
     QList<qint32> present;
-    for (qint32 c : moving)
-        if (std::any_of(rows.begin(), rows.end(), [c](const auto &r) { return r.first == c; }))
-            present << c;
-    const int at = int(arranged.indexOf(target));
-    for (int k = 0; k < present.size(); ++k)
-        arranged.insert(at + k, present.at(k));
-    QHash<qint32, int> orders;
-    for (int i = 0; i < arranged.size(); ++i)
-        orders.insert(arranged.at(i), i + 1);
-    WriteOrders(orders);
+    WriteOrders(CatalogPastedOrders(rows, moving, target, present));
     if (!present.isEmpty())
         t.locate(FCode, present.last());
     EndMove();

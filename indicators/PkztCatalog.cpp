@@ -14,6 +14,7 @@
 #include "core/StrUtil.h"
 #include "core/TableUtil.h"
 #include "core/utility.h"
+#include "indicators/CatalogOrder.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Transaction.h"
 #include "platform/ui/Dialogs.h"
@@ -464,45 +465,7 @@ void TPkztCatalog::PlaceNewRow(int p)
 
 void TPkztCatalog::WriteOrders(const QHash<qint32, int> &orders)
 {
-    Table &t = *m_table;
-    const qint32 current = t.isEmpty() ? 0 : t.field(FCode).asInteger();
-    const QString sort = m_sortField;
-    const bool wasWriting = m_orderWrite;
-    m_orderWrite = true;
-    t.disableControls();
-    try {
-        db::Transaction transaction(t.session());
-        // Ordered by code meanwhile, so that a changed order does not move
-        // the rows still to be visited.
-        t.setIndexFieldNames(FCode);
-        const int codeIndex = t.field(FCode).index();
-        const int orderIndex = t.field(FOrder).index();
-        const int n = t.recordCount();
-        for (int i = 0; i < n; ++i) {
-            const QVector<QVariant> row = t.rowAt(i);
-            const auto it = orders.constFind(row.value(codeIndex).toInt());
-            if (it == orders.constEnd())
-                continue;
-            const QVariant old = row.value(orderIndex);
-            if (old.isValid() && old.toInt() == *it)
-                continue;
-            t.setRecNo(i + 1);
-            t.edit();
-            t.field(FOrder).setAsInteger(*it);
-            t.post();
-        }
-        transaction.commit();
-    } catch (...) {
-        m_orderWrite = wasWriting;
-        t.setIndexFieldNames(sort);
-        t.enableControls();
-        throw;
-    }
-    m_orderWrite = wasWriting;
-    t.setIndexFieldNames(sort);
-    if (current > 0)
-        t.locate(FCode, current);
-    t.enableControls();
+    WriteCatalogOrders(*m_table, FCode, FOrder, m_sortField, m_orderWrite, orders);
 }
 
 void TPkztCatalog::BeforeInsert(Table &t)
@@ -821,18 +784,7 @@ bool TPkztCatalog::StartMarking()
 
 QList<QPair<qint32, int>> TPkztCatalog::RowsInOrder()
 {
-    Table &t = *m_table;
-    QList<QPair<qint32, int>> rows;
-    const int codeIndex = t.field(FCode).index();
-    const int orderIndex = t.field(FOrder).index();
-    const int n = t.recordCount();
-    for (int i = 0; i < n; ++i) {
-        const QVector<QVariant> row = t.rowAt(i);
-        rows.append({row.value(codeIndex).toInt(), row.value(orderIndex).toInt()});
-    }
-    std::stable_sort(rows.begin(), rows.end(),
-                     [](const auto &a, const auto &b) { return a.second < b.second; });
-    return rows;
+    return CatalogRowsInOrder(*m_table, FCode, FOrder);
 }
 
 void TPkztCatalog::TakeGroup(const QList<qint32> &codes)
@@ -879,26 +831,13 @@ void TPkztCatalog::Paste()
         for (const QString &c : CutGroup)
             moving << c.toInt();
     }
-    QList<qint32> rest;
-    for (const auto &row : rows)
-        if (!moving.contains(row.first))
-            rest << row.first;
     // Codes no longer in the catalogue move nothing.
     QList<qint32> present;
-    for (qint32 c : moving)
-        if (std::any_of(rows.begin(), rows.end(), [c](const auto &r) { return r.first == c; }))
-            present << c;
+    const QHash<qint32, int> orders = CatalogPastedOrders(rows, moving, target, present);
     if (present.isEmpty()) {
         CancelMove();
         return;
     }
-    const int at = int(rest.indexOf(target));
-    QList<qint32> arranged = rest;
-    for (int k = 0; k < present.size(); ++k)
-        arranged.insert(at + k, present.at(k));
-    QHash<qint32, int> orders;
-    for (int i = 0; i < arranged.size(); ++i)
-        orders.insert(arranged.at(i), i + 1);
     WriteOrders(orders);
     m_table->locate(FCode, present.last());
     EndMove();

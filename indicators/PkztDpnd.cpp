@@ -151,14 +151,7 @@ bool TPkztDpndEditor::Open()
     m_editable = name.toUpper() != WlagaName.toUpper() && name.toUpper() != SuhoName.toUpper();
     // The stored terms, in order; one that no longer fits is left out.
     for (const TPkztTerm &term : c.StoredTerms(m_code)) {
-        TermAppendAllowed = true;
-        try {
-            t.append();
-        } catch (...) {
-            TermAppendAllowed = false;
-            throw;
-        }
-        TermAppendAllowed = false;
+        AppendWorkRow();
         t.field(FCode).setAsInteger(term.OCode);
         t.field(FOrder).setAsInteger(term.Order);
         t.field(FDim).setAsInteger(term.ODim);
@@ -240,14 +233,9 @@ void TPkztDpndEditor::AfterPost(Table &t)
     RestoringKoef = false;
 }
 
-void TPkztDpndEditor::AppendTerm(qint32 code, int dim)
+void TPkztDpndEditor::AppendWorkRow()
 {
     Table &t = *m_work;
-    int order = 1;
-    if (!t.isEmpty()) {
-        t.last();
-        order = t.field(FOrder).asInteger() + 1;
-    }
     TermAppendAllowed = true;
     try {
         t.append();
@@ -256,6 +244,17 @@ void TPkztDpndEditor::AppendTerm(qint32 code, int dim)
         throw;
     }
     TermAppendAllowed = false;
+}
+
+void TPkztDpndEditor::AppendTerm(qint32 code, int dim)
+{
+    Table &t = *m_work;
+    int order = 1;
+    if (!t.isEmpty()) {
+        t.last();
+        order = t.field(FOrder).asInteger() + 1;
+    }
+    AppendWorkRow();
     t.field(FCode).setAsInteger(code);
     t.field(FOrder).setAsInteger(order);
     t.field(FDim).setAsInteger(dim);

@@ -77,6 +77,9 @@ public:
 private:
     void AfterPost(db::Table &t);
     void CalcFields(db::Table &t);
+    // Appends a row to the working table: the one way a term is added (its
+    // before-insert refuses every other append).
+    void AppendWorkRow();
     void AppendTerm(qint32 code, int dim);
     void Renumber();
     void CloseEditor();

@@ -57,9 +57,7 @@ QString errorText(int error)
 
 QString SpecialFolderPath(int folderId)
 {
-    if (folderId != PermCommonAppDataFolderId)
-        return {};
-    return os::commonDataFolder();
+    return os::specialFolderPath(folderId);
 }
 
 QString GetAliasPath(const QString &aliasName)

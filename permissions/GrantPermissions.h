@@ -8,6 +8,7 @@
 #include <QString>
 
 #include "platform/os/AccessRights.h"
+#include "platform/os/Folders.h"
 
 // The tool's own names: it is a program of its own and links none of the
 // main program's code.
@@ -16,7 +17,7 @@ namespace perm {
 // The alias of the database folder, as the main program knows it.
 inline constexpr const char *PermDatabaseAlias = "Deved";
 // The system folder id of the common application-data folder.
-inline constexpr int PermCommonAppDataFolderId = 35;
+inline constexpr int PermCommonAppDataFolderId = os::CommonAppDataFolderId;
 // The group that is given access when the tool's settings name none.
 inline constexpr const char *DefaultPermissionsGroup = "users";
 

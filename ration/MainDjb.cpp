@@ -259,6 +259,7 @@ TDAJBIFORM::TDAJBIFORM(QWidget *parent) : QMainWindow(parent)
     connectSave();
     if (QAction *a = item(QStringLiteral("MOpt")))
         onCommand(a, &QAction::triggered, &TDAJBIFORM::MOptClick);
+    connectPanels();
 
     connectAnimalTree();
     connectSrvnTree();

@@ -47,6 +47,7 @@ class TDocDsgnForm;
 class QMimeData;
 struct RationHost;
 struct SaveHost;
+class RationPanelsHost;
 
 // The colours that mark the kind of ration (and the catalogue view).
 extern const QColor FullDjbColor;
@@ -248,6 +249,46 @@ public:
     // --- balancing (balancing/MainDjbOpt.cpp) ---------------------------------
     // "БАЛАНСИРАНЕ" (F10): balances the open ration at least cost.
     void MOptClick();
+    // --- panels of the ration view (MainDjbPanels.cpp) -------------------------
+    // Parameters, dry-matter restrictions, the dependency editor and the
+    // indicator chooser over their models (ration/RationPanels.h,
+    // RationDpnd.h, RationChooser.h).
+    void connectPanels();
+    // Opens the dependency editor on the current indicator: side 1 the
+    // minimum, 0 the maximum.
+    void OpenDpndEditor(int side);
+    void BSaveClick();
+    void BCancelClick();
+    void DListDBGridDblClick();
+    void DpndPopupPopup();
+    void NFreeTermClick();
+    void NDelTermClick();
+    void NDpndCutClick();
+    void NDpndPasteClick();
+    void NOperFuncClick();
+    // "Добавяне" of the menu "Показатели" (mode 0), the reference choice (1).
+    void OpenPkztList(quint8 mode);
+    void NAddPkztClick();
+    void PListDBGridDblClick();
+    void ClosePkztList();
+    void BParamYesClick();
+    // The parameter grid: its popup, the moves of rows, "Подр.".
+    void CutPastePopupPopup();
+    void PCutClick();
+    void PPasteClick();
+    void PMultiClick();
+    void CutSpeedButtonClick();
+    void ParamDBGridDblClick(int column);
+    // The restriction grid: its popup and the double click on a column.
+    void RestrPopupPopup();
+    void NRestrMinClick();
+    void NRestrMaxClick();
+    void RestrDBGridDblClick(int column);
+    QMenu *CutPastePopup = nullptr;
+    QMenu *RestrPopup = nullptr;
+    RationPanelsHost *panels() const { return Panels.get(); }
+    QLabel *LForm = nullptr;
+    QMenu *DpndPopup = nullptr;
 
     // --- neighbouring services (indicator, ingredient and norm editors) --------
     void NHrStClick();
@@ -337,6 +378,8 @@ public:
     int DjbKind = 0;
     // The open ration: working tables, its state, the matrix (ration/RationSession.h).
     std::unique_ptr<RationSession> Session;
+    // The panels' models over the session; released before it.
+    std::shared_ptr<RationPanelsHost> Panels;
     // The ration's ingredients (TDRcsrvn.DB, the session's table).
     db::Table *RcSrvnTable = nullptr;
 

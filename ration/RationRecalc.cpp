@@ -154,7 +154,9 @@ void RationCompose::CalcRestrFormulas()
     for (t.first(); !t.eof(); t.next()) {
         const std::optional<double> mn = evaluate(t.field(QStringLiteral("RESTR_FMIN")).asString());
         const std::optional<double> mx = evaluate(t.field(QStringLiteral("RESTR_FMAX")).asString());
-        if (!mn && !mx)
+        // A limit whose formula no longer computes is cleared, not kept.
+        if (!mn && !mx && t.field(QStringLiteral("RESTR_MIN")).isNull() &&
+            t.field(QStringLiteral("RESTR_MAX")).isNull())
             continue;
         t.edit();
         setReal(t.field(QStringLiteral("RESTR_MIN")), mn);

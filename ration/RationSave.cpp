@@ -73,6 +73,20 @@ private:
     Table &m_t;
 };
 
+// A working table shown with its filter switched off while it is read; the
+// switch is set back afterwards.
+class Unfiltered {
+public:
+    explicit Unfiltered(Table &t) : m_t(t), m_on(t.filtered()) { m_t.setFiltered(false); }
+    ~Unfiltered() { m_t.setFiltered(m_on); }
+    Unfiltered(const Unfiltered &) = delete;
+    Unfiltered &operator=(const Unfiltered &) = delete;
+
+private:
+    Table &m_t;
+    bool m_on;
+};
+
 QString rationFilter(const QString &prefix, qint32 animal, qint32 code)
 {
     return QStringLiteral("(") + prefix + QStringLiteral("ACODE='") + QString::number(animal) +
@@ -561,13 +575,7 @@ void RationSave::writeTerms(quint8 kind)
     Table &t = *st.terms;
     const QString &p = st.termsP;
     // Every term, also those the display filter hides.
-    const bool wasFiltered = s.RADpndTable.filtered();
-    s.RADpndTable.setFiltered(false);
-    struct Refilter {
-        Table &t;
-        bool on;
-        ~Refilter() { t.setFiltered(on); }
-    } refilter{s.RADpndTable, wasFiltered};
+    const Unfiltered unfiltered(s.RADpndTable);
     const WorkRows w(s.RADpndTable);
     Limited limit(t, rationFilter(p, s.DjbAnimalCode, s.DjbCode));
     using Triple = std::tuple<qint32, qint32, bool>;
@@ -647,13 +655,7 @@ void RationSave::writeComponents()
     for (int i = 0; i < srvn.size(); ++i)
         inRation.insert(srvn.integer(i, "RCSRVN_CODE"));
     // Every component, whatever filter the components' table shows.
-    const bool wasFiltered = s.ROsnKncTable.filtered();
-    s.ROsnKncTable.setFiltered(false);
-    struct Refilter {
-        Table &t;
-        bool on;
-        ~Refilter() { t.setFiltered(on); }
-    } refilter{s.ROsnKncTable, wasFiltered};
+    const Unfiltered unfiltered(s.ROsnKncTable);
     const WorkRows w(s.ROsnKncTable);
     Limited limit(t, rationFilter(p, s.DjbAnimalCode, s.DjbCode));
     using Pair = std::pair<qint32, qint32>;

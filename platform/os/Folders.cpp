@@ -14,6 +14,13 @@ QString commonDataFolder()
     return folder;
 }
 
+QString specialFolderPath(int folderId)
+{
+    if (folderId != CommonAppDataFolderId)
+        return {};
+    return commonDataFolder();
+}
+
 QString localComputerName(int maxChars)
 {
     char buffer[256] = {};

@@ -13,7 +13,9 @@
 #include <acl/libacl.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/fs.h>
 #include <sys/acl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,15 +34,15 @@ inline struct stat entryStat(const QString &path)
     return st;
 }
 
-// The permission bits (rwx as 4, 2, 1) of the ACL entry of that group, or
-// empty when the ACL has no entry for it.
-inline std::optional<int> aclGroupPerms(const QString &path, gid_t group, bool defaultAcl = false)
+// Calls visit(entry) for every group entry of the entry's ACL that names that
+// group; false when the ACL cannot be read.
+template <class Visit>
+bool forEachGroupEntry(const QString &path, gid_t group, bool defaultAcl, Visit visit)
 {
     acl_t acl =
         acl_get_file(native(path).constData(), defaultAcl ? ACL_TYPE_DEFAULT : ACL_TYPE_ACCESS);
     if (!acl)
-        return std::nullopt;
-    std::optional<int> perms;
+        return false;
     acl_entry_t entry;
     for (int which = ACL_FIRST_ENTRY; acl_get_entry(acl, which, &entry) == 1;
          which = ACL_NEXT_ENTRY) {
@@ -51,36 +53,32 @@ inline std::optional<int> aclGroupPerms(const QString &path, gid_t group, bool d
         auto *q = static_cast<gid_t *>(acl_get_qualifier(entry));
         const bool same = q && *q == group;
         acl_free(q);
-        if (!same)
-            continue;
+        if (same)
+            visit(entry);
+    }
+    acl_free(acl);
+    return true;
+}
+
+// The permission bits (rwx as 4, 2, 1) of the ACL entry of that group, or
+// empty when the ACL has no entry for it.
+inline std::optional<int> aclGroupPerms(const QString &path, gid_t group, bool defaultAcl = false)
+{
+    std::optional<int> perms;
+    forEachGroupEntry(path, group, defaultAcl, [&perms](acl_entry_t entry) {
         acl_permset_t set;
         acl_get_permset(entry, &set);
         perms = (acl_get_perm(set, ACL_READ) ? 4 : 0) | (acl_get_perm(set, ACL_WRITE) ? 2 : 0) |
                 (acl_get_perm(set, ACL_EXECUTE) ? 1 : 0);
-    }
-    acl_free(acl);
+    });
     return perms;
 }
 
 // The number of ACL entries of that group (a grant must replace, not add).
 inline int aclGroupEntryCount(const QString &path, gid_t group)
 {
-    acl_t acl = acl_get_file(native(path).constData(), ACL_TYPE_ACCESS);
-    if (!acl)
-        return 0;
     int count = 0;
-    acl_entry_t entry;
-    for (int which = ACL_FIRST_ENTRY; acl_get_entry(acl, which, &entry) == 1;
-         which = ACL_NEXT_ENTRY) {
-        acl_tag_t tag;
-        acl_get_tag_type(entry, &tag);
-        if (tag != ACL_GROUP)
-            continue;
-        auto *q = static_cast<gid_t *>(acl_get_qualifier(entry));
-        count += q && *q == group;
-        acl_free(q);
-    }
-    acl_free(acl);
+    forEachGroupEntry(path, group, false, [&count](acl_entry_t) { ++count; });
     return count;
 }
 
@@ -159,6 +157,24 @@ inline void makeRemovable(const QString &folder)
     for (const QFileInfo &child : children)
         if (!child.isSymLink())
             makeRemovable(child.filePath());
+}
+
+// Sets or clears the immutable flag of a file (the one kind of entry that not
+// even the superuser can change); false when the file system or the test's
+// rights do not allow it.
+inline bool setImmutable(const QString &path, bool on)
+{
+    const int fd = ::open(native(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (ok) {
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return ok;
 }
 
 } // namespace probe

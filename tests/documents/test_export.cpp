@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include "common/SeparatorScope.h"
+#include "common/StringGridFixture.h"
 #include "common/ZipReader.h"
 #include "core/DclDjb.h"
 #include "documents/TextGrid.h"
@@ -16,18 +17,6 @@
 #include "platform/ui/StringGrid.h"
 
 namespace {
-
-std::unique_ptr<StringGrid> makeGrid(const QList<QStringList> &rows)
-{
-    auto g = std::make_unique<StringGrid>();
-    const int cols = rows.isEmpty() ? 0 : int(rows[0].size());
-    g->setColCount(cols);
-    g->setRowCount(int(rows.size()));
-    for (int r = 0; r < rows.size(); ++r)
-        for (int c = 0; c < cols; ++c)
-            g->setCell(c, r, rows[r].value(c));
-    return g;
-}
 
 struct XlsxCell {
     QString type; // "n" number, "s" text
@@ -210,7 +199,7 @@ private slots:
         QFETCH(QList<QStringList>, rows);
         QFETCH(ArManyYesCols, colPrint);
         QFETCH(QStringList, lines);
-        const auto g = makeGrid(rows);
+        const auto g = makeStringGrid(rows);
         QStringList out;
         GridToLines(*g, colPrint, out);
         QCOMPARE(out, lines);
@@ -263,7 +252,7 @@ private slots:
         QFETCH(double, value);
         QFETCH(QString, written);
         SeparatorScope comma(QLatin1Char(','));
-        const auto g = makeGrid({{"Head"}, {text}});
+        const auto g = makeStringGrid({{"Head"}, {text}});
         office::Worksheet sheet;
         ArManyYesCols align{4}, print{1};
         int lastRow = 0, lastCol = 0;
@@ -300,7 +289,7 @@ private slots:
         QFETCH(int, lastRow);
         QFETCH(int, lastCol);
         QFETCH(QString, firstCell);
-        const auto g = makeGrid({{"A", "B"}, {"a1", "b1"}, {"a2", "b2"}});
+        const auto g = makeStringGrid({{"A", "B"}, {"a1", "b1"}, {"a2", "b2"}});
         office::Worksheet sheet;
         ArManyYesCols align{1, 1}, print{1, 1};
         int lr = -7, lc = -7;
@@ -320,7 +309,7 @@ private slots:
     // the workbook; a grid of headers only writes its header line.
     void emptyColumnsAndHeadersOnly()
     {
-        const auto g = makeGrid({{"A", "Empty", "C"}, {"a", "", "1"}});
+        const auto g = makeStringGrid({{"A", "Empty", "C"}, {"a", "", "1"}});
         office::Worksheet sheet;
         ArManyYesCols align{1, 1, 2}, print{1, 1, 1};
         int lr = 0, lc = 0;
@@ -329,7 +318,7 @@ private slots:
         QCOMPARE(sheet.cell(1, 2)->text, QStringLiteral("C"));
         QCOMPARE(sheet.cell(2, 2)->number, 1.0);
 
-        const auto headers = makeGrid({{"Име", "Стойност"}});
+        const auto headers = makeStringGrid({{"Име", "Стойност"}});
         office::Worksheet only;
         GridToExcel(only, 1, 1, lr, lc, *headers, align, print);
         QCOMPARE(lr, 1);
@@ -359,10 +348,10 @@ private slots:
     {
         SeparatorScope comma(QLatin1Char(','));
         QTemporaryDir dir;
-        const auto g = makeGrid({{"Показател", "Стойност"},
-                                 {"Суха маса", "1,5"},
-                                 {"=1+1", "12-15"},
-                                 {"Протеин", "100"}});
+        const auto g = makeStringGrid({{"Показател", "Стойност"},
+                                       {"Суха маса", "1,5"},
+                                       {"=1+1", "12-15"},
+                                       {"Протеин", "100"}});
         g->setColWidth(0, 200);
         g->setColWidth(1, 20);
         office::Worksheet sheet;

@@ -5,6 +5,7 @@
 
 #include <QtTest>
 
+#include "common/StringGridFixture.h"
 #include "documents/PrnGrid.h"
 #include "platform/print/PrintCanvas.h"
 #include "platform/ui/StringGrid.h"
@@ -58,25 +59,13 @@ struct Walk {
     }
 };
 
-std::unique_ptr<StringGrid> makeGrid(const QList<QStringList> &rows)
-{
-    auto g = std::make_unique<StringGrid>();
-    const int cols = rows.isEmpty() ? 0 : int(rows[0].size());
-    g->setColCount(cols);
-    g->setRowCount(int(rows.size()));
-    for (int r = 0; r < rows.size(); ++r)
-        for (int c = 0; c < cols; ++c)
-            g->setCell(c, r, rows[r].value(c));
-    return g;
-}
-
 // A grid of n data rows "r1".."rn" under the header "Name" beside a number.
 std::unique_ptr<StringGrid> rowsGrid(int n)
 {
     QList<QStringList> rows{{QStringLiteral("Name"), QStringLiteral("No")}};
     for (int i = 1; i <= n; ++i)
         rows << QStringList{QStringLiteral("r%1").arg(i), QString::number(i)};
-    return makeGrid(rows);
+    return makeStringGrid(rows);
 }
 
 } // namespace
@@ -154,7 +143,8 @@ private slots:
     void decimalColumnAlignsSeparators()
     {
         Walk walk;
-        const auto g = makeGrid({{"Key", "Value"}, {"a", "12.5"}, {"b", "3"}, {"c", "100.25"}});
+        const auto g =
+            makeStringGrid({{"Key", "Value"}, {"a", "12.5"}, {"b", "3"}, {"c", "100.25"}});
         walk.grid(*g, {1, 4}, {1, 1});
         QList<int> separators;
         for (const auto &i : walk.canvas.items)
@@ -183,7 +173,7 @@ private slots:
         QFETCH(int, colPrint);
         QFETCH(bool, headerPrinted);
         Walk walk;
-        const auto g = makeGrid({{"Key", "Empty", "Full"}, {"a", "", "x"}, {"b", "", "y"}});
+        const auto g = makeStringGrid({{"Key", "Empty", "Full"}, {"a", "", "x"}, {"b", "", "y"}});
         walk.grid(*g, {1, 1, 1}, {1, qint8(colPrint), 1});
         QCOMPARE(walk.canvas.find(QStringLiteral("Empty")) != nullptr, headerPrinted);
         QVERIFY(walk.canvas.find(QStringLiteral("Full")));
@@ -192,7 +182,7 @@ private slots:
     void headersOnlyDrawNothing()
     {
         Walk walk;
-        const auto g = makeGrid({{"Key", "Value"}});
+        const auto g = makeStringGrid({{"Key", "Value"}});
         const int y = walk.w.Y;
         const TGridResult r = walk.grid(*g, {1, 1}, {1, 1});
         QCOMPARE(walk.canvas.items.size(), 0);
@@ -221,7 +211,7 @@ private slots:
             rows[0] << QStringLiteral("Header%1___").arg(c);
             rows[1] << QStringLiteral("v%1").arg(c);
         }
-        const auto g = makeGrid(rows);
+        const auto g = makeStringGrid(rows);
         walk.w.Y = 30;
         walk.grid(*g, ArManyYesCols(7, 1), ArManyYesCols(7, 1), 0, keep);
         QCOMPARE(walk.w.Page, pages);
@@ -242,8 +232,9 @@ private slots:
     void wideKeyIsNotRepeated()
     {
         Walk walk;
-        const auto g = makeGrid({{"KeyKeyKeyKeyKeyKeyKe", "Col1______", "Col2______", "Col3______"},
-                                 {"k", "a", "b", "c"}});
+        const auto g =
+            makeStringGrid({{"KeyKeyKeyKeyKeyKeyKe", "Col1______", "Col2______", "Col3______"},
+                            {"k", "a", "b", "c"}});
         walk.grid(*g, ArManyYesCols(4, 1), ArManyYesCols(4, 1));
         QCOMPARE(walk.yOf(QStringLiteral("KeyKeyKeyKeyKeyKeyKe")).size(), 1);
         QCOMPARE(walk.yOf(QStringLiteral("Col3______")).size(), 1);
@@ -257,7 +248,8 @@ private slots:
         Walk walk;
         const QString longText =
             QStringLiteral("alpha beta gamma delta epsilon zeta eta theta iota kappa");
-        const auto g = makeGrid({{"K", "Text", "N"}, {"k1", longText, "1"}, {"k2", "x", "2"}});
+        const auto g =
+            makeStringGrid({{"K", "Text", "N"}, {"k1", longText, "1"}, {"k2", "x", "2"}});
         const TGridResult r = walk.grid(*g, {1, 1, 2}, {1, 1, 1});
         QCOMPARE(r.WideColumnNote, QStringLiteral("   Text\r\n"));
         const int room = 200 - 20 - 4 - (2 * 5 + 4);
@@ -313,7 +305,7 @@ private slots:
         QList<QStringList> rows{{"K", "Text"}};
         for (int i = 0; i < 30; ++i)
             rows << QStringList{QStringLiteral("k%1").arg(i), QString(40, QLatin1Char('w'))};
-        const auto g = makeGrid(rows);
+        const auto g = makeStringGrid(rows);
         walk.grid(*g, {1, 1}, {1, 1});
         const QList<QStringList> sheets = walk.sheets();
         int first = -1;

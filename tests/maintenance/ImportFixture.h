@@ -7,6 +7,7 @@
 // SRVN.DB and HrSt.DB written by the test.
 
 #include "common/ParadoxWriter.h"
+#include "common/SqlRows.h"
 #include "maintenance/MaintenanceFixture.h"
 
 #include <QDate>
@@ -98,18 +99,7 @@ public:
         writeTable(d.filePath("HrSt.DB"), paradoxfixture::sourceValueColumns(), values);
     }
 
-    QStringList rows(const QString &sql)
-    {
-        QStringList out;
-        db::Statement st(DM->database().get(), sql);
-        while (st.step()) {
-            QStringList r;
-            for (int c = 0; c < st.columnCount(); ++c)
-                r << (st.isNull(c) ? QStringLiteral("NULL") : st.value(c).toString());
-            out << r.join(QLatin1Char('|'));
-        }
-        return out;
-    }
+    QStringList rows(const QString &sql) { return queryRows(*DM->database(), sql); }
 };
 
 } // namespace importfixture

@@ -13,6 +13,7 @@
 
 #include <sqlite3.h>
 
+#include "common/SqlRows.h"
 #include "core/DMu.h"
 #include "core/DclDjb.h"
 #include "maintenance/DbFiles.h"
@@ -58,14 +59,8 @@ inline QStringList databaseContent(const QString &path)
         out << QStringLiteral("<damaged>");
     for (const QString &t : s->tableNames()) {
         out << QStringLiteral("[%1]").arg(t);
-        db::Statement st(
-            s.get(), QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(db::quoteIdentifier(t)));
-        while (st.step()) {
-            QStringList row;
-            for (int c = 0; c < st.columnCount(); ++c)
-                row << (st.isNull(c) ? QStringLiteral("NULL") : st.value(c).toString());
-            out << row.join(QLatin1Char('|'));
-        }
+        out << queryRows(
+            *s, QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(db::quoteIdentifier(t)));
     }
     return out;
 }

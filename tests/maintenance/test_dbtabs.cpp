@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "common/SqlRows.h"
 #include "maintenance/DBTabsModel.h"
 #include "maintenance/DbFiles.h"
 #include "platform/db/DbError.h"
@@ -24,19 +25,6 @@ db::TableDef testTable()
     t.indexes = {db::IndexDef{"NAME_INDEX", {"T_NAME"}, false},
                  db::IndexDef{"T_SMALL_T_INT", {"T_SMALL", "T_INT"}, false}};
     return t;
-}
-
-QStringList query(db::Session &s, const QString &sql)
-{
-    QStringList out;
-    db::Statement st(&s, sql);
-    while (st.step()) {
-        QStringList r;
-        for (int c = 0; c < st.columnCount(); ++c)
-            r << (st.isNull(c) ? QStringLiteral("NULL") : st.value(c).toString());
-        out << r.join(QLatin1Char('|'));
-    }
-    return out;
 }
 
 } // namespace
@@ -110,20 +98,22 @@ private Q_SLOTS:
     {
         RebuildTables(listing(), *m_source, m_folder);
         auto t = rebuilt();
-        QCOMPARE(query(*t, "SELECT * FROM TSTAB ORDER BY T_CODE"),
+        QCOMPARE(queryRows(*t, "SELECT * FROM TSTAB ORDER BY T_CODE"),
                  (QStringList{"1|едно|1|10|1.5|1|2024-01-02|бележка", "2|две|2|20|2.5|0|NULL|NULL",
                               "5|пет|5|50|5.5|1|2024-05-05|пета"}));
         t->execute("INSERT INTO TSTAB (T_NAME) VALUES ('шест')");
-        QCOMPARE(query(*t, "SELECT max(T_CODE) FROM TSTAB"), QStringList{"6"});
-        QCOMPARE(query(*t, "SELECT * FROM TSECOND"), QStringList{"7|седем"});
+        QCOMPARE(queryRows(*t, "SELECT max(T_CODE) FROM TSTAB"), QStringList{"6"});
+        QCOMPARE(queryRows(*t, "SELECT * FROM TSECOND"), QStringList{"7|седем"});
         // The same listing; the secondary index ignores letter case.
         QCOMPARE(ListTables(*t), listing());
-        QCOMPARE(query(*t, "SELECT coll FROM pragma_index_xinfo('TSTAB__NAME_INDEX') WHERE key"),
-                 QStringList{"ZNOCASE"});
+        QCOMPARE(
+            queryRows(*t, "SELECT coll FROM pragma_index_xinfo('TSTAB__NAME_INDEX') WHERE key"),
+            QStringList{"ZNOCASE"});
         // Running it again replaces the tables.
         t.reset();
         RebuildTables(listing(), *m_source, m_folder);
-        QCOMPARE(query(*rebuilt(), "SELECT count(*), max(T_CODE) FROM TSTAB"), QStringList{"3|5"});
+        QCOMPARE(queryRows(*rebuilt(), "SELECT count(*), max(T_CODE) FROM TSTAB"),
+                 QStringList{"3|5"});
     }
 
     void aChangedSizeAndADroppedField()
@@ -137,12 +127,12 @@ private Q_SLOTS:
         }
         RebuildTables(rows, *m_source, m_folder);
         auto t = rebuilt();
-        QCOMPARE(query(*t, "SELECT type FROM pragma_table_info('TSTAB') WHERE name = 'T_NAME'"),
+        QCOMPARE(queryRows(*t, "SELECT type FROM pragma_table_info('TSTAB') WHERE name = 'T_NAME'"),
                  QStringList{"VARCHAR(60)"});
-        QCOMPARE(query(*t, "SELECT count(*) FROM pragma_table_info('TSTAB') WHERE name = "
-                           "'T_FLOAT'"),
+        QCOMPARE(queryRows(*t, "SELECT count(*) FROM pragma_table_info('TSTAB') WHERE name = "
+                               "'T_FLOAT'"),
                  QStringList{"0"});
-        QCOMPARE(query(*t, "SELECT T_CODE, T_NAME, T_INT FROM TSTAB ORDER BY 1"),
+        QCOMPARE(queryRows(*t, "SELECT T_CODE, T_NAME, T_INT FROM TSTAB ORDER BY 1"),
                  (QStringList{"1|едно|10", "2|две|20", "5|пет|50"}));
     }
 

@@ -14,6 +14,7 @@
 #include "ImportFixture.h"
 #include "common/DialogScript.h"
 #include "common/MainWindowFixture.h"
+#include "common/TreeTexts.h"
 #include "core/DMu.h"
 #include "core/StartUp.h"
 #include "maintenance/ChoisDir.h"
@@ -41,14 +42,6 @@ void writeSource(const QString &folder)
                                importfixture::sourceRawMaterials());
     paradoxfixture::writeTable(d.filePath("hrst.db"), paradoxfixture::sourceValueColumns(),
                                importfixture::sourceValues());
-}
-
-QStringList childTexts(QTreeWidgetItem *node)
-{
-    QStringList r;
-    for (int i = 0; i < node->childCount(); ++i)
-        r << node->child(i)->text(0);
-    return r;
 }
 
 } // namespace
@@ -122,7 +115,7 @@ private Q_SLOTS:
         QTreeWidgetItem *root = w->SrvnTree->topLevelItem(0);
         QTreeWidgetItem *group = root->child(root->childCount() - 1);
         QCOMPARE(group->text(0), QStringLiteral("От СИЛМА 2000-1"));
-        QCOMPARE(childTexts(group), (QStringList{"Премикс", "Соя"}));
+        QCOMPARE(treeChildTexts(group), (QStringList{"Премикс", "Соя"}));
         QCOMPARE(w->SrvnTree->currentItem(), group);
         const int groupCode = TreeView::nodeData(group).value<SrvnNodeRec>().Code;
         QCOMPARE(f->srvn(groupCode).owner, 0);

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "ChooseFolder.h"
 #include "MaintenanceFixture.h"
 #include "common/DialogScript.h"
 #include "maintenance/ChoisDir.h"
@@ -20,25 +21,6 @@
 using namespace maintfixture;
 
 namespace {
-
-// Answers the folder chooser with a folder and OK; records the mode and the
-// folder the list started in.
-struct ChooseFolder {
-    QString folder;
-    int runs = 0;
-    quint8 mode = 255;
-    QString start;
-    Modal::ScopedHandler handler{[this](QDialog *d) {
-        auto *f = static_cast<TDirForm *>(d);
-        ++runs;
-        mode = f->Mode;
-        start = f->Directory();
-        f->EFolder->setText(folder);
-        f->BIzbor->click();
-        return f->result();
-    }};
-    explicit ChooseFolder(const QString &f) : folder(f) {}
-};
 
 const QString RestoreQuestion = QStringLiteral(
     "При възстановяване от архива\nнастоящата база данни ще се изтрие\n\nЩе възстановявате ли?");

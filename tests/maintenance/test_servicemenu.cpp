@@ -11,8 +11,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "ChooseFolder.h"
 #include "common/DialogScript.h"
 #include "common/MainWindowFixture.h"
+#include "common/TreeTexts.h"
 #include "core/DMu.h"
 #include "core/DclDjb.h"
 #include "maintenance/ChoisDir.h"
@@ -20,30 +22,6 @@
 #include "platform/ui/Modal.h"
 #include "platform/ui/TreeView.h"
 #include "ration/MainDjb.h"
-
-namespace {
-
-// Answers every folder chooser with one folder and OK.
-struct ChooseFolder {
-    QString folder;
-    Modal::ScopedHandler handler{[this](QDialog *d) {
-        auto *f = static_cast<TDirForm *>(d);
-        f->EFolder->setText(folder);
-        f->BIzbor->click();
-        return f->result();
-    }};
-    explicit ChooseFolder(const QString &f) : folder(f) {}
-};
-
-QStringList childTexts(QTreeWidgetItem *node)
-{
-    QStringList r;
-    for (int i = 0; i < node->childCount(); ++i)
-        r << node->child(i)->text(0);
-    return r;
-}
-
-} // namespace
 
 class TestServiceMenu : public QObject {
     Q_OBJECT
@@ -84,7 +62,7 @@ private Q_SLOTS:
         QVERIFY(DM->SrvnTable.active());
         QVERIFY(DM->AnimalTable.active());
         QCOMPARE(DM->SrvnTable.field(QStringLiteral("SRVN_CODE")).asInteger(), 2);
-        QCOMPARE(childTexts(srvnGroup()), QStringList{QStringLiteral("Люцерна сено")});
+        QCOMPARE(treeChildTexts(srvnGroup()), QStringList{QStringLiteral("Люцерна сено")});
     }
 
     void declinedPackLeavesTheCaptionHidden()
@@ -126,7 +104,7 @@ private Q_SLOTS:
         QVERIFY(DM->SrvnTable.active());
         QVERIFY(!f->hasSrvn(3));
         QVERIFY(!DM->SrvnTable.locate(QStringLiteral("SRVN_CODE"), 3));
-        QCOMPARE(childTexts(srvnGroup()), QStringList{QStringLiteral("Люцерна сено")});
+        QCOMPARE(treeChildTexts(srvnGroup()), QStringList{QStringLiteral("Люцерна сено")});
     }
 
     void folderChooserStartsInTheDataRoot()

@@ -10,9 +10,6 @@
 
 #include <cstring>
 
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-
 #include "common/DialogScript.h"
 #include "common/GroupRightsProbe.h"
 #include "permissions/GrantPermissions.h"
@@ -23,21 +20,6 @@ const QString NoFolder = QStringLiteral("Нещо не е наред с дире
 const QString Done = QStringLiteral("DB Directory Permissions - OK.");
 const QString Failed = QStringLiteral("Bad DB Permissios.  Error = ");
 const QString NotWritable = QStringLiteral("Bad DB Directory notReadOnly");
-
-bool setImmutable(const QString &path, bool on)
-{
-    const int fd = ::open(probe::native(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    int flags = 0;
-    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    if (ok) {
-        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-        ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    ::close(fd);
-    return ok;
-}
 
 } // namespace
 
@@ -275,7 +257,7 @@ private Q_SLOTS:
         int error = EPERM;
         const bool superuser = ::geteuid() == 0;
         if (superuser) {
-            if (!setImmutable(failing, true))
+            if (!probe::setImmutable(failing, true))
                 QSKIP("cannot make a file immutable here");
         } else {
             failing = root + QStringLiteral("/Settings");
@@ -285,7 +267,7 @@ private Q_SLOTS:
         DialogScript script;
         const QString text = run(script);
         if (superuser)
-            setImmutable(failing, false);
+            probe::setImmutable(failing, false);
         else
             QFile::setPermissions(failing, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
@@ -308,11 +290,11 @@ private Q_SLOTS:
         buildRoot(root);
         writeAlias(root + QStringLiteral("/DevedDB2004"));
         QVERIFY(QFile::setPermissions(root, QFile::ReadOwner | QFile::ExeOwner));
-        if (!setImmutable(root, true))
+        if (!probe::setImmutable(root, true))
             QSKIP("cannot make a folder immutable here");
         DialogScript script;
         const QString text = run(script);
-        setImmutable(root, false);
+        probe::setImmutable(root, false);
         const QStringList report = text.split(QLatin1Char('\n'));
         QCOMPARE(report.size(), 4);
         QCOMPARE(report[0], Failed + QString::number(EPERM));

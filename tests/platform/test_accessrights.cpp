@@ -6,9 +6,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-
 #include "common/GroupRightsProbe.h"
 #include "platform/os/AccessRights.h"
 
@@ -31,20 +28,7 @@ public:
     bool on() const { return m_on; }
 
 private:
-    bool setFlag(bool on)
-    {
-        const int fd = ::open(probe::native(m_path).constData(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            return false;
-        int flags = 0;
-        bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-        if (ok) {
-            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-            ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        }
-        ::close(fd);
-        return ok;
-    }
+    bool setFlag(bool on) { return probe::setImmutable(m_path, on); }
     QString m_path;
     bool m_on = false;
 };

@@ -1,0 +1,338 @@
+#include "core/OperFunc.h"
+
+#include "core/DMu.h"
+#include "core/DclDjb.h"
+#include "core/DimGrid.h"
+#include "core/utility.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Schema.h"
+#include "platform/db/Session.h"
+#include "platform/db/Table.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/DBNavigator.h"
+#include "platform/ui/StringGrid.h"
+#include "platform/ui/TableDataLink.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QScreen>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+TOperFuncForm *OperFuncForm = nullptr;
+std::function<void(TOperFuncForm &)> TOperFuncForm::printer;
+
+const QList<QStringList> &OperFuncFunctions()
+{
+    static const QList<QStringList> rows{
+        {QStringLiteral("EXP"), QStringLiteral("EXP(a)"), QStringLiteral("Експонента")},
+        {QStringLiteral("ABS"), QStringLiteral("ABS(a)"), QStringLiteral("Абсолютна стойност")},
+        {QStringLiteral("LN"), QStringLiteral("LN(a)"), QStringLiteral("Натурален логаритъм")},
+        {QStringLiteral("LG"), QStringLiteral("LG(a)"), QStringLiteral("Десетичен логаритъм")},
+        {QStringLiteral("LOG"), QStringLiteral("LOG(A|B)"),
+         QStringLiteral("Логаритъм от B при основа A")},
+        {QStringLiteral("UN"), QStringLiteral("UN(A)"),
+         QStringLiteral("UN(A)=1   при A>0,  UN(A)=0   при A<=0")},
+        {QStringLiteral("EQ"), QStringLiteral("EQ(A|B)"),
+         QStringLiteral("EQ(A|B)=1 при A=B,  EQ(A|B)=0 при A<>B")},
+        {QStringLiteral("GR"), QStringLiteral("GR(A|B)"),
+         QStringLiteral("GR(A|B)=1 при A>B,  GR(A|B)=0 при A<=B")},
+        {QStringLiteral("LS"), QStringLiteral("LS(A|B)"),
+         QStringLiteral("LS(A|B)=1 при A<B,  LS(A|B)=0 при A>=B")},
+        {QStringLiteral("EG"), QStringLiteral("EG(A|B)"),
+         QStringLiteral("EG(A|B)=1 при A>=B, EG(A|B)=0 при A<B")},
+        {QStringLiteral("EL"), QStringLiteral("EL(A|B)"),
+         QStringLiteral("EL(A|B)=1 при A<=B, EL(A|B)=0 при A>B")},
+    };
+    return rows;
+}
+
+const QList<QStringList> &OperFuncOperations()
+{
+    static const QList<QStringList> rows{
+        {QStringLiteral("+"), QStringLiteral("a+b"), QStringLiteral("3"),
+         QStringLiteral("Събиране")},
+        {QStringLiteral("-"), QStringLiteral("a-b"), QStringLiteral("3"),
+         QStringLiteral("Изваждане")},
+        {QStringLiteral("*"), QStringLiteral("a*b"), QStringLiteral("2"),
+         QStringLiteral("Умножение")},
+        {QStringLiteral("/"), QStringLiteral("a/b"), QStringLiteral("2"),
+         QStringLiteral("Деление")},
+        {QStringLiteral("^"), QStringLiteral("a^b"), QStringLiteral("1"),
+         QStringLiteral("Повдигане на степен (a на степен b)")},
+    };
+    return rows;
+}
+
+namespace {
+
+// The palette's own object on the norm editor's parameter table.
+db::TableDef paramDef()
+{
+    using db::FieldType;
+    db::TableDef d;
+    d.name = QStringLiteral("TDParam");
+    auto field = [](const char *name, FieldType type, int size = 0, bool calculated = false) {
+        db::FieldDef f;
+        f.name = QString::fromLatin1(name);
+        f.type = type;
+        f.size = size;
+        f.calculated = calculated;
+        return f;
+    };
+    d.fields = {field("DPARAM_ORDER", FieldType::Integer),
+                field("DPARAM_PCODE", FieldType::Integer),
+                field("DPARAM_STOIN", FieldType::Float),
+                field("DPARAM_CalcNAME", FieldType::String, 70, true),
+                field("DPARAM_CalcOZN", FieldType::String, 6, true),
+                field("DPARAM_CalcDIM", FieldType::String, 20, true)};
+    return d;
+}
+
+DBGridColumn column(const char *field, const QString &title, int width)
+{
+    DBGridColumn c;
+    c.fieldName = QString::fromLatin1(field);
+    c.title = title;
+    c.width = width;
+    c.readOnly = true;
+    return c;
+}
+
+QLabel *heading(const QString &text, QWidget *parent)
+{
+    auto *l = new QLabel(text, parent);
+    l->setAlignment(Qt::AlignCenter);
+    l->setFrameShape(QFrame::StyledPanel);
+    return l;
+}
+
+} // namespace
+
+TOperFuncForm::TOperFuncForm(QWidget *parent) : QMainWindow(parent, Qt::Window)
+{
+    setObjectName(QStringLiteral("OperFuncForm"));
+    setWindowTitle(QStringLiteral("Параметри, операции, функции"));
+    setWindowFlags(Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    {
+        QPalette pal = palette();
+        pal.setColor(QPalette::Window, Qt::yellow);
+        setPalette(pal);
+        setAutoFillBackground(true);
+    }
+    NPrint = menuBar()->addAction(QStringLiteral("Преглед и печат"));
+    NPrint->setObjectName(QStringLiteral("NPrint"));
+    NExit = menuBar()->addAction(QStringLiteral("Изход"));
+    NExit->setObjectName(QStringLiteral("NExit"));
+    connect(NExit, &QAction::triggered, this, &QWidget::hide);
+    connect(NPrint, &QAction::triggered, this, [this] {
+        if (printer)
+            printer(*this);
+    });
+
+    auto *split = new QSplitter(Qt::Vertical, this);
+    split->setObjectName(QStringLiteral("OperFuncSplitter"));
+    split->setStyleSheet(QStringLiteral("QSplitter::handle { background-color: olive; }"));
+    setCentralWidget(split);
+
+    auto *params = new QWidget(split);
+    params->setObjectName(QStringLiteral("ParamPanel"));
+    auto *pl = new QVBoxLayout(params);
+    pl->setContentsMargins(0, 0, 0, 0);
+    auto *head = new QFrame(params);
+    head->setObjectName(QStringLiteral("ParamHeadPanel"));
+    auto *hl = new QHBoxLayout(head);
+    ParamDBNavi = new DBNavigator(head);
+    ParamDBNavi->setObjectName(QStringLiteral("ParamDBNavi"));
+    for (int b = 0; b < DBNavigator::ButtonCount; ++b) {
+        const auto btn = DBNavigator::Button(b);
+        ParamDBNavi->setButtonVisible(
+            btn, btn == DBNavigator::Button::First || btn == DBNavigator::Button::Prior ||
+                     btn == DBNavigator::Button::Next || btn == DBNavigator::Button::Last);
+    }
+    LParam = new QLabel(QStringLiteral("ПАРАМЕТРИ, ОПРЕДЕЛЯЩИ НОРМИТЕ"), head);
+    LParam->setObjectName(QStringLiteral("LParam"));
+    hl->addWidget(ParamDBNavi);
+    hl->addSpacing(10);
+    hl->addWidget(LParam, 1);
+    ParamDBGrid = new DBGrid(params);
+    ParamDBGrid->setObjectName(QStringLiteral("ParamDBGrid"));
+    pl->addWidget(head);
+    pl->addWidget(ParamDBGrid, 1);
+
+    auto *funcs = new QWidget(split);
+    auto *fl = new QVBoxLayout(funcs);
+    fl->setContentsMargins(0, 0, 0, 0);
+    fl->addWidget(heading(QStringLiteral("ФУНКЦИИ"), funcs));
+    FuncGrid = new StringGrid(funcs);
+    FuncGrid->setObjectName(QStringLiteral("FuncGrid"));
+    fl->addWidget(FuncGrid, 1);
+
+    auto *opers = new QWidget(split);
+    auto *ol = new QVBoxLayout(opers);
+    ol->setContentsMargins(0, 0, 0, 0);
+    ol->addWidget(heading(QStringLiteral("ОПЕРАЦИИ"), opers));
+    OperGrid = new StringGrid(opers);
+    OperGrid->setObjectName(QStringLiteral("OperGrid"));
+    ol->addWidget(OperGrid, 1);
+
+    for (QTableView *g : std::initializer_list<QTableView *>{ParamDBGrid, FuncGrid, OperGrid})
+        g->setStyleSheet(QStringLiteral("QHeaderView::section { background-color: yellow; }"));
+
+    // The parameter table: the catalogue's names by code.
+    m_table = std::make_unique<db::Table>(paramDef());
+    m_table->setObjectName(QStringLiteral("DParamTable"));
+    m_table->onCalcFields = [this](db::Table &t) { calcFields(t); };
+    ParamDBGrid->setColumns({column("DPARAM_CalcNAME", QStringLiteral("Параметър"), 160),
+                             column("DPARAM_CalcOZN", QStringLiteral("Озн."), 50),
+                             column("DPARAM_CalcDIM", QStringLiteral("Мярка"), 60)});
+    m_table->setIndexFieldNames(QStringLiteral("DPARAM_ORDER"));
+    try {
+        if (DM && DM->database()) {
+            m_table->setSession(DM->database());
+            if (m_table->exists())
+                m_table->open();
+        }
+    } catch (const db::DbError &) {
+        // Without the table the palette still lists functions and operations.
+    }
+    m_link = new TableDataLink(m_table.get(), this);
+    ParamDBGrid->setDataLink(m_link);
+    ParamDBNavi->setDataLink(m_link);
+    if (!SettingsFolder.isEmpty())
+        LoadGridLayout(ParamDBGrid, GridLayoutPath(QStringLiteral("OPERFUNC")));
+    fillTextGrids();
+
+    connect(FuncGrid, &QTableView::doubleClicked, this,
+            [this](const QModelIndex &i) { FuncGridDblClick(i.row()); });
+    connect(ParamDBGrid, &QTableView::doubleClicked, this, [this] { ParamDBGridDblClick(); });
+    // The formula edit that names go into: the last line edit with the focus
+    // outside the palette.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (auto *e = qobject_cast<QLineEdit *>(now); e && e->window() != this)
+            m_target = e;
+    });
+    resize(560, 520);
+}
+
+TOperFuncForm::~TOperFuncForm()
+{
+    if (!SettingsFolder.isEmpty())
+        ParamDBGrid->saveLayout(GridLayoutPath(QStringLiteral("OPERFUNC")));
+    ParamDBGrid->setDataLink(nullptr);
+    ParamDBNavi->setDataLink(nullptr);
+    m_table->close();
+    if (OperFuncForm == this)
+        OperFuncForm = nullptr;
+}
+
+void TOperFuncForm::calcFields(db::Table &t)
+{
+    if (!DM)
+        return;
+    const auto s = DM->database();
+    if (!s)
+        return;
+    db::Statement q(s.get(), QStringLiteral("SELECT p.PARAM_NAME, p.PARAM_OZN, d.PARDIM_NAME FROM "
+                                            "DPARAM p LEFT JOIN DPARDIM d ON d.PARDIM_CODE = "
+                                            "p.PARAM_DIM WHERE p.PARAM_CODE = ?"));
+    q.bind(1, t.field(QStringLiteral("DPARAM_PCODE")).asInteger());
+    if (!q.step())
+        return;
+    t.field(QStringLiteral("DPARAM_CalcNAME")).setValue(q.text(0).left(70));
+    t.field(QStringLiteral("DPARAM_CalcOZN")).setValue(q.text(1).left(6));
+    t.field(QStringLiteral("DPARAM_CalcDIM"))
+        .setValue(q.isNull(2) ? QString() : q.text(2).left(20));
+}
+
+void TOperFuncForm::fillTextGrids()
+{
+    const auto &funcs = OperFuncFunctions();
+    FuncGrid->setColCount(4);
+    FuncGrid->setRowCount(int(funcs.size()) + 1);
+    FuncGrid->setFixedRows(1);
+    FuncGrid->setFixedCols(1);
+    const QStringList fh{QStringLiteral("Функция"), QStringLiteral("Синтаксис"),
+                         QStringLiteral("Описание")};
+    for (int c = 0; c < 3; ++c)
+        FuncGrid->setCell(c + 1, 0, fh.at(c));
+    for (int r = 0; r < funcs.size(); ++r)
+        for (int c = 0; c < 3; ++c)
+            FuncGrid->setCell(c + 1, r + 1, funcs.at(r).at(c));
+
+    const auto &opers = OperFuncOperations();
+    OperGrid->setColCount(5);
+    OperGrid->setRowCount(int(opers.size()) + 1);
+    OperGrid->setFixedRows(1);
+    OperGrid->setFixedCols(1);
+    const QStringList oh{QStringLiteral("Операция"), QStringLiteral("Синтаксис"),
+                         QStringLiteral("Приоритет"), QStringLiteral("Описание")};
+    for (int c = 0; c < 4; ++c)
+        OperGrid->setCell(c + 1, 0, oh.at(c));
+    for (int r = 0; r < opers.size(); ++r)
+        for (int c = 0; c < 4; ++c)
+            OperGrid->setCell(c + 1, r + 1, opers.at(r).at(c));
+}
+
+void TOperFuncForm::layoutPalette()
+{
+    int w = 0, h = 0;
+    FitStringGrid(FuncGrid, w, h);
+    FitStringGrid(OperGrid, w, h);
+    FuncGrid->setColWidth(3, 4 * FuncGrid->colWidth(1));
+    FuncGrid->setColWidth(0, 15);
+    OperGrid->setColWidth(0, 15);
+}
+
+void TOperFuncForm::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    layoutPalette();
+}
+
+void TOperFuncForm::closeEvent(QCloseEvent *event)
+{
+    // Closing only hides the window; the editor frees it.
+    event->ignore();
+    hide();
+}
+
+void TOperFuncForm::showPalette()
+{
+    if (m_table->active())
+        m_table->refresh();
+    show();
+    raise();
+    activateWindow();
+}
+
+void TOperFuncForm::setTarget(QLineEdit *edit)
+{
+    m_target = edit;
+}
+
+bool TOperFuncForm::insertIntoFormula(const QString &text)
+{
+    if (!m_target || text.isEmpty() || m_target->isReadOnly())
+        return false;
+    m_target->insert(text);
+    return true;
+}
+
+void TOperFuncForm::FuncGridDblClick(int row)
+{
+    if (row < FuncGrid->fixedRows() || row >= FuncGrid->rowCount())
+        return;
+    insertIntoFormula(FuncGrid->cell(1, row));
+}
+
+void TOperFuncForm::ParamDBGridDblClick()
+{
+    if (!m_table->active() || m_table->isEmpty())
+        return;
+    insertIntoFormula(m_table->field(QStringLiteral("DPARAM_CalcOZN")).asString());
+}

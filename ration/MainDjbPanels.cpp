@@ -1,0 +1,564 @@
+// The main window's side of the ration view's panels: the dependency editor
+// (DpndPanel), the indicator chooser (AllPkztPanel and the dependency
+// editor's list), the parameter panel's defaults and the formula palette.
+// The rules are the models' (ration/RationPanels.h); these handlers show
+// their results and take the window's locks.
+
+#include "core/CutPasteUtility.h"
+#include "core/OperFunc.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/DBNavigator.h"
+#include "platform/ui/TableDataLink.h"
+#include "ration/MainDjb.h"
+#include "ration/RationPanels.h"
+#include "ration/RationSession.h"
+
+#include <QAction>
+#include <QBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QToolButton>
+#include <QTreeWidgetItem>
+
+#include "platform/ui/TreeView.h"
+
+void TDAJBIFORM::connectPanels()
+{
+    Panels = std::make_shared<RationPanelsHost>(*Session);
+    RationPanelsHost &p = *Panels;
+    auto lock = [this] { LockRationUi(); };
+    auto unlock = [this] { UnlockRationUi(); };
+    p.dpnd.lock = lock;
+    p.dpnd.unlock = unlock;
+    p.params.lock = lock;
+    p.params.unlock = unlock;
+    p.restr.unlock = unlock;
+    p.dpnd.termsChanged = [this] {
+        if (Panels->PListTable.active())
+            Panels->PListTable.refresh();
+    };
+
+    p.dpnd.formulaShown = [this] {
+        if (LForm)
+            LForm->setText(Panels->dpnd.LForm);
+    };
+    // The formula as text under the term grid.
+    LForm = new QLabel(FormPanel);
+    LForm->setObjectName(QStringLiteral("LForm"));
+    if (auto *l = qobject_cast<QBoxLayout *>(FormPanel->layout()))
+        l->addWidget(LForm);
+
+    // The list of catalogue indicators of both choices.
+    auto *list = new TableDataLink(&p.PListTable, this);
+    list->setObjectName(QStringLiteral("PListSource"));
+    auto column = [](const char *field, const QString &title, int width) {
+        DBGridColumn c;
+        c.fieldName = QString::fromLatin1(field);
+        c.title = title;
+        c.width = width;
+        c.readOnly = true;
+        return c;
+    };
+    const QList<DBGridColumn> cols{column("PKZT_ORDER", QStringLiteral("No"), 36),
+                                   column("PKZT_NAME", QStringLiteral("Име"), 160),
+                                   column("PKZT_OZN", QStringLiteral("Озн."), 50)};
+    for (DBGrid *g : {PListDBGrid, DListDBGrid}) {
+        g->setColumns(cols);
+        g->setDataLink(list);
+    }
+    AllPkztDBNavi->setDataLink(list);
+    LioDBNavi->setDataLink(list);
+    connect(PListDBGrid, &QTableView::doubleClicked, this, [this] {
+        guarded(QStringLiteral("PListDBGridDblClick"), [this] { PListDBGridDblClick(); });
+    });
+    connect(DListDBGrid, &QTableView::doubleClicked, this, [this] {
+        guarded(QStringLiteral("DListDBGridDblClick"), [this] { DListDBGridDblClick(); });
+    });
+
+    // Esc in the list ends the choice of a reference indicator.
+    auto *esc = new QAction(PListDBGrid);
+    esc->setObjectName(QStringLiteral("PListEsc"));
+    esc->setShortcut(QKeySequence(Qt::Key_Escape));
+    esc->setShortcutContext(Qt::WidgetShortcut);
+    PListDBGrid->addAction(esc);
+    connect(esc, &QAction::triggered, this, [this] {
+        RationPanelsHost &h = *Panels;
+        if (!h.listShown || h.mode != RationChooser::Reference)
+            return;
+        UnlockRationUi();
+        h.listShown = false;
+        h.closeList();
+        AllPkztPanel->hide();
+        Session->PkztListMode = 255;
+        RcPkztDBGrid->setFocus();
+    });
+
+    onCommand(BSave, &QPushButton::clicked, &TDAJBIFORM::BSaveClick);
+    onCommand(BCancel, &QPushButton::clicked, &TDAJBIFORM::BCancelClick);
+    onCommand(BParamYes, &QPushButton::clicked, &TDAJBIFORM::BParamYesClick);
+    onCommand(SBEdit, &QToolButton::clicked, &TDAJBIFORM::ClosePkztList);
+    if (QAction *a = item(QStringLiteral("NAddPkzt")))
+        onCommand(a, &QAction::triggered, &TDAJBIFORM::NAddPkztClick);
+
+    // The term grid's popup.
+    DpndPopup = new QMenu(DpndDBGrid);
+    DpndPopup->setObjectName(QStringLiteral("DpndPopup"));
+    auto popupItem = [this](const char *name, const QString &caption, const QKeySequence &key,
+                            void (TDAJBIFORM::*handler)()) {
+        QAction *a = DpndPopup->addAction(caption);
+        a->setObjectName(QString::fromLatin1(name));
+        a->setShortcut(key);
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        DpndDBGrid->addAction(a);
+        items.insert(a->objectName(), a);
+        onCommand(a, &QAction::triggered, handler);
+    };
+    popupItem("NFreeTerm", QStringLiteral("Свободен член или само параметрична зависимост"), {},
+              &TDAJBIFORM::NFreeTermClick);
+    popupItem("NDelTerm", QStringLiteral("Изтриване"), {}, &TDAJBIFORM::NDelTermClick);
+    popupItem("NDpndCut", QStringLiteral("Преместване (Cut)"), QKeySequence(Qt::CTRL | Qt::Key_R),
+              &TDAJBIFORM::NDpndCutClick);
+    popupItem("NDpndPaste", QStringLiteral("Поставяне (Paste)"), QKeySequence(Qt::CTRL | Qt::Key_Q),
+              &TDAJBIFORM::NDpndPasteClick);
+    popupItem("NDpndOperFunc", QStringLiteral("Параметри, операции, функции"),
+              QKeySequence(Qt::CTRL | Qt::Key_O), &TDAJBIFORM::NOperFuncClick);
+    DpndDBGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(DpndDBGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        DpndPopupPopup();
+        DpndPopup->popup(DpndDBGrid->viewport()->mapToGlobal(pos));
+    });
+    // The parameter grid's popup and the marking of a group.
+    CutPastePopup = new QMenu(ParamDBGrid);
+    CutPastePopup->setObjectName(QStringLiteral("CutPastePopup"));
+    auto gridItem = [this](QMenu *menu, QWidget *grid, const char *name, const QString &caption,
+                           const QKeySequence &key, void (TDAJBIFORM::*handler)()) {
+        QAction *a = menu->addAction(caption);
+        a->setObjectName(QString::fromLatin1(name));
+        if (!key.isEmpty()) {
+            a->setShortcut(key);
+            a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+            grid->addAction(a);
+        }
+        items.insert(a->objectName(), a);
+        onCommand(a, &QAction::triggered, handler);
+    };
+    gridItem(CutPastePopup, ParamDBGrid, "PCut", QStringLiteral("Преместване (Cut)"),
+             QKeySequence(Qt::CTRL | Qt::Key_R), &TDAJBIFORM::PCutClick);
+    gridItem(CutPastePopup, ParamDBGrid, "PPaste", QStringLiteral("Поставяне (Paste)"),
+             QKeySequence(Qt::CTRL | Qt::Key_Q), &TDAJBIFORM::PPasteClick);
+    gridItem(CutPastePopup, ParamDBGrid, "PMulti", QStringLiteral("Маркиране на група"),
+             QKeySequence(Qt::CTRL | Qt::Key_G), &TDAJBIFORM::PMultiClick);
+    ParamDBGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ParamDBGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        if (CutPanel->isVisible())
+            return;
+        CutPastePopupPopup();
+        CutPastePopup->popup(ParamDBGrid->viewport()->mapToGlobal(pos));
+    });
+    onCommand(CutSpeedButton, &QToolButton::clicked, &TDAJBIFORM::CutSpeedButtonClick);
+    connect(ParamDBGrid, &QTableView::doubleClicked, this, [this](const QModelIndex &i) {
+        guarded(QStringLiteral("ParamDBGridDblClick"), [&] { ParamDBGridDblClick(i.column()); });
+    });
+
+    // The restriction grid's popup.
+    RestrPopup = new QMenu(RestrDBGrid);
+    RestrPopup->setObjectName(QStringLiteral("RestrPopup"));
+    gridItem(RestrPopup, RestrDBGrid, "NRestrMin", QStringLiteral("Редакция минимум"), {},
+             &TDAJBIFORM::NRestrMinClick);
+    gridItem(RestrPopup, RestrDBGrid, "NRestrMax", QStringLiteral("Редакция максимум"), {},
+             &TDAJBIFORM::NRestrMaxClick);
+    RestrDBGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(RestrDBGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        RestrPopupPopup();
+        RestrPopup->popup(RestrDBGrid->viewport()->mapToGlobal(pos));
+    });
+    connect(RestrDBGrid, &QTableView::doubleClicked, this, [this](const QModelIndex &i) {
+        guarded(QStringLiteral("RestrDBGridDblClick"), [&] { RestrDBGridDblClick(i.column()); });
+    });
+    // An edit of a restriction or a parameter value locks the rest of the view.
+    connect(RestrDBGrid, &DBGrid::editStarted, this, [this] {
+        LockRationUi();
+        // A formula typed after F2 is checked as one started by the popup.
+        const int col = RestrDBGrid->currentIndex().column();
+        RationRestrPanel &r = Panels->restr;
+        if (r.RestrFMinOldText != RationRestrPanel::idleMark() ||
+            r.RestrFMaxOldText != RationRestrPanel::idleMark())
+            return;
+        if (col == RestrDBGrid->columnIndex(QStringLiteral("RESTR_FMIN")))
+            r.BeginFormulaEdit(true);
+        else if (col == RestrDBGrid->columnIndex(QStringLiteral("RESTR_FMAX")))
+            r.BeginFormulaEdit(false);
+    });
+    connect(ParamDBGrid, &DBGrid::editStarted, this, [this] { LockRationUi(); });
+
+    // Colours of the restriction and parameter grids.
+    auto apply = [](PanelCellMark m, DBGridCellStyle &style) {
+        switch (m) {
+        case PanelCellMark::Blue:
+            style.foreground = Qt::blue;
+            break;
+        case PanelCellMark::Red:
+            style.foreground = Qt::red;
+            break;
+        case PanelCellMark::RedBold:
+            style.foreground = Qt::red;
+            style.font.setBold(true);
+            break;
+        case PanelCellMark::Green:
+            style.foreground = Qt::darkGreen;
+            break;
+        case PanelCellMark::Bold:
+            style.foreground = Qt::black;
+            style.font.setBold(true);
+            break;
+        case PanelCellMark::Gray:
+            style.foreground = Qt::gray;
+            break;
+        case PanelCellMark::Moving:
+            style.foreground = Qt::magenta;
+            style.font.setBold(true);
+            break;
+        case PanelCellMark::Plain:
+            break;
+        }
+    };
+    RestrDBGrid->onDrawCell = [this, apply](int row, int column, DBGridCellStyle &style) {
+        DataLink *l = RestrDBGrid->dataLink();
+        if (!l || column < 0 || column >= RestrDBGrid->columns().size())
+            return;
+        const QString field = RestrDBGrid->columns().at(column).fieldName;
+        apply(RestrCellMark(l->value(row, QStringLiteral("RESTR_CalcOUT")).toInt(), field), style);
+    };
+    ParamDBGrid->onDrawCell = [this, apply](int row, int, DBGridCellStyle &style) {
+        DataLink *l = ParamDBGrid->dataLink();
+        if (!l)
+            return;
+        const RationParamsPanel &m = Panels->params;
+        const QString code = l->value(row, QStringLiteral("DPARAM_PCODE")).toString();
+        const bool moving = (m.ParamCutCode >= 0 && code.toInt() == m.ParamCutCode) ||
+                            m.ParamCutCodes.contains(code) ||
+                            (CutPanel->isVisible() && ParamDBGrid->selectionModel() &&
+                             ParamDBGrid->selectionModel()->isRowSelected(row, {}));
+        apply(ParamCellMark(l->value(row, QStringLiteral("DPARAM_NEED")).toBool(),
+                            !l->value(row, QStringLiteral("DPARAM_STOIN")).isNull(), moving),
+              style);
+    };
+
+    // A coefficient typed into the term grid is posted as a coefficient edit.
+    connect(DpndDBGrid, &DBGrid::editStarted, this, [this] { Panels->dpnd.DpndCoefEdit = true; });
+}
+
+// ---------------------------------------------------------------------------
+// Dependency editor
+
+namespace {
+
+void showFormula(TDAJBIFORM &w)
+{
+    RationDpndEditor &e = w.panels()->dpnd;
+    w.LDpndUp->setText(e.LDpndUp);
+    w.LDpnd->setText(e.LDpnd);
+    w.LForm->setText(e.LForm);
+}
+
+} // namespace
+
+void TDAJBIFORM::OpenDpndEditor(int side)
+{
+    if (!Session->rationOpen() || Session->DjbKind == RationSession::Concentrate)
+        return;
+    RationPanelsHost &p = *Panels;
+    RcPkztDBGrid->setEnabled(false);
+    DpndPanel->show();
+    AllPkztPanel->setEnabled(false);
+    p.dpndShown = true;
+    if (!p.dpnd.OpenDpndEditor(side)) {
+        p.dpndShown = false;
+        DpndPanel->hide();
+        RcPkztDBGrid->setEnabled(true);
+        AllPkztPanel->setEnabled(true);
+        return;
+    }
+    p.openList();
+    showFormula(*this);
+    BSave->setEnabled(true);
+}
+
+void TDAJBIFORM::BSaveClick()
+{
+    RationPanelsHost &p = *Panels;
+    if (!p.dpnd.isOpen())
+        return;
+    bool closed = false;
+    try {
+        closed = p.dpnd.Save();
+    } catch (...) {
+        closed = !p.dpnd.isOpen();
+        if (closed) {
+            p.dpndShown = false;
+            p.closeList();
+            DpndPanel->hide();
+            RcPkztDBGrid->setEnabled(true);
+            AllPkztPanel->setEnabled(true);
+        }
+        throw;
+    }
+    if (!closed)
+        return;
+    p.dpndShown = false;
+    p.closeList();
+    DpndPanel->hide();
+    RcPkztDBGrid->setEnabled(true);
+    AllPkztPanel->setEnabled(true);
+    RcPkztDBGrid->setFocus();
+}
+
+void TDAJBIFORM::BCancelClick()
+{
+    RationPanelsHost &p = *Panels;
+    p.dpnd.Cancel();
+    p.dpndShown = false;
+    p.closeList();
+    DpndPanel->hide();
+    RcPkztDBGrid->setEnabled(true);
+    AllPkztPanel->setEnabled(true);
+}
+
+void TDAJBIFORM::DListDBGridDblClick()
+{
+    RationPanelsHost &p = *Panels;
+    if (!p.dpnd.isOpen() || !p.PListTable.active() || p.PListTable.isEmpty())
+        return;
+    const qint32 c = p.PListTable.field(QStringLiteral("PKZT_CODE ID")).asInteger();
+    p.dpnd.AddDefining(c);
+    p.dpnd.ShowDpndFormula(p.dpnd.DpndFormulaLimit);
+    showFormula(*this);
+}
+
+void TDAJBIFORM::DpndPopupPopup()
+{
+    RationDpndEditor &e = Panels->dpnd;
+    db::Table &t = e.terms();
+    const bool moving = e.DpndCutState != -1;
+    const bool editing = t.active() && t.state() != db::Table::State::Browse;
+    const int rows = t.active() ? t.recordCount() : 0;
+    item(QStringLiteral("NFreeTerm"))->setEnabled(e.isOpen() && e.freeTermAllowed());
+    item(QStringLiteral("NDelTerm"))->setEnabled(!moving && rows > 0);
+    item(QStringLiteral("NDpndCut"))->setEnabled(!moving && rows >= 2 && !editing);
+    item(QStringLiteral("NDpndPaste"))->setEnabled(moving && rows >= 2);
+    item(QStringLiteral("NDpndOperFunc"))->setEnabled(!moving);
+}
+
+void TDAJBIFORM::NFreeTermClick()
+{
+    if (Panels->dpnd.AddFreeTerm())
+        showFormula(*this);
+}
+
+void TDAJBIFORM::NDelTermClick()
+{
+    if (Panels->dpnd.DeleteTerm())
+        showFormula(*this);
+}
+
+void TDAJBIFORM::NDpndCutClick()
+{
+    RationDpndEditor &e = Panels->dpnd;
+    if (!e.PostDpndRow())
+        return;
+    CutPasteGrid grid = GridCutPaste(&e.terms(), DpndDBGrid, DpndDBNavi);
+    // The editor holds the window's lock; the move takes and gives back none.
+    if (StartCutRows(grid, QStringLiteral("LDPND_ORDER"), QStringLiteral("LDPND_CODE"), {}, nullptr,
+                     e.DpndCutState)) {
+        DListDBGrid->setEnabled(false);
+        BSave->setEnabled(false);
+    }
+}
+
+void TDAJBIFORM::NDpndPasteClick()
+{
+    RationDpndEditor &e = Panels->dpnd;
+    CutPasteGrid grid = GridCutPaste(&e.terms(), DpndDBGrid, DpndDBNavi);
+    PasteCutRows(grid, QStringLiteral("LDPND_ORDER"), QStringLiteral("LDPND_CODE"), {}, nullptr,
+                 e.DpndCutState);
+    e.ShowDpndFormula(e.DpndFormulaLimit);
+    showFormula(*this);
+    DListDBGrid->setEnabled(true);
+    BSave->setEnabled(true);
+}
+
+void TDAJBIFORM::NOperFuncClick()
+{
+    if (!OperFuncForm)
+        OperFuncForm = new TOperFuncForm(this);
+    OperFuncForm->showPalette();
+}
+
+// ---------------------------------------------------------------------------
+// Indicator chooser
+
+void TDAJBIFORM::OpenPkztList(quint8 mode)
+{
+    if (!Session->rationOpen())
+        return;
+    RationPanelsHost &p = *Panels;
+    p.mode = mode;
+    Session->PkztListMode = mode;
+    p.listShown = true;
+    AllPkztPanel->show();
+    LockRationUi();
+    p.openList();
+    LNabl->setText(mode == RationChooser::Reference ? QStringLiteral("Отчита се относно")
+                                                    : QStringLiteral("Наблюдавани показатели"));
+    if (mode == RationChooser::Reference)
+        PListDBGrid->setFocus();
+}
+
+void TDAJBIFORM::NAddPkztClick()
+{
+    OpenPkztList(RationChooser::Adding);
+}
+
+void TDAJBIFORM::PListDBGridDblClick()
+{
+    RationPanelsHost &p = *Panels;
+    if (!p.listShown || !p.PListTable.active() || p.PListTable.isEmpty())
+        return;
+    const qint32 c = p.PListTable.field(QStringLiteral("PKZT_CODE ID")).asInteger();
+    if (p.mode == RationChooser::Reference) {
+        UnlockRationUi();
+        AllPkztPanel->hide();
+        p.listShown = false;
+        p.closeList();
+        p.chooser.ChooseReference(c);
+        Session->PkztListMode = 255;
+        RcPkztDBGrid->setFocus();
+        return;
+    }
+    QTreeWidgetItem *node = AnimalTree->currentItem();
+    const qint32 animal =
+        node && TreeView::hasNodeData(node) ? animalCode(node) : Session->DjbAnimalCode;
+    p.chooser.AddObservedIndicator(animal, c);
+    p.PListTable.refresh();
+}
+
+void TDAJBIFORM::ClosePkztList()
+{
+    RationPanelsHost &p = *Panels;
+    AllPkztPanel->hide();
+    p.listShown = false;
+    p.closeList();
+    UnlockRationUi();
+    if (Session->rationOpen() && Session->DjbKind != RationSession::Concentrate)
+        RationCompose(*Session, composeHost()).RecalcFormulas();
+    Session->PkztListMode = 255;
+}
+
+// ---------------------------------------------------------------------------
+// Parameters
+
+void TDAJBIFORM::BParamYesClick()
+{
+    if (!Session->rationOpen())
+        return;
+    Panels->params.StoreDefaults(Session->DjbAnimalCode);
+}
+
+void TDAJBIFORM::CutPastePopupPopup()
+{
+    RationParamsPanel &m = Panels->params;
+    db::Table &t = Session->DParamTable;
+    const bool editing = t.active() && t.state() != db::Table::State::Browse;
+    const bool multi = ParamDBGrid->selectionMode() == QAbstractItemView::MultiSelection;
+    const bool two = t.active() && t.recordCount() >= 2;
+    const bool free = two && !m.movePending() && !editing && !multi;
+    item(QStringLiteral("PCut"))->setEnabled(free);
+    item(QStringLiteral("PMulti"))->setEnabled(free);
+    const QString current =
+        t.active() && !t.isEmpty() ? t.field(QStringLiteral("DPARAM_PCODE")).asString() : QString();
+    item(QStringLiteral("PPaste"))
+        ->setEnabled(two && m.movePending() && !multi && !m.ParamCutCodes.contains(current));
+}
+
+void TDAJBIFORM::PCutClick()
+{
+    CutPasteGrid grid = GridCutPaste(&Session->DParamTable, ParamDBGrid, ParamDBNavi, CutPanel);
+    Panels->params.Cut(grid);
+}
+
+void TDAJBIFORM::PPasteClick()
+{
+    CutPasteGrid grid = GridCutPaste(&Session->DParamTable, ParamDBGrid, ParamDBNavi, CutPanel);
+    Panels->params.Paste(grid);
+    NaviPanel->setEnabled(true);
+}
+
+void TDAJBIFORM::PMultiClick()
+{
+    db::Table &t = Session->DParamTable;
+    if (Panels->params.movePending() || t.recordCount() < 2)
+        return;
+    if (t.state() != db::Table::State::Browse)
+        t.post();
+    NaviPanel->setEnabled(false);
+    ParamDBGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ParamDBGrid->setSelectionMode(QAbstractItemView::MultiSelection);
+    CutPanel->show();
+    LockRationUi();
+}
+
+void TDAJBIFORM::CutSpeedButtonClick()
+{
+    if (ParamDBGrid->selectionMode() != QAbstractItemView::MultiSelection)
+        return;
+    CutPasteGrid grid = GridCutPaste(&Session->DParamTable, ParamDBGrid, ParamDBNavi, CutPanel);
+    if (!Panels->params.Cut(grid)) {
+        // Nothing marked to move: marking ends as a cancel does.
+        Panels->params.CancelMove(grid);
+        NaviPanel->setEnabled(true);
+    }
+}
+
+void TDAJBIFORM::ParamDBGridDblClick(int column)
+{
+    if (ParamDBGrid->columnIndex(QStringLiteral("DPARAM_DEFAULT")) == column)
+        Panels->params.ToggleDefault();
+}
+
+void TDAJBIFORM::RestrPopupPopup()
+{
+    const bool rows = Session->RestrTable.active() && !Session->RestrTable.isEmpty();
+    item(QStringLiteral("NRestrMin"))->setEnabled(rows);
+    item(QStringLiteral("NRestrMax"))->setEnabled(rows);
+}
+
+void TDAJBIFORM::NRestrMinClick()
+{
+    Panels->restr.BeginFormulaEdit(true);
+    RestrDBGrid->setCurrentIndex(
+        RestrDBGrid->model()->index(std::max(0, RestrDBGrid->currentIndex().row()),
+                                    RestrDBGrid->columnIndex(QStringLiteral("RESTR_FMIN"))));
+    static_cast<QAbstractItemView *>(RestrDBGrid)->edit(RestrDBGrid->currentIndex());
+}
+
+void TDAJBIFORM::NRestrMaxClick()
+{
+    Panels->restr.BeginFormulaEdit(false);
+    RestrDBGrid->setCurrentIndex(
+        RestrDBGrid->model()->index(std::max(0, RestrDBGrid->currentIndex().row()),
+                                    RestrDBGrid->columnIndex(QStringLiteral("RESTR_FMAX"))));
+    static_cast<QAbstractItemView *>(RestrDBGrid)->edit(RestrDBGrid->currentIndex());
+}
+
+void TDAJBIFORM::RestrDBGridDblClick(int column)
+{
+    if (column == RestrDBGrid->columnIndex(QStringLiteral("RESTR_BMIN")))
+        Panels->restr.ToggleBalance(true);
+    else if (column == RestrDBGrid->columnIndex(QStringLiteral("RESTR_BMAX")))
+        Panels->restr.ToggleBalance(false);
+    else if (column == RestrDBGrid->columnIndex(QStringLiteral("RESTR_FMIN")))
+        NRestrMinClick();
+    else if (column == RestrDBGrid->columnIndex(QStringLiteral("RESTR_FMAX")))
+        NRestrMaxClick();
+}

@@ -1,0 +1,378 @@
+#include "ration/RationPanels.h"
+
+#include "core/CutPasteUtility.h"
+#include "core/DMu.h"
+#include "core/StrUtil.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Table.h"
+#include "platform/db/Transaction.h"
+#include "platform/ui/Dialogs.h"
+#include "ration/RationCompose.h"
+#include "ration/RationDpnd.h"
+#include "ration/RationSession.h"
+#include <QHash>
+#include <QSet>
+
+namespace {
+
+const QString P_CODE = QStringLiteral("DPARAM_PCODE");
+const QString P_ORDER = QStringLiteral("DPARAM_ORDER");
+const QString P_STOIN = QStringLiteral("DPARAM_STOIN");
+const QString P_DEFAULT = QStringLiteral("DPARAM_DEFAULT");
+
+} // namespace
+
+PanelCellMark RestrCellMark(int outCode, const QString &field)
+{
+    const int lower = outCode % 10, upper = (outCode / 10) % 10;
+    auto byDigit = [](int d) {
+        return d == 1   ? PanelCellMark::Blue
+               : d == 2 ? PanelCellMark::Red
+               : d == 3 ? PanelCellMark::RedBold
+                        : PanelCellMark::Plain;
+    };
+    if (field == QLatin1String("RESTR_FMIN") || field == QLatin1String("RESTR_MIN"))
+        return byDigit(lower);
+    if (field == QLatin1String("RESTR_FMAX") || field == QLatin1String("RESTR_MAX"))
+        return byDigit(upper);
+    if (field == QLatin1String("RESTR_KOLICH")) {
+        if (lower == 3 || upper == 3)
+            return PanelCellMark::Green;
+        if (lower == 2 || upper == 2)
+            return PanelCellMark::Red;
+        if (lower == 1 || upper == 1)
+            return PanelCellMark::Blue;
+    }
+    return PanelCellMark::Plain;
+}
+
+PanelCellMark ParamCellMark(bool needed, bool valued, bool moving)
+{
+    if (moving)
+        return PanelCellMark::Moving;
+    if (!needed)
+        return PanelCellMark::Gray;
+    return valued ? PanelCellMark::Bold : PanelCellMark::RedBold;
+}
+
+// ---------------------------------------------------------------------------
+// Parameters
+
+RationParamsPanel::RationParamsPanel(RationCompose &compose) : c(compose), s(compose.session())
+{
+    s.DParamTable.afterPost = [this](db::Table &) {
+        // The program's own posts (recalculation, defaults, moves) run with
+        // the recalculation off.
+        if (!s.ParamRecalcOn)
+            return;
+        RationCompose(s, c.host()).RecalcFormulas(); // a fresh catalogue cache
+        if (unlock)
+            unlock();
+        s.DjbChanged = true;
+    };
+    s.DParamTable.afterCancel = [this](db::Table &) {
+        if (unlock)
+            unlock();
+    };
+}
+
+RationParamsPanel::~RationParamsPanel()
+{
+    s.DParamTable.afterPost = nullptr;
+    s.DParamTable.afterCancel = nullptr;
+}
+
+void RationParamsPanel::SetValue(const QVariant &value)
+{
+    db::Table &t = s.DParamTable;
+    if (t.isEmpty() || movePending())
+        return;
+    if (t.state() == db::Table::State::Browse)
+        t.edit();
+    if (lock)
+        lock();
+    t.field(P_STOIN).setValue(value);
+    t.post();
+}
+
+void RationParamsPanel::ToggleDefault()
+{
+    db::Table &t = s.DParamTable;
+    if (t.isEmpty() || movePending())
+        return;
+    const bool recalc = s.ParamRecalcOn;
+    s.ParamRecalcOn = false;
+    try {
+        t.edit();
+        t.field(P_DEFAULT).setValue(!t.field(P_DEFAULT).asBoolean());
+        t.post();
+    } catch (...) {
+        s.ParamRecalcOn = recalc;
+        throw;
+    }
+    s.ParamRecalcOn = recalc;
+    s.DjbChanged = true;
+}
+
+void RationParamsPanel::StoreDefaults(qint32 animalCode)
+{
+    db::Table &n = DM->NParamTable;
+    db::Table &t = s.DParamTable;
+    struct Row {
+        qint32 code;
+        int order;
+        double value;
+    };
+    // The ration's rows marked default with a value.
+    QHash<qint32, Row> wanted;
+    s.ParamCalcOn = false;
+    const qint32 current = t.isEmpty() ? -1 : t.field(P_CODE).asInteger();
+    t.disableControls();
+    for (t.first(); !t.eof(); t.next())
+        if (t.field(P_DEFAULT).asBoolean() && !t.field(P_STOIN).isNull())
+            wanted.insert(t.field(P_CODE).asInteger(),
+                          {t.field(P_CODE).asInteger(), t.field(P_ORDER).asInteger(),
+                           t.field(P_STOIN).asFloat()});
+    auto restore = [&] {
+        n.close();
+        n.setFilter(QString());
+        n.setFiltered(false);
+        s.ParamCalcOn = true;
+        if (current >= 0)
+            t.locate(P_CODE, current);
+        t.enableControls();
+    };
+    try {
+        db::Transaction tr(DM->database());
+        n.setFilter(QStringLiteral("NPARAM_ACODE='%1'").arg(animalCode));
+        n.setFiltered(true);
+        n.open();
+        QSet<qint32> kept;
+        for (n.first(); !n.eof();) {
+            const qint32 pc = n.field(QStringLiteral("NPARAM_PCODE")).asInteger();
+            if (!wanted.contains(pc) || kept.contains(pc)) {
+                n.deleteRecord();
+                continue;
+            }
+            kept.insert(pc);
+            const Row &r = wanted[pc];
+            n.edit();
+            n.field(QStringLiteral("NPARAM_ORDER")).setValue(r.order);
+            n.field(QStringLiteral("NPARAM_STOIN")).setValue(r.value);
+            n.post();
+            n.next();
+        }
+        for (const Row &r : std::as_const(wanted)) {
+            if (kept.contains(r.code))
+                continue;
+            n.append();
+            n.field(QStringLiteral("NPARAM_ACODE")).setValue(animalCode);
+            n.field(QStringLiteral("NPARAM_PCODE")).setValue(r.code);
+            n.field(QStringLiteral("NPARAM_ORDER")).setValue(r.order);
+            n.field(QStringLiteral("NPARAM_STOIN")).setValue(r.value);
+            n.post();
+        }
+        tr.commit();
+    } catch (...) {
+        restore();
+        throw;
+    }
+    restore();
+}
+
+bool RationParamsPanel::Cut(CutPasteGrid &grid)
+{
+    db::Table &t = s.DParamTable;
+    if (movePending() || !OrderedBy(t, P_ORDER))
+        return false;
+    if (t.state() != db::Table::State::Browse) {
+        try {
+            t.post();
+        } catch (const db::Abort &) {
+            return false;
+        }
+    }
+    return StartCutRows(grid, P_ORDER, P_CODE, lock, &ParamCutCodes, ParamCutCode);
+}
+
+void RationParamsPanel::Paste(CutPasteGrid &grid)
+{
+    if (!movePending())
+        return;
+    // The rows are renumbered through a second cursor: no recalculation runs.
+    PasteCutRows(grid, P_ORDER, P_CODE, unlock, &ParamCutCodes, ParamCutCode);
+    s.DjbChanged = true;
+}
+
+void RationParamsPanel::CancelMove(CutPasteGrid &grid)
+{
+    CancelCutRows(grid, ParamCutCode, &ParamCutCodes, unlock);
+}
+
+// ---------------------------------------------------------------------------
+// Dry-matter restrictions
+
+RationRestrPanel::RationRestrPanel(RationCompose &compose) : c(compose), s(compose.session())
+{
+    s.RestrTable.beforePost = [this](db::Table &t) { beforePost(t); };
+    s.RestrTable.afterPost = [this](db::Table &t) { afterPost(t); };
+    s.RestrTable.afterCancel = [this](db::Table &) {
+        RestrFMinOldText = RestrFMaxOldText = idleMark();
+        if (unlock)
+            unlock();
+    };
+}
+
+RationRestrPanel::~RationRestrPanel()
+{
+    s.RestrTable.beforePost = nullptr;
+    s.RestrTable.afterPost = nullptr;
+    s.RestrTable.afterCancel = nullptr;
+}
+
+void RationRestrPanel::BeginFormulaEdit(bool lower)
+{
+    db::Table &t = s.RestrTable;
+    if (t.isEmpty())
+        return;
+    const QString text =
+        t.field(lower ? QStringLiteral("RESTR_FMIN") : QStringLiteral("RESTR_FMAX")).asString();
+    (lower ? RestrFMinOldText : RestrFMaxOldText) = text;
+}
+
+bool RationRestrPanel::SetFormula(bool lower, const QString &text)
+{
+    db::Table &t = s.RestrTable;
+    if (t.isEmpty())
+        return false;
+    if ((lower ? RestrFMinOldText : RestrFMaxOldText) == idleMark())
+        BeginFormulaEdit(lower);
+    if (t.state() == db::Table::State::Browse)
+        t.edit();
+    t.field(lower ? QStringLiteral("RESTR_FMIN") : QStringLiteral("RESTR_FMAX")).setValue(text);
+    try {
+        t.post();
+    } catch (const db::Abort &) {
+        return false;
+    }
+    return true;
+}
+
+void RationRestrPanel::beforePost(db::Table &t)
+{
+    QString field;
+    if (RestrFMinOldText != idleMark())
+        field = QStringLiteral("RESTR_FMIN");
+    else if (RestrFMaxOldText != idleMark())
+        field = QStringLiteral("RESTR_FMAX");
+    else
+        return;
+    const QString text = t.field(field).asString();
+    if (RemoveBlanks(text).isEmpty())
+        return;
+    const QString error = FormulaError(text);
+    if (!error.isEmpty()) {
+        Dialogs::error(error);
+        throw db::Abort();
+    }
+}
+
+void RationRestrPanel::afterPost(db::Table &t)
+{
+    const bool lower = RestrFMinOldText != idleMark();
+    const bool upper = RestrFMaxOldText != idleMark();
+    // Only a formula edit ends here; the recalculation's own posts pass.
+    if (!lower && !upper)
+        return;
+    RestrFMinOldText = RestrFMaxOldText = idleMark();
+    s.DjbChanged = true;
+    if (unlock)
+        unlock();
+    const int group = t.field(QStringLiteral("RESTR_CODE")).asInteger();
+    const auto saved = t.afterPost;
+    t.afterPost = nullptr;
+    try {
+        for (const char *f : {"RESTR_FMIN", "RESTR_FMAX"}) {
+            const QString name = QString::fromLatin1(f);
+            const QString text = t.field(name).asString();
+            if (!t.field(name).isNull() && RemoveBlanks(text).isEmpty()) {
+                t.edit();
+                t.field(name).clear();
+                t.post();
+            }
+        }
+        RationCompose(s, c.host()).RecalcFormulas(); // a fresh catalogue cache
+        if (t.locate(QStringLiteral("RESTR_CODE"), group)) {
+            t.edit();
+            if (lower)
+                t.field(QStringLiteral("RESTR_BMIN"))
+                    .setValue(!t.field(QStringLiteral("RESTR_MIN")).isNull());
+            if (upper)
+                t.field(QStringLiteral("RESTR_BMAX"))
+                    .setValue(!t.field(QStringLiteral("RESTR_MAX")).isNull());
+            t.post();
+        }
+    } catch (...) {
+        t.afterPost = saved;
+        throw;
+    }
+    t.afterPost = saved;
+}
+
+void RationRestrPanel::ToggleBalance(bool lower)
+{
+    db::Table &t = s.RestrTable;
+    if (t.isEmpty())
+        return;
+    const QString bal = lower ? QStringLiteral("RESTR_BMIN") : QStringLiteral("RESTR_BMAX");
+    const QString formula = lower ? QStringLiteral("RESTR_FMIN") : QStringLiteral("RESTR_FMAX");
+    const bool on = t.field(bal).asBoolean();
+    if (!on && t.field(formula).asString().trimmed().isEmpty())
+        return;
+    t.edit();
+    t.field(bal).setValue(!on);
+    t.post();
+    s.DjbChanged = true;
+}
+
+// ---------------------------------------------------------------------------
+
+RationPanelsHost::RationPanelsHost(RationSession &session)
+    : compose(session), dpnd(compose), chooser(compose), params(compose), restr(compose)
+{
+    PListTable.setObjectName(QStringLiteral("PListTable"));
+    PListTable.onFilterRecord = [this](db::Table &t) {
+        const qint32 c = t.field(QStringLiteral("PKZT_CODE ID")).asInteger();
+        if (dpndShown)
+            return dpnd.listAccepts(c);
+        if (listShown)
+            return chooser.accepts(mode, c);
+        return true;
+    };
+}
+
+RationPanelsHost::~RationPanelsHost()
+{
+    PListTable.close();
+}
+
+void RationPanelsHost::openList()
+{
+    if (!PListTable.active()) {
+        if (!DM)
+            return;
+        PListTable.setTableDef(DM->PokazTable.tableDef());
+        PListTable.setSession(DM->database());
+        PListTable.setIndexFieldNames(QStringLiteral("PKZT_ORDER"));
+        PListTable.setFiltered(true);
+        PListTable.open();
+    } else {
+        PListTable.refresh();
+    }
+}
+
+void RationPanelsHost::closeList()
+{
+    PListTable.close();
+    PListTable.setFiltered(false);
+}
