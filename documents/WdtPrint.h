@@ -125,10 +125,10 @@ public:
 
     // Prepares the contents as the show does: counts the grids, drops the
     // empty ones (the later ones move up), sets the menu items.
-    void PrepareContents();
+    virtual void PrepareContents();
     // Lays the contents out on a canvas: the walk over title, blocks and grids.
-    void RenderTables(PrintCanvas &canvas, const TPageGeometry &geometry, bool preview, int scale,
-                      int &page, int from, int to, bool &wide);
+    virtual void RenderTables(PrintCanvas &canvas, const TPageGeometry &geometry, bool preview,
+                              int scale, int &page, int from, int to, bool &wide);
     // Counts the pages on the preview page and keeps the current page in range.
     void ClampPage();
     // Prints pages from..to on the printer; returns the pages of the layout.
@@ -144,9 +144,9 @@ public:
     void SetPreviewScale(QAction *item);
     void NextPage();
     void PriorPage();
-    void TextExport();
+    virtual void TextExport();
     // Writes the workbook; false (with the error shown) when it could not.
-    bool ExcelExport();
+    virtual bool ExcelExport();
     // The workbook is written here before it is opened.
     QString ExcelFileName() const;
 
@@ -159,10 +159,12 @@ public:
     QMenu *NScale;
     QList<QAction *> ScaleItems; // N100 .. N25
 
-private:
-    void buildMenu();
+protected:
     void redraw(bool clamp);
     void wideMessage();
+
+private:
+    void buildMenu();
     void afterPrinterChange(const PrinterState &before);
     bool m_prepared = false;
     // Cell widths measured by earlier walks; the grids do not change while

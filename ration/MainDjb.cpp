@@ -447,8 +447,9 @@ void TDAJBIFORM::buildRationMenu()
             QStringLiteral("Възстановяване на параметрите по подразбиране"));
 
     addBarItem(b, QStringLiteral("MOpt"), QStringLiteral("БАЛАНСИРАНЕ"), QKeySequence(Qt::Key_F10));
-    addBarItem(b, QStringLiteral("MDokum"), QStringLiteral("Документация"),
-               QKeySequence(Qt::CTRL | Qt::Key_Q));
+    onCommand(addBarItem(b, QStringLiteral("MDokum"), QStringLiteral("Документация"),
+                         QKeySequence(Qt::CTRL | Qt::Key_Q)),
+              &QAction::triggered, &TDAJBIFORM::MDokumClick);
     addBarItem(b, QStringLiteral("NSpis"), QStringLiteral("СПИСЪК ЖИВОТНИ"));
 }
 

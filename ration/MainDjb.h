@@ -44,6 +44,7 @@ class TreeView;
 class RationSession;
 class RationGridEdit;
 class TSPDjbForm;
+class TDocDsgnForm;
 class QMimeData;
 struct RationHost;
 struct SaveHost;
@@ -238,6 +239,13 @@ public:
     void NInDjbClick();
     void NSOrderAsDBClick();
     void DefaultSrvnClick(int layoutChoice);
+
+    // --- the ration document (documents/MainDjbDocum.cpp) ----------------------
+    // "Документация": the document of the open ration, previewed modally.
+    void MDokumClick();
+    // The designer filled from the ration editor; null when no section has
+    // anything to show.
+    std::unique_ptr<TDocDsgnForm> PrepareDocDesign();
 
     // --- balancing (balancing/MainDjbOpt.cpp) ---------------------------------
     // "БАЛАНСИРАНЕ" (F10): balances the open ration at least cost.

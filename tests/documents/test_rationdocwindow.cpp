@@ -1,0 +1,262 @@
+// "Документация" on the real window: the document window of the open
+// ration, and the ration editor left as it was, after an error as well.
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+
+#include "common/DialogScript.h"
+#include "common/MainWindowFixture.h"
+#include "core/DclDjb.h"
+#include "core/StpUtil.h"
+#include "documents/DocDsgn.h"
+#include "documents/DocPrint.h"
+#include "norms/FullKind.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Table.h"
+#include "platform/print/PrintCanvas.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/Modal.h"
+#include "platform/ui/StringGrid.h"
+#include "platform/ui/TreeView.h"
+#include "ration/MainDjb.h"
+#include "ration/RationCompose.h"
+#include "ration/RationSession.h"
+#include "ration/RcpChois.h"
+
+class TestRationDocWindow : public QObject {
+    Q_OBJECT
+    MainWindowFixture *f = nullptr;
+    TDAJBIFORM *w = nullptr;
+    QTemporaryDir settings;
+
+    QTreeWidgetItem *node(QTreeWidget *tree, const QString &text)
+    {
+        const auto found = tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+        return found.isEmpty() ? nullptr : found.first();
+    }
+    void openRationWithCorn()
+    {
+        {
+            Modal::ScopedHandler handler([&](QDialog *d) {
+                if (auto *chooser = qobject_cast<TRcChoiseForm *>(d)) {
+                    chooser->BNew->click();
+                    return chooser->result();
+                }
+                if (auto *form = qobject_cast<TFullKindForm *>(d)) {
+                    form->setItemIndex(3);
+                    form->YesBtn->click();
+                    return form->result();
+                }
+                return int(QDialog::Rejected);
+            });
+            w->item(QStringLiteral("NFullDajba"))->trigger();
+        }
+        w->SrvnTree->setCurrentItem(node(w->SrvnTree, QStringLiteral("Царевица")));
+        w->item(QStringLiteral("NInDjb"))->trigger();
+        w->SrvnTree->setCurrentItem(node(w->SrvnTree, QStringLiteral("Слама")));
+        w->item(QStringLiteral("NInDjb"))->trigger();
+        db::Table &t = w->Session->RcSrvnTable;
+        QVERIFY(t.locate(QStringLiteral("RCSRVN_CODE"), 5));
+        t.edit();
+        t.field(QStringLiteral("RCSRVN_KOLICH")).setAsFloat(10.0);
+        t.post();
+        RationCompose(*w->Session).QuantityChanged();
+        w->EName->setText(QStringLiteral("Лятна"));
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        f = new MainWindowFixture;
+        f->addAnimal(1, 0, QStringLiteral("Говеда"), false, 1);
+        f->addAnimal(2, 1, QStringLiteral("Крави"), true, 1);
+        f->addSrvn(1, 0, QStringLiteral("Фуражи"), false, 1);
+        f->addSrvn(5, 1, QStringLiteral("Царевица"), true, 4, 0, 4);
+        f->addSrvn(6, 1, QStringLiteral("Слама"), true, 5, 0, 3);
+        f->exec(QStringLiteral("INSERT INTO DPkzt (\"PKZT_CODE ID\", PKZT_ORDER, PKZT_NAME, "
+                               "PKZT_OZN, PKZT_DIM, PKZT_PREC) VALUES "
+                               "(1, 1, 'ВЛАГА', 'ВЛ', 1, 1), (2, 2, 'СУХО ВЕЩЕСТВО', 'СВ', 1, 2)"));
+        f->exec(QStringLiteral("INSERT INTO DHrSt (HRST_ORDER, HRST_SRVN, HRST_PKZT, HRST_STOIN, "
+                               "HRST_DIM) VALUES (1, 5, 1, 12, 1), (2, 5, 2, 88, 1)"));
+        w = f->openWindow();
+        SettingsFolder = settings.path();
+        DocSections = DefaultDocSections();
+        DocHeader = DefaultDocHeader();
+        PrinterPresent = false;
+        ScreenPixelsPerInch = 96;
+        w->show();
+        w->AnimalTree->setCurrentItem(node(w->AnimalTree, QStringLiteral("Крави")));
+    }
+    void cleanup()
+    {
+        delete w;
+        w = nullptr;
+        delete f;
+        f = nullptr;
+    }
+
+    void documentOfTheOpenRation()
+    {
+        DialogScript script;
+        openRationWithCorn();
+        db::Table &t = w->Session->RcSrvnTable;
+        QVERIFY(t.locate(QStringLiteral("RCSRVN_CODE"), 6));
+        QStringList texts;
+        QString kind;
+        bool srvnShown = false;
+        {
+            Modal::ScopedHandler handler([&](QDialog *d) {
+                auto *doc = qobject_cast<TDocPriForm *>(d);
+                if (!doc)
+                    return int(QDialog::Rejected);
+                TDocDsgnForm *g = doc->designer();
+                kind = g->EVidAnimal->text();
+                srvnShown = g->tabShown(0);
+                RecordingCanvas canvas(72);
+                TPageGeometry geo;
+                geo.Left = geo.Right = geo.Top = geo.Bottom = 20;
+                geo.PageWidth = 3000;
+                geo.PageHeight = 4000;
+                int page = 1;
+                doc->RenderRationDocument(canvas, geo, false, 100, page, 1, 1000);
+                texts = canvas.texts();
+                return int(QDialog::Rejected);
+            });
+            w->item(QStringLiteral("MDokum"))->trigger();
+        }
+        QVERIFY(srvnShown);
+        QCOMPARE(kind, QStringLiteral("Говеда/Крави"));
+        QVERIFY(texts.contains(QStringLiteral("ДАЖБА: Лятна")));
+        QVERIFY(texts.contains(QStringLiteral("СЪСТАВ")));
+        QVERIFY(texts.contains(QStringLiteral("Царевица")));
+        // a concentrate's sections are not offered for a full ration's
+        // document, and every other section is there
+        QVERIFY(texts.contains(QStringLiteral("ХРАНИТЕЛНА СТОЙНОСТ НА ИЗПОЛЗУВАНИТЕ СУРОВИНИ")));
+        QVERIFY(!t.controlsDisabled());
+        QCOMPARE(t.field(QStringLiteral("RCSRVN_CODE")).asInteger(), 6);
+        QCOMPARE(script.texts(), QStringList());
+    }
+
+    // A concentrate's document has no group-restriction and no parameter
+    // section, whatever the stored design says; "За документа" changes the
+    // document only, "Запис" also the stored design.
+    void concentrateAndTheDesignerResults()
+    {
+        DialogScript script;
+        for (TDocSectionRec &r : DocSections.Sections)
+            r.Print = true;
+        script.ok(); // the information on a concentrate's norms
+        {
+            Modal::ScopedHandler handler([&](QDialog *d) {
+                if (auto *chooser = qobject_cast<TRcChoiseForm *>(d)) {
+                    chooser->BNew->click();
+                    return chooser->result();
+                }
+                return int(QDialog::Rejected);
+            });
+            w->item(QStringLiteral("NKncDajba"))->trigger();
+        }
+        script.texts();
+        QCOMPARE(int(w->Session->DjbKind), int(RationSession::Concentrate));
+        w->SrvnTree->setCurrentItem(node(w->SrvnTree, QStringLiteral("Царевица")));
+        w->item(QStringLiteral("NInDjb"))->trigger();
+        db::Table &t = w->Session->RcSrvnTable;
+        QVERIFY(t.locate(QStringLiteral("RCSRVN_CODE"), 5));
+        t.edit();
+        t.field(QStringLiteral("RCSRVN_KOLICH")).setAsFloat(100.0);
+        t.post();
+        QStringList texts, lines;
+        bool sumShown = true, paramShown = true;
+        const QString cmn = SettingsFilePath(QString::fromLatin1(DocSectionsFileName));
+        bool savedAfterYes = true, savedAfterOk = false;
+        {
+            Modal::ScopedHandler handler([&](QDialog *d) {
+                if (auto *g = qobject_cast<TDocDsgnForm *>(d)) {
+                    // the first call answers "За документа", the second "Запис"
+                    if (!QFile::exists(cmn) && g->property("asked").isNull()) {
+                        g->setProperty("asked", true);
+                        g->BDoc->click();
+                    } else {
+                        g->BSave->click();
+                    }
+                    return g->result();
+                }
+                auto *doc = qobject_cast<TDocPriForm *>(d);
+                if (!doc)
+                    return int(QDialog::Rejected);
+                TDocDsgnForm *g = doc->designer();
+                sumShown = g->tabShown(1);
+                paramShown = g->tabShown(2);
+                RecordingCanvas canvas(72);
+                TPageGeometry geo;
+                geo.Left = geo.Right = geo.Top = geo.Bottom = 20;
+                geo.PageWidth = 3000;
+                geo.PageHeight = 4000;
+                int page = 1;
+                doc->RenderRationDocument(canvas, geo, false, 100, page, 1, 1000);
+                texts = canvas.texts();
+                lines = doc->DocumentTextLines();
+                doc->NDesign->trigger();
+                savedAfterYes = QFile::exists(cmn);
+                doc->NDesign->trigger();
+                savedAfterOk = QFile::exists(cmn);
+                return int(QDialog::Rejected);
+            });
+            w->item(QStringLiteral("MDokum"))->trigger();
+        }
+        QVERIFY(!sumShown);
+        QVERIFY(!paramShown);
+        QVERIFY(texts.contains(DocSectionHeading(0)));
+        for (int s : {1, 2}) {
+            QVERIFY(!texts.contains(DocSectionHeading(s)));
+            QVERIFY(!lines.contains(DocSectionHeading(s, true)));
+        }
+        QVERIFY(!savedAfterYes);
+        QVERIFY(savedAfterOk);
+        QVERIFY(QFile::exists(SettingsFilePath(QStringLiteral("SrvnDoc.DDS"))));
+        QVERIFY(!QFile::exists(SettingsFilePath(QStringLiteral("SumDoc.DDS"))));
+    }
+
+    // An error in the walk over the ration ends the command with its
+    // message; the ingredient grid is enabled and on its row.
+    void errorInTheWalk()
+    {
+        DialogScript script;
+        openRationWithCorn();
+        db::Table &t = w->Session->RcSrvnTable;
+        QVERIFY(t.locate(QStringLiteral("RCSRVN_CODE"), 6));
+        db::Table &k = w->Session->ROsnKncTable;
+        if (!k.active())
+            k.open();
+        k.append();
+        k.field(QStringLiteral("ROSNKNC_SCODE")).setAsInteger(99);
+        k.field(QStringLiteral("ROSNKNC_KOMPCODE")).setAsInteger(5);
+        k.post();
+        k.onFilterRecord = [](db::Table &) -> bool { throw db::DbError("injected"); };
+        script.ok();
+        bool shown = false;
+        {
+            Modal::ScopedHandler handler([&](QDialog *) {
+                shown = true;
+                return int(QDialog::Rejected);
+            });
+            w->item(QStringLiteral("MDokum"))->trigger();
+        }
+        k.onFilterRecord = nullptr;
+        QVERIFY(!shown);
+        const QStringList shownTexts = script.texts();
+        QCOMPARE(shownTexts.size(), 1);
+        QVERIFY(shownTexts.first().contains(QStringLiteral("injected")));
+        QVERIFY(!t.controlsDisabled());
+        QVERIFY(w->RcSrvnDBGrid->isEnabled());
+        QCOMPARE(t.field(QStringLiteral("RCSRVN_CODE")).asInteger(), 6);
+    }
+};
+
+QTEST_MAIN(TestRationDocWindow)
+#include "test_rationdocwindow.moc"
