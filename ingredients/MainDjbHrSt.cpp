@@ -7,6 +7,7 @@
 #include "core/DMu.h"
 #include "ingredients/FullCeni.h"
 #include "ingredients/Hrstoin.h"
+#include "ingredients/SManyCn.h"
 #include "ingredients/SrvnCeni.h"
 #include "ingredients/SrvnProp.h"
 #include "platform/db/Table.h"
@@ -15,6 +16,7 @@
 using db::Field;
 using db::Table;
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Hourglass.h"
 #include "platform/ui/Modal.h"
 #include "platform/ui/TreeView.h"
 #include "ration/MainDjb.h"
@@ -71,15 +73,66 @@ void TDAJBIFORM::NPropertiesClick()
     }
 }
 
+namespace {
+
+// The ingredient nodes below a node, at any depth, in tree order.
+void ingredientsBelow(QTreeWidgetItem *node, QList<QTreeWidgetItem *> &out)
+{
+    for (int i = 0; i < node->childCount(); ++i) {
+        QTreeWidgetItem *child = node->child(i);
+        if (isIngredient(child))
+            out << child;
+        ingredientsBelow(child, out);
+    }
+}
+
+// Holds the controls of the ration's ingredient table still while a price
+// window is open.
+class HoldRationControls {
+public:
+    explicit HoldRationControls(db::Table *t) : m_t(t && t->active() ? t : nullptr)
+    {
+        if (m_t)
+            m_t->disableControls();
+    }
+    ~HoldRationControls()
+    {
+        if (m_t)
+            m_t->enableControls();
+    }
+    HoldRationControls(const HoldRationControls &) = delete;
+    HoldRationControls &operator=(const HoldRationControls &) = delete;
+
+private:
+    db::Table *m_t;
+};
+
+} // namespace
+
 void TDAJBIFORM::NPriceClick()
 {
     QTreeWidgetItem *node = SrvnTree->currentItem();
     if (!node || !hasSrvnRec(node))
         return;
-    TSrvnCeniForm form(this);
-    form.SrvnCode = srvnRec(node).Code;
-    form.IsGroup = !isIngredient(node);
-    Modal::run(&form);
+    if (isIngredient(node)) {
+        HoldRationControls hold(RcSrvnTable);
+        TSrvnCeniForm form(this);
+        form.SrvnCode = srvnRec(node).Code;
+        form.FillHistory();
+        Modal::run(&form);
+    } else {
+        HoldRationControls hold(RcSrvnTable);
+        QList<QTreeWidgetItem *> items;
+        ingredientsBelow(node, items);
+        if (items.isEmpty())
+            return;
+        TSManyCnForm form(this);
+        for (QTreeWidgetItem *item : items)
+            form.AddRow(srvnRec(item).Code, item->text(0));
+        form.FillPrices();
+        Modal::run(&form);
+    }
+    SrvnTree->setFocus();
 }
 
 void TDAJBIFORM::NFullCenoClick()
@@ -87,9 +140,26 @@ void TDAJBIFORM::NFullCenoClick()
     QTreeWidgetItem *node = SrvnTree->currentItem();
     if (!node || !hasSrvnRec(node) || isIngredient(node))
         return;
+    QList<QTreeWidgetItem *> items;
+    ingredientsBelow(node, items);
     TFullCeniForm form(this);
-    form.GroupCode = srvnRec(node).Code;
+    bool any = false;
+    {
+        Hourglass wait;
+        for (QTreeWidgetItem *item : items)
+            any = form.AddIngredient(srvnRec(item).Code, QString()) || any;
+        form.FillTable();
+        QStringList path;
+        for (QTreeWidgetItem *n = node; n && n->parent(); n = n->parent())
+            path.prepend(n->text(0));
+        form.setToolTip(path.join(QStringLiteral(" / ")));
+    }
+    if (!any || form.Model().Days.isEmpty()) {
+        Dialogs::information(QStringLiteral("Липсват цени или суровини"));
+        return;
+    }
     Modal::run(&form);
+    SrvnTree->setFocus();
 }
 
 void TDAJBIFORM::NCopyHrStClick()
