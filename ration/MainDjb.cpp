@@ -397,7 +397,8 @@ void TDAJBIFORM::buildRationMenu()
     addItem(s, QStringLiteral("NDjbHrSt"), QStringLiteral("Хранителна стойност"),
             QKeySequence(Qt::CTRL | Qt::Key_H));
     s->addSeparator();
-    addItem(s, QStringLiteral("NCeniData"), QStringLiteral("Цени от дата ..."));
+    onCommand(addItem(s, QStringLiteral("NCeniData"), QStringLiteral("Цени от дата ...")),
+              &QAction::triggered, &TDAJBIFORM::NCeniDataClick);
     addItem(s, QStringLiteral("NRestrDB"), QStringLiteral("Ограничения от БД"));
     addItem(s, QStringLiteral("NSOrderAsDB"), QStringLiteral("Подреждане като в БД"),
             QKeySequence(Qt::CTRL | Qt::Key_N));
@@ -906,8 +907,7 @@ void TDAJBIFORM::UpdateCommandStates()
     // The trees: the one whose command is pending stays usable. While the
     // ration editor waits for another category, the animal tree and the
     // panel with "Избор" and "Отказ" are all that acts.
-    const bool pickingCategory =
-        Session && Session->state() == RationSession::State::OtherCategory;
+    const bool pickingCategory = Session && Session->state() == RationSession::State::OtherCategory;
     const bool animalOn =
         idle || p == Pending::AnimalName || p == Pending::AnimalMark || pickingCategory;
     const bool srvnOn = idle || p == Pending::SrvnName || p == Pending::SrvnMark;

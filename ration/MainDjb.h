@@ -246,6 +246,9 @@ public:
     void NPropertiesClick();
     void NPriceClick();
     void NFullCenoClick();
+    // "Цени от дата ..." and "Цена от дата ..." (ingredients/MainDjbCeni.cpp).
+    void NCeniDataClick();
+    void CPMenuClick();
     void NCopyHrStClick();
     void NPasteHrStClick();
     void NNormClick();
