@@ -20,6 +20,8 @@ using db::Table;
 #include "platform/ui/Modal.h"
 #include "platform/ui/TreeView.h"
 #include "ration/MainDjb.h"
+#include "ration/RationCompose.h"
+#include "ration/RationSession.h"
 
 namespace {
 
@@ -54,23 +56,45 @@ void TDAJBIFORM::NHrStClick()
 void TDAJBIFORM::NPropertiesClick()
 {
     QTreeWidgetItem *node = SrvnTree->currentItem();
-    if (!node || !hasSrvnRec(node) || !node->parent())
+    if (!node || !hasSrvnRec(node) || !isIngredient(node)) {
+        SrvnTree->setFocus();
         return;
-    Table &t = DM->SrvnTable;
+    }
     const int code = srvnRec(node).Code;
     TSrvnPropForm form(this);
     form.SrvnCode = code;
-    t.setFiltered(false);
-    if (t.locate(QStringLiteral("SRVN_CODE"), code))
-        form.Each = t.field(QStringLiteral("SRVN_EACH")).asInteger();
-    Modal::run(&form);
-    // The dialog may have changed the standard-inclusion mark.
-    if (isIngredient(node) && t.locate(QStringLiteral("SRVN_CODE"), code)) {
-        const int image = imageOfEach(t.field(QStringLiteral("SRVN_EACH")).asInteger());
-        TreeView::setImageIndex(node, image);
-        TreeView::setSelectedIndex(node, SrvnSelectedImage(image));
-        SetSrvnPopupItems();
+    if (Modal::run(&form) == QDialog::Accepted) {
+        // The node follows the stored row: kind, premix flag and image.
+        SrvnPropModel stored;
+        if (stored.Load(code)) {
+            SrvnNodeRec rec = srvnRec(node);
+            rec.Vid = stored.Vid;
+            rec.IsMe = stored.Me;
+            TreeView::setNodeData(node, QVariant::fromValue(rec));
+            const int image = imageOfEach(stored.Each);
+            TreeView::setImageIndex(node, image);
+            TreeView::setSelectedIndex(node, SrvnSelectedImage(image));
+            SetSrvnPopupItems();
+        }
+        // An open ration's totals and indicators follow the new kind and
+        // premix flag.
+        if (Session && Session->RcSrvnTable.active()) {
+            RationCompose c(*Session, composeHost());
+            qint32 srvn = 0, pkzt = 0;
+            c.FreezeSrvn(srvn, RationSession::CalcCatalogue);
+            c.FreezePkzt(pkzt, RationSession::CalcCatalogue);
+            Session->RcSrvnTable.refresh();
+            if (Session->RcPkztTable.active())
+                Session->RcPkztTable.refresh();
+            db::Transaction transaction(Session->RcSrvnTable.session());
+            c.CalcDjbTotals();
+            c.CalcDjbPkzt();
+            transaction.commit();
+            c.ThawSrvn(srvn);
+            c.ThawPkzt(pkzt);
+        }
     }
+    SrvnTree->setFocus();
 }
 
 namespace {
