@@ -249,6 +249,8 @@ public:
     // "Цени от дата ..." and "Цена от дата ..." (ingredients/MainDjbCeni.cpp).
     void NCeniDataClick();
     void CPMenuClick();
+    // "Допълнителна информация" on the current ration ingredient.
+    void DopMenuClick();
     void NCopyHrStClick();
     void NPasteHrStClick();
     void NNormClick();
