@@ -8,6 +8,7 @@
 #include "ingredients/FullCeni.h"
 #include "ingredients/Hrstoin.h"
 #include "ingredients/SManyCn.h"
+#include "ingredients/SManyPrp.h"
 #include "ingredients/SrvnCeni.h"
 #include "ingredients/SrvnProp.h"
 #include "platform/db/Table.h"
@@ -53,50 +54,6 @@ void TDAJBIFORM::NHrStClick()
     SrvnTree->setFocus();
 }
 
-void TDAJBIFORM::NPropertiesClick()
-{
-    QTreeWidgetItem *node = SrvnTree->currentItem();
-    if (!node || !hasSrvnRec(node) || !isIngredient(node)) {
-        SrvnTree->setFocus();
-        return;
-    }
-    const int code = srvnRec(node).Code;
-    TSrvnPropForm form(this);
-    form.SrvnCode = code;
-    if (Modal::run(&form) == QDialog::Accepted) {
-        // The node follows the stored row: kind, premix flag and image.
-        SrvnPropModel stored;
-        if (stored.Load(code)) {
-            SrvnNodeRec rec = srvnRec(node);
-            rec.Vid = stored.Vid;
-            rec.IsMe = stored.Me;
-            TreeView::setNodeData(node, QVariant::fromValue(rec));
-            const int image = imageOfEach(stored.Each);
-            TreeView::setImageIndex(node, image);
-            TreeView::setSelectedIndex(node, SrvnSelectedImage(image));
-            SetSrvnPopupItems();
-        }
-        // An open ration's totals and indicators follow the new kind and
-        // premix flag.
-        if (Session && Session->RcSrvnTable.active()) {
-            RationCompose c(*Session, composeHost());
-            qint32 srvn = 0, pkzt = 0;
-            c.FreezeSrvn(srvn, RationSession::CalcCatalogue);
-            c.FreezePkzt(pkzt, RationSession::CalcCatalogue);
-            Session->RcSrvnTable.refresh();
-            if (Session->RcPkztTable.active())
-                Session->RcPkztTable.refresh();
-            db::Transaction transaction(Session->RcSrvnTable.session());
-            c.CalcDjbTotals();
-            c.CalcDjbPkzt();
-            transaction.commit();
-            c.ThawSrvn(srvn);
-            c.ThawPkzt(pkzt);
-        }
-    }
-    SrvnTree->setFocus();
-}
-
 namespace {
 
 // The ingredient nodes below a node, at any depth, in tree order.
@@ -132,6 +89,72 @@ private:
 };
 
 } // namespace
+
+void TDAJBIFORM::NPropertiesClick()
+{
+    QTreeWidgetItem *node = SrvnTree->currentItem();
+    if (!node || !hasSrvnRec(node)) {
+        SrvnTree->setFocus();
+        return;
+    }
+    // A node follows its stored row: kind, premix flag and image.
+    auto refresh = [this](QTreeWidgetItem *n) {
+        SrvnPropModel stored;
+        if (!stored.Load(srvnRec(n).Code))
+            return;
+        SrvnNodeRec rec = srvnRec(n);
+        rec.Vid = stored.Vid;
+        rec.IsMe = stored.Me;
+        TreeView::setNodeData(n, QVariant::fromValue(rec));
+        const int image = imageOfEach(stored.Each);
+        TreeView::setImageIndex(n, image);
+        TreeView::setSelectedIndex(n, SrvnSelectedImage(image));
+    };
+    bool saved = false;
+    if (isIngredient(node)) {
+        TSrvnPropForm form(this);
+        form.SrvnCode = srvnRec(node).Code;
+        if (Modal::run(&form) == QDialog::Accepted) {
+            refresh(node);
+            saved = true;
+        }
+    } else {
+        QList<QTreeWidgetItem *> items;
+        ingredientsBelow(node, items);
+        TSManyPrpForm form(this);
+        for (QTreeWidgetItem *item : items)
+            form.AddIngredient(srvnRec(item).Code);
+        if (form.RowsCount() > 0) {
+            form.setWindowTitle(QStringLiteral("Характеристики на ") + node->text(0));
+            form.FormShow();
+            Modal::run(&form);
+            for (QTreeWidgetItem *item : items)
+                refresh(item);
+            saved = true;
+        }
+    }
+    if (saved) {
+        SetSrvnPopupItems();
+        // An open ration's totals and indicators follow the new kinds and
+        // premix flags.
+        if (Session && Session->RcSrvnTable.active()) {
+            RationCompose c(*Session, composeHost());
+            qint32 srvn = 0, pkzt = 0;
+            c.FreezeSrvn(srvn, RationSession::CalcCatalogue);
+            c.FreezePkzt(pkzt, RationSession::CalcCatalogue);
+            Session->RcSrvnTable.refresh();
+            if (Session->RcPkztTable.active())
+                Session->RcPkztTable.refresh();
+            db::Transaction transaction(Session->RcSrvnTable.session());
+            c.CalcDjbTotals();
+            c.CalcDjbPkzt();
+            transaction.commit();
+            c.ThawSrvn(srvn);
+            c.ThawPkzt(pkzt);
+        }
+    }
+    SrvnTree->setFocus();
+}
 
 void TDAJBIFORM::NPriceClick()
 {

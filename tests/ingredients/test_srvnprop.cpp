@@ -3,6 +3,7 @@
 // precision keys, the inclusion boxes, the notes, composite ingredients, and
 // the tree node that follows the stored row.
 
+#include <QAction>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -21,6 +22,7 @@
 #include "core/DMu.h"
 #include "core/Measure.h"
 #include "core/RealUtil.h"
+#include "ingredients/SManyPrp.h"
 #include "ingredients/SrvnProp.h"
 #include "platform/db/Session.h"
 #include "platform/ui/Modal.h"
@@ -270,6 +272,54 @@ private slots:
         QCOMPARE(stored(2, "SRVN_KPREC").toInt(), 3);
         QCOMPARE(stored(2, "SRVN_PREC").toInt(), 5);
         QCOMPARE(TDAJBIFORM::srvnRec(node(r.w->SrvnTree, QStringLiteral("Сено"))).Vid, 1);
+    }
+
+    // "Характеристики" on a group: every ingredient below it, sub-groups
+    // included; "Обемисти фуражи" and "Запис" store kind 3 but keep a base
+    // ration ingredient's kind; the nodes follow; closing with changes asks.
+    void groupForm()
+    {
+        PropRun r;
+        r.f.addSrvn(3, 1, QStringLiteral("Подгрупа"), false, 2);
+        r.f.addSrvn(4, 3, QStringLiteral("Слама"), true, 1, 0, 4);
+        r.f.addSrvn(5, 1, QStringLiteral("Основна"), true, 3, 0, 1);
+        r.w.reset(r.f.openWindow());
+        DialogScript script;
+        QString caption;
+        int rows = 0;
+        bool keptOnCancel = false;
+        Modal::ScopedHandler handler([&](QDialog *d) {
+            auto *form = qobject_cast<TSManyPrpForm *>(d);
+            if (!form)
+                return int(QDialog::Rejected);
+            caption = form->windowTitle();
+            rows = form->RowsCount();
+            form->findChild<QAction *>(QStringLiteral("NObem"))->trigger();
+            form->findChild<QAction *>(QStringLiteral("NSave"))->trigger();
+            form->findChild<QAction *>(QStringLiteral("NNoAll"))->trigger();
+            script.cancel();
+            form->findChild<QAction *>(QStringLiteral("NExit"))->trigger();
+            keptOnCancel = !form->result() && form->Model().Modified;
+            script.no();
+            form->findChild<QAction *>(QStringLiteral("NExit"))->trigger();
+            return int(QDialog::Rejected);
+        });
+        r.f.exec(QStringLiteral("UPDATE DSrvn SET SRVN_EACH = 3 WHERE SRVN_CODE = 4"));
+        r.w->SrvnTree->setCurrentItem(node(r.w->SrvnTree, QStringLiteral("Фуражи")));
+        r.w->NPropertiesClick();
+        QCOMPARE(caption, QStringLiteral("Характеристики на Фуражи"));
+        QCOMPARE(rows, 3);
+        QVERIFY(keptOnCancel);
+        QCOMPARE(script.texts(), (QStringList{QStringLiteral("Запис на направените промени?"),
+                                              QStringLiteral("Запис на направените промени?")}));
+        QCOMPARE(stored(2, "SRVN_VID").toInt(), 3);
+        QCOMPARE(stored(4, "SRVN_VID").toInt(), 3);
+        QCOMPARE(stored(5, "SRVN_VID").toInt(), 1);
+        // No after "Не се включват автоматично": the inclusion stays.
+        QCOMPARE(stored(4, "SRVN_EACH").toInt(), 3);
+        QTreeWidgetItem *straw = node(r.w->SrvnTree, QStringLiteral("Слама"));
+        QCOMPARE(TDAJBIFORM::srvnRec(straw).Vid, 3);
+        QCOMPARE(TreeView::imageIndex(straw), 14);
     }
 };
 
