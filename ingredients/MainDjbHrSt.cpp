@@ -7,6 +7,8 @@
 #include "core/DMu.h"
 #include "ingredients/FullCeni.h"
 #include "ingredients/Hrstoin.h"
+#include "ingredients/SManyCn.h"
+#include "ingredients/SManyPrp.h"
 #include "ingredients/SrvnCeni.h"
 #include "ingredients/SrvnProp.h"
 #include "platform/db/Table.h"
@@ -15,9 +17,12 @@
 using db::Field;
 using db::Table;
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Hourglass.h"
 #include "platform/ui/Modal.h"
 #include "platform/ui/TreeView.h"
 #include "ration/MainDjb.h"
+#include "ration/RationCompose.h"
+#include "ration/RationSession.h"
 
 namespace {
 
@@ -49,26 +54,106 @@ void TDAJBIFORM::NHrStClick()
     SrvnTree->setFocus();
 }
 
+namespace {
+
+// The ingredient nodes below a node, at any depth, in tree order.
+void ingredientsBelow(QTreeWidgetItem *node, QList<QTreeWidgetItem *> &out)
+{
+    for (int i = 0; i < node->childCount(); ++i) {
+        QTreeWidgetItem *child = node->child(i);
+        if (isIngredient(child))
+            out << child;
+        ingredientsBelow(child, out);
+    }
+}
+
+// Holds the controls of the ration's ingredient table still while a price
+// window is open.
+class HoldRationControls {
+public:
+    explicit HoldRationControls(db::Table *t) : m_t(t && t->active() ? t : nullptr)
+    {
+        if (m_t)
+            m_t->disableControls();
+    }
+    ~HoldRationControls()
+    {
+        if (m_t)
+            m_t->enableControls();
+    }
+    HoldRationControls(const HoldRationControls &) = delete;
+    HoldRationControls &operator=(const HoldRationControls &) = delete;
+
+private:
+    db::Table *m_t;
+};
+
+} // namespace
+
 void TDAJBIFORM::NPropertiesClick()
 {
     QTreeWidgetItem *node = SrvnTree->currentItem();
-    if (!node || !hasSrvnRec(node) || !node->parent())
+    if (!node || !hasSrvnRec(node)) {
+        SrvnTree->setFocus();
         return;
-    Table &t = DM->SrvnTable;
-    const int code = srvnRec(node).Code;
-    TSrvnPropForm form(this);
-    form.SrvnCode = code;
-    t.setFiltered(false);
-    if (t.locate(QStringLiteral("SRVN_CODE"), code))
-        form.Each = t.field(QStringLiteral("SRVN_EACH")).asInteger();
-    Modal::run(&form);
-    // The dialog may have changed the standard-inclusion mark.
-    if (isIngredient(node) && t.locate(QStringLiteral("SRVN_CODE"), code)) {
-        const int image = imageOfEach(t.field(QStringLiteral("SRVN_EACH")).asInteger());
-        TreeView::setImageIndex(node, image);
-        TreeView::setSelectedIndex(node, SrvnSelectedImage(image));
-        SetSrvnPopupItems();
     }
+    // A node follows its stored row: kind, premix flag and image.
+    auto refresh = [this](QTreeWidgetItem *n) {
+        SrvnPropModel stored;
+        if (!stored.Load(srvnRec(n).Code))
+            return;
+        SrvnNodeRec rec = srvnRec(n);
+        rec.Vid = stored.Vid;
+        rec.IsMe = stored.Me;
+        TreeView::setNodeData(n, QVariant::fromValue(rec));
+        const int image = imageOfEach(stored.Each);
+        TreeView::setImageIndex(n, image);
+        TreeView::setSelectedIndex(n, SrvnSelectedImage(image));
+    };
+    bool saved = false;
+    if (isIngredient(node)) {
+        TSrvnPropForm form(this);
+        form.SrvnCode = srvnRec(node).Code;
+        if (Modal::run(&form) == QDialog::Accepted) {
+            refresh(node);
+            saved = true;
+        }
+    } else {
+        QList<QTreeWidgetItem *> items;
+        ingredientsBelow(node, items);
+        TSManyPrpForm form(this);
+        for (QTreeWidgetItem *item : items)
+            form.AddIngredient(srvnRec(item).Code);
+        if (form.RowsCount() > 0) {
+            form.setWindowTitle(QStringLiteral("Характеристики на ") + node->text(0));
+            form.FormShow();
+            Modal::run(&form);
+            for (QTreeWidgetItem *item : items)
+                refresh(item);
+            saved = true;
+        }
+    }
+    if (saved) {
+        SetSrvnPopupItems();
+        // An open ration's totals and indicators follow the new kinds and
+        // premix flags.
+        if (Session && Session->RcSrvnTable.active()) {
+            RationCompose c(*Session, composeHost());
+            qint32 srvn = 0, pkzt = 0;
+            c.FreezeSrvn(srvn, RationSession::CalcCatalogue);
+            c.FreezePkzt(pkzt, RationSession::CalcCatalogue);
+            Session->RcSrvnTable.refresh();
+            if (Session->RcPkztTable.active())
+                Session->RcPkztTable.refresh();
+            db::Transaction transaction(Session->RcSrvnTable.session());
+            c.CalcDjbTotals();
+            c.CalcDjbPkzt();
+            transaction.commit();
+            c.ThawSrvn(srvn);
+            c.ThawPkzt(pkzt);
+        }
+    }
+    SrvnTree->setFocus();
 }
 
 void TDAJBIFORM::NPriceClick()
@@ -76,10 +161,25 @@ void TDAJBIFORM::NPriceClick()
     QTreeWidgetItem *node = SrvnTree->currentItem();
     if (!node || !hasSrvnRec(node))
         return;
-    TSrvnCeniForm form(this);
-    form.SrvnCode = srvnRec(node).Code;
-    form.IsGroup = !isIngredient(node);
-    Modal::run(&form);
+    if (isIngredient(node)) {
+        HoldRationControls hold(RcSrvnTable);
+        TSrvnCeniForm form(this);
+        form.SrvnCode = srvnRec(node).Code;
+        form.FillHistory();
+        Modal::run(&form);
+    } else {
+        HoldRationControls hold(RcSrvnTable);
+        QList<QTreeWidgetItem *> items;
+        ingredientsBelow(node, items);
+        if (items.isEmpty())
+            return;
+        TSManyCnForm form(this);
+        for (QTreeWidgetItem *item : items)
+            form.AddRow(srvnRec(item).Code, item->text(0));
+        form.FillPrices();
+        Modal::run(&form);
+    }
+    SrvnTree->setFocus();
 }
 
 void TDAJBIFORM::NFullCenoClick()
@@ -87,9 +187,26 @@ void TDAJBIFORM::NFullCenoClick()
     QTreeWidgetItem *node = SrvnTree->currentItem();
     if (!node || !hasSrvnRec(node) || isIngredient(node))
         return;
+    QList<QTreeWidgetItem *> items;
+    ingredientsBelow(node, items);
     TFullCeniForm form(this);
-    form.GroupCode = srvnRec(node).Code;
+    bool any = false;
+    {
+        Hourglass wait;
+        for (QTreeWidgetItem *item : items)
+            any = form.AddIngredient(srvnRec(item).Code, QString()) || any;
+        form.FillTable();
+        QStringList path;
+        for (QTreeWidgetItem *n = node; n && n->parent(); n = n->parent())
+            path.prepend(n->text(0));
+        form.setToolTip(path.join(QStringLiteral(" / ")));
+    }
+    if (!any || form.Model().Days.isEmpty()) {
+        Dialogs::information(QStringLiteral("Липсват цени или суровини"));
+        return;
+    }
     Modal::run(&form);
+    SrvnTree->setFocus();
 }
 
 void TDAJBIFORM::NCopyHrStClick()

@@ -401,7 +401,8 @@ void TDAJBIFORM::buildRationMenu()
     addItem(s, QStringLiteral("NDjbHrSt"), QStringLiteral("Хранителна стойност"),
             QKeySequence(Qt::CTRL | Qt::Key_H));
     s->addSeparator();
-    addItem(s, QStringLiteral("NCeniData"), QStringLiteral("Цени от дата ..."));
+    onCommand(addItem(s, QStringLiteral("NCeniData"), QStringLiteral("Цени от дата ...")),
+              &QAction::triggered, &TDAJBIFORM::NCeniDataClick);
     addItem(s, QStringLiteral("NRestrDB"), QStringLiteral("Ограничения от БД"));
     addItem(s, QStringLiteral("NSOrderAsDB"), QStringLiteral("Подреждане като в БД"),
             QKeySequence(Qt::CTRL | Qt::Key_N));

@@ -368,6 +368,11 @@ public:
     void NPropertiesClick();
     void NPriceClick();
     void NFullCenoClick();
+    // "Цени от дата ..." and "Цена от дата ..." (ingredients/MainDjbCeni.cpp).
+    void NCeniDataClick();
+    void CPMenuClick();
+    // "Допълнителна информация" on the current ration ingredient.
+    void DopMenuClick();
     void NCopyHrStClick();
     void NPasteHrStClick();
     void NNormClick();

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QDialog>
+
+#include "ingredients/CeniModel.h"
+
+class QComboBox;
+class QMenuBar;
+class QPushButton;
+class StringGrid;
+
+// "Цени": the ingredients below a group with their latest prices; the typed
+// new prices are stored at the working date. Shown modally over SManyCnModel.
+class TSManyCnForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TSManyCnForm(QWidget *parent = nullptr);
+
+    // The caller adds the rows, then fills the prices.
+    void AddRow(qint32 code, const QString &name) { m_model.AddRow(code, name); }
+    int RowsCount() const { return int(m_model.Rows.size()); }
+    void FillPrices();
+
+    // True when the grid's edits were read and stored (or there was nothing
+    // to store); false when a bad price kept the cursor in its cell.
+    bool NSaveClick();
+    void NPrintClick();
+    void PrintPreview1Click();
+    void NExitClick();
+    void BOFindClick();
+
+    SManyCnModel &Model() { return m_model; }
+    bool Changed() const { return m_changed; }
+
+    QMenuBar *MainMenu;
+    QComboBox *COFind;
+    QPushButton *BOFind;
+    StringGrid *CeniGrid;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void reject() override;
+
+private:
+    int newPriceCol() const { return m_model.HasPriceColumns ? 3 : 1; }
+    void showRows();
+    // Copies the grid's new-price texts into the model; false (with the
+    // message of the bad cell and the cursor on it) when one does not read.
+    bool takeEdits();
+    void print(bool preview);
+    bool closeAsked();
+
+    SManyCnModel m_model;
+    bool m_changed = false;
+    bool m_filling = false;
+    bool m_closing = false;
+};

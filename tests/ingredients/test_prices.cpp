@@ -1,0 +1,495 @@
+// Dated prices of the ingredients: the price valid at a day, one
+// ingredient's history window, the many-prices window of a group and the
+// expanded price list, each on a fixture database through the main window's
+// "Редакция на цени" and "Разгънат ценоразпис". After every save SRVN_CENA is
+// the newest non-zero dated price and the history holds no repeat.
+
+#include <QAction>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QTableView>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <memory>
+
+#include "common/DialogScript.h"
+#include "common/MainWindowFixture.h"
+#include "core/DMu.h"
+#include "core/DclDjb.h"
+#include "core/RealUtil.h"
+#include "ingredients/CeniModel.h"
+#include "ingredients/FullCeni.h"
+#include "ingredients/SManyCn.h"
+#include "ingredients/SrvnCeni.h"
+#include "platform/db/Session.h"
+#include "platform/ui/Modal.h"
+#include "platform/ui/StringGrid.h"
+#include "platform/ui/TreeView.h"
+#include "ration/MainDjb.h"
+
+namespace {
+
+const QDate Today(2026, 5, 1);
+
+using Prices = QList<QPair<QDate, double>>;
+
+Prices history(int code)
+{
+    Prices r;
+    db::Statement q(DM->database().get(),
+                    QStringLiteral("SELECT CENI_DATE, CENI_CENA FROM DCENI WHERE CENI_SCODE = ? "
+                                   "ORDER BY CENI_DATE, CENI_KEY"));
+    q.bind(1, code);
+    while (q.step())
+        r.append({q.value(0).toDate(), q.value(1).toDouble()});
+    return r;
+}
+
+QVariant currentPrice(int code)
+{
+    db::Statement q(DM->database().get(),
+                    QStringLiteral("SELECT SRVN_CENA FROM DSrvn WHERE SRVN_CODE = ?"));
+    q.bind(1, code);
+    return q.step() && !q.isNull(0) ? q.value(0) : QVariant();
+}
+
+QTreeWidgetItem *node(QTreeWidget *tree, const QString &name)
+{
+    const auto found = tree->findItems(name, Qt::MatchExactly | Qt::MatchRecursive);
+    return found.isEmpty() ? nullptr : found.first();
+}
+
+// The invariant every writer keeps: SRVN_CENA is the newest non-zero price,
+// and no stored price repeats the one before it (the first is not 0).
+void checkInvariant(int code)
+{
+    const Prices h = history(code);
+    double before = 0.0;
+    double newest = 0.0;
+    for (const auto &p : h) {
+        QVERIFY2(!RealEqual(2, p.second, before),
+                 qPrintable(QStringLiteral("repeated price %1").arg(p.second)));
+        before = p.second;
+        if (!RealEqual(2, p.second, 0.0))
+            newest = p.second;
+    }
+    const QVariant cena = currentPrice(code);
+    if (RealEqual(2, newest, 0.0))
+        QVERIFY2(cena.isNull(), qPrintable(cena.toString()));
+    else
+        QCOMPARE(cena.toDouble(), newest);
+}
+
+// A catalogue of one group with three ingredients and an empty group.
+struct PriceCatalogue {
+    MainWindowFixture f;
+    std::unique_ptr<TDAJBIFORM> w;
+    PriceCatalogue()
+    {
+        TodayDate = Today;
+        f.addSrvn(1, 0, QStringLiteral("Фуражи"), false, 1);
+        f.addSrvn(2, 1, QStringLiteral("Царевица"), true, 1);
+        f.addSrvn(3, 1, QStringLiteral("Ечемик"), true, 2);
+        f.addSrvn(4, 1, QStringLiteral("Овес"), true, 3);
+        f.addSrvn(5, 0, QStringLiteral("Празна"), false, 2);
+    }
+    void price(int code, const QDate &day, const QVariant &cena)
+    {
+        f.exec(QStringLiteral("INSERT INTO DCENI (CENI_SCODE, CENI_DATE, CENI_CENA) VALUES "
+                              "(%1, '%2', %3)")
+                   .arg(code)
+                   .arg(day.toString(Qt::ISODate))
+                   .arg(cena.isNull() ? QStringLiteral("NULL") : cena.toString()));
+    }
+    TDAJBIFORM *window()
+    {
+        w.reset(f.openWindow());
+        DM->LoadLastPrice();
+        return w.get();
+    }
+    void select(const QString &name) { w->SrvnTree->setCurrentItem(node(w->SrvnTree, name)); }
+};
+
+} // namespace
+
+class TestPrices : public QObject {
+    Q_OBJECT
+
+private slots:
+    void priceAtDate_data()
+    {
+        QTest::addColumn<QDate>("day");
+        QTest::addColumn<double>("expected");
+        QTest::newRow("before the first") << QDate(2026, 2, 28) << 0.0;
+        QTest::newRow("on the first") << QDate(2026, 3, 1) << 120.0;
+        QTest::newRow("the day before the second") << QDate(2026, 4, 30) << 120.0;
+        QTest::newRow("on the second") << QDate(2026, 5, 1) << 135.5;
+        QTest::newRow("a zero row clears") << QDate(2026, 6, 1) << 0.0;
+        QTest::newRow("after the zero row") << QDate(2026, 6, 20) << 0.0;
+        QTest::newRow("rounded to 2 decimals") << QDate(2026, 7, 1) << 100.0;
+    }
+    void priceAtDate()
+    {
+        QFETCH(QDate, day);
+        QFETCH(double, expected);
+        PriceCatalogue c;
+        c.price(2, QDate(2026, 3, 1), 120);
+        c.price(2, QDate(2026, 5, 1), 135.5);
+        c.price(2, QDate(2026, 6, 1), 0);
+        c.price(2, QDate(2026, 7, 1), 99.999);
+        c.window();
+        QCOMPARE(Ceni::PriceAtDate(2, day), expected);
+    }
+
+    // Opening one ingredient's window: no rows shows "ЛИПСВАТ ПРЕДИШНИ ЦЕНИ"
+    // and an empty edit; zero and empty rows are deleted and not listed.
+    void historyOpens()
+    {
+        PriceCatalogue c;
+        c.price(3, QDate(2026, 1, 1), 0);
+        c.price(3, QDate(2026, 2, 1), 80);
+        c.price(3, QDate(2026, 3, 1), QVariant());
+        TDAJBIFORM *w = c.window();
+        QStringList shown;
+        bool lipsa = false, gridShown = false;
+        QString edit;
+        Modal::ScopedHandler handler([&](QDialog *d) {
+            auto *form = qobject_cast<TSrvnCeniForm *>(d);
+            if (!form)
+                return int(QDialog::Rejected);
+            form->show();
+            lipsa = form->findChild<QLabel *>(QStringLiteral("LipsaPanel"))->isVisible();
+            auto *grid = form->findChild<StringGrid *>(QStringLiteral("CeniGrid"));
+            gridShown = grid->isVisible();
+            shown.clear();
+            for (int r = 1; r < grid->rowCount(); ++r)
+                if (!grid->cell(0, r).isEmpty())
+                    shown << grid->cell(0, r) + QStringLiteral(" ") + grid->cell(1, r);
+            edit = form->findChild<QLineEdit *>(QStringLiteral("ECena"))->text();
+            form->reject();
+            return int(QDialog::Rejected);
+        });
+        c.select(QStringLiteral("Царевица"));
+        w->NPriceClick();
+        QVERIFY(lipsa);
+        QVERIFY(!gridShown);
+        QCOMPARE(edit, QString());
+
+        c.select(QStringLiteral("Ечемик"));
+        w->NPriceClick();
+        QVERIFY(!lipsa);
+        QVERIFY(gridShown);
+        QCOMPARE(shown, QStringList{QStringLiteral("01 февруари 2026 80.00")});
+        QCOMPARE(edit, QStringLiteral("80.00"));
+        QCOMPARE(history(3), (Prices{{QDate(2026, 2, 1), 80.0}}));
+        checkInvariant(3);
+    }
+
+    // Saving in one ingredient's window, typed price and day, with the
+    // question answered as scripted.
+    void historySave_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QDate>("day");
+        QTest::addColumn<QString>("answer"); // "" no question, "yes", "no"
+        QTest::addColumn<Prices>("expected");
+        const QDate mar(2026, 3, 1), apr(2026, 4, 1);
+        const Prices start{{mar, 120.0}, {apr, 130.0}};
+        QTest::newRow("unchanged at the working date")
+            << QStringLiteral("130.00") << Today << QString() << start;
+        QTest::newRow("the same price on its day asks nothing")
+            << QStringLiteral("130") << apr << QString() << start;
+        QTest::newRow("another price that day, Yes overwrites")
+            << QStringLiteral("140") << apr << QStringLiteral("yes")
+            << Prices{{mar, 120.0}, {apr, 140.0}};
+        QTest::newRow("another price that day, No writes nothing")
+            << QStringLiteral("140") << apr << QStringLiteral("no") << start;
+        QTest::newRow("0 stores no row") << QStringLiteral("0") << Today << QString() << start;
+        QTest::newRow("empty changes nothing") << QString() << Today << QString() << start;
+        QTest::newRow("a new day") << QStringLiteral("150.5") << Today << QString()
+                                   << Prices{{mar, 120.0}, {apr, 130.0}, {Today, 150.5}};
+        QTest::newRow("a past day's repeat is dropped")
+            << QStringLiteral("120") << QDate(2026, 3, 15) << QString() << start;
+        QTest::newRow("a past day before the newest")
+            << QStringLiteral("125") << QDate(2026, 3, 15) << QString()
+            << Prices{{mar, 120.0}, {QDate(2026, 3, 15), 125.0}, {apr, 130.0}};
+    }
+    void historySave()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QDate, day);
+        QFETCH(QString, answer);
+        QFETCH(Prices, expected);
+        PriceCatalogue c;
+        c.price(2, QDate(2026, 3, 1), 120);
+        c.price(2, QDate(2026, 4, 1), 130);
+        TDAJBIFORM *w = c.window();
+        DialogScript script;
+        if (answer == QLatin1String("yes"))
+            script.yes();
+        else if (answer == QLatin1String("no"))
+            script.no();
+        int result = -1;
+        Modal::ScopedHandler handler([&](QDialog *d) {
+            auto *form = qobject_cast<TSrvnCeniForm *>(d);
+            if (!form)
+                return int(QDialog::Rejected);
+            form->show();
+            form->findChild<QLineEdit *>(QStringLiteral("ECena"))->setText(typed);
+            form->findChild<QDateEdit *>(QStringLiteral("DToday"))->setDate(day);
+            form->findChild<QPushButton *>(QStringLiteral("BSave"))->click();
+            result = form->result();
+            return result;
+        });
+        c.select(QStringLiteral("Царевица"));
+        w->NPriceClick();
+        QCOMPARE(result, int(QDialog::Accepted));
+        const QStringList asked = script.texts();
+        QCOMPARE(asked,
+                 answer.isEmpty()
+                     ? QStringList()
+                     : QStringList{QStringLiteral("За тази дата има цена. Ще коригирате ли?")});
+        QCOMPARE(history(2), expected);
+        checkInvariant(2);
+    }
+
+    // A bad or negative price keeps the window open and writes nothing.
+    void historyRefusesABadPrice_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("negative") << QStringLiteral("-5");
+        QTest::newRow("not a number") << QStringLiteral("12x");
+    }
+    void historyRefusesABadPrice()
+    {
+        QFETCH(QString, typed);
+        PriceCatalogue c;
+        c.price(2, QDate(2026, 3, 1), 120);
+        TDAJBIFORM *w = c.window();
+        DialogScript script;
+        script.ok();
+        bool visible = false;
+        Modal::ScopedHandler handler([&](QDialog *d) {
+            auto *form = qobject_cast<TSrvnCeniForm *>(d);
+            if (!form)
+                return int(QDialog::Rejected);
+            form->show();
+            form->findChild<QLineEdit *>(QStringLiteral("ECena"))->setText(typed);
+            form->findChild<QPushButton *>(QStringLiteral("BSave"))->click();
+            visible = form->isVisible();
+            form->reject();
+            return form->result();
+        });
+        c.select(QStringLiteral("Царевица"));
+        w->NPriceClick();
+        QVERIFY(visible);
+        QCOMPARE(script.texts().size(), 1);
+        QCOMPARE(history(2), (Prices{{QDate(2026, 3, 1), 120.0}}));
+        checkInvariant(2);
+    }
+
+    // The group's window: latest prices listed, a price of the working day
+    // put into the new-price column, saving twice in a day overwrites, an
+    // equal price is not stored, a bad cell writes nothing.
+    void manyPrices()
+    {
+        PriceCatalogue c;
+        c.price(2, QDate(2026, 3, 1), 120);
+        c.price(3, Today, 80);
+        c.price(4, QDate(2026, 2, 1), 0);
+        TDAJBIFORM *w = c.window();
+        DialogScript script;
+        QStringList titles, newTexts;
+        bool keptOnBad = false, keptOnCancel = false;
+        Modal::ScopedHandler handler([&](QDialog *d) {
+            auto *form = qobject_cast<TSManyCnForm *>(d);
+            if (!form)
+                return int(QDialog::Rejected);
+            form->show();
+            auto *grid = form->findChild<StringGrid *>(QStringLiteral("CeniGrid"));
+            titles.clear();
+            for (int col = 0; col < grid->colCount(); ++col)
+                titles << grid->cell(col, 0);
+            newTexts.clear();
+            for (int r = 1; r < grid->rowCount(); ++r)
+                newTexts << grid->cell(3, r);
+            auto save = form->findChild<QAction *>(QStringLiteral("NSave"));
+            grid->setCell(3, 1, QStringLiteral("125"));
+            grid->setCell(3, 2, QStringLiteral("80")); // equal to the latest: not stored
+            save->trigger();
+            grid->setCell(3, 1, QStringLiteral("126"));
+            save->trigger();
+            // A bad cell: its message, nothing written.
+            grid->setCell(3, 3, QStringLiteral("-1"));
+            grid->setCell(3, 1, QStringLiteral("127"));
+            script.ok();
+            save->trigger();
+            keptOnBad = form->isVisible();
+            // Closing with the edits pending: Cancel stays, No closes.
+            grid->setCell(3, 3, QString());
+            script.cancel();
+            form->findChild<QAction *>(QStringLiteral("NExit"))->trigger();
+            keptOnCancel = form->isVisible();
+            script.no();
+            form->findChild<QAction *>(QStringLiteral("NExit"))->trigger();
+            return form->result();
+        });
+        c.select(QStringLiteral("Фуражи"));
+        w->NPriceClick();
+        QCOMPARE(titles, (QStringList{QStringLiteral("Суровинa"), QStringLiteral("Дата"),
+                                      QStringLiteral("Цена (лв/т)"),
+                                      QStringLiteral("Цена на 01 май 2026")}));
+        QCOMPARE(newTexts, (QStringList{QString(), QStringLiteral("80.00"), QString()}));
+        QVERIFY(keptOnBad);
+        QVERIFY(keptOnCancel);
+        const QStringList texts = script.texts();
+        QCOMPARE(texts.size(), 3);
+        QCOMPARE(texts.at(1), QStringLiteral("Запис на направените промени?"));
+        QCOMPARE(history(2), (Prices{{QDate(2026, 3, 1), 120.0}, {Today, 126.0}}));
+        QCOMPARE(history(3), (Prices{{Today, 80.0}}));
+        QCOMPARE(history(4), (Prices{{QDate(2026, 2, 1), 0.0}}));
+        for (int code : {2, 3})
+            checkInvariant(code);
+        QVERIFY(currentPrice(4).isNull());
+    }
+
+    // A group with no priced ingredient drops the two price columns; a
+    // group without ingredients opens no window.
+    void manyPricesWithoutPrices()
+    {
+        PriceCatalogue c;
+        TDAJBIFORM *w = c.window();
+        int shown = 0;
+        int cols = 0;
+        Modal::ScopedHandler handler([&](QDialog *d) {
+            ++shown;
+            if (auto *form = qobject_cast<TSManyCnForm *>(d))
+                cols = form->findChild<StringGrid *>(QStringLiteral("CeniGrid"))->colCount();
+            return int(QDialog::Rejected);
+        });
+        c.select(QStringLiteral("Празна"));
+        w->NPriceClick();
+        QCOMPARE(shown, 0);
+        c.select(QStringLiteral("Фуражи"));
+        w->NPriceClick();
+        QCOMPARE(shown, 1);
+        QCOMPARE(cols, 2);
+    }
+
+    // The expanded list: three days, the valid price on each, the change
+    // drawn in red, a zero row adds its day and shows the price before it.
+    void expandedList()
+    {
+        PriceCatalogue c;
+        c.price(2, QDate(2026, 3, 1), 120);
+        c.price(2, QDate(2026, 5, 1), 135.5);
+        c.price(3, QDate(2026, 4, 1), 80);
+        c.price(3, QDate(2026, 6, 1), 0);
+        TDAJBIFORM *w = c.window();
+        QList<QStringList> cells;
+        QList<QStringList> printed;
+        QStringList sorted, resorted;
+        QVariant red, repeated;
+        Modal::ScopedHandler handler([&](QDialog *d) {
+            auto *form = qobject_cast<TFullCeniForm *>(d);
+            if (!form)
+                return int(QDialog::Rejected);
+            auto *grid = form->findChild<QTableView *>(QStringLiteral("SrPkGrid"));
+            auto *m = grid->model();
+            for (int r = 0; r < m->rowCount(); ++r) {
+                QStringList line;
+                for (int col = 0; col < m->columnCount(); ++col)
+                    line << m->index(r, col).data().toString();
+                cells << line;
+            }
+            red = m->index(0, 3).data(Qt::ForegroundRole);
+            repeated = m->index(0, 2).data(Qt::ForegroundRole);
+            // Two ingredients marked and no day: every day, those two.
+            form->findChild<QAction *>(QStringLiteral("NAllSrvn"))->trigger();
+            form->Model().Rows[1].Mark = false;
+            printed = form->Model().PrintRows();
+            form->findChild<QAction *>(QStringLiteral("NSRcpSort"))->trigger();
+            for (int r = 0; r < m->rowCount(); ++r)
+                sorted << m->index(r, 0).data().toString();
+            form->findChild<QAction *>(QStringLiteral("NSDBSort"))->trigger();
+            for (int r = 0; r < m->rowCount(); ++r)
+                resorted << m->index(r, 0).data().toString();
+            return int(QDialog::Rejected);
+        });
+        c.select(QStringLiteral("Фуражи"));
+        w->NFullCenoClick();
+        QCOMPARE(cells, (QList<QStringList>{{"Царевица", "120.00", "120.00", "135.50", "135.50"},
+                                            {"Ечемик", "", "80.00", "80.00", "80.00"},
+                                            {"Овес", "", "", "", ""}}));
+        QCOMPARE(red.value<QColor>(), QColor(Qt::red));
+        QVERIFY(!repeated.isValid());
+        QCOMPARE(printed.size(), 3);
+        QCOMPARE(printed.at(0).size(), 5);
+        QCOMPARE(printed.at(2).first(), QStringLiteral("Овес"));
+        QCOMPARE(sorted, (QStringList{"Ечемик", "Овес", "Царевица"}));
+        QCOMPARE(resorted, (QStringList{"Царевица", "Ечемик", "Овес"}));
+    }
+
+    void expandedListWithoutPrices()
+    {
+        PriceCatalogue c;
+        TDAJBIFORM *w = c.window();
+        DialogScript script;
+        script.ok();
+        int shown = 0;
+        Modal::ScopedHandler handler([&](QDialog *) {
+            ++shown;
+            return int(QDialog::Rejected);
+        });
+        c.select(QStringLiteral("Фуражи"));
+        w->NFullCenoClick();
+        QCOMPARE(shown, 0);
+        QCOMPARE(script.texts(), QStringList{QStringLiteral("Липсват цени или суровини")});
+    }
+
+    // Random saves at random days through the single and many-prices
+    // windows' rules: after each the invariant holds.
+    void invariantOverRandomSaves()
+    {
+        PriceCatalogue c;
+        c.window();
+        QRandomGenerator rnd(2026);
+        DialogScript script;
+        for (int step = 0; step < 120; ++step) {
+            const int code = 2 + int(rnd.bounded(3));
+            const QDate day = QDate(2026, 1, 1).addDays(int(rnd.bounded(40)));
+            const double price = double(rnd.bounded(4)) * 10.0; // repeats and zeros
+            if (rnd.bounded(2) == 0) {
+                SrvnCeniModel m;
+                m.Load(code);
+                bool asks = false;
+                for (const auto &p : history(code))
+                    asks = asks || (p.first == day && !RealEqual(2, p.second, price) &&
+                                    !RealEqual(2, price, 0.0));
+                if (asks)
+                    script.answer(rnd.bounded(2) ? Dialogs::Answer::Yes : Dialogs::Answer::No);
+                m.Save(true, price, day);
+            } else {
+                SManyCnModel m;
+                m.AddRow(code, QString());
+                m.FillPrices(day);
+                m.Rows[0].NewText = QString::number(price);
+                int stored = 0;
+                QCOMPARE(m.Save(day, stored), -1);
+            }
+            script.texts();
+            checkInvariant(code);
+            if (QTest::currentTestFailed())
+                QFAIL(qPrintable(QStringLiteral("step %1").arg(step)));
+        }
+        for (const int code : {2, 3, 4})
+            checkInvariant(code);
+    }
+};
+
+QTEST_MAIN(TestPrices)
+#include "test_prices.moc"
