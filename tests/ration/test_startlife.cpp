@@ -21,12 +21,9 @@
 #include <QTest>
 #include <QTimer>
 
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 #include "common/DialogScript.h"
+#include "common/GroupRightsProbe.h"
 #include "core/DMu.h"
 #include "core/DclDjb.h"
 #include "core/PasW.h"
@@ -40,24 +37,6 @@
 #include "ration/MainDjb.h"
 
 namespace {
-
-// Sets or clears the immutable attribute of a file: even root cannot write
-// it then, as on a read-only disk. False where the file system or the user
-// cannot.
-bool setImmutable(const QString &path, bool on)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
-    if (fd < 0)
-        return false;
-    int flags = 0;
-    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    if (ok) {
-        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-        ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    ::close(fd);
-    return ok;
-}
 
 bool isBackupQuestion(const Dialogs::Shown &m, const QString &suffix)
 {
@@ -286,9 +265,9 @@ private Q_SLOTS:
     {
         makeDatabase();
         const QString file = dbFolder() + QStringLiteral("/deved.sqlite");
-        if (!setImmutable(file, true))
+        if (!probe::setImmutable(file, true))
             QSKIP("the file system or the user cannot make a file read-only for everyone");
-        const auto writable = qScopeGuard([&] { setImmutable(file, false); });
+        const auto writable = qScopeGuard([&] { probe::setImmutable(file, false); });
         DialogScript script;
         script.ok();
         script.no();
