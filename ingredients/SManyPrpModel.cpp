@@ -108,34 +108,29 @@ void SManyPrpModel::ToggleDefault(int row)
     Modified = true;
 }
 
-void SManyPrpModel::ToggleOsnDefault(int row)
+void SManyPrpModel::ToggleOneDefault(int row, int own, int other)
 {
     if (row < 0 || row >= Rows.size())
         return;
     auto &e = Rows[row].Each;
     const int v = e.value_or(0);
     if (v == 0)
-        e = 1;
-    else if (v == 2)
+        e = own;
+    else if (v == other)
         e = 3;
     else
         e.reset();
     Modified = true;
 }
 
+void SManyPrpModel::ToggleOsnDefault(int row)
+{
+    ToggleOneDefault(row, 1, 2);
+}
+
 void SManyPrpModel::ToggleKncDefault(int row)
 {
-    if (row < 0 || row >= Rows.size())
-        return;
-    auto &e = Rows[row].Each;
-    const int v = e.value_or(0);
-    if (v == 0)
-        e = 2;
-    else if (v == 1)
-        e = 3;
-    else
-        e.reset();
-    Modified = true;
+    ToggleOneDefault(row, 2, 1);
 }
 
 void SManyPrpModel::NoDefault(int row)
