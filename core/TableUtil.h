@@ -26,3 +26,8 @@ void GoFreeBook(db::Table &table, db::Bookmark &bookmark);
 // that row survived.
 void FilteredDelete(db::Table &table, const QString &keyField, const QString &field,
                     const QString &value);
+
+// Renumbers the table's rows 1, 2, 3, ... in OrderField, walking them in the
+// order of that field: the table's index is left on OrderField. Runs inside
+// the caller's transaction.
+void RenumberInOrder(db::Table &table, const QString &orderField);
