@@ -485,18 +485,7 @@ void RationNorms::restorePkzt(bool concentrate, bool all)
     Table &terms = s.RADpndTable;
     Hourglass hourglass;
     Table &catalogue = DM->PokazTable;
-    const bool catOpen = catalogue.active();
-    if (!catOpen)
-        catalogue.open();
-    struct CloseCatalogue {
-        Table &t;
-        bool close;
-        ~CloseCatalogue()
-        {
-            if (close)
-                t.close();
-        }
-    } closeCatalogue{catalogue, !catOpen};
+    const OpenForUse openCatalogue(catalogue);
     inTransaction({&pk, &terms, &s.DParamTable}, [&] {
         qint32 srvn = 0, pkzt = 0;
         c.FreezeSrvn(srvn, RationSession::CalcNone);
