@@ -101,3 +101,18 @@ void FilteredDelete(db::Table &table, const QString &keyField, const QString &fi
     }
     restore();
 }
+
+void RenumberInOrder(db::Table &table, const QString &orderField)
+{
+    table.setIndexFieldNames(orderField);
+    QList<db::Bookmark> rows;
+    for (table.first(); !table.eof(); table.next())
+        rows << table.bookmark();
+    int n = 0;
+    for (const db::Bookmark &b : rows) {
+        table.gotoBookmark(b);
+        table.edit();
+        table.field(orderField).setAsInteger(++n);
+        table.post();
+    }
+}

@@ -26,3 +26,30 @@ void GoFreeBook(db::Table &table, db::Bookmark &bookmark);
 // that row survived.
 void FilteredDelete(db::Table &table, const QString &keyField, const QString &field,
                     const QString &value);
+
+// Renumbers the table's rows 1, 2, 3, ... in OrderField, walking them in the
+// order of that field: the table's index is left on OrderField. Runs inside
+// the caller's transaction.
+void RenumberInOrder(db::Table &table, const QString &orderField);
+
+// Opens a closed table for the span of a routine and closes it again at the
+// end (also when the routine throws); a table found open stays open.
+class OpenForUse {
+public:
+    explicit OpenForUse(db::Table &table) : m_table(table), m_close(!table.active())
+    {
+        if (m_close)
+            m_table.open();
+    }
+    ~OpenForUse()
+    {
+        if (m_close)
+            m_table.close();
+    }
+    OpenForUse(const OpenForUse &) = delete;
+    OpenForUse &operator=(const OpenForUse &) = delete;
+
+private:
+    db::Table &m_table;
+    bool m_close;
+};

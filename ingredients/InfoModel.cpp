@@ -8,24 +8,10 @@
 #include "core/ReadEdit.h"
 #include "core/RealUtil.h"
 #include "core/StrUtil.h"
+#include "ingredients/NoteField.h"
 #include "platform/db/Table.h"
 #include "ration/RationCompose.h"
 #include "ration/RationSession.h"
-
-namespace {
-
-QStringList noteLines(const db::Field &f)
-{
-    QStringList lines;
-    if (!f.isNull() && !f.asString().isEmpty())
-        lines = QString(f.asString())
-                    .replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
-                    .split(u'\n');
-    TrimBlankLines(&lines);
-    return lines;
-}
-
-} // namespace
 
 bool FillInfo(RationCompose &compose, TInfoData &info)
 {
@@ -58,8 +44,8 @@ bool FillInfo(RationCompose &compose, TInfoData &info)
     keep.holdControls();
     keep.openAllRows();
     if (srvn.locate(QStringLiteral("SRVN_CODE"), info.Code)) {
-        info.EditNote = noteLines(srvn.field(QStringLiteral("SRVN_EDIT")));
-        info.ReadNote = noteLines(srvn.field(QStringLiteral("SRVN_READ")));
+        info.EditNote = NoteLines(srvn.field(QStringLiteral("SRVN_EDIT")));
+        info.ReadNote = NoteLines(srvn.field(QStringLiteral("SRVN_READ")));
     }
     if (!info.Composite)
         return true;

@@ -6,21 +6,11 @@
 #include "core/DMuTableState.h"
 #include "core/DclDjb.h"
 #include "core/StrUtil.h"
+#include "ingredients/NoteField.h"
 #include "platform/db/Table.h"
 #include "platform/db/Transaction.h"
 
 namespace {
-
-QStringList noteLines(const db::Field &f)
-{
-    QStringList lines;
-    if (!f.isNull() && !f.asString().isEmpty())
-        lines = QString(f.asString())
-                    .replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
-                    .split(u'\n');
-    TrimBlankLines(&lines);
-    return lines;
-}
 
 std::optional<int> optInt(const db::Field &f)
 {
@@ -33,15 +23,6 @@ void setOpt(db::Field &f, const std::optional<int> &v)
         f.setValue(*v);
     else
         f.clear();
-}
-
-void setNote(db::Field &f, QStringList lines)
-{
-    TrimBlankLines(&lines);
-    if (lines.isEmpty())
-        f.clear();
-    else
-        f.setValue(lines.join(u'\n'));
 }
 
 } // namespace
@@ -63,8 +44,8 @@ bool SManyPrpModel::AddIngredient(int code)
     r.Me = t.field(QStringLiteral("SRVN_ME")).asBoolean();
     r.Prec = optInt(t.field(QStringLiteral("SRVN_PREC"))).value_or(CalcPrecision);
     r.KPrec = optInt(t.field(QStringLiteral("SRVN_KPREC"))).value_or(CalcPrecision);
-    r.ReadNote = noteLines(t.field(QStringLiteral("SRVN_READ")));
-    r.EditNote = noteLines(t.field(QStringLiteral("SRVN_EDIT")));
+    r.ReadNote = NoteLines(t.field(QStringLiteral("SRVN_READ")));
+    r.EditNote = NoteLines(t.field(QStringLiteral("SRVN_EDIT")));
     r.OkCode = optInt(t.field(QStringLiteral("SRVN_OKCODE"))).value_or(0);
     Rows.append(r);
     return true;
@@ -108,34 +89,29 @@ void SManyPrpModel::ToggleDefault(int row)
     Modified = true;
 }
 
-void SManyPrpModel::ToggleOsnDefault(int row)
+void SManyPrpModel::ToggleOneDefault(int row, int own, int other)
 {
     if (row < 0 || row >= Rows.size())
         return;
     auto &e = Rows[row].Each;
     const int v = e.value_or(0);
     if (v == 0)
-        e = 1;
-    else if (v == 2)
+        e = own;
+    else if (v == other)
         e = 3;
     else
         e.reset();
     Modified = true;
 }
 
+void SManyPrpModel::ToggleOsnDefault(int row)
+{
+    ToggleOneDefault(row, 1, 2);
+}
+
 void SManyPrpModel::ToggleKncDefault(int row)
 {
-    if (row < 0 || row >= Rows.size())
-        return;
-    auto &e = Rows[row].Each;
-    const int v = e.value_or(0);
-    if (v == 0)
-        e = 2;
-    else if (v == 1)
-        e = 3;
-    else
-        e.reset();
-    Modified = true;
+    ToggleOneDefault(row, 2, 1);
 }
 
 void SManyPrpModel::NoDefault(int row)
@@ -264,8 +240,8 @@ void SManyPrpModel::Save()
         setOpt(t.field(QStringLiteral("SRVN_EACH")), r.Each);
         setOpt(t.field(QStringLiteral("SRVN_PREC")), r.Prec);
         setOpt(t.field(QStringLiteral("SRVN_KPREC")), r.KPrec);
-        setNote(t.field(QStringLiteral("SRVN_READ")), r.ReadNote);
-        setNote(t.field(QStringLiteral("SRVN_EDIT")), r.EditNote);
+        SetNoteLines(t.field(QStringLiteral("SRVN_READ")), r.ReadNote);
+        SetNoteLines(t.field(QStringLiteral("SRVN_EDIT")), r.EditNote);
         t.post();
     }
     transaction.commit();

@@ -57,4 +57,9 @@ public:
     // Writes every row back into DSrvn in one transaction; rows whose
     // ingredient was deleted meanwhile are skipped.
     void Save();
+
+private:
+    // Sets one of the two inclusion bits (1 "основна", 2 "концентрат") on an
+    // empty row, makes it 3 when the other bit alone is set, else clears it.
+    void ToggleOneDefault(int row, int own, int other);
 };

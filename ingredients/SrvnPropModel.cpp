@@ -3,6 +3,7 @@
 #include "core/DMu.h"
 #include "core/DMuTableState.h"
 #include "core/StrUtil.h"
+#include "ingredients/NoteField.h"
 #include "platform/db/Table.h"
 
 namespace {
@@ -14,15 +15,6 @@ QStringList linesOf(const db::Field &f)
     QString text = f.asString();
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     return text.split(u'\n');
-}
-
-void setLines(db::Field &f, QStringList lines)
-{
-    TrimBlankLines(&lines);
-    if (lines.isEmpty())
-        f.clear();
-    else
-        f.setValue(lines.join(u'\n'));
 }
 
 QString linkedText(int vid, int code)
@@ -106,7 +98,7 @@ void SrvnPropModel::Save()
         t.field(QStringLiteral("SRVN_KPREC")).setValue(KPrec);
     }
     t.field(QStringLiteral("SRVN_PREC")).setValue(Prec);
-    setLines(t.field(QStringLiteral("SRVN_EDIT")), EditNote);
-    setLines(t.field(QStringLiteral("SRVN_READ")), ReadNote);
+    SetNoteLines(t.field(QStringLiteral("SRVN_EDIT")), EditNote);
+    SetNoteLines(t.field(QStringLiteral("SRVN_READ")), ReadNote);
     t.post();
 }

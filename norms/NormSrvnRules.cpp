@@ -7,6 +7,7 @@
 #include "core/IZP.h"
 #include "core/RealUtil.h"
 #include "core/StrUtil.h"
+#include "core/TableUtil.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Transaction.h"
 #include "platform/ui/Dialogs.h"
@@ -366,17 +367,7 @@ void NormEditor::NAsDBClick()
             t.field(S("NRPKZT_ORDER")).setAsInteger(i->order);
             t.post();
         }
-        t.setIndexFieldNames(S("NRPKZT_ORDER"));
-        QList<db::Bookmark> rows;
-        for (t.first(); !t.eof(); t.next())
-            rows << t.bookmark();
-        int n = 0;
-        for (const db::Bookmark &b : rows) {
-            t.gotoBookmark(b);
-            t.edit();
-            t.field(S("NRPKZT_ORDER")).setAsInteger(++n);
-            t.post();
-        }
+        RenumberInOrder(t, S("NRPKZT_ORDER"));
         tx.commit();
     }
     NrPkztCalcOn = calcOn;

@@ -8,6 +8,7 @@
 #include "core/IZP.h"
 #include "core/Measure.h"
 #include "core/StrUtil.h"
+#include "core/TableUtil.h"
 #include "platform/db/Table.h"
 #include "platform/db/Transaction.h"
 #include "platform/ui/Dialogs.h"
@@ -322,17 +323,7 @@ void RationNorms::OrderPkztAsCatalogue()
             t.field(S("RCPKZT_ORDER")).setAsInteger(catalogue.field(S("PKZT_ORDER")).asInteger());
             t.post();
         }
-        t.setIndexFieldNames(S("RCPKZT_ORDER"));
-        QList<db::Bookmark> rows;
-        for (t.first(); !t.eof(); t.next())
-            rows << t.bookmark();
-        int n = 0;
-        for (const db::Bookmark &b : rows) {
-            t.gotoBookmark(b);
-            t.edit();
-            t.field(S("RCPKZT_ORDER")).setAsInteger(++n);
-            t.post();
-        }
+        RenumberInOrder(t, S("RCPKZT_ORDER"));
     });
     if (!catOpen)
         catalogue.close();
@@ -494,18 +485,7 @@ void RationNorms::restorePkzt(bool concentrate, bool all)
     Table &terms = s.RADpndTable;
     Hourglass hourglass;
     Table &catalogue = DM->PokazTable;
-    const bool catOpen = catalogue.active();
-    if (!catOpen)
-        catalogue.open();
-    struct CloseCatalogue {
-        Table &t;
-        bool close;
-        ~CloseCatalogue()
-        {
-            if (close)
-                t.close();
-        }
-    } closeCatalogue{catalogue, !catOpen};
+    const OpenForUse openCatalogue(catalogue);
     inTransaction({&pk, &terms, &s.DParamTable}, [&] {
         qint32 srvn = 0, pkzt = 0;
         c.FreezeSrvn(srvn, RationSession::CalcNone);

@@ -8,6 +8,7 @@
 #include "core/DMu.h"
 #include "core/DclDjb.h"
 #include "core/Measure.h"
+#include "core/ParamCalcFields.h"
 #include "core/RealUtil.h"
 #include "core/utility.h"
 #include "platform/db/Session.h"
@@ -299,15 +300,7 @@ void RationSession::DParamTableCalcFields(db::Table &t)
     const auto s = catalogue();
     if (!s)
         return;
-    db::Statement q(s.get(), QStringLiteral("SELECT p.PARAM_NAME, p.PARAM_OZN, d.PARDIM_NAME FROM "
-                                            "DPARAM p LEFT JOIN DPARDIM d ON d.PARDIM_CODE = "
-                                            "p.PARAM_DIM WHERE p.PARAM_CODE = ?"));
-    q.bind(1, t.field(QStringLiteral("DPARAM_PCODE")).asInteger());
-    if (!q.step())
-        return;
-    t.field(QStringLiteral("DPARAM_CalcNAME")).setValue(q.text(0).left(70));
-    t.field(QStringLiteral("DPARAM_CalcOZN")).setValue(q.text(1).left(6));
-    t.field(QStringLiteral("DPARAM_CalcDIM")).setValue(q.isNull(2) ? QString() : q.text(2));
+    FillParamCalcFields(*s, t, -1);
 }
 
 void RationSession::RestrTableCalcFields(db::Table &t)

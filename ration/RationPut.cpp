@@ -8,6 +8,7 @@
 #include "core/IZP.h"
 #include "core/Measure.h"
 #include "core/RealUtil.h"
+#include "core/TableUtil.h"
 #include "platform/db/Table.h"
 #include "platform/db/Transaction.h"
 #include "platform/ui/Dialogs.h"
@@ -126,18 +127,7 @@ void RationCompose::PutSrvnInRation(quint8 kind, qint32 animalCode, qint32 srvnC
     // 1.
     placed = true;
     Table &catalogue = DM->SrvnTable;
-    const bool catOpen = catalogue.active();
-    if (!catOpen)
-        catalogue.open();
-    struct CloseCatalogue {
-        Table &t;
-        bool close;
-        ~CloseCatalogue()
-        {
-            if (close)
-                t.close();
-        }
-    } closeCatalogue{catalogue, !catOpen};
+    const OpenForUse openCatalogue(catalogue);
     if (!catalogue.locate(QStringLiteral("SRVN_CODE"), srvnCode)) {
         placed = false;
         return;

@@ -11,6 +11,7 @@
 
 #include "common/DialogScript.h"
 #include "common/MainWindowFixture.h"
+#include "common/RationWindowSteps.h"
 #include "core/DclDjb.h"
 #include "core/StpUtil.h"
 #include "documents/DocDsgn.h"
@@ -36,26 +37,11 @@ class TestRationDocWindow : public QObject {
 
     QTreeWidgetItem *node(QTreeWidget *tree, const QString &text)
     {
-        const auto found = tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
-        return found.isEmpty() ? nullptr : found.first();
+        return FindTreeNode(tree, text);
     }
     void openRationWithCorn()
     {
-        {
-            Modal::ScopedHandler handler([&](QDialog *d) {
-                if (auto *chooser = qobject_cast<TRcChoiseForm *>(d)) {
-                    chooser->BNew->click();
-                    return chooser->result();
-                }
-                if (auto *form = qobject_cast<TFullKindForm *>(d)) {
-                    form->setItemIndex(3);
-                    form->YesBtn->click();
-                    return form->result();
-                }
-                return int(QDialog::Rejected);
-            });
-            w->item(QStringLiteral("NFullDajba"))->trigger();
-        }
+        OpenNewFullRation(w);
         w->SrvnTree->setCurrentItem(node(w->SrvnTree, QStringLiteral("Царевица")));
         w->item(QStringLiteral("NInDjb"))->trigger();
         w->SrvnTree->setCurrentItem(node(w->SrvnTree, QStringLiteral("Слама")));

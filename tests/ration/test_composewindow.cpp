@@ -12,6 +12,7 @@
 
 #include "common/DialogScript.h"
 #include "common/MainWindowFixture.h"
+#include "common/RationWindowSteps.h"
 #include "core/DMu.h"
 #include "norms/FullKind.h"
 #include "platform/db/Table.h"
@@ -30,8 +31,7 @@ class TestComposeWindow : public QObject {
 
     QTreeWidgetItem *node(QTreeWidget *tree, const QString &text)
     {
-        const auto found = tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
-        return found.isEmpty() ? nullptr : found.first();
+        return FindTreeNode(tree, text);
     }
     // Opens a new full ration, answering the layout question with layout.
     void openNewFull(int layout, QString *question = nullptr)

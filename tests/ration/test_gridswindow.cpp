@@ -11,6 +11,7 @@
 
 #include "common/DialogScript.h"
 #include "common/MainWindowFixture.h"
+#include "common/RationWindowSteps.h"
 #include "core/DMu.h"
 #include "norms/FullKind.h"
 #include "platform/db/DbError.h"
@@ -30,25 +31,9 @@ class TestGridsWindow : public QObject {
 
     QTreeWidgetItem *node(QTreeWidget *tree, const QString &text)
     {
-        const auto found = tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
-        return found.isEmpty() ? nullptr : found.first();
+        return FindTreeNode(tree, text);
     }
-    void openNewFull()
-    {
-        Modal::ScopedHandler handler([&](QDialog *d) {
-            if (auto *chooser = qobject_cast<TRcChoiseForm *>(d)) {
-                chooser->BNew->click();
-                return chooser->result();
-            }
-            if (auto *form = qobject_cast<TFullKindForm *>(d)) {
-                form->setItemIndex(3);
-                form->YesBtn->click();
-                return form->result();
-            }
-            return int(QDialog::Rejected);
-        });
-        w->item(QStringLiteral("NFullDajba"))->trigger();
-    }
+    void openNewFull() { OpenNewFullRation(w); }
     void put(const char *name)
     {
         w->SrvnTree->setCurrentItem(node(w->SrvnTree, QString::fromUtf8(name)));

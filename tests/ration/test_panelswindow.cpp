@@ -13,6 +13,7 @@
 
 #include "common/DialogScript.h"
 #include "common/MainWindowFixture.h"
+#include "common/RationWindowSteps.h"
 #include "core/DMu.h"
 #include "core/OperFunc.h"
 #include "norms/FullKind.h"
@@ -30,22 +31,7 @@ class TestPanelsWindow : public QObject {
     MainWindowFixture *f = nullptr;
     TDAJBIFORM *w = nullptr;
 
-    void openNewFull()
-    {
-        Modal::ScopedHandler handler([&](QDialog *d) {
-            if (auto *chooser = qobject_cast<TRcChoiseForm *>(d)) {
-                chooser->BNew->click();
-                return chooser->result();
-            }
-            if (auto *form = qobject_cast<TFullKindForm *>(d)) {
-                form->setItemIndex(3);
-                form->YesBtn->click();
-                return form->result();
-            }
-            return int(QDialog::Rejected);
-        });
-        w->item(QStringLiteral("NFullDajba"))->trigger();
-    }
+    void openNewFull() { OpenNewFullRation(w); }
     bool menuLocked() { return !w->item(QStringLiteral("NSpis"))->isEnabled(); }
 
 private Q_SLOTS:

@@ -12,6 +12,7 @@
 
 #include "common/DialogScript.h"
 #include "common/MainWindowFixture.h"
+#include "common/RationWindowSteps.h"
 #include "core/DMu.h"
 #include "core/DclDjb.h"
 #include "platform/db/Table.h"
@@ -31,8 +32,7 @@ class TestRationSession : public QObject {
 
     QTreeWidgetItem *node(QTreeWidget *tree, const QString &text)
     {
-        const auto found = tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
-        return found.isEmpty() ? nullptr : found.first();
+        return FindTreeNode(tree, text);
     }
     void selectCategory(const QString &name = QStringLiteral("Крави"))
     {

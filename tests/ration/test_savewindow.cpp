@@ -12,6 +12,7 @@
 
 #include "common/DialogScript.h"
 #include "common/MainWindowFixture.h"
+#include "common/RationWindowSteps.h"
 #include "core/DMu.h"
 #include "platform/db/Table.h"
 #include "platform/ui/Modal.h"
@@ -30,8 +31,7 @@ class TestSaveWindow : public QObject {
 
     QTreeWidgetItem *node(QTreeWidget *tree, const QString &text)
     {
-        const auto found = tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
-        return found.isEmpty() ? nullptr : found.first();
+        return FindTreeNode(tree, text);
     }
     // Opens a new ration of the kind with the corn at the quantity.
     void openNew(const char *command, double quantity)
