@@ -146,6 +146,41 @@ private Q_SLOTS:
         }
     }
 
+    // A row with tolerances and a reference indicator but no limit formula:
+    // the extended limits are not offered, clearing the reference is (not
+    // for a concentrate, whose extended limits are hidden).
+    void rowWithoutFormulas_data()
+    {
+        QTest::addColumn<QByteArray>("command");
+        QTest::addColumn<bool>("concentrate");
+        QTest::newRow("base") << QByteArray("NOsnDajba") << false;
+        QTest::newRow("concentrate") << QByteArray("NKncDajba") << true;
+    }
+    void rowWithoutFormulas()
+    {
+        QFETCH(QByteArray, command);
+        QFETCH(bool, concentrate);
+        open(command.constData(), concentrate);
+        db::Table &t = w->Session->RcPkztTable;
+        QVERIFY(t.active());
+        ProgramInserting = true;
+        t.append();
+        t.field(QStringLiteral("RCPKZT_CODE")).setAsInteger(900);
+        t.field(QStringLiteral("RCPKZT_ORDER")).setAsInteger(t.recordCount() + 1);
+        t.field(QStringLiteral("RCPKZT_MINUS")).setAsFloat(-5);
+        t.field(QStringLiteral("RCPKZT_PLUS")).setAsFloat(5);
+        t.field(QStringLiteral("RCPKZT_TOWARD")).setAsString(QStringLiteral("7"));
+        t.post();
+        ProgramInserting = false;
+        QVERIFY(t.locate(QStringLiteral("RCPKZT_CODE"), 900));
+        w->FullPopupPopup();
+        QCOMPARE(w->item(QStringLiteral("NExtMin"))->isVisible(), !concentrate);
+        QVERIFY(!w->item(QStringLiteral("NExtMin"))->isEnabled());
+        QVERIFY(!w->item(QStringLiteral("NExtMax"))->isEnabled());
+        QCOMPARE(w->item(QStringLiteral("NToward"))->isEnabled(), !concentrate);
+        QCOMPARE(w->item(QStringLiteral("NNoToward"))->isEnabled(), !concentrate);
+    }
+
     void extendedMinimumTogglesOnTheRow()
     {
         open("NOsnDajba", false);
