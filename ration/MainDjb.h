@@ -275,6 +275,9 @@ public:
     void BParamYesClick();
     // The parameter grid: its popup, the moves of rows, "Подр.".
     void CutPastePopupPopup();
+    // The indicator grid's popup: which items it offers for the current row.
+    void FullPopupPopup();
+    QMenu *FullPopup = nullptr;
     void PCutClick();
     void PPasteClick();
     void PMultiClick();

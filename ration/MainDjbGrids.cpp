@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMenu>
 
+#include "balancing/Sufficiency.h"
 #include "core/DclDjb.h"
 #include "core/ReadEdit.h"
 #include "platform/db/DbError.h"
@@ -141,8 +142,13 @@ void TDAJBIFORM::RcPkztTableBeforePost(db::Table &t)
 
 void TDAJBIFORM::RcPkztTableAfterPost(db::Table &t)
 {
-    if (GridEdit->pkztAfterPost(t, Session->DjbKind))
-        Session->DjbChanged = true;
+    if (!GridEdit->pkztAfterPost(t, Session->DjbKind))
+        return;
+    Session->DjbChanged = true;
+    // A changed tolerance of a full or base ration changes the bounds the
+    // estimate is measured against.
+    if (Session->DjbKind != RationSession::Concentrate && !SufficiencyEstimateRunning())
+        EstimateFrozen();
 }
 
 // ---------------------------------------------------------------------------
