@@ -235,3 +235,11 @@ double ColumnAmountFactor(int code, int fixedCols, const TStringList &columnList
     }
     return 0.01;
 }
+
+int MeasureByName(const QString &name)
+{
+    for (int m = 1; m <= MeasureCount; ++m)
+        if (Measures[m].Name.text() == name)
+            return m;
+    return 0;
+}

@@ -44,6 +44,9 @@ extern QString MeasureKindNames[11];
 // Fills the kind names and the language-dependent measure names.
 void SetMeasureKindNames();
 
+// The measure whose name is name (1..MeasureCount), 0 when none.
+int MeasureByName(const QString &name);
+
 // The editors' mask of a precision: 2 gives "0,01" (locale's separator),
 // 0 and -1 give "1", -3 gives "100".
 QString PrecisionMask(int prec);

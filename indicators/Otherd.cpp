@@ -15,14 +15,6 @@
 
 namespace {
 
-int measureByName(const QString &name)
-{
-    for (int m = 1; m <= MeasureCount; ++m)
-        if (Measures[m].Name.text() == name)
-            return m;
-    return 0;
-}
-
 int decimalsAfterSign(const QString &t)
 {
     int at = int(t.indexOf(u'.'));
@@ -122,7 +114,7 @@ void TOthDimForm::Prepare()
 
 void TOthDimForm::CDimOtherChange()
 {
-    OtherDim = measureByName(CDimOther->currentText());
+    OtherDim = MeasureByName(CDimOther->currentText());
     if (ValueText.isEmpty() || OtherDim == 0)
         return;
     if (OtherDim != WorkDim) {

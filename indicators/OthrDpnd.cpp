@@ -15,18 +15,9 @@
 
 namespace {
 
-// The measure whose name is Name, 0 when none.
-int measureByName(const QString &name)
-{
-    for (int m = 1; m <= MeasureCount; ++m)
-        if (Measures[m].Name.text() == name)
-            return m;
-    return 0;
-}
-
 double factorOf(const QComboBox *box)
 {
-    const int m = measureByName(box->currentText());
+    const int m = MeasureByName(box->currentText());
     return m > 0 ? Measures[m].Factor : 1.0;
 }
 
@@ -34,7 +25,7 @@ double factorOf(const QComboBox *box)
 void fillMeasures(QComboBox *box, const QString &working)
 {
     box->clear();
-    const int w = measureByName(working);
+    const int w = MeasureByName(working);
     if (w == 0)
         return;
     for (int m = 1; m <= MeasureCount; ++m)
@@ -176,8 +167,8 @@ void TOthDpndDimForm::CDpndChange()
         return;
     const bool det = !Panel2->isHidden() && COpr->currentText() != LORab->text();
     EKoef->setText(CoefficientToCurrent(TextToReal(LKoef->text()), factorOf(CDpnd),
-                                        Measures[measureByName(LDRab->text())].Factor,
-                                        det ? Measures[measureByName(LORab->text())].Factor : 1.0,
+                                        Measures[MeasureByName(LDRab->text())].Factor,
+                                        det ? Measures[MeasureByName(LORab->text())].Factor : 1.0,
                                         det ? factorOf(COpr) : 1.0, det));
 }
 
@@ -205,9 +196,9 @@ bool TOthDpndDimForm::EKoefExit()
         return true;
     }
     if (detDiffers)
-        v = v * factorOf(COpr) / Measures[measureByName(LORab->text())].Factor;
+        v = v * factorOf(COpr) / Measures[MeasureByName(LORab->text())].Factor;
     if (depDiffers)
-        v = v * Measures[measureByName(LDRab->text())].Factor / factorOf(CDpnd);
+        v = v * Measures[MeasureByName(LDRab->text())].Factor / factorOf(CDpnd);
     LKoef->setText(writeRising(v));
     return true;
 }

@@ -740,62 +740,61 @@ void RationCompose::CalcSrvnLimits(bool interactive, bool minChanged, bool maxCh
 // ---------------------------------------------------------------------------
 // Brackets of bulk updates
 
+namespace {
+
+// A bulk update holds the grid still and remembers the current row by its
+// code; the thaw shows the rows again on that row (or the first).
+qint32 freezeTable(Table &t, const QString &codeField)
+{
+    const qint32 code = t.active() && !t.isEmpty() ? t.field(codeField).asInteger() : 0;
+    t.disableControls();
+    return code;
+}
+
+void thawTable(Table &t, const QString &codeField, qint32 code)
+{
+    if (t.active()) {
+        t.refresh();
+        if (code < 1 || !t.locate(codeField, code))
+            t.first();
+    }
+    t.enableControls();
+}
+
+} // namespace
+
 void RationCompose::FreezeSrvn(qint32 &code, quint8 mode)
 {
-    Table &t = s.RcSrvnTable;
-    code = t.active() && !t.isEmpty() ? t.field(QStringLiteral("RCSRVN_CODE")).asInteger() : 0;
+    code = freezeTable(s.RcSrvnTable, QStringLiteral("RCSRVN_CODE"));
     s.SrvnCalcMode = mode;
-    t.disableControls();
 }
 
 void RationCompose::ThawSrvn(qint32 code)
 {
-    Table &t = s.RcSrvnTable;
     s.SrvnCalcMode = RationSession::CalcAll;
-    if (t.active()) {
-        t.refresh();
-        if (code < 1 || !t.locate(QStringLiteral("RCSRVN_CODE"), code))
-            t.first();
-    }
-    t.enableControls();
+    thawTable(s.RcSrvnTable, QStringLiteral("RCSRVN_CODE"), code);
 }
 
 void RationCompose::FreezePkzt(qint32 &code, quint8 mode)
 {
-    Table &t = s.RcPkztTable;
-    code = t.active() && !t.isEmpty() ? t.field(QStringLiteral("RCPKZT_CODE")).asInteger() : 0;
+    code = freezeTable(s.RcPkztTable, QStringLiteral("RCPKZT_CODE"));
     s.PkztCalcMode = mode;
-    t.disableControls();
 }
 
 void RationCompose::ThawPkzt(qint32 code)
 {
-    Table &t = s.RcPkztTable;
     s.PkztCalcMode = RationSession::CalcAll;
-    if (t.active()) {
-        t.refresh();
-        if (code < 1 || !t.locate(QStringLiteral("RCPKZT_CODE"), code))
-            t.first();
-    }
-    t.enableControls();
+    thawTable(s.RcPkztTable, QStringLiteral("RCPKZT_CODE"), code);
 }
 
 void RationCompose::FreezeParam(qint32 &code, bool on)
 {
-    Table &t = s.DParamTable;
-    code = t.active() && !t.isEmpty() ? t.field(QStringLiteral("DPARAM_PCODE")).asInteger() : 0;
+    code = freezeTable(s.DParamTable, QStringLiteral("DPARAM_PCODE"));
     s.ParamCalcOn = on;
-    t.disableControls();
 }
 
 void RationCompose::ThawParam(qint32 code)
 {
-    Table &t = s.DParamTable;
     s.ParamCalcOn = true;
-    if (t.active()) {
-        t.refresh();
-        if (code < 1 || !t.locate(QStringLiteral("DPARAM_PCODE"), code))
-            t.first();
-    }
-    t.enableControls();
+    thawTable(s.DParamTable, QStringLiteral("DPARAM_PCODE"), code);
 }
