@@ -2,6 +2,7 @@
 
 #include "core/CutPasteUtility.h"
 #include "core/DMu.h"
+#include "core/IZP.h"
 #include "core/StrUtil.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Table.h"
@@ -207,6 +208,144 @@ void RationParamsPanel::Paste(CutPasteGrid &grid)
 void RationParamsPanel::CancelMove(CutPasteGrid &grid)
 {
     CancelCutRows(grid, ParamCutCode, &ParamCutCodes, unlock);
+}
+
+namespace {
+
+// A formula in display form written again for renamed designations: stored
+// form against the former designations, display form against the new ones.
+QString renamedFormula(const QString &text)
+{
+    QString stored, shown;
+    if (text.isEmpty() || !SaveConvert(text, OldFormulaParams, stored))
+        return text;
+    LoadConvert(stored, FormulaParams, shown);
+    return shown;
+}
+
+// Rewrites the formula fields of every row of a working table, as the
+// program's own posts: the table's post handlers do not run, the filter is
+// off meanwhile.
+void renameFormulas(db::Table &t, const QStringList &fields)
+{
+    if (!t.active())
+        return;
+    const auto before = t.beforePost;
+    const auto after = t.afterPost;
+    const bool filtered = t.filtered();
+    struct Restore {
+        db::Table &t;
+        db::Table::Event before, after;
+        bool filtered;
+        ~Restore()
+        {
+            t.beforePost = before;
+            t.afterPost = after;
+            t.setFiltered(filtered);
+        }
+    } restore{t, before, after, filtered};
+    t.beforePost = nullptr;
+    t.afterPost = nullptr;
+    t.setFiltered(false);
+    for (t.first(); !t.eof(); t.next()) {
+        bool changed = false;
+        QList<QString> texts;
+        for (const QString &f : fields) {
+            const QString text = t.field(f).asString();
+            texts << renamedFormula(text);
+            changed = changed || texts.last() != text;
+        }
+        if (!changed)
+            continue;
+        t.edit();
+        for (int i = 0; i < fields.size(); ++i)
+            if (!t.field(fields[i]).isNull())
+                t.field(fields[i]).setAsString(texts[i]);
+        t.post();
+    }
+}
+
+} // namespace
+
+void RationParamsPanel::AfterParamCatalogue(bool oznChanged, qint32 paramCode)
+{
+    db::Table &p = s.DParamTable;
+    db::Table &restr = s.RestrTable;
+    qint32 pkzt = 0, srvn = 0;
+    c.FreezePkzt(pkzt, RationSession::CalcNone);
+    s.RADpndTable.setFiltered(false);
+    const qint32 group = restr.active() && !restr.isEmpty()
+                             ? restr.field(QStringLiteral("RESTR_CODE")).asInteger()
+                             : 0;
+    restr.disableControls();
+    c.FreezeSrvn(srvn, RationSession::CalcNone);
+    p.disableControls();
+    s.ParamCalcOn = false;
+    // The ration's tables come back whatever happened in between.
+    struct Thaw {
+        RationParamsPanel &m;
+        qint32 paramCode, pkzt, srvn, group;
+        ~Thaw()
+        {
+            RationSession &s = m.s;
+            s.ParamCalcOn = true;
+            db::Table &p = s.DParamTable;
+            if (p.active()) {
+                p.refresh();
+                if (paramCode < 1 || !p.locate(P_CODE, paramCode))
+                    p.first();
+            }
+            p.enableControls();
+            s.RADpndTable.setFiltered(true);
+            if (s.RADpndTable.active())
+                s.RADpndTable.refresh();
+            m.c.ThawPkzt(pkzt);
+            db::Table &restr = s.RestrTable;
+            if (restr.active()) {
+                restr.refresh();
+                if (group < 1 || !restr.locate(QStringLiteral("RESTR_CODE"), group))
+                    restr.first();
+            }
+            restr.enableControls();
+            m.c.ThawSrvn(srvn);
+            OldFormulaParams.clear();
+        }
+    } thaw{*this, paramCode, pkzt, srvn, group};
+
+    db::Transaction tx;
+    if (p.active()) {
+        int last = 0;
+        QSet<qint32> present;
+        for (p.first(); !p.eof(); p.next()) {
+            present.insert(p.field(P_CODE).asInteger());
+            last = std::max(last, p.field(P_ORDER).asInteger());
+        }
+        const bool recalc = s.ParamRecalcOn;
+        s.ParamRecalcOn = false;
+        struct Recalc {
+            RationSession &s;
+            bool on;
+            ~Recalc() { s.ParamRecalcOn = on; }
+        } back{s, recalc};
+        for (const auto &entry : FormulaParams) {
+            const qint32 code = entry.second.Code;
+            if (present.contains(code))
+                continue;
+            present.insert(code);
+            p.append();
+            p.field(P_CODE).setValue(code);
+            p.field(P_ORDER).setValue(++last);
+            p.field(QStringLiteral("DPARAM_NEED")).setValue(false);
+            p.post();
+        }
+    }
+    if (oznChanged && !OldFormulaParams.isEmpty()) {
+        renameFormulas(s.RADpndTable, {QStringLiteral("RADPND_MKOEF")});
+        renameFormulas(restr, {QStringLiteral("RESTR_FMIN"), QStringLiteral("RESTR_FMAX")});
+        renameFormulas(s.RcSrvnTable,
+                       {QStringLiteral("RCSRVN_FMIN"), QStringLiteral("RCSRVN_FMAX")});
+    }
+    tx.commit();
 }
 
 // ---------------------------------------------------------------------------
