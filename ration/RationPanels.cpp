@@ -279,73 +279,69 @@ void RationParamsPanel::AfterParamCatalogue(bool oznChanged, qint32 paramCode)
                              : 0;
     restr.disableControls();
     c.FreezeSrvn(srvn, RationSession::CalcNone);
-    p.disableControls();
     s.ParamCalcOn = false;
     // The ration's tables come back whatever happened in between.
-    struct Thaw {
-        RationParamsPanel &m;
-        qint32 paramCode, pkzt, srvn, group;
-        ~Thaw()
-        {
-            RationSession &s = m.s;
-            s.ParamCalcOn = true;
-            db::Table &p = s.DParamTable;
-            if (p.active()) {
-                p.refresh();
-                if (paramCode < 1 || !p.locate(P_CODE, paramCode))
-                    p.first();
+    auto thaw = [&] {
+        s.ParamCalcOn = true;
+        if (p.active()) {
+            if (p.state() != db::Table::State::Browse)
+                p.cancel();
+            p.refresh();
+            if (paramCode < 1 || !p.locate(P_CODE, paramCode))
+                p.first();
+        }
+        p.enableControls();
+        s.RADpndTable.setFiltered(true);
+        if (s.RADpndTable.active())
+            s.RADpndTable.refresh();
+        c.ThawPkzt(pkzt);
+        if (restr.active()) {
+            restr.refresh();
+            if (group < 1 || !restr.locate(QStringLiteral("RESTR_CODE"), group))
+                restr.first();
+        }
+        restr.enableControls();
+        c.ThawSrvn(srvn);
+        OldFormulaParams.clear();
+    };
+    const bool recalc = s.ParamRecalcOn;
+    try {
+        db::Transaction tx;
+        if (p.active()) {
+            int last = 0;
+            QSet<qint32> present;
+            for (p.first(); !p.eof(); p.next()) {
+                present.insert(p.field(P_CODE).asInteger());
+                last = std::max(last, p.field(P_ORDER).asInteger());
             }
-            p.enableControls();
-            s.RADpndTable.setFiltered(true);
-            if (s.RADpndTable.active())
-                s.RADpndTable.refresh();
-            m.c.ThawPkzt(pkzt);
-            db::Table &restr = s.RestrTable;
-            if (restr.active()) {
-                restr.refresh();
-                if (group < 1 || !restr.locate(QStringLiteral("RESTR_CODE"), group))
-                    restr.first();
+            // The program's own rows: no recalculation.
+            s.ParamRecalcOn = false;
+            for (const auto &entry : FormulaParams) {
+                const qint32 code = entry.second.Code;
+                if (present.contains(code))
+                    continue;
+                present.insert(code);
+                p.append();
+                p.field(P_CODE).setValue(code);
+                p.field(P_ORDER).setValue(++last);
+                p.field(QStringLiteral("DPARAM_NEED")).setValue(false);
+                p.post();
             }
-            restr.enableControls();
-            m.c.ThawSrvn(srvn);
-            OldFormulaParams.clear();
+            s.ParamRecalcOn = recalc;
         }
-    } thaw{*this, paramCode, pkzt, srvn, group};
-
-    db::Transaction tx;
-    if (p.active()) {
-        int last = 0;
-        QSet<qint32> present;
-        for (p.first(); !p.eof(); p.next()) {
-            present.insert(p.field(P_CODE).asInteger());
-            last = std::max(last, p.field(P_ORDER).asInteger());
+        if (oznChanged && !OldFormulaParams.isEmpty()) {
+            renameFormulas(s.RADpndTable, {QStringLiteral("RADPND_MKOEF")});
+            renameFormulas(restr, {QStringLiteral("RESTR_FMIN"), QStringLiteral("RESTR_FMAX")});
+            renameFormulas(s.RcSrvnTable,
+                           {QStringLiteral("RCSRVN_FMIN"), QStringLiteral("RCSRVN_FMAX")});
         }
-        const bool recalc = s.ParamRecalcOn;
-        s.ParamRecalcOn = false;
-        struct Recalc {
-            RationSession &s;
-            bool on;
-            ~Recalc() { s.ParamRecalcOn = on; }
-        } back{s, recalc};
-        for (const auto &entry : FormulaParams) {
-            const qint32 code = entry.second.Code;
-            if (present.contains(code))
-                continue;
-            present.insert(code);
-            p.append();
-            p.field(P_CODE).setValue(code);
-            p.field(P_ORDER).setValue(++last);
-            p.field(QStringLiteral("DPARAM_NEED")).setValue(false);
-            p.post();
-        }
+        tx.commit();
+    } catch (...) {
+        s.ParamRecalcOn = recalc;
+        thaw();
+        throw;
     }
-    if (oznChanged && !OldFormulaParams.isEmpty()) {
-        renameFormulas(s.RADpndTable, {QStringLiteral("RADPND_MKOEF")});
-        renameFormulas(restr, {QStringLiteral("RESTR_FMIN"), QStringLiteral("RESTR_FMAX")});
-        renameFormulas(s.RcSrvnTable,
-                       {QStringLiteral("RCSRVN_FMIN"), QStringLiteral("RCSRVN_FMAX")});
-    }
-    tx.commit();
+    thaw();
 }
 
 // ---------------------------------------------------------------------------
@@ -425,8 +421,16 @@ void RationRestrPanel::afterPost(db::Table &t)
         return;
     RestrFMinOldText = RestrFMaxOldText = idleMark();
     s.DjbChanged = true;
-    if (unlock)
-        unlock();
+    // The window is unlocked once the program's own posts below are done:
+    // their edits lock it as a user's edit does.
+    struct Unlock {
+        const std::function<void()> &f;
+        ~Unlock()
+        {
+            if (f)
+                f();
+        }
+    } unlockAtEnd{unlock};
     const int group = t.field(QStringLiteral("RESTR_CODE")).asInteger();
     const auto saved = t.afterPost;
     t.afterPost = nullptr;
