@@ -169,7 +169,11 @@ void TDAJBIFORM::connectPanels()
              QKeySequence(Qt::CTRL | Qt::Key_G), &TDAJBIFORM::PMultiClick);
     ParamDBGrid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(ParamDBGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
-        if (CutPanel->isVisible())
+        // No popup on an empty table, on a row being edited or while a group
+        // is being marked.
+        db::Table &t = Session->DParamTable;
+        if (CutPanel->isVisible() || !t.active() || t.isEmpty() ||
+            t.state() != db::Table::State::Browse)
             return;
         CutPastePopupPopup();
         CutPastePopup->popup(ParamDBGrid->viewport()->mapToGlobal(pos));
@@ -222,6 +226,11 @@ void TDAJBIFORM::connectPanels()
              {}, &TDAJBIFORM::NOneRestrUpdateClick);
     RestrDBGrid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(RestrDBGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        // A formula being edited has no popup until it is posted or cancelled.
+        const RationRestrPanel &r = Panels->restr;
+        if (r.RestrFMinOldText != RationRestrPanel::idleMark() ||
+            r.RestrFMaxOldText != RationRestrPanel::idleMark())
+            return;
         RestrPopupPopup();
         RestrPopup->popup(RestrDBGrid->viewport()->mapToGlobal(pos));
     });
@@ -837,11 +846,8 @@ void TDAJBIFORM::BDBEditClick()
         throw;
     }
     Panels->params.AfterParamCatalogue(oznChanged, rowCode);
-    // The palette shows the catalogue as it is now.
-    const bool shown = OperFuncForm && OperFuncForm->isVisible();
+    // A new palette, hidden, shows the catalogue as it is now.
     CreateOperFuncForm(s.DjbKind != RationSession::Concentrate);
-    if (shown && OperFuncForm)
-        OperFuncForm->showPalette();
 }
 
 void TDAJBIFORM::RestrPopupPopup()

@@ -5,6 +5,7 @@
 // catalogue opened from the ration gives the ration's tables back.
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -23,10 +24,12 @@
 #include "documents/WdtPrint.h"
 #include "indicators/Params.h"
 #include "norms/FullKind.h"
+#include "platform/db/DbError.h"
 #include "platform/db/Session.h"
 #include "platform/db/Table.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DBNavigator.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/Modal.h"
 #include "platform/ui/StringGrid.h"
 #include "platform/ui/TreeView.h"
@@ -581,6 +584,40 @@ private Q_SLOTS:
         w->RestrPopupPopup();
         QVERIFY(!w->item(S("NOneRestrUpdate"))->isVisible());
         QCOMPARE(script.texts().size(), 1);
+    }
+    // Leaving the parameter grid posts the value typed; a refused value
+    // brings the focus back and keeps the ration locked (no "СПИСЪК
+    // ЖИВОТНИ") until it is mended.
+    void leavingTheParameterGrid()
+    {
+        DialogScript script;
+        QApplication::setActiveWindow(w);
+        auto *grid = w->findChild<DBGrid *>(S("ParamDBGrid"));
+        auto *other = w->findChild<DBGrid *>(S("RestrDBGrid"));
+        db::Table &t = w->Session->DParamTable;
+        QVERIFY(t.locate(S("DPARAM_PCODE"), 1));
+        grid->setFocus();
+        QVERIFY(grid->hasFocus());
+        t.edit();
+        t.field(S("DPARAM_STOIN")).setValue(550.0);
+        QVERIFY(menuLocked());
+        t.beforePost = [](db::Table &) {
+            Dialogs::error(QStringLiteral("Отказана стойност"));
+            throw db::Abort();
+        };
+        script.ok();
+        other->setFocus();
+        QCOMPARE(script.texts(), QStringList{S("Отказана стойност")});
+        QVERIFY(grid->hasFocus());
+        QVERIFY(t.state() != db::Table::State::Browse);
+        QVERIFY(menuLocked());
+        t.beforePost = nullptr;
+        other->setFocus();
+        QVERIFY(other->hasFocus());
+        QCOMPARE(t.state(), db::Table::State::Browse);
+        QCOMPARE(t.field(S("DPARAM_STOIN")).asFloat(), 550.0);
+        QVERIFY(!menuLocked());
+        QCOMPARE(script.texts(), QStringList());
     }
 };
 
