@@ -113,6 +113,9 @@ void RationParamsPanel::ToggleDefault()
     }
     s.ParamRecalcOn = recalc;
     s.DjbChanged = true;
+    // The mark is written at once: no edit is left to hold the window.
+    if (unlock)
+        unlock();
 }
 
 void RationParamsPanel::StoreDefaults(qint32 animalCode)
@@ -476,6 +479,9 @@ void RationRestrPanel::ToggleBalance(bool lower)
     t.field(bal).setValue(!on);
     t.post();
     s.DjbChanged = true;
+    // The mark is written at once: no edit is left to hold the window.
+    if (unlock)
+        unlock();
 }
 
 // ---------------------------------------------------------------------------

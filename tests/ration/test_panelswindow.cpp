@@ -619,6 +619,27 @@ private Q_SLOTS:
         QVERIFY(!menuLocked());
         QCOMPARE(script.texts(), QStringList());
     }
+    // The double clicks on "БMin" and "Подр." write their mark and leave the
+    // window unlocked.
+    void doubleClickMarksUnlock()
+    {
+        DialogScript script;
+        db::Table &r = w->Session->RestrTable;
+        QVERIFY(r.locate(S("RESTR_CODE"), 3));
+        QVERIFY(w->panels()->restr.SetFormula(true, S("2")));
+        QVERIFY(r.field(S("RESTR_BMIN")).asBoolean());
+        auto *restr = w->findChild<DBGrid *>(S("RestrDBGrid"));
+        w->RestrDBGridDblClick(restr->columnIndex(S("RESTR_BMIN")));
+        QVERIFY(!r.field(S("RESTR_BMIN")).asBoolean());
+        QVERIFY(!menuLocked());
+        db::Table &p = w->Session->DParamTable;
+        QVERIFY(p.locate(S("DPARAM_PCODE"), 2));
+        auto *params = w->findChild<DBGrid *>(S("ParamDBGrid"));
+        w->ParamDBGridDblClick(params->columnIndex(S("DPARAM_DEFAULT")));
+        QVERIFY(p.field(S("DPARAM_DEFAULT")).asBoolean());
+        QVERIFY(!menuLocked());
+        QCOMPARE(script.texts(), QStringList());
+    }
 };
 
 QTEST_MAIN(TestPanelsWindow)
