@@ -396,11 +396,18 @@ void TDAJBIFORM::connectPanelKeys()
     });
     // Leaving the parameter grid posts the value being edited; a refused one
     // keeps the focus in the grid (and the ration locked) until it is mended.
+    // Another window taking the focus (a message, a popup, the palette) is no
+    // leaving.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
-        if (!now || !inside(old, ParamDBGrid) || inside(now, ParamDBGrid) ||
-            inside(now, CutPastePopup))
+        static bool leaving = false;
+        if (leaving || !now || now->window() != window() || !inside(old, ParamDBGrid) ||
+            inside(now, ParamDBGrid))
             return;
-        ParamDBGridExit();
+        leaving = true;
+        struct Reset {
+            ~Reset() { leaving = false; }
+        } reset;
+        guarded(QStringLiteral("ParamDBGridExit"), [this] { ParamDBGridExit(); });
     });
 
     // The palette's "Преглед и печат" goes through the generic preview.
