@@ -381,6 +381,20 @@ private Q_SLOTS:
                            "NSUMALL_VIDCODE = 3")
                      .toString(),
                  stored(S("0.01*ЖМ")));
+
+        // A row in the user's edit takes the texts; the user's post
+        // evaluates them.
+        w->panels()->restr.BeginFormulaEdit(false);
+        r.edit();
+        r.field(S("RESTR_FMAX")).setAsString(S("8"));
+        w->item(S("NSVRestr"))->trigger();
+        QCOMPARE(r.state(), db::Table::State::Edit);
+        QCOMPARE(r.field(S("RESTR_FMAX")).asString(), S("7"));
+        r.post();
+        QCOMPARE(r.field(S("RESTR_MAX")).asFloat(), 7.0);
+        QVERIFY(r.field(S("RESTR_BMAX")).asBoolean());
+        QVERIFY(!menuLocked());
+        QCOMPARE(script.texts(), QStringList());
     }
 
     // "Редакция в БД": the catalogue opens modally without its delete
