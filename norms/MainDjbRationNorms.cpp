@@ -8,9 +8,12 @@
 #include "norms/RationNorms.h"
 #include "platform/ui/Modal.h"
 
+#include "platform/db/Table.h"
 #include "platform/ui/TreeView.h"
 #include "ration/MainDjb.h"
 #include "ration/RationCompose.h"
+#include "ration/RationPanels.h"
+#include "ration/RationSession.h"
 #include <QCheckBox>
 
 void TDAJBIFORM::connectRationNorms()
@@ -99,4 +102,51 @@ void TDAJBIFORM::NHrStBDClick()
         return;
     RationCompose c(*Session, composeHost());
     RationNorms(c, animalCode(node), node->text(0)).RestoreNutritiveValues(true);
+}
+
+void TDAJBIFORM::NSVRestrClick()
+{
+    QTreeWidgetItem *node = AnimalTree->currentItem();
+    db::Table &r = Session->RestrTable;
+    if (!Session->rationOpen() || !node || Session->DjbKind == RationSession::Concentrate ||
+        !r.active() || r.isEmpty())
+        return;
+    // Both formulas count as edited, so that the restriction table's post
+    // checks them, evaluates them and sets the balancing marks by their
+    // values.
+    RationRestrPanel &p = Panels->restr;
+    const bool wasEditing = r.state() != db::Table::State::Browse;
+    const QString oldMin = p.RestrFMinOldText, oldMax = p.RestrFMaxOldText;
+    p.BeginFormulaEdit(true);
+    p.BeginFormulaEdit(false);
+    auto idle = [&] {
+        // Nothing was posted (no norm row, or the post failed and was rolled
+        // back): no formula edit is pending.
+        if (r.state() == db::Table::State::Browse)
+            p.RestrFMinOldText = p.RestrFMaxOldText = RationRestrPanel::idleMark();
+        else if (wasEditing &&
+                 r.field(QStringLiteral("RESTR_FMIN")).asString() == p.RestrFMinOldText &&
+                 r.field(QStringLiteral("RESTR_FMAX")).asString() == p.RestrFMaxOldText) {
+            // A row in the user's edit that the norms did not touch.
+            p.RestrFMinOldText = oldMin;
+            p.RestrFMaxOldText = oldMax;
+        }
+    };
+    RationCompose c(*Session, composeHost());
+    try {
+        RationNorms(c, animalCode(node), node->text(0)).RestoreOneRestr();
+    } catch (...) {
+        idle();
+        throw;
+    }
+    idle();
+}
+
+void TDAJBIFORM::NOneRestrUpdateClick()
+{
+    QTreeWidgetItem *node = AnimalTree->currentItem();
+    if (!Session->rationOpen() || !node)
+        return;
+    RationCompose c(*Session, composeHost());
+    RationNorms(c, animalCode(node), node->text(0)).WriteRestr();
 }

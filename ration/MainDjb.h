@@ -293,6 +293,28 @@ public:
     RationPanelsHost *panels() const { return Panels.get(); }
     QLabel *LForm = nullptr;
     QMenu *DpndPopup = nullptr;
+    // --- the panels' keys, the parameter catalogue, the palette's life,
+    // the restriction grid's norm items (MainDjbPanels.cpp,
+    // norms/MainDjbRationNorms.cpp)
+    void connectPanelKeys();
+    // Esc in the term grid during a move of terms.
+    void DpndCancelMove();
+    // Esc in the parameter grid during a move or the marking of a group.
+    void ParamCancelMove();
+    void ParamDBGridCellClick(int column);
+    // A click on the title "Параметър" puts the needed parameters first.
+    void ParamDBGridTitleClick(int column);
+    // Leaving the parameter grid posts a pending value.
+    void ParamDBGridExit();
+    // "Редакция в БД": the parameter catalogue, then the ration's tables again.
+    void BDBEditClick();
+    // The formula palette of the ration editor: created hidden when a full or
+    // base ration opens (shown false: none), freed when the ration is left.
+    void CreateOperFuncForm(bool shown);
+    void FreeOperFuncForm();
+    // The restriction grid's "Ограничения от БД" and "Актуализация на нормата".
+    void NSVRestrClick();
+    void NOneRestrUpdateClick();
 
     // --- balancing settings, sufficiency estimate (balancing/MainDjbSettings.cpp)
     // Connects F10, the indicator commands of the ration menu, the popup

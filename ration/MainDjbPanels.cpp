@@ -5,17 +5,27 @@
 // their results and take the window's locks.
 
 #include "core/CutPasteUtility.h"
+#include "core/DMu.h"
 #include "core/OperFunc.h"
 #include "core/RealUtil.h"
+#include "core/utility.h"
+#include "documents/WdtPrint.h"
+#include "indicators/Params.h"
+#include "platform/db/Transaction.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DBNavigator.h"
+#include "platform/ui/Hourglass.h"
+#include "platform/ui/Modal.h"
+#include "platform/ui/StringGrid.h"
 #include "platform/ui/TableDataLink.h"
 #include "ration/MainDjb.h"
 #include "ration/RationPanels.h"
 #include "ration/RationSession.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -98,6 +108,7 @@ void TDAJBIFORM::connectPanels()
     onCommand(BSave, &QPushButton::clicked, &TDAJBIFORM::BSaveClick);
     onCommand(BCancel, &QPushButton::clicked, &TDAJBIFORM::BCancelClick);
     onCommand(BParamYes, &QPushButton::clicked, &TDAJBIFORM::BParamYesClick);
+    onCommand(BDBEdit, &QPushButton::clicked, &TDAJBIFORM::BDBEditClick);
     onCommand(SBEdit, &QToolButton::clicked, &TDAJBIFORM::ClosePkztList);
     if (QAction *a = item(QStringLiteral("NAddPkzt")))
         onCommand(a, &QAction::triggered, &TDAJBIFORM::NAddPkztClick);
@@ -158,7 +169,11 @@ void TDAJBIFORM::connectPanels()
              QKeySequence(Qt::CTRL | Qt::Key_G), &TDAJBIFORM::PMultiClick);
     ParamDBGrid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(ParamDBGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
-        if (CutPanel->isVisible())
+        // No popup on an empty table, on a row being edited or while a group
+        // is being marked.
+        db::Table &t = Session->DParamTable;
+        if (CutPanel->isVisible() || !t.active() || t.isEmpty() ||
+            t.state() != db::Table::State::Browse)
             return;
         CutPastePopupPopup();
         CutPastePopup->popup(ParamDBGrid->viewport()->mapToGlobal(pos));
@@ -203,8 +218,19 @@ void TDAJBIFORM::connectPanels()
              &TDAJBIFORM::NRestrMinClick);
     gridItem(RestrPopup, RestrDBGrid, "NRestrMax", QStringLiteral("Редакция максимум"), {},
              &TDAJBIFORM::NRestrMaxClick);
+    RestrPopup->addSeparator();
+    gridItem(RestrPopup, RestrDBGrid, "NSVRestr", QStringLiteral("Ограничения от БД"), {},
+             &TDAJBIFORM::NSVRestrClick);
+    RestrPopup->addSeparator();
+    gridItem(RestrPopup, RestrDBGrid, "NOneRestrUpdate", QStringLiteral("Актуализация на нормата"),
+             {}, &TDAJBIFORM::NOneRestrUpdateClick);
     RestrDBGrid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(RestrDBGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        // A formula being edited has no popup until it is posted or cancelled.
+        const RationRestrPanel &r = Panels->restr;
+        if (r.RestrFMinOldText != RationRestrPanel::idleMark() ||
+            r.RestrFMaxOldText != RationRestrPanel::idleMark())
+            return;
         RestrPopupPopup();
         RestrPopup->popup(RestrDBGrid->viewport()->mapToGlobal(pos));
     });
@@ -282,6 +308,183 @@ void TDAJBIFORM::connectPanels()
 
     // A coefficient typed into the term grid is posted as a coefficient edit.
     connect(DpndDBGrid, &DBGrid::editStarted, this, [this] { Panels->dpnd.DpndCoefEdit = true; });
+
+    connectPanelKeys();
+}
+
+namespace {
+
+// Keys and focus of a panel's grid, seen before the grid handles them.
+class GridWatch : public QObject {
+public:
+    GridWatch(QObject *parent, std::function<bool(QEvent *)> f) : QObject(parent), m_f(std::move(f))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override { return m_f(event); }
+
+private:
+    std::function<bool(QEvent *)> m_f;
+};
+
+bool isEsc(QEvent *event)
+{
+    return event->type() == QEvent::KeyPress &&
+           static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape;
+}
+
+// "Преглед и печат" of the palette: its three tables under "ФОРМУЛИ".
+void PrintOperFunc(TOperFuncForm &palette)
+{
+    TWidthPrintForm form(&palette);
+    ArManyYesCols align, print;
+    if (!DBGridToStringGrid(palette.ParamDBGrid, form.FirstGrid, QString(), align, print))
+        return;
+    form.ColAlign[0] = align;
+    form.ColPrint[0] = print;
+    CopyStringGrid(*palette.FuncGrid, *form.SecondGrid);
+    form.ColAlign[1] = ArManyYesCols(form.SecondGrid->colCount(), 1);
+    form.ColPrint[1] = ArManyYesCols(form.SecondGrid->colCount(), 0);
+    CopyStringGrid(*palette.OperGrid, *form.ThirdGrid);
+    form.ColAlign[2] = ArManyYesCols(form.ThirdGrid->colCount(), 3);
+    form.ColPrint[2] = ArManyYesCols(form.ThirdGrid->colCount(), 0);
+    form.Title = form.Footer = QStringLiteral("ФОРМУЛИ");
+    form.ShowPreview();
+}
+
+bool inside(QWidget *w, QWidget *container)
+{
+    return w && container && (w == container || container->isAncestorOf(w));
+}
+
+} // namespace
+
+void TDAJBIFORM::connectPanelKeys()
+{
+    // Esc in the term grid abandons a move of terms.
+    DpndDBGrid->installEventFilter(new GridWatch(DpndDBGrid, [this](QEvent *event) {
+        if (!isEsc(event) || Panels->dpnd.DpndCutState == -1)
+            return false;
+        guarded(QStringLiteral("DpndDBGridKeyPress"), [this] { DpndCancelMove(); });
+        return true;
+    }));
+    // The term being moved is drawn fuchsia and bold.
+    DpndDBGrid->onDrawCell = [this](int row, int, DBGridCellStyle &style) {
+        const RationDpndEditor &e = Panels->dpnd;
+        DataLink *l = DpndDBGrid->dataLink();
+        if (!l || e.DpndCutState == -1 ||
+            l->value(row, QStringLiteral("LDPND_CODE")).toInt() != e.DpndCutState)
+            return;
+        style.foreground = Qt::magenta;
+        style.font.setBold(true);
+    };
+
+    // Esc in the parameter grid ends a move of rows or the marking of a
+    // group.
+    ParamDBGrid->installEventFilter(new GridWatch(ParamDBGrid, [this](QEvent *event) {
+        if (!isEsc(event) || (!Panels->params.movePending() && !CutPanel->isVisible()))
+            return false;
+        guarded(QStringLiteral("ParamDBGridKeyPress"), [this] { ParamCancelMove(); });
+        return true;
+    }));
+    connect(ParamDBGrid, &QTableView::clicked, this, [this](const QModelIndex &i) {
+        guarded(QStringLiteral("ParamDBGridCellClick"), [&] { ParamDBGridCellClick(i.column()); });
+    });
+    connect(ParamDBGrid, &DBGrid::titleClicked, this, [this](int column) {
+        guarded(QStringLiteral("ParamDBGridTitleClick"), [&] { ParamDBGridTitleClick(column); });
+    });
+    // Leaving the parameter grid posts the value being edited; a refused one
+    // keeps the focus in the grid (and the ration locked) until it is mended.
+    // Another window taking the focus (a message, a popup, the palette) is no
+    // leaving.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
+        static bool leaving = false;
+        if (leaving || !now || now->window() != window() || !inside(old, ParamDBGrid) ||
+            inside(now, ParamDBGrid))
+            return;
+        leaving = true;
+        struct Reset {
+            ~Reset() { leaving = false; }
+        } reset;
+        guarded(QStringLiteral("ParamDBGridExit"), [this] { ParamDBGridExit(); });
+    });
+
+    // The palette's "Преглед и печат" goes through the generic preview.
+    if (!TOperFuncForm::printer)
+        TOperFuncForm::printer = [](TOperFuncForm &palette) { PrintOperFunc(palette); };
+}
+
+void TDAJBIFORM::DpndCancelMove()
+{
+    RationDpndEditor &e = Panels->dpnd;
+    CutPasteGrid grid = GridCutPaste(&e.terms(), DpndDBGrid, DpndDBNavi);
+    // The move took no lock of its own: the editor keeps the window's.
+    CancelCutRows(grid, e.DpndCutState, nullptr, {});
+    DListDBGrid->setEnabled(true);
+    BSave->setEnabled(true);
+    DpndDBGrid->viewport()->update();
+}
+
+void TDAJBIFORM::ParamCancelMove()
+{
+    CutPasteGrid grid = GridCutPaste(&Session->DParamTable, ParamDBGrid, ParamDBNavi, CutPanel);
+    Panels->params.CancelMove(grid);
+    NaviPanel->setEnabled(true);
+    ParamDBGrid->viewport()->update();
+}
+
+void TDAJBIFORM::ParamDBGridCellClick(int column)
+{
+    db::Table &t = Session->DParamTable;
+    if (!t.active() || Panels->params.movePending() || CutPanel->isVisible())
+        return;
+    // Only the value is typed into; a click elsewhere ends a pending edit.
+    if (column == ParamDBGrid->columnIndex(QStringLiteral("DPARAM_STOIN")))
+        return;
+    if (t.state() != db::Table::State::Browse)
+        ParamDBGrid->postEdit();
+}
+
+void TDAJBIFORM::ParamDBGridTitleClick(int column)
+{
+    if (column != ParamDBGrid->columnIndex(QStringLiteral("DPARAM_CalcNAME")) ||
+        !Session->rationOpen() || !Session->DParamTable.active() ||
+        Session->DParamTable.state() != db::Table::State::Browse || Panels->params.movePending())
+        return;
+    db::Transaction tx;
+    RationCompose(*Session, composeHost()).OrderNeededParams();
+    tx.commit();
+}
+
+void TDAJBIFORM::ParamDBGridExit()
+{
+    db::Table &t = Session->DParamTable;
+    if (!t.active() || t.state() == db::Table::State::Browse)
+        return;
+    if (!ParamDBGrid->postEdit())
+        ParamDBGrid->setFocus();
+}
+
+void TDAJBIFORM::CreateOperFuncForm(bool shown)
+{
+    FreeOperFuncForm();
+    if (!shown)
+        return;
+    // The palette is a help only: a ration opens without it when it cannot
+    // be created.
+    try {
+        OperFuncForm = new TOperFuncForm(this);
+        OperFuncForm->hide();
+    } catch (const std::exception &) {
+        OperFuncForm = nullptr;
+    }
+}
+
+void TDAJBIFORM::FreeOperFuncForm()
+{
+    delete OperFuncForm;
+    OperFuncForm = nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -600,11 +803,69 @@ void TDAJBIFORM::ParamDBGridDblClick(int column)
         Panels->params.ToggleDefault();
 }
 
+void TDAJBIFORM::BDBEditClick()
+{
+    RationSession &s = *Session;
+    if (!s.rationOpen() || !DM)
+        return;
+    db::Table &dim = DM->PardimTable;
+    db::Table &par = DM->ParamTable;
+    db::Table &t = s.DParamTable;
+    auto current = [](db::Table &table, const char *field) {
+        return table.active() && !table.isEmpty()
+                   ? table.field(QString::fromLatin1(field)).asInteger()
+                   : 0;
+    };
+    const bool dimOpen = dim.active(), parOpen = par.active();
+    const qint32 dimCode = current(dim, "PARDIM_CODE");
+    const qint32 parCode = current(par, "PARAM_CODE");
+    const qint32 rowCode = current(t, "DPARAM_PCODE");
+    const QString dimIndex = dim.indexFieldNames();
+    t.disableControls();
+    s.ParamCalcOn = false;
+    bool oznChanged = false;
+    try {
+        TParamsForm form(this);
+        // Without its delete button the catalogue keeps the former
+        // designations for the ration's formulas.
+        form.ParamDBNavi->setButtonVisible(DBNavigator::Delete, false);
+        Modal::run(&form);
+        oznChanged = form.OznChanged;
+    } catch (...) {
+        s.ParamCalcOn = true;
+        t.enableControls();
+        throw;
+    }
+    Hourglass busy;
+    auto restore = [](db::Table &table, bool open, const char *field, qint32 code) {
+        if (open && !table.active())
+            table.open();
+        if (open && code > 0)
+            table.locate(QString::fromLatin1(field), code);
+    };
+    try {
+        if (dimOpen && dim.indexFieldNames() != dimIndex)
+            dim.setIndexFieldNames(dimIndex);
+        restore(dim, dimOpen, "PARDIM_CODE", dimCode);
+        restore(par, parOpen, "PARAM_CODE", parCode);
+    } catch (...) {
+        Panels->params.AfterParamCatalogue(false, rowCode);
+        throw;
+    }
+    Panels->params.AfterParamCatalogue(oznChanged, rowCode);
+    // A new palette, hidden, shows the catalogue as it is now.
+    CreateOperFuncForm(s.DjbKind != RationSession::Concentrate);
+}
+
 void TDAJBIFORM::RestrPopupPopup()
 {
     const bool rows = Session->RestrTable.active() && !Session->RestrTable.isEmpty();
     item(QStringLiteral("NRestrMin"))->setEnabled(rows);
     item(QStringLiteral("NRestrMax"))->setEnabled(rows);
+    item(QStringLiteral("NSVRestr"))->setEnabled(rows);
+    QAction *update = item(QStringLiteral("NOneRestrUpdate"));
+    update->setVisible(Session->DjbKind != RationSession::Concentrate);
+    update->setEnabled(rows);
 }
 
 void TDAJBIFORM::NRestrMinClick()

@@ -466,6 +466,7 @@ void TDAJBIFORM::openRation(quint8 kind, bool keepIndicators, bool keepIngredien
 
     // 20-23: the ration view.
     ShowRationView(kind);
+    CreateOperFuncForm(kind != RationSession::Concentrate);
     Splitter1->show();
     // The quantity columns' titles by kind: a concentrate's quantities are
     // percentages, so its share column shows the kilograms.
@@ -587,6 +588,7 @@ void TDAJBIFORM::CloseRation(int mode, bool &ok)
         for (const GridLayout &g : RationGridLayouts)
             (this->*g.grid)->saveLayout(GridLayoutPath(QString::fromLatin1(g.file)));
         ApplyGridFont(RcSrvnDBGrid, font(), QStringLiteral("RCSRVN_KOLICH"));
+        FreeOperFuncForm();
         s.left();
     }
     s.RestrTable.close();

@@ -2,6 +2,7 @@
 
 #include "core/CutPasteUtility.h"
 #include "core/DMu.h"
+#include "core/IZP.h"
 #include "core/StrUtil.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Table.h"
@@ -112,6 +113,9 @@ void RationParamsPanel::ToggleDefault()
     }
     s.ParamRecalcOn = recalc;
     s.DjbChanged = true;
+    // The mark is written at once: no edit is left to hold the window.
+    if (unlock)
+        unlock();
 }
 
 void RationParamsPanel::StoreDefaults(qint32 animalCode)
@@ -209,6 +213,140 @@ void RationParamsPanel::CancelMove(CutPasteGrid &grid)
     CancelCutRows(grid, ParamCutCode, &ParamCutCodes, unlock);
 }
 
+namespace {
+
+// A formula in display form written again for renamed designations: stored
+// form against the former designations, display form against the new ones.
+QString renamedFormula(const QString &text)
+{
+    QString stored, shown;
+    if (text.isEmpty() || !SaveConvert(text, OldFormulaParams, stored))
+        return text;
+    LoadConvert(stored, FormulaParams, shown);
+    return shown;
+}
+
+// Rewrites the formula fields of every row of a working table, as the
+// program's own posts: the table's post handlers do not run, the filter is
+// off meanwhile.
+void renameFormulas(db::Table &t, const QStringList &fields)
+{
+    if (!t.active())
+        return;
+    const auto before = t.beforePost;
+    const auto after = t.afterPost;
+    const bool filtered = t.filtered();
+    struct Restore {
+        db::Table &t;
+        db::Table::Event before, after;
+        bool filtered;
+        ~Restore()
+        {
+            t.beforePost = before;
+            t.afterPost = after;
+            t.setFiltered(filtered);
+        }
+    } restore{t, before, after, filtered};
+    t.beforePost = nullptr;
+    t.afterPost = nullptr;
+    t.setFiltered(false);
+    for (t.first(); !t.eof(); t.next()) {
+        bool changed = false;
+        QList<QString> texts;
+        for (const QString &f : fields) {
+            const QString text = t.field(f).asString();
+            texts << renamedFormula(text);
+            changed = changed || texts.last() != text;
+        }
+        if (!changed)
+            continue;
+        t.edit();
+        for (int i = 0; i < fields.size(); ++i)
+            if (!t.field(fields[i]).isNull())
+                t.field(fields[i]).setAsString(texts[i]);
+        t.post();
+    }
+}
+
+} // namespace
+
+void RationParamsPanel::AfterParamCatalogue(bool oznChanged, qint32 paramCode)
+{
+    db::Table &p = s.DParamTable;
+    db::Table &restr = s.RestrTable;
+    qint32 pkzt = 0, srvn = 0;
+    c.FreezePkzt(pkzt, RationSession::CalcNone);
+    s.RADpndTable.setFiltered(false);
+    const qint32 group = restr.active() && !restr.isEmpty()
+                             ? restr.field(QStringLiteral("RESTR_CODE")).asInteger()
+                             : 0;
+    restr.disableControls();
+    c.FreezeSrvn(srvn, RationSession::CalcNone);
+    s.ParamCalcOn = false;
+    // The ration's tables come back whatever happened in between.
+    auto thaw = [&] {
+        s.ParamCalcOn = true;
+        if (p.active()) {
+            if (p.state() != db::Table::State::Browse)
+                p.cancel();
+            p.refresh();
+            if (paramCode < 1 || !p.locate(P_CODE, paramCode))
+                p.first();
+        }
+        p.enableControls();
+        s.RADpndTable.setFiltered(true);
+        if (s.RADpndTable.active())
+            s.RADpndTable.refresh();
+        c.ThawPkzt(pkzt);
+        if (restr.active()) {
+            restr.refresh();
+            if (group < 1 || !restr.locate(QStringLiteral("RESTR_CODE"), group))
+                restr.first();
+        }
+        restr.enableControls();
+        c.ThawSrvn(srvn);
+        OldFormulaParams.clear();
+    };
+    const bool recalc = s.ParamRecalcOn;
+    try {
+        db::Transaction tx;
+        if (p.active()) {
+            int last = 0;
+            QSet<qint32> present;
+            for (p.first(); !p.eof(); p.next()) {
+                present.insert(p.field(P_CODE).asInteger());
+                last = std::max(last, p.field(P_ORDER).asInteger());
+            }
+            // The program's own rows: no recalculation.
+            s.ParamRecalcOn = false;
+            for (const auto &entry : FormulaParams) {
+                const qint32 code = entry.second.Code;
+                if (present.contains(code))
+                    continue;
+                present.insert(code);
+                p.append();
+                p.field(P_CODE).setValue(code);
+                p.field(P_ORDER).setValue(++last);
+                p.field(QStringLiteral("DPARAM_NEED")).setValue(false);
+                p.post();
+            }
+            s.ParamRecalcOn = recalc;
+        }
+        if (oznChanged && !OldFormulaParams.isEmpty()) {
+            renameFormulas(s.RADpndTable, {QStringLiteral("RADPND_MKOEF")});
+            renameFormulas(restr, {QStringLiteral("RESTR_FMIN"), QStringLiteral("RESTR_FMAX")});
+            renameFormulas(s.RcSrvnTable,
+                           {QStringLiteral("RCSRVN_FMIN"), QStringLiteral("RCSRVN_FMAX")});
+        }
+        tx.commit();
+    } catch (...) {
+        s.ParamRecalcOn = recalc;
+        thaw();
+        throw;
+    }
+    thaw();
+}
+
 // ---------------------------------------------------------------------------
 // Dry-matter restrictions
 
@@ -286,8 +424,16 @@ void RationRestrPanel::afterPost(db::Table &t)
         return;
     RestrFMinOldText = RestrFMaxOldText = idleMark();
     s.DjbChanged = true;
-    if (unlock)
-        unlock();
+    // The window is unlocked once the program's own posts below are done:
+    // their edits lock it as a user's edit does.
+    struct Unlock {
+        const std::function<void()> &f;
+        ~Unlock()
+        {
+            if (f)
+                f();
+        }
+    } unlockAtEnd{unlock};
     const int group = t.field(QStringLiteral("RESTR_CODE")).asInteger();
     const auto saved = t.afterPost;
     t.afterPost = nullptr;
@@ -333,6 +479,9 @@ void RationRestrPanel::ToggleBalance(bool lower)
     t.field(bal).setValue(!on);
     t.post();
     s.DjbChanged = true;
+    // The mark is written at once: no edit is left to hold the window.
+    if (unlock)
+        unlock();
 }
 
 // ---------------------------------------------------------------------------

@@ -51,6 +51,15 @@ public:
     void Paste(CutPasteGrid &grid);
     void CancelMove(CutPasteGrid &grid);
 
+    // After the parameter catalogue closed ("Редакция в БД"): every
+    // parameter of the catalogue without a row comes in as a new last row
+    // without value, and when designations were renamed every formula of the
+    // ration is shown with the new ones. The ration's tables get their
+    // controls, filters and current rows back whatever happens (the
+    // parameter table's controls, which the caller disabled for the
+    // catalogue, too); the parameter row paramCode is current again.
+    void AfterParamCatalogue(bool oznChanged, qint32 paramCode);
+
 private:
     RationCompose &c;
     RationSession &s;

@@ -1,11 +1,14 @@
 // The parameter and dry-matter restriction panels without a window: a changed
 // live weight moves every formula limit, the restriction formulas' checks and
-// marks, the category's defaults, and moving parameter rows.
+// marks, the category's defaults, moving parameter rows, and the ration's
+// tables after the parameter catalogue.
 
 #include <QTest>
 
 #include "PanelsFixture.h"
 #include "core/CutPasteUtility.h"
+#include "core/IZP.h"
+#include "platform/db/DbError.h"
 #include "ration/RationPanels.h"
 
 class TestPanels : public QObject {
@@ -205,6 +208,69 @@ private slots:
         QCOMPARE(params.ParamCutCode, -1);
         QVERIFY(s.DjbChanged);
         t.beforeEdit = nullptr;
+    }
+    // A parameter the catalogue added comes in as the last row without value;
+    // when that write fails nothing is added and every table of the ration
+    // has its controls, its filter, its calculation and its row back.
+    void afterParamCatalogue_data()
+    {
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("written") << false;
+        QTest::newRow("refused") << true;
+    }
+    void afterParamCatalogue()
+    {
+        QFETCH(bool, fails);
+        DialogScript script;
+        PanelsFixture p;
+        p.build({});
+        RationSession &s = p.s();
+        db::Table &a = s.RADpndTable;
+        a.setFilter(QStringLiteral("RADPND_DCODE='%1'").arg(p.a));
+        a.append();
+        a.field(QStringLiteral("RADPND_DCODE")).setValue(p.a);
+        a.field(QStringLiteral("RADPND_OCODE")).setValue(0);
+        a.field(QStringLiteral("RADPND_MINMAX")).setValue(true);
+        a.field(QStringLiteral("RADPND_ORDER")).setValue(1);
+        a.field(QStringLiteral("RADPND_MKOEF")).setValue(QStringLiteral("ЖМ/100"));
+        a.post();
+        a.setFilter(QString());
+        const qint32 milk = p.fx.param(QStringLiteral("НАД"));
+        db::Table &t = s.DParamTable;
+        QVERIFY(t.locate(QStringLiteral("DPARAM_PCODE"), p.lw));
+        p.at(p.b);
+        if (fails)
+            t.beforePost = [](db::Table &) { throw db::Abort(); };
+        OldFormulaParams = FormulaParams;
+        t.disableControls(); // as the window does for the catalogue
+        bool thrown = false;
+        try {
+            RationParamsPanel(p.compose()).AfterParamCatalogue(false, p.lw);
+        } catch (const db::Abort &) {
+            thrown = true;
+        }
+        t.beforePost = nullptr;
+        QCOMPARE(thrown, fails);
+        QCOMPARE(t.recordCount(), fails ? 1 : 2);
+        QCOMPARE(t.field(QStringLiteral("DPARAM_PCODE")).asInteger(), p.lw);
+        if (!fails) {
+            t.last();
+            QCOMPARE(t.field(QStringLiteral("DPARAM_PCODE")).asInteger(), milk);
+            QCOMPARE(t.field(QStringLiteral("DPARAM_ORDER")).asInteger(), 2);
+            QVERIFY(t.field(QStringLiteral("DPARAM_STOIN")).isNull());
+        }
+        for (db::Table *table : {&t, &s.RcPkztTable, &s.RestrTable, &s.RcSrvnTable})
+            QVERIFY(!table->controlsDisabled());
+        QCOMPARE(s.RcPkztTable.field(QStringLiteral("RCPKZT_CODE")).asInteger(), p.b);
+        QVERIFY(s.RADpndTable.filtered());
+        p.at(p.a);
+        s.followCurrentIndicator();
+        QCOMPARE(s.RADpndTable.recordCount(), 1);
+        QVERIFY(s.ParamCalcOn);
+        QCOMPARE(s.PkztCalcMode, RationSession::CalcAll);
+        QCOMPARE(s.SrvnCalcMode, RationSession::CalcAll);
+        QVERIFY(OldFormulaParams.isEmpty());
+        QCOMPARE(script.texts(), QStringList());
     }
 };
 

@@ -1,8 +1,11 @@
 // The ration view's panels on the real window: the dependency editor locks
 // the window until "ДА" or "Отказ", the chooser adds an indicator from the
-// catalogue, and the palette opens from the term grid's popup.
+// catalogue, the palette opens from the term grid's popup, the restriction
+// grid carries formulas between the ration and the norms, and the parameter
+// catalogue opened from the ration gives the ration's tables back.
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -15,11 +18,20 @@
 #include "common/MainWindowFixture.h"
 #include "common/RationWindowSteps.h"
 #include "core/DMu.h"
+#include "core/DclDjb.h"
+#include "core/IZP.h"
 #include "core/OperFunc.h"
+#include "documents/WdtPrint.h"
+#include "indicators/Params.h"
 #include "norms/FullKind.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Session.h"
 #include "platform/db/Table.h"
 #include "platform/ui/DBGrid.h"
+#include "platform/ui/DBNavigator.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/Modal.h"
+#include "platform/ui/StringGrid.h"
 #include "platform/ui/TreeView.h"
 #include "ration/MainDjb.h"
 #include "ration/RationPanels.h"
@@ -33,6 +45,28 @@ class TestPanelsWindow : public QObject {
 
     void openNewFull() { OpenNewFullRation(w); }
     bool menuLocked() { return !w->item(QStringLiteral("NSpis"))->isEnabled(); }
+
+    static QString S(const char *s) { return QString::fromUtf8(s); }
+    static QString stored(const QString &display)
+    {
+        QString text;
+        if (!SaveConvert(display, FormulaParams, text))
+            return {};
+        return text;
+    }
+    // One value of the stored norms.
+    QVariant normValue(const char *sql)
+    {
+        db::Statement q(DM->database().get(), S(sql));
+        return q.step() ? q.value(0) : QVariant();
+    }
+    QList<int> column(db::Table &t, const char *field)
+    {
+        QList<int> values;
+        for (t.first(); !t.eof(); t.next())
+            values << t.field(S(field)).asInteger();
+        return values;
+    }
 
 private Q_SLOTS:
     void init()
@@ -51,6 +85,7 @@ private Q_SLOTS:
                                "'П5', 'П5', 5)"));
         f->exec(QStringLiteral("INSERT INTO DNPkAll (NPKALL_ACODE, NPKALL_ORDER, NPKALL_PCODE, "
                                "NPKALL_DIM, NPKALL_PREC, NPKALL_FULL) VALUES (2, 1, 3, 2, 0, 1)"));
+        DMRestrGroups = {3, 4}; // as the window's start-up sets them
         w = f->openWindow();
         w->show();
         const auto found = w->AnimalTree->findItems(QStringLiteral("Крави"),
@@ -257,6 +292,365 @@ private Q_SLOTS:
         QCOMPARE(codes, (QList<int>{1}));
         w->findChild<QToolButton *>(QStringLiteral("SBEdit"))->click();
         QVERIFY(!w->findChild<QWidget *>(QStringLiteral("AllPkztPanel"))->isVisible());
+        QVERIFY(!menuLocked());
+        QCOMPARE(script.texts(), QStringList());
+    }
+
+    // The restriction grid's popup: the norm items behind their separators.
+    // "Ограничения от БД" takes the category's formulas for the row, with the
+    // limits evaluated and the balancing marks set by their values (an upper
+    // formula the norm lacks is cleared). "Актуализация на нормата" asks;
+    // "No" writes nothing, "Yes" writes the row's formulas into the norm.
+    void restrictionNormItems()
+    {
+        DialogScript script;
+        QStringList names;
+        for (QAction *a : w->RestrPopup->actions())
+            names << (a->isSeparator() ? S("|") : a->objectName());
+        QCOMPARE(names, (QStringList{S("NRestrMin"), S("NRestrMax"), S("|"), S("NSVRestr"), S("|"),
+                                     S("NOneRestrUpdate")}));
+        QCOMPARE(w->item(S("NSVRestr"))->text(), S("Ограничения от БД"));
+        QCOMPARE(w->item(S("NOneRestrUpdate"))->text(), S("Актуализация на нормата"));
+        w->RestrPopupPopup();
+        QVERIFY(w->item(S("NSVRestr"))->isEnabled());
+        QVERIFY(w->item(S("NOneRestrUpdate"))->isVisible());
+        QVERIFY(w->item(S("NOneRestrUpdate"))->isEnabled());
+
+        db::Table &p = w->Session->DParamTable;
+        QVERIFY(p.locate(S("DPARAM_PCODE"), 1));
+        w->panels()->params.SetValue(600.0);
+        f->exec(S("INSERT INTO DNSumAll (NSUMALL_ACODE, NSUMALL_VIDCODE, NSUMALL_FMIN) VALUES "
+                  "(2, 3, '") +
+                stored(S("0.01*ЖМ")) + S("')"));
+        db::Table &r = w->Session->RestrTable;
+        QVERIFY(r.locate(S("RESTR_CODE"), 3));
+        QVERIFY(w->panels()->restr.SetFormula(false, S("5")));
+        QVERIFY(r.field(S("RESTR_BMAX")).asBoolean());
+        QVERIFY(!menuLocked());
+        w->Session->DjbChanged = false;
+        w->item(S("NSVRestr"))->trigger();
+        QCOMPARE(r.field(S("RESTR_CODE")).asInteger(), 3);
+        // in display form: designations capitalised
+        QCOMPARE(r.field(S("RESTR_FMIN")).asString(), S("0.01*Жм"));
+        QCOMPARE(r.field(S("RESTR_MIN")).asFloat(), 6.0);
+        QVERIFY(r.field(S("RESTR_BMIN")).asBoolean());
+        QCOMPARE(r.field(S("RESTR_FMAX")).asString(), QString());
+        QVERIFY(r.field(S("RESTR_MAX")).isNull());
+        QVERIFY(!r.field(S("RESTR_BMAX")).asBoolean());
+        QVERIFY(w->Session->DjbChanged);
+        QCOMPARE(w->panels()->restr.RestrFMinOldText, RationRestrPanel::idleMark());
+        QCOMPARE(w->panels()->restr.RestrFMaxOldText, RationRestrPanel::idleMark());
+        QVERIFY(!menuLocked());
+        QCOMPARE(script.texts(), QStringList());
+
+        // Without a norm row the row keeps its formula, with no edit pending.
+        QVERIFY(r.locate(S("RESTR_CODE"), 4));
+        QVERIFY(w->panels()->restr.SetFormula(true, S("2")));
+        w->item(S("NSVRestr"))->trigger();
+        QCOMPARE(r.field(S("RESTR_FMIN")).asString(), S("2"));
+        QVERIFY(r.field(S("RESTR_BMIN")).asBoolean());
+        QCOMPARE(w->panels()->restr.RestrFMinOldText, RationRestrPanel::idleMark());
+        QCOMPARE(w->panels()->restr.RestrFMaxOldText, RationRestrPanel::idleMark());
+        // A norm formula over a parameter without value gives no limit and
+        // no balancing mark.
+        f->exec(S("INSERT INTO DNSumAll (NSUMALL_ACODE, NSUMALL_VIDCODE, NSUMALL_FMIN) VALUES "
+                  "(2, 4, '") +
+                stored(S("2*НАД")) + S("')"));
+        w->item(S("NSVRestr"))->trigger();
+        QCOMPARE(r.field(S("RESTR_FMIN")).asString(), S("2*Над"));
+        QVERIFY(r.field(S("RESTR_MIN")).isNull());
+        QVERIFY(!r.field(S("RESTR_BMIN")).asBoolean());
+
+        QVERIFY(r.locate(S("RESTR_CODE"), 3));
+        QVERIFY(w->panels()->restr.SetFormula(false, S("7")));
+        script.no();
+        w->item(S("NOneRestrUpdate"))->trigger();
+        const QStringList asked = script.texts();
+        QCOMPARE(asked.size(), 1);
+        QVERIFY(asked.first().startsWith(S("ВНИМАНИЕ!")));
+        QVERIFY(asked.first().contains(S("за категорията КРАВИ")));
+        QVERIFY(asked.first().endsWith(S("СИГУРНИ ЛИ СТЕ, ЧЕ ЩЕ АКТУАЛИЗИРАТЕ НОРМАТА?")));
+        const char *fmax = "SELECT NSUMALL_FMAX FROM DNSumAll WHERE NSUMALL_ACODE = 2 AND "
+                           "NSUMALL_VIDCODE = 3";
+        QVERIFY(normValue(fmax).isNull());
+        script.yes();
+        w->item(S("NOneRestrUpdate"))->trigger();
+        QCOMPARE(script.texts().size(), 1);
+        QCOMPARE(normValue(fmax).toString(), stored(S("7")));
+        QCOMPARE(normValue("SELECT NSUMALL_FMIN FROM DNSumAll WHERE NSUMALL_ACODE = 2 AND "
+                           "NSUMALL_VIDCODE = 3")
+                     .toString(),
+                 stored(S("0.01*ЖМ")));
+
+        // A row in the user's edit takes the texts; the user's post
+        // evaluates them.
+        w->panels()->restr.BeginFormulaEdit(false);
+        r.edit();
+        r.field(S("RESTR_FMAX")).setAsString(S("8"));
+        w->item(S("NSVRestr"))->trigger();
+        QCOMPARE(r.state(), db::Table::State::Edit);
+        QCOMPARE(r.field(S("RESTR_FMAX")).asString(), S("7"));
+        r.post();
+        QCOMPARE(r.field(S("RESTR_MAX")).asFloat(), 7.0);
+        QVERIFY(r.field(S("RESTR_BMAX")).asBoolean());
+        QVERIFY(!menuLocked());
+        QCOMPARE(script.texts(), QStringList());
+    }
+
+    // "Редакция в БД": the catalogue opens modally without its delete
+    // button; a parameter added there comes in as a new last row without
+    // value, a renamed designation shows at once in every formula of the
+    // ration, and the ration's tables have their controls, their filter and
+    // their current rows back.
+    void parameterCatalogueFromTheRation()
+    {
+        DialogScript script;
+        // A coefficient and a restriction over the live weight.
+        w->OpenDpndEditor(1);
+        w->item(S("NFreeTerm"))->trigger();
+        QVERIFY(w->panels()->dpnd.SetCoefficient(S("0.1*ЖМ")));
+        w->findChild<QPushButton *>(S("BSave"))->click();
+        db::Table &r = w->Session->RestrTable;
+        QVERIFY(r.locate(S("RESTR_CODE"), 4));
+        QVERIFY(w->panels()->restr.SetFormula(true, S("0.01*ЖМ")));
+        db::Table &p = w->Session->DParamTable;
+        QVERIFY(p.locate(S("DPARAM_PCODE"), 2));
+        db::Table &pk = w->Session->RcPkztTable;
+        QVERIFY(pk.locate(S("RCPKZT_CODE"), 3));
+
+        bool deleteShown = true;
+        Modal::ScopedHandler handler([&](QDialog *d) {
+            auto *form = qobject_cast<TParamsForm *>(d);
+            if (!form)
+                return int(QDialog::Rejected);
+            deleteShown = form->ParamDBNavi->isButtonVisible(DBNavigator::Delete);
+            db::Table &t = form->Params().ParamTable();
+            if (!t.locate(S("PARAM_CODE"), 1))
+                return int(QDialog::Rejected);
+            t.edit();
+            t.field(S("PARAM_OZN")).setAsString(S("LW"));
+            t.post();
+            t.append();
+            t.field(S("PARAM_NAME")).setAsString(S("Мляко"));
+            t.field(S("PARAM_OZN")).setAsString(S("МЛ"));
+            t.post();
+            form->done(QDialog::Accepted);
+            return form->result();
+        });
+        w->findChild<QPushButton *>(S("BDBEdit"))->click();
+        QVERIFY(!deleteShown);
+        QCOMPARE(script.texts(), QStringList());
+
+        QCOMPARE(p.recordCount(), 6);
+        QCOMPARE(p.field(S("DPARAM_PCODE")).asInteger(), 2);
+        p.last();
+        QCOMPARE(p.field(S("DPARAM_ORDER")).asInteger(), 6);
+        QVERIFY(p.field(S("DPARAM_STOIN")).isNull());
+        QCOMPARE(p.field(S("DPARAM_CalcOZN")).asString(), S("МЛ"));
+
+        QCOMPARE(r.field(S("RESTR_CODE")).asInteger(), 4);
+        QCOMPARE(r.field(S("RESTR_FMIN")).asString(), S("0.01*Lw"));
+        QCOMPARE(pk.field(S("RCPKZT_CODE")).asInteger(), 3);
+        QCOMPARE(pk.field(S("RCPKZT_CalcFMIN")).asString(), S("0.1*Lw"));
+        db::Table &terms = w->Session->RADpndTable;
+        QVERIFY(terms.filtered());
+        QCOMPARE(column(terms, "RADPND_DCODE"), QList<int>{3});
+        terms.first();
+        QCOMPARE(terms.field(S("RADPND_MKOEF")).asString(), S("0.1*Lw"));
+        for (db::Table *t : {&p, &r, &pk, &w->Session->RcSrvnTable})
+            QVERIFY(!t->controlsDisabled());
+        QVERIFY(w->Session->ParamCalcOn);
+        QCOMPARE(w->Session->PkztCalcMode, RationSession::CalcAll);
+        QCOMPARE(w->Session->SrvnCalcMode, RationSession::CalcAll);
+        QVERIFY(OldFormulaParams.isEmpty());
+        QVERIFY(OperFuncForm && !OperFuncForm->isVisible());
+        QVERIFY(!menuLocked());
+    }
+
+    // Esc during a move of terms puts nothing out of order, ends the move,
+    // gives "ДА" and the list back and leaves the editor's lock in place;
+    // meanwhile the term being moved is drawn fuchsia and bold.
+    void escCancelsATermMove()
+    {
+        DialogScript script;
+        w->OpenDpndEditor(1);
+        w->item(S("NFreeTerm"))->trigger();
+        QVERIFY(w->panels()->PListTable.locate(S("PKZT_CODE ID"), 2));
+        w->DListDBGridDblClick();
+        RationDpndEditor &e = w->panels()->dpnd;
+        db::Table &t = e.terms();
+        QCOMPARE(column(t, "LDPND_CODE"), (QList<int>{0, 2}));
+        t.last();
+        w->item(S("NDpndCut"))->trigger();
+        QCOMPARE(e.DpndCutState, 2);
+        auto *grid = w->findChild<DBGrid *>(S("DpndDBGrid"));
+        auto *list = w->findChild<QWidget *>(S("DListDBGrid"));
+        auto *save = w->findChild<QPushButton *>(S("BSave"));
+        QVERIFY(!list->isEnabled() && !save->isEnabled());
+        auto style = [&](int row) {
+            DBGridCellStyle st;
+            grid->onDrawCell(row, 0, st);
+            return st;
+        };
+        QCOMPARE(style(1).foreground, QColor(Qt::magenta));
+        QVERIFY(style(1).font.bold());
+        QVERIFY(!style(0).foreground.isValid());
+
+        t.first();
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_Escape);
+        QCOMPARE(e.DpndCutState, -1);
+        QCOMPARE(column(t, "LDPND_CODE"), (QList<int>{0, 2}));
+        QCOMPARE(column(t, "LDPND_ORDER"), (QList<int>{1, 2}));
+        QVERIFY(list->isEnabled() && save->isEnabled());
+        QVERIFY(!style(1).foreground.isValid());
+        QVERIFY(menuLocked());
+        w->DpndPopupPopup();
+        QVERIFY(!w->item(S("NDpndPaste"))->isEnabled());
+        QVERIFY(w->item(S("NDpndCut"))->isEnabled());
+        w->findChild<QPushButton *>(S("BCancel"))->click();
+        QVERIFY(!menuLocked());
+        QCOMPARE(script.texts(), QStringList());
+    }
+
+    // Esc in the parameter grid ends a cut without moving anything; a click
+    // on the title "Параметър" puts the needed parameters first.
+    void parameterGridKeysAndTitle()
+    {
+        DialogScript script;
+        db::Table &t = w->Session->DParamTable;
+        const QList<int> before = column(t, "DPARAM_PCODE");
+        QVERIFY(t.locate(S("DPARAM_PCODE"), 2));
+        w->item(S("PCut"))->trigger();
+        QCOMPARE(w->panels()->params.ParamCutCode, 2);
+        QVERIFY(menuLocked());
+        auto *grid = w->findChild<DBGrid *>(S("ParamDBGrid"));
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_Escape);
+        QCOMPARE(w->panels()->params.ParamCutCode, -1);
+        QVERIFY(!menuLocked());
+        QCOMPARE(column(t, "DPARAM_PCODE"), before);
+
+        // A restriction over "П4" makes it needed.
+        db::Table &r = w->Session->RestrTable;
+        QVERIFY(r.locate(S("RESTR_CODE"), 3));
+        QVERIFY(w->panels()->restr.SetFormula(true, S("2*П4")));
+        QVERIFY(t.locate(S("DPARAM_PCODE"), 4));
+        QVERIFY(t.field(S("DPARAM_NEED")).asBoolean());
+        emit grid->titleClicked(grid->columnIndex(S("DPARAM_CalcNAME")));
+        QCOMPARE(column(t, "DPARAM_PCODE"), (QList<int>{4, 1, 2, 3, 5}));
+        QCOMPARE(column(t, "DPARAM_ORDER"), (QList<int>{1, 2, 3, 4, 5}));
+        QCOMPARE(script.texts(), QStringList());
+    }
+
+    // The palette is created hidden with a full ration, prints its three
+    // tables under "ФОРМУЛИ" and is freed when the ration is left; a
+    // concentrate has none, and its restriction popup has no
+    // "Актуализация на нормата".
+    void paletteLivesWithTheRation()
+    {
+        QVERIFY(OperFuncForm);
+        QVERIFY(!OperFuncForm->isVisible());
+        QCOMPARE(OperFuncForm->NPrint->text(), S("Преглед и печат"));
+        // The palette lists the norm parameters of the norm editor's table.
+        f->exec(S("INSERT INTO TDParam (DPARAM_ORDER, DPARAM_PCODE) VALUES (1, 1), (2, 2)"));
+        OperFuncForm->paramTable().refresh();
+        QString title;
+        int functions = 0, operations = 0, params = 0;
+        DialogScript wide;
+        wide.ok(); // the function descriptions are wider than a page
+        {
+            Modal::ScopedHandler handler([&](QDialog *d) {
+                if (auto *form = qobject_cast<TWidthPrintForm *>(d)) {
+                    title = form->Title;
+                    params = form->FirstGrid->rowCount();
+                    functions = form->SecondGrid->rowCount();
+                    operations = form->ThirdGrid->rowCount();
+                }
+                return int(QDialog::Rejected);
+            });
+            OperFuncForm->NPrint->trigger();
+        }
+        QCOMPARE(title, S("ФОРМУЛИ"));
+        QCOMPARE(params, 3);
+        QCOMPARE(wide.texts().size(), 1);
+        QCOMPARE(functions, 12);
+        QCOMPARE(operations, 6);
+
+        DialogScript script;
+        w->Session->DjbChanged = false;
+        w->item(S("NSpis"))->trigger();
+        QVERIFY(!w->rationViewShown());
+        QVERIFY(!OperFuncForm);
+        script.ok(); // a new concentrate needs norms of its own
+        {
+            Modal::ScopedHandler handler([](QDialog *d) {
+                auto *form = qobject_cast<TRcChoiseForm *>(d);
+                if (!form)
+                    return int(QDialog::Rejected);
+                form->BNew->click();
+                return form->result();
+            });
+            w->item(S("NKncDajba"))->trigger();
+        }
+        QVERIFY(w->rationViewShown());
+        QVERIFY(!OperFuncForm);
+        w->RestrPopupPopup();
+        QVERIFY(!w->item(S("NOneRestrUpdate"))->isVisible());
+        QCOMPARE(script.texts().size(), 1);
+    }
+    // Leaving the parameter grid posts the value typed; a refused value
+    // brings the focus back and keeps the ration locked (no "СПИСЪК
+    // ЖИВОТНИ") until it is mended.
+    void leavingTheParameterGrid()
+    {
+        DialogScript script;
+        QApplication::setActiveWindow(w);
+        auto *grid = w->findChild<DBGrid *>(S("ParamDBGrid"));
+        auto *other = w->findChild<DBGrid *>(S("RestrDBGrid"));
+        db::Table &t = w->Session->DParamTable;
+        QVERIFY(t.locate(S("DPARAM_PCODE"), 1));
+        grid->setFocus();
+        QVERIFY(grid->hasFocus());
+        t.edit();
+        t.field(S("DPARAM_STOIN")).setValue(550.0);
+        QVERIFY(menuLocked());
+        t.beforePost = [](db::Table &) {
+            Dialogs::error(QStringLiteral("Отказана стойност"));
+            throw db::Abort();
+        };
+        script.ok();
+        other->setFocus();
+        QCOMPARE(script.texts(), QStringList{S("Отказана стойност")});
+        QVERIFY(grid->hasFocus());
+        QVERIFY(t.state() != db::Table::State::Browse);
+        QVERIFY(menuLocked());
+        t.beforePost = nullptr;
+        other->setFocus();
+        QVERIFY(other->hasFocus());
+        QCOMPARE(t.state(), db::Table::State::Browse);
+        QCOMPARE(t.field(S("DPARAM_STOIN")).asFloat(), 550.0);
+        QVERIFY(!menuLocked());
+        QCOMPARE(script.texts(), QStringList());
+    }
+    // The double clicks on "БMin" and "Подр." write their mark and leave the
+    // window unlocked.
+    void doubleClickMarksUnlock()
+    {
+        DialogScript script;
+        db::Table &r = w->Session->RestrTable;
+        QVERIFY(r.locate(S("RESTR_CODE"), 3));
+        QVERIFY(w->panels()->restr.SetFormula(true, S("2")));
+        QVERIFY(r.field(S("RESTR_BMIN")).asBoolean());
+        auto *restr = w->findChild<DBGrid *>(S("RestrDBGrid"));
+        w->RestrDBGridDblClick(restr->columnIndex(S("RESTR_BMIN")));
+        QVERIFY(!r.field(S("RESTR_BMIN")).asBoolean());
+        QVERIFY(!menuLocked());
+        db::Table &p = w->Session->DParamTable;
+        QVERIFY(p.locate(S("DPARAM_PCODE"), 2));
+        auto *params = w->findChild<DBGrid *>(S("ParamDBGrid"));
+        w->ParamDBGridDblClick(params->columnIndex(S("DPARAM_DEFAULT")));
+        QVERIFY(p.field(S("DPARAM_DEFAULT")).asBoolean());
         QVERIFY(!menuLocked());
         QCOMPARE(script.texts(), QStringList());
     }
