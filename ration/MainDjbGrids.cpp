@@ -326,6 +326,8 @@ void TDAJBIFORM::RSrvnCutClick()
         return;
     LockRationUi();
     SrvnCutCode = t.field(QStringLiteral("RCSRVN_CODE")).asInteger();
+    setSrvnEditing(false);
+    RcSrvnMenuPopup();
     RcSrvnDBGrid->viewport()->update();
 }
 
@@ -337,6 +339,7 @@ void TDAJBIFORM::RSrvnPasteClick()
     auto end = [this] {
         SrvnCutCode = -1;
         UnlockRationUi();
+        RcSrvnMenuPopup();
         RcSrvnDBGrid->viewport()->update();
     };
     db::Table &t = Session->RcSrvnTable;
@@ -459,6 +462,9 @@ void TDAJBIFORM::connectSrvnGrid()
                     return;
                 const QScopedValueRollback<bool> guard(m_srvnColumnChanging, true);
                 m_srvnColumn = current.column();
+                // The grid following the program's own append is no column entry.
+                if (ProgramInserting || Session->RcSrvnTable.state() == db::Table::State::Insert)
+                    return;
                 // Leaving the column; then entering the new one.
                 setSrvnEditing(false);
                 SetSrvnPopup(true);
@@ -516,6 +522,8 @@ void TDAJBIFORM::SetSrvnPopup(bool attach)
     db::Table &t = Session->RcSrvnTable;
     RcSrvnDBGrid->setContextMenuPolicy(attach && t.active() && !t.isEmpty() ? Qt::CustomContextMenu
                                                                             : Qt::NoContextMenu);
+    // The items' shortcuts follow the same state as the popup.
+    RcSrvnMenuPopup();
 }
 
 void TDAJBIFORM::RcSrvnDBGridColEnter()
@@ -605,6 +613,7 @@ bool TDAJBIFORM::RcSrvnDBGridEsc()
         return false;
     SrvnCutCode = -1;
     UnlockRationUi();
+    RcSrvnMenuPopup();
     RcSrvnDBGrid->viewport()->update();
     return true;
 }

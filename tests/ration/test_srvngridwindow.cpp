@@ -222,6 +222,13 @@ private Q_SLOTS:
         QVERIFY(grid()->isReadOnly());
         dblClick("RCSRVN_CENA");
         QVERIFY(!grid()->isReadOnly());
+        // after a scroll editing is off until F2 (or a double click)
+        at(7);
+        QVERIFY(grid()->isReadOnly());
+        QTest::keyClick(grid(), Qt::Key_F2);
+        QVERIFY(!grid()->isReadOnly());
+        QVERIFY(grid()->isCellEditing());
+        grid()->cancelEdit();
         QCOMPARE(script.texts(), QStringList());
     }
 
