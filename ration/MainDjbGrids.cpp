@@ -465,8 +465,11 @@ void TDAJBIFORM::connectSrvnGrid()
                 // The grid following the program's own append is no column entry.
                 if (ProgramInserting || Session->RcSrvnTable.state() == db::Table::State::Insert)
                     return;
-                // Leaving the column; then entering the new one.
+                // Leaving the column; then entering the new one. A formula
+                // edit that never reached the row ends with its column.
                 setSrvnEditing(false);
+                if (Session->RcSrvnTable.state() == db::Table::State::Browse)
+                    SrvnFormula->reset();
                 SetSrvnPopup(true);
                 guarded(QStringLiteral("RcSrvnDBGridColEnter"), [this] { RcSrvnDBGridColEnter(); });
             });
@@ -575,9 +578,12 @@ void TDAJBIFORM::RcSrvnTableBeforeCancel(db::Table &)
     SetSrvnPopup(true);
 }
 
-void TDAJBIFORM::RcSrvnTableBeforeScroll(db::Table &)
+void TDAJBIFORM::RcSrvnTableBeforeScroll(db::Table &t)
 {
     setSrvnEditing(false);
+    // A formula edit that never reached the row ends with it.
+    if (t.state() == db::Table::State::Browse)
+        SrvnFormula->reset();
 }
 
 void TDAJBIFORM::RcSrvnTableAfterScroll(db::Table &t)

@@ -200,6 +200,15 @@ private Q_SLOTS:
         QVERIFY(w->Session->DjbChanged);
         w->item(QStringLiteral("FSPMenu"))->trigger(); // on the current cell
         QCOMPARE(value("RCSRVN_FIXED").toInt(), 0);
+        // a formula edit that was never typed ends when its column is left:
+        // the next post marks nothing balanced
+        setValue("RCSRVN_BALMIN", false);
+        dblClick("RCSRVN_FMIN");
+        QVERIFY(w->SrvnFormula->lower());
+        dblClick("RCSRVN_CalcFIXED");
+        QVERIFY(!w->SrvnFormula->pending());
+        QVERIFY(!value("RCSRVN_BALMIN").toBool());
+        w->item(QStringLiteral("FSPMenu"))->trigger();
 
         const bool balMin = value("RCSRVN_BALMIN").toBool();
         w->Session->DjbChanged = false;
