@@ -604,11 +604,10 @@ void TDAJBIFORM::RcSrvnDBGridKeyUp(int key)
     const QString field = RcSrvnDBGrid->column(cur.column()).fieldName;
     if (!SrvnTypedColumn(field) || Session->RcSrvnTable.isEmpty())
         return;
-    // F2 opens also a limit that a formula governs.
-    if (field == QLatin1String("RCSRVN_FMIN") || field == QLatin1String("RCSRVN_FMAX")) {
+    // F2 opens also a limit that a formula governs; on a formula it starts
+    // the formula's edit.
+    if (field == QLatin1String("RCSRVN_FMIN") || field == QLatin1String("RCSRVN_FMAX"))
         RcSrvnDBGridDblClick();
-        return;
-    }
     setSrvnEditing(true);
     static_cast<QAbstractItemView *>(RcSrvnDBGrid)->edit(cur);
 }
