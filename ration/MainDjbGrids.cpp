@@ -120,6 +120,7 @@ void TDAJBIFORM::RcSrvnTableBeforePost(db::Table &t)
         RcSrvnDBGrid->setCurrentIndex(
             RcSrvnDBGrid->model()->index(qMax(0, Session->RcSrvnTable.currentIndex()), col));
         m_srvnColumn = col;
+        RcSrvnDBGrid->viewport()->update();
     }
     if (!silent)
         Dialogs::error(f.text);

@@ -89,6 +89,15 @@ class TestSrvnGridWindow : public QObject {
                                          a->objectName());
         return r;
     }
+    // "code:order" of every row in the table's order.
+    QStringList orders()
+    {
+        QStringList r;
+        for (srvn().first(); !srvn().eof(); srvn().next())
+            r << value("RCSRVN_CODE").toString() + QLatin1Char(':') +
+                     value("RCSRVN_ORDER").toString();
+        return r;
+    }
     QStringList sql(const QString &q) { return queryRows(*DM->database(), q); }
 
 private Q_SLOTS:
@@ -160,6 +169,7 @@ private Q_SLOTS:
         QCOMPARE(w->pending(), TDAJBIFORM::Pending::None);
         QCOMPARE(grid()->contextMenuPolicy(), Qt::CustomContextMenu);
 
+        const QStringList before = orders();
         at(7);
         popup();
         w->item(QStringLiteral("RSrvnCut"))->trigger();
@@ -179,7 +189,7 @@ private Q_SLOTS:
         QTest::keyClick(grid(), Qt::Key_Escape);
         QCOMPARE(w->SrvnCutCode, -1);
         QCOMPARE(w->pending(), TDAJBIFORM::Pending::None);
-        QCOMPARE(f->srvn(7).name, QStringLiteral("Сено"));
+        QCOMPARE(orders(), before);
         QCOMPARE(popup(), idle);
         QCOMPARE(script.texts(), QStringList());
     }
