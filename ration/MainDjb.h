@@ -388,6 +388,46 @@ public:
     bool PostSrvnRow();
     bool m_srvnDeleteFormula = false;
 
+    // --- the ingredient grid: edit mode, double clicks, formula edits, popup
+    // items, colours and the note panel (MainDjbGrids.cpp; the norm items in
+    // norms/MainDjbSrvnNorms.cpp) ----------------------------------------------
+    // Installs the grid's and the table's events; run by buildRcSrvnMenu.
+    void connectSrvnGrid();
+    // Editing on for the current column when its cell may be typed into.
+    void SetSrvnEditOptions();
+    void setSrvnEditing(bool on);
+    // Attaches the popup (only while the table has rows) or removes it.
+    void SetSrvnPopup(bool attach);
+    void ShowSrvnNote();
+    // Also the popup item "Фиксирано кол. [kg]".
+    void RcSrvnDBGridDblClick();
+    void FSPMenuClick();
+    void RcSrvnDBGridKeyUp(int key);
+    // Esc while a move is pending ends it; true when the key was used.
+    bool RcSrvnDBGridEsc();
+    void RcSrvnDBGridColEnter();
+    void RcSrvnDBGridEnter();
+    void RcSrvnDBGridExit();
+    void RcSrvnTableBeforeCancel(db::Table &t);
+    void RcSrvnTableBeforeScroll(db::Table &t);
+    void RcSrvnTableAfterScroll(db::Table &t);
+    void NSFrmMinClick();
+    void NSFMaxClick();
+    void beginSrvnFormulaEdit(bool lower);
+    // "Ограничения от БД", "Хранителна стойност от базата данни" and
+    // "Актуализиране на ограниченията в нормата" on the current ingredient.
+    void OPMenuClick();
+    void NOneHrStDBClick();
+    void NOneSrvnActualClick();
+    // The pending formula edit of the ingredient grid (FMinOldText, FMaxOldText).
+    std::shared_ptr<struct SrvnFormulaEdit> SrvnFormula;
+    // A typed cell locked the editor until the row's edit ends.
+    bool m_srvnEditLocked = false;
+    // Posts that refuse without a message (entering a column, leaving the grid).
+    bool m_srvnSilentPost = false;
+    int m_srvnColumn = -1;
+    bool m_srvnColumnChanging = false;
+
     // --- neighbouring services (indicator, ingredient and norm editors) --------
     void NHrStClick();
     void NPropertiesClick();

@@ -41,13 +41,15 @@ class TestGridsWindow : public QObject {
     }
     db::Table &srvn() { return w->Session->RcSrvnTable; }
     DBGrid *grid() { return w->findChild<DBGrid *>(QStringLiteral("RcSrvnDBGrid")); }
-    // Types a text into a cell of the current row as the user does.
+    // Types a text into a cell of the current row as the user does: the
+    // cell is entered and double clicked (editing is off after a scroll).
     bool typeCell(const char *field, const QString &text)
     {
         DBGrid *g = grid();
         const int col = g->columnIndex(QString::fromLatin1(field));
         const QModelIndex i = g->model()->index(srvn().currentIndex(), col);
         g->setCurrentIndex(i);
+        Q_EMIT g->doubleClicked(i);
         return g->model()->setData(i, text, Qt::EditRole);
     }
     // Types a quantity and posts the row.
