@@ -133,9 +133,10 @@ void SrPkModel::FillColumns(const QSet<qint32> &rationIndicators)
     clear();
     m_wlaga = DM->WlagaCode;
     m_suho = DM->SuhoCode;
-    db::Statement q(session(), QStringLiteral("SELECT PKZT_CODE, PKZT_NAME, PKZT_OZN, PKZT_DIM, "
-                                              "PKZT_PREC, PKZT_ZERO FROM DPkzt "
-                                              "ORDER BY PKZT_ORDER, PKZT_CODE"));
+    db::Statement q(session(),
+                    QStringLiteral("SELECT \"PKZT_CODE ID\", PKZT_NAME, PKZT_OZN, PKZT_DIM, "
+                                   "PKZT_PREC, PKZT_ZERO FROM DPkzt "
+                                   "ORDER BY PKZT_ORDER, \"PKZT_CODE ID\""));
     int order = 0;
     while (q.step()) {
         auto col = std::make_unique<TNaDiPrec>();
@@ -171,9 +172,9 @@ void SrPkModel::FillRows(const QList<SrPkSource> &sources)
     h.setFiltered(true);
     keep.openWhenClosed();
     int count = 0;
-    db::Statement q(session(), QStringLiteral("SELECT SRVN_NAME, SRVN_ME, SRVN_VID FROM DSrvn "
-                                              "WHERE SRVN_CODE = ?"));
     for (const SrPkSource &s : sources) {
+        db::Statement q(session(), QStringLiteral("SELECT SRVN_NAME, SRVN_ME, SRVN_VID FROM DSrvn "
+                                                  "WHERE SRVN_CODE = ?"));
         q.bind(1, s.Code);
         if (!q.step())
             continue;
@@ -183,8 +184,6 @@ void SrPkModel::FillRows(const QList<SrPkSource> &sources)
         row->IsMe = !q.isNull(1) && q.int64(1) != 0;
         row->Vid = quint8(intOr0(q, 2));
         const QString name = q.text(0);
-        while (q.step()) {
-        }
         addRow(s.Code, name, row.get());
         m_objects.push_back(std::move(row));
         fillRow(RowCount() - 1, false);
@@ -479,10 +478,6 @@ void SrPkModel::NSaveClick()
         int prec = 0;
     };
     db::Transaction tx(DM->database());
-    db::Statement read(session(),
-                       QStringLiteral("SELECT HRST_KEY, HRST_PKZT, HRST_DIM, HRST_PREC, HRST_ORDER "
-                                      "FROM DHrSt WHERE HRST_SRVN = ? ORDER BY HRST_ORDER, "
-                                      "HRST_KEY"));
     const QString update = QStringLiteral("UPDATE DHrSt SET HRST_STOIN = ? WHERE HRST_KEY = ?");
     const QString insert = QStringLiteral("INSERT INTO DHrSt (HRST_SRVN, HRST_PKZT, HRST_ORDER, "
                                           "HRST_DIM, HRST_PREC, HRST_STOIN) "
@@ -494,6 +489,10 @@ void SrPkModel::NSaveClick()
         const qint32 code = RowCode(r);
         QHash<qint32, Stored> stored;
         int top = 0;
+        db::Statement read(
+            session(), QStringLiteral("SELECT HRST_KEY, HRST_PKZT, HRST_DIM, HRST_PREC, HRST_ORDER "
+                                      "FROM DHrSt WHERE HRST_SRVN = ? ORDER BY HRST_ORDER, "
+                                      "HRST_KEY"));
         read.bind(1, code);
         while (read.step()) {
             const qint32 pkzt = intOr0(read, 1);
