@@ -126,8 +126,8 @@ void TDAJBIFORM::NHrStGroupClick(QTreeWidgetItem *group)
             sources.append({srvnRec(n).Code, state == 6 || state == 8});
         }
         form.Model().FillRows(sources);
-        QStringList path;
-        for (QTreeWidgetItem *n = group; n && n->parent(); n = n->parent())
+        QStringList path{group->text(0)};
+        for (QTreeWidgetItem *n = group->parent(); n && n->parent(); n = n->parent())
             path.prepend(n->text(0));
         form.setToolTip(path.join(QStringLiteral(" / ")));
         form.FormShow();
@@ -142,6 +142,15 @@ void TDAJBIFORM::NHrStGroupClick(QTreeWidgetItem *group)
             for (qint32 code : chosen) {
                 if (!c.DropSrvn(animal, code))
                     continue;
+                // Both limits of an ingredient added from the table take part
+                // in balancing.
+                db::Table &rows = Session->RcSrvnTable;
+                if (rows.locate(QStringLiteral("RCSRVN_CODE"), code)) {
+                    rows.edit();
+                    rows.field(QStringLiteral("RCSRVN_BALMIN")).setAsBoolean(true);
+                    rows.field(QStringLiteral("RCSRVN_BALMAX")).setAsBoolean(true);
+                    rows.post();
+                }
                 for (QTreeWidgetItem *n : std::as_const(nodes))
                     if (srvnRec(n).Code == code)
                         TreeView::setStateIndex(n, 6);

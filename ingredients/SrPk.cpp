@@ -81,6 +81,20 @@ public:
     {
         beginResetModel();
         endResetModel();
+        m_rows = m.DataRows();
+        m_cols = m.DataCols();
+    }
+    // Texts, marks or the order changed: the current cell and the selection
+    // stay while the size does.
+    void update()
+    {
+        if (m_rows != m.DataRows() || m_cols != m.DataCols() || m_rows == 0 || m_cols == 0) {
+            reset();
+            return;
+        }
+        emit dataChanged(index(0, 0), index(m_rows - 1, m_cols - 1));
+        emit headerDataChanged(Qt::Horizontal, 0, m_cols - 1);
+        emit headerDataChanged(Qt::Vertical, 0, m_rows - 1);
     }
     int rowCount(const QModelIndex &p = QModelIndex()) const override
     {
@@ -172,6 +186,8 @@ public:
 private:
     SrPkModel &m;
     QTableView *view;
+    int m_rows = 0;
+    int m_cols = 0;
 };
 
 TSrPkForm::TSrPkForm(QWidget *parent) : QDialog(parent)
@@ -192,6 +208,7 @@ TSrPkForm::TSrPkForm(QWidget *parent) : QDialog(parent)
     SrPkGrid->verticalHeader()->setSectionsMovable(true);
     SrPkGrid->verticalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     SrPkGrid->installEventFilter(this);
+    SrPkGrid->viewport()->installEventFilter(this);
     SrPkGrid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(SrPkGrid->horizontalHeader(), &QHeaderView::sectionMoved, this, &TSrPkForm::colMoved);
     connect(SrPkGrid->verticalHeader(), &QHeaderView::sectionMoved, this, &TSrPkForm::rowMoved);
@@ -216,7 +233,13 @@ TSrPkForm::TSrPkForm(QWidget *parent) : QDialog(parent)
     EditLabel->hide();
 }
 
-TSrPkForm::~TSrPkForm() = default;
+TSrPkForm::~TSrPkForm()
+{
+    // The grid reads the table's model until it is gone; the model is a
+    // member and dies before the children.
+    delete SrPkGrid;
+    delete m_grid;
+}
 
 void TSrPkForm::buildPanels()
 {
@@ -433,7 +456,7 @@ void TSrPkForm::FormShow()
     applyAvailability();
     m_grid->reset();
     SrPkGrid->resizeColumnsToContents();
-    FirstColWidth = SrPkGrid->verticalHeader()->width();
+    FirstColWidth = SrPkGrid->verticalHeader()->sizeHint().width();
     SrPkGrid->verticalHeader()->setMinimumWidth(0);
     if (m_model.DataRows() > 0 && m_model.DataCols() > 0)
         SetCurrentCell(1, 1);
@@ -441,7 +464,7 @@ void TSrPkForm::FormShow()
 
 void TSrPkForm::refresh()
 {
-    m_grid->reset();
+    m_grid->update();
 }
 
 int TSrPkForm::CurCol() const
@@ -572,7 +595,10 @@ bool TSrPkForm::eventFilter(QObject *watched, QEvent *event)
             // The other cells cannot be reached while the edit is open.
             return true;
     }
-    if (watched == SrPkGrid && event->type() == QEvent::MouseButtonPress && m_model.Editing()) {
+    if (watched == SrPkGrid->viewport() && m_model.Editing() &&
+        (event->type() == QEvent::MouseButtonPress ||
+         event->type() == QEvent::MouseButtonDblClick)) {
+        // Leaving the cell ends the edit; a refused text keeps it open.
         bool ok = true;
         RunCommand(QStringLiteral("SrPkGrid"), [this, &ok] { ok = FinishCellEdit(); });
         return !ok;

@@ -1,0 +1,279 @@
+// The group value table opened by "Хранителна стойност" on a group of the
+// ingredient tree and driven by object name: in the catalogue view an edit
+// from the keyboard, x10 over a selection, the view switch, a sort and the
+// closing question that saves; with a ration open, the choice of
+// ingredients that "Добавяне на суровини" puts into the ration.
+
+#include <QAction>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+
+#include "common/DialogScript.h"
+#include "common/MainWindowFixture.h"
+#include "common/RationWindowSteps.h"
+#include "core/DMu.h"
+#include "core/DclDjb.h"
+#include "core/RealUtil.h"
+#include "ingredients/SrPk.h"
+#include "platform/db/Session.h"
+#include "platform/db/Table.h"
+#include "platform/ui/Modal.h"
+#include "platform/ui/TreeView.h"
+#include "ration/MainDjb.h"
+#include "ration/RationSession.h"
+
+namespace {
+
+template <class W> W *child(QObject *w, const char *name)
+{
+    W *c = w->findChild<W *>(QLatin1String(name));
+    if (!c)
+        qFatal("no %s", name);
+    return c;
+}
+
+QString shown(QTableView *grid, int row, int col)
+{
+    return grid->model()->index(row, col).data().toString();
+}
+
+QString rowName(QTableView *grid, int row)
+{
+    return grid->model()->headerData(row, Qt::Vertical).toString();
+}
+
+double stored(qint32 srvn, qint32 pkzt)
+{
+    db::Statement q(DM->database().get(), QStringLiteral("SELECT HRST_STOIN FROM DHrSt WHERE "
+                                                         "HRST_SRVN = ? AND HRST_PKZT = ?"));
+    q.bindAll({srvn, pkzt});
+    return q.step() ? q.value(0).toDouble() : -1.0;
+}
+
+// Root "ФУРАЖИ" > "Зърнени" > ("Подгрупа" > "Ечемик", "Пшеница"), "Царевица".
+struct GroupRun {
+    MainWindowFixture f;
+    std::unique_ptr<TDAJBIFORM> w;
+    GroupRun()
+    {
+        LocaleDecimalSeparator = QLatin1Char('.');
+        CalcPrecision = 6;
+        f.addAnimal(1, 0, QStringLiteral("Говеда"), false, 1);
+        f.addAnimal(2, 1, QStringLiteral("Крави"), true, 1);
+        f.addSrvn(1, 0, QStringLiteral("Зърнени"), false, 1);
+        f.addSrvn(2, 1, QStringLiteral("Подгрупа"), false, 1);
+        f.addSrvn(3, 2, QStringLiteral("Ечемик"), true, 1, 0, 4);
+        f.addSrvn(4, 2, QStringLiteral("Пшеница"), true, 2, 0, 4);
+        f.addSrvn(5, 1, QStringLiteral("Царевица"), true, 2, 0, 4);
+        f.exec(QStringLiteral("INSERT INTO DPkzt (\"PKZT_CODE ID\", PKZT_ORDER, PKZT_NAME, "
+                              "PKZT_OZN, PKZT_DIM, PKZT_PREC) VALUES "
+                              "(1, 1, 'ВЛАГА', 'ВЛ', 1, 1), (2, 2, 'СУХО ВЕЩЕСТВО', 'СВ', 1, 1), "
+                              "(3, 3, 'ПРОТЕИН', 'СП', 1, 2)"));
+        f.exec(QStringLiteral("INSERT INTO DHrSt (HRST_SRVN, HRST_PKZT, HRST_ORDER, HRST_STOIN, "
+                              "HRST_DIM, HRST_PREC) VALUES (3, 1, 1, 12, 1, 1), "
+                              "(3, 2, 2, 88, 1, 1), (3, 3, 3, 10, 1, 2), (4, 1, 1, 14, 1, 1), "
+                              "(4, 2, 2, 86, 1, 1), (4, 3, 3, 12, 1, 2)"));
+        w.reset(f.openWindow());
+        w->show();
+        w->AnimalTree->setCurrentItem(FindTreeNode(w->AnimalTree, QStringLiteral("Крави")));
+    }
+    // Runs the command on a group with act working on the shown table.
+    void run(const char *group, const std::function<int(TSrPkForm *)> &act)
+    {
+        bool shownTable = false;
+        Modal::ScopedHandler handler([&](QDialog *d) {
+            auto *form = qobject_cast<TSrPkForm *>(d);
+            if (!form)
+                return int(QDialog::Rejected);
+            shownTable = true;
+            form->show();
+            return act(form);
+        });
+        w->SrvnTree->setCurrentItem(FindTreeNode(w->SrvnTree, QString::fromUtf8(group)));
+        w->NHrStClick();
+        QVERIFY(shownTable);
+    }
+};
+
+} // namespace
+
+class TestSrPkForm : public QObject {
+    Q_OBJECT
+
+private slots:
+    void catalogueMode()
+    {
+        GroupRun r;
+        DialogScript script;
+        r.run("Подгрупа", [&](TSrPkForm *form) {
+            auto *grid = child<QTableView>(form, "SrPkGrid");
+            [&] {
+                QCOMPARE(form->windowTitle(), QStringLiteral("Хранителна стойност на ПОДГРУПА"));
+                QCOMPARE(form->toolTip(), QStringLiteral("Зърнени / Подгрупа"));
+                QVERIFY(child<QPushButton>(form, "BAdd")->isHidden());
+                QCOMPARE(child<QPushButton>(form, "BCancel")->text(), QStringLiteral("Затвори"));
+                QCOMPARE(grid->model()->rowCount(), 2);
+                QCOMPARE(rowName(grid, 0), QStringLiteral("Ечемик"));
+                QCOMPARE(grid->model()->headerData(2, Qt::Horizontal).toString(),
+                         QStringLiteral("СП"));
+
+                // An edit from the keyboard: F2, type, Enter.
+                grid->setCurrentIndex(grid->model()->index(0, 2));
+                QTest::keyClick(grid, Qt::Key_F2);
+                auto *editor = form->CellEditor();
+                QVERIFY(editor);
+                QVERIFY(child<QLabel>(form, "EditLabel")->isVisible());
+                QVERIFY(!child<QAction>(form, "NSave")->isEnabled());
+                editor->setText(QStringLiteral("11"));
+                QTest::keyClick(editor, Qt::Key_Return);
+                QVERIFY(!form->CellEditor());
+                QVERIFY(!child<QLabel>(form, "EditLabel")->isVisible());
+                QCOMPARE(shown(grid, 0, 2), QStringLiteral("11"));
+
+                // x10 over the protein column of both rows.
+                grid->selectionModel()->select(
+                    QItemSelection(grid->model()->index(0, 2), grid->model()->index(1, 2)),
+                    QItemSelectionModel::ClearAndSelect);
+                script.yes();
+                child<QAction>(form, "NMul10")->trigger();
+                QCOMPARE(shown(grid, 0, 2), QStringLiteral("110.00"));
+                QCOMPARE(shown(grid, 1, 2), QStringLiteral("120.00"));
+
+                auto *view = child<QComboBox>(form, "CSuhoAll");
+                view->setCurrentIndex(1);
+                QCOMPARE(shown(grid, 0, 1), QStringLiteral("100.0"));
+                QCOMPARE(shown(grid, 0, 2), QStringLiteral("125.000"));
+                view->setCurrentIndex(0);
+                QCOMPARE(shown(grid, 0, 1), QStringLiteral("88.0"));
+
+                // Descending by moisture: 14 before 12.
+                child<QAction>(form, "NSort")->trigger();
+                QCOMPARE(rowName(grid, 0), QStringLiteral("Пшеница"));
+            }();
+            script.yes();
+            child<QAction>(form, "NExit")->trigger();
+            return form->result();
+        });
+        QCOMPARE(script.texts(),
+                 (QStringList{"Сигурни ли сте, ще умножавате всички маркирани стойности по 10 ?",
+                              "Запис на направените промени?"}));
+        QCOMPARE(stored(3, 3), 110.0);
+        QCOMPARE(stored(4, 3), 120.0);
+    }
+
+    // With a ration open the table chooses ingredients: the ration's own
+    // cannot be chosen, "Отказ" adds nothing, "Добавяне на суровини" adds
+    // the chosen ones and marks their nodes.
+    void rationMode()
+    {
+        GroupRun r;
+        DialogScript script;
+        OpenNewFullRation(r.w.get());
+        r.w->SrvnTree->setCurrentItem(FindTreeNode(r.w->SrvnTree, QStringLiteral("Ечемик")));
+        r.w->item(QStringLiteral("NInDjb"))->trigger();
+        db::Table &rows = r.w->Session->RcSrvnTable;
+        QCOMPARE(rows.recordCount(), 1);
+        auto choose = [](TSrPkForm *form, int row) {
+            auto *grid = child<QTableView>(form, "SrPkGrid");
+            const QRect cell = grid->visualRect(grid->model()->index(row, 0));
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+            QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+        };
+        r.run("Зърнени", [&](TSrPkForm *form) {
+            choose(form, 1);
+            return int(QDialog::Rejected);
+        });
+        QCOMPARE(rows.recordCount(), 1);
+        r.run("Зърнени", [&](TSrPkForm *form) {
+            [&] {
+                QCOMPARE(child<QPushButton>(form, "BAdd")->text(),
+                         QStringLiteral("Добавяне на суровини"));
+                QVERIFY(!child<QPushButton>(form, "BAdd")->isHidden());
+                QCOMPARE(child<QPushButton>(form, "BCancel")->text(), QStringLiteral("Отказ"));
+                QVERIFY(!child<QAction>(form, "NSave")->isVisible());
+                SrPkModel &m = form->Model();
+                QCOMPARE(m.DataRows(), 3);
+                QCOMPARE(m.Row(1)->Mark, qint8(0)); // Ечемик is in the ration
+                choose(form, 0);
+                choose(form, 1);
+                choose(form, 2);
+                choose(form, 2);
+                choose(form, 2);
+                QCOMPARE(m.Row(1)->Mark, qint8(0));
+                QCOMPARE(m.ChosenCodes(), (QList<qint32>{4, 5}));
+            }();
+            child<QPushButton>(form, "BAdd")->click();
+            return form->result();
+        });
+        QCOMPARE(rows.recordCount(), 3);
+        for (const char *name : {"Пшеница", "Царевица"})
+            QCOMPARE(TreeView::stateIndex(FindTreeNode(r.w->SrvnTree, QString::fromUtf8(name))), 6);
+        QVERIFY(rows.locate(QStringLiteral("RCSRVN_CODE"), 5));
+        QVERIFY(rows.field(QStringLiteral("RCSRVN_BALMIN")).asBoolean());
+        QVERIFY(rows.field(QStringLiteral("RCSRVN_BALMAX")).asBoolean());
+    }
+
+    // A refused value keeps the editor on its cell, also against a click on
+    // another cell; the marks toggle over the selected rows; the width
+    // presets take the first showing's width.
+    void editMarksAndWidths()
+    {
+        GroupRun r;
+        DialogScript script;
+        r.run("Зърнени", [&](TSrPkForm *form) {
+            auto *grid = child<QTableView>(form, "SrPkGrid");
+            [&] {
+                grid->setCurrentIndex(grid->model()->index(0, 1));
+                QTest::keyClick(grid, Qt::Key_F2);
+                QVERIFY(form->CellEditor());
+                form->CellEditor()->setText(QStringLiteral("0"));
+                script.ok();
+                QTest::keyClick(form->CellEditor(), Qt::Key_Return);
+                QCOMPARE(script.texts(), QStringList{"Сухото вещество не може да е 0% !"});
+                QVERIFY(form->CellEditor());
+                const QRect other = grid->visualRect(grid->model()->index(2, 2));
+                script.ok();
+                QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, other.center());
+                QVERIFY(form->CellEditor());
+                QCOMPARE(grid->currentIndex().row(), 0);
+                script.texts();
+                form->CellEditor()->setText(QStringLiteral("88.0"));
+                QTest::keyClick(form->CellEditor(), Qt::Key_Return);
+                QVERIFY(!form->CellEditor());
+                QVERIFY(!form->Model().AnyChanged());
+
+                SrPkModel &m = form->Model();
+                m.Row(2)->Mark = 0;
+                grid->selectionModel()->select(
+                    QItemSelection(grid->model()->index(0, 0), grid->model()->index(2, 0)),
+                    QItemSelectionModel::ClearAndSelect);
+                child<QAction>(form, "NSMark")->trigger();
+                QCOMPARE(m.Row(1)->Mark, qint8(0));
+                QCOMPARE(m.Row(2)->Mark, qint8(-1));
+                QCOMPARE(m.Row(3)->Mark, qint8(0));
+
+                const int first = form->FirstColWidth;
+                QVERIFY(first > 0);
+                child<QAction>(form, "N101")->trigger();
+                child<QAction>(form, "N501")->trigger();
+                QCOMPARE(grid->verticalHeader()->width(), int(std::lround(first * 0.5)));
+            }();
+            child<QAction>(form, "NExit")->trigger();
+            return form->result();
+        });
+    }
+};
+
+QTEST_MAIN(TestSrPkForm)
+#include "test_srpkform.moc"
