@@ -586,8 +586,7 @@ bool TSrPkForm::eventFilter(QObject *watched, QEvent *event)
             RunCommand(QStringLiteral("SrPkGrid"), [this] { FinishCellEdit(); });
             return true;
         }
-        if (watched == SrPkGrid && !m_model.Editing() && (enter || key->key() == Qt::Key_F2) &&
-            m_model.TableMode == 0) {
+        if (watched == SrPkGrid && !m_model.Editing() && (enter || key->key() == Qt::Key_F2)) {
             RunCommand(QStringLiteral("SrPkGrid"), [this] { StartCellEdit(); });
             return true;
         }

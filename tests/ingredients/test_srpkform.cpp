@@ -25,10 +25,13 @@
 #include "core/DMu.h"
 #include "core/DclDjb.h"
 #include "core/RealUtil.h"
+#include "documents/WdtPrint.h"
+#include "ingredients/Hrstoin.h"
 #include "ingredients/SrPk.h"
 #include "platform/db/Session.h"
 #include "platform/db/Table.h"
 #include "platform/ui/Modal.h"
+#include "platform/ui/StringGrid.h"
 #include "platform/ui/TreeView.h"
 #include "ration/MainDjb.h"
 #include "ration/RationSession.h"
@@ -88,6 +91,8 @@ struct GroupRun {
         w->show();
         w->AnimalTree->setCurrentItem(FindTreeNode(w->AnimalTree, QStringLiteral("Крави")));
     }
+    // The other dialogs the table shows.
+    std::function<int(QDialog *)> other;
     // Runs the command on a group with act working on the shown table.
     void run(const char *group, const std::function<int(TSrPkForm *)> &act)
     {
@@ -95,7 +100,7 @@ struct GroupRun {
         Modal::ScopedHandler handler([&](QDialog *d) {
             auto *form = qobject_cast<TSrPkForm *>(d);
             if (!form)
-                return int(QDialog::Rejected);
+                return other ? other(d) : int(QDialog::Rejected);
             shownTable = true;
             form->show();
             return act(form);
@@ -272,6 +277,83 @@ private slots:
             child<QAction>(form, "NExit")->trigger();
             return form->result();
         });
+    }
+
+    // Find from the panel, the information popup of the current cell, the
+    // one-ingredient editor with the row read back, and
+    // the preview of the marked columns under the group's path and view.
+    void findPopupEditorAndPrint()
+    {
+        GroupRun r;
+        DialogScript script;
+        QStringList printed;
+        QStringList block;
+        QString title, reloaded;
+        r.run("Зърнени", [&](TSrPkForm *form) {
+            auto *grid = child<QTableView>(form, "SrPkGrid");
+            [&] {
+                auto *find = child<QComboBox>(form, "CFind");
+                find->setCurrentText(QStringLiteral("цар"));
+                child<QPushButton>(form, "SrvnButton")->click();
+                QCOMPARE(grid->currentIndex().row(), 2);
+                find->setCurrentText(QStringLiteral("протеин"));
+                child<QPushButton>(form, "PkztButton")->click();
+                QCOMPARE(grid->currentIndex().column(), 2);
+                QCOMPARE(find->count(), 2);
+                find->setCurrentText(QStringLiteral("ябълка"));
+                script.ok();
+                child<QPushButton>(form, "SrvnButton")->click();
+                QCOMPARE(script.texts(), QStringList{"Текстът ябълка липсва!"});
+
+                form->PopupMenu1Popup();
+                QCOMPARE(child<QAction>(form, "PPkzt")->text(),
+                         QStringLiteral("Показател: ПРОТЕИН"));
+                QCOMPARE(child<QAction>(form, "PSrvn")->text(),
+                         QStringLiteral("Суровина: Царевица"));
+                QCOMPARE(child<QAction>(form, "PVid")->text(),
+                         QStringLiteral("Концентриран фураж"));
+                QVERIFY(!child<QAction>(form, "PInclude")->isVisible());
+                QVERIFY(!child<QAction>(form, "PMe")->isVisible());
+            }();
+            form->Model().ToggleColMarks(3, 3);
+            r.other = [&](QDialog *d) {
+                auto *p = qobject_cast<TWidthPrintForm *>(d);
+                if (!p)
+                    return int(QDialog::Rejected);
+                for (int row = 0; row < p->FirstGrid->rowCount(); ++row)
+                    for (int col = 0; col < p->FirstGrid->colCount(); ++col)
+                        printed << p->FirstGrid->cell(col, row);
+                block = p->TextBlock[0];
+                return int(QDialog::Accepted);
+            };
+            // The one-ingredient editor on the current row; what it saved is
+            // read back into the row.
+            const auto print = r.other;
+            r.other = [&, print](QDialog *d) {
+                auto *editor = qobject_cast<THrStoinForm *>(d);
+                if (!editor)
+                    return print(d);
+                title = editor->windowTitle();
+                r.f.exec(QStringLiteral("UPDATE DHrSt SET HRST_STOIN = 50 WHERE HRST_SRVN = 3 "
+                                        "AND HRST_PKZT = 3"));
+                editor->SavedChanges = true;
+                return int(QDialog::Accepted);
+            };
+            form->SetCurrentCell(3, 1);
+            script.ok();
+            child<QAction>(form, "NEdit")->trigger();
+            reloaded = form->Model().Cell(3, 1);
+            // The offscreen page may be narrower than the table: its warning.
+            script.ok();
+            child<QAction>(form, "PrintPreview1")->trigger();
+            child<QAction>(form, "NExit")->trigger();
+            return form->result();
+        });
+        QCOMPARE(title, QStringLiteral("Хранителна стойност на ЕЧЕМИК"));
+        QCOMPARE(reloaded, QStringLiteral("50.00"));
+        QCOMPARE(printed, (QStringList{"", "СП", "", "%", "Ечемик", "50.00", "Пшеница", "12.00",
+                                       "Царевица", ""}));
+        QCOMPARE(block, (QStringList{"Зърнени", "При естествена влажност"}));
     }
 };
 
