@@ -776,7 +776,8 @@ void TSrPkForm::done(int result)
 {
     if (m_model.Editing())
         return;
-    bool close = true;
+    // A save that fails keeps the form open with its changes.
+    bool close = false;
     RunCommand(QStringLiteral("FormClose"), [this, &close] { close = m_model.FormClose(); });
     if (close)
         QDialog::done(result);

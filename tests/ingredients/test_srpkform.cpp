@@ -273,6 +273,17 @@ private slots:
                 child<QAction>(form, "N101")->trigger();
                 child<QAction>(form, "N501")->trigger();
                 QCOMPARE(grid->verticalHeader()->width(), int(std::lround(first * 0.5)));
+
+                // A dragged row or column moves with its list entry.
+                grid->verticalHeader()->moveSection(0, 2);
+                QCOMPARE(rowName(grid, 2), QStringLiteral("Ечемик"));
+                QCOMPARE(m.RowCode(3), 3);
+                QCOMPARE(grid->verticalHeader()->logicalIndex(2), 2);
+                grid->horizontalHeader()->moveSection(2, 0);
+                QCOMPARE(grid->model()->headerData(0, Qt::Horizontal).toString(),
+                         QStringLiteral("СП"));
+                QCOMPARE(m.ColCode(1), 3);
+                QCOMPARE(shown(grid, 2, 0), QStringLiteral("10.00"));
             }();
             child<QAction>(form, "NExit")->trigger();
             return form->result();
@@ -354,6 +365,34 @@ private slots:
         QCOMPARE(printed, (QStringList{"", "СП", "", "%", "Ечемик", "50.00", "Пшеница", "12.00",
                                        "Царевица", ""}));
         QCOMPARE(block, (QStringList{"Зърнени", "При естествена влажност"}));
+    }
+
+    // A save that fails at closing is rolled back and shown; the form stays
+    // open with its changes, and the next close saves them.
+    void failedSaveKeepsTheForm()
+    {
+        GroupRun r;
+        DialogScript script;
+        bool stayed = false;
+        r.run("Подгрупа", [&](TSrPkForm *form) {
+            SrPkModel &m = form->Model();
+            m.StartCellEdit(3, 1);
+            m.FinishCellEdit(QStringLiteral("30"));
+            r.f.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON DHrSt BEGIN "
+                                    "SELECT RAISE(ABORT, 'refused'); END"));
+            script.yes().ok();
+            child<QAction>(form, "NExit")->trigger();
+            stayed = form->isVisible() && m.AnyChanged();
+            r.f.exec(QStringLiteral("DROP TRIGGER refuse"));
+            script.yes();
+            child<QAction>(form, "NExit")->trigger();
+            return form->result();
+        });
+        QVERIFY(stayed);
+        const QStringList texts = script.texts();
+        QCOMPARE(texts.size(), 3);
+        QVERIFY(texts.at(1).startsWith(QStringLiteral("Error in FormClose")));
+        QCOMPARE(stored(3, 3), 30.0);
     }
 };
 
