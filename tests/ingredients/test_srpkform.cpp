@@ -394,6 +394,38 @@ private slots:
         QVERIFY(texts.at(1).startsWith(QStringLiteral("Error in FormClose")));
         QCOMPARE(stored(3, 3), 30.0);
     }
+
+    // In the dry-matter view the moisture column is blue and the dry matter
+    // red with nothing marked; a cell of a marked row and column is yellow on
+    // silver, a marked row's name yellow.
+    void cellColours()
+    {
+        GroupRun r;
+        DialogScript script;
+        r.run("Зърнени", [&](TSrPkForm *form) {
+            auto *grid = child<QTableView>(form, "SrPkGrid");
+            QAbstractItemModel *m = grid->model();
+            auto colour = [&](int row, int col, int role) {
+                return m->index(row, col).data(role).value<QColor>();
+            };
+            [&] {
+                QVERIFY(!m->index(0, 0).data(Qt::ForegroundRole).isValid());
+                child<QComboBox>(form, "CSuhoAll")->setCurrentIndex(1);
+                QCOMPARE(colour(0, 0, Qt::ForegroundRole), QColor(Qt::blue));
+                QCOMPARE(colour(1, 1, Qt::ForegroundRole), QColor(Qt::red));
+                QVERIFY(!m->index(0, 2).data(Qt::ForegroundRole).isValid());
+                form->Model().ToggleRowMarks(1, 1);
+                form->Model().ToggleColMarks(3, 3);
+                QCOMPARE(colour(0, 2, Qt::ForegroundRole), QColor(Qt::yellow));
+                QCOMPARE(colour(0, 2, Qt::BackgroundRole), QColor(Qt::lightGray));
+                QVERIFY(!m->index(1, 2).data(Qt::ForegroundRole).isValid());
+                QCOMPARE(m->headerData(0, Qt::Vertical, Qt::ForegroundRole).value<QColor>(),
+                         QColor(Qt::yellow));
+            }();
+            child<QAction>(form, "NExit")->trigger();
+            return form->result();
+        });
+    }
 };
 
 QTEST_MAIN(TestSrPkForm)
