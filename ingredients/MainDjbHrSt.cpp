@@ -9,8 +9,10 @@
 #include "ingredients/Hrstoin.h"
 #include "ingredients/SManyCn.h"
 #include "ingredients/SManyPrp.h"
+#include "ingredients/SrPk.h"
 #include "ingredients/SrvnCeni.h"
 #include "ingredients/SrvnProp.h"
+#include "platform/db/Session.h"
 #include "platform/db/Table.h"
 #include "platform/db/Transaction.h"
 
@@ -42,6 +44,10 @@ int imageOfEach(int each)
 void TDAJBIFORM::NHrStClick()
 {
     QTreeWidgetItem *node = SrvnTree->currentItem();
+    if (node && hasSrvnRec(node) && TreeView::imageIndex(node) == 0) {
+        NHrStGroupClick(node);
+        return;
+    }
     if (!node || !hasSrvnRec(node) || !isIngredient(node))
         return;
     THrStoinForm form(this);
@@ -89,6 +95,71 @@ private:
 };
 
 } // namespace
+
+// The values of a group's ingredients side by side; while a ration is open the
+// table also chooses ingredients to add to it.
+void TDAJBIFORM::NHrStGroupClick(QTreeWidgetItem *group)
+{
+    if (commandPending() || SrvnEditing || MarkedSrvnNode || CopyHrStSrvnCode > 0)
+        return;
+    QList<QTreeWidgetItem *> nodes;
+    ingredientsBelow(group, nodes);
+    TSrPkForm form(this);
+    const bool rationMode = Menu() != MainMenu && Session && Session->RcSrvnTable.active();
+    {
+        Hourglass wait;
+        DM->ReopenSrvnAndAnimalTables();
+        form.TableMode = rationMode ? 1 : 0;
+        form.setWindowTitle(QStringLiteral("Хранителна стойност на ") + group->text(0).toUpper());
+        QSet<qint32> rationIndicators;
+        if (rationMode && Session->RcPkztTable.active()) {
+            db::Statement q(
+                DM->database().get(),
+                QStringLiteral("SELECT RCPKZT_CODE FROM %1").arg(Session->RcPkztTable.tableName()));
+            while (q.step())
+                rationIndicators.insert(qint32(q.int64(0)));
+        }
+        form.Model().FillColumns(rationIndicators);
+        QList<SrPkSource> sources;
+        for (QTreeWidgetItem *n : std::as_const(nodes)) {
+            const int state = TreeView::stateIndex(n);
+            sources.append({srvnRec(n).Code, state == 6 || state == 8});
+        }
+        form.Model().FillRows(sources);
+        QStringList path{group->text(0)};
+        for (QTreeWidgetItem *n = group->parent(); n && n->parent(); n = n->parent())
+            path.prepend(n->text(0));
+        form.setToolTip(path.join(QStringLiteral(" / ")));
+        form.FormShow();
+    }
+    const int result = Modal::run(&form);
+    if (rationMode && result == QDialog::Accepted) {
+        const QList<qint32> chosen = form.Model().ChosenCodes();
+        if (!chosen.isEmpty()) {
+            const int animal = animalCode(AnimalTree->currentItem());
+            RationCompose c(*Session, composeHost());
+            db::Transaction transaction;
+            for (qint32 code : chosen) {
+                if (!c.DropSrvn(animal, code))
+                    continue;
+                // Both limits of an ingredient added from the table take part
+                // in balancing.
+                db::Table &rows = Session->RcSrvnTable;
+                if (rows.locate(QStringLiteral("RCSRVN_CODE"), code)) {
+                    rows.edit();
+                    rows.field(QStringLiteral("RCSRVN_BALMIN")).setAsBoolean(true);
+                    rows.field(QStringLiteral("RCSRVN_BALMAX")).setAsBoolean(true);
+                    rows.post();
+                }
+                for (QTreeWidgetItem *n : std::as_const(nodes))
+                    if (srvnRec(n).Code == code)
+                        TreeView::setStateIndex(n, 6);
+            }
+            transaction.commit();
+        }
+    }
+    SrvnTree->setFocus();
+}
 
 void TDAJBIFORM::NPropertiesClick()
 {

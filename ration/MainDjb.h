@@ -430,6 +430,8 @@ public:
 
     // --- neighbouring services (indicator, ingredient and norm editors) --------
     void NHrStClick();
+    // The group branch of NHrStClick: the group value table (ingredients/MainDjbHrSt.cpp).
+    void NHrStGroupClick(QTreeWidgetItem *group);
     void NPropertiesClick();
     void NPriceClick();
     void NFullCenoClick();
