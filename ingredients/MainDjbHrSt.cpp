@@ -48,8 +48,16 @@ void TDAJBIFORM::NHrStClick()
         NHrStGroupClick(node);
         return;
     }
-    if (!node || !hasSrvnRec(node) || !isIngredient(node))
+    if (!node || !hasSrvnRec(node) || !isIngredient(node) || commandPending() || SrvnEditing ||
+        MarkedSrvnNode || CopyHrStSrvnCode > 0)
         return;
+    // The values of an ingredient of the open ration are edited in the
+    // ration's matrix.
+    const int state = TreeView::stateIndex(node);
+    if (state == 6 || state == 8) {
+        Dialogs::error(QStringLiteral("Хранителната стойност се редактира в дажбата."));
+        return;
+    }
     THrStoinForm form(this);
     form.SrvnCode = srvnRec(node).Code;
     form.setWindowTitle(QStringLiteral("Хранителна стойност на ") + node->text(0).toUpper());

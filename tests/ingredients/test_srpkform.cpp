@@ -189,6 +189,20 @@ private slots:
         r.w->item(QStringLiteral("NInDjb"))->trigger();
         db::Table &rows = r.w->Session->RcSrvnTable;
         QCOMPARE(rows.recordCount(), 1);
+        // An ingredient of the open ration has its values in the ration's
+        // matrix: the one-ingredient editor does not open on it.
+        {
+            bool editorShown = false;
+            Modal::ScopedHandler handler([&](QDialog *) {
+                editorShown = true;
+                return int(QDialog::Rejected);
+            });
+            script.ok();
+            r.w->NHrStClick();
+            QVERIFY(!editorShown);
+            QCOMPARE(script.texts(),
+                     QStringList{QStringLiteral("Хранителната стойност се редактира в дажбата.")});
+        }
         auto choose = [](TSrPkForm *form, int row) {
             auto *grid = child<QTableView>(form, "SrPkGrid");
             const QRect cell = grid->visualRect(grid->model()->index(row, 0));
