@@ -173,6 +173,37 @@ public:
     // the message in FormulaError.
     bool CheckSrvnFormula(const QString &text);
 
+    // ---- information panel of the raw-material page
+    // The components' names are computed only while it is set.
+    bool NormComponentsCalcOn = false;
+    // Fills TDNOsKn.DB with the components of every raw material that stands
+    // for a stored base ration (kind 1) or concentrate (kind 2): the stored
+    // ingredients that still exist, with a quantity above 0.
+    void FillNormComponents();
+    // Filters the general notes and the components to the current raw
+    // material (when both tables are open).
+    void FilterSrvnInfo();
+    // What the panel shows for the current raw material.
+    struct SrvnInfo {
+        QString kind;             // LVid; empty: hidden
+        bool generalNote = false; // SrvnZblPanel with EditDBMemo
+        bool info = false;        // InfoDBMemo
+        bool components = false;  // NOsnKncDBGrid
+        QString generalText, infoText;
+        bool readOnlyPanel() const { return info || components; }               // ROnlyPanel
+        bool fromSrvnPanel() const { return readOnlyPanel() || generalNote; }   // FromSrvnPanel
+        bool infoAndComponents() const { return info && components; }           // Splitter5
+        bool noteAndReadOnly() const { return readOnlyPanel() && generalNote; } // Splitter10
+    };
+    // Filters the two tables to the current raw material and tells what the
+    // panel shows.
+    SrvnInfo CurrentSrvnInfo();
+    // The kind label of a raw material's SRVN_VID.
+    static QString SrvnKindText(int vid);
+    // Called when the raw-material table moved to another row while the
+    // note and component tables are open and its controls are enabled.
+    std::function<void()> SrvnScrolled;
+
     // "Подреждане като в БД": the indicator norms in the catalogue's order,
     // numbered 1..n; an indicator missing from the catalogue keeps its number
     // for the sort.

@@ -75,6 +75,9 @@ void TNormForm::buildSrvnCommands()
             NormSPopup->exec(SrvnDBGrid->viewport()->mapToGlobal(p));
     });
     // A typed limit sets its column's edit flag; a typed formula starts its edit.
+    // A value typed into a limit or formula cell starts the row's edit step:
+    // the page stays locked with only the grid enabled until the post or
+    // the cancel.
     connect(SrvnDBGrid->model(), &QAbstractItemModel::dataChanged, this, [this, &n] {
         const QString f = fieldAt(SrvnDBGrid, SrvnDBGrid->currentIndex().column());
         if (f == S("NRSRVN_FMIN") && n.OldFMin == NormEditor::NoFormulaEdit)
@@ -83,17 +86,22 @@ void TNormForm::buildSrvnCommands()
             n.BeginSrvnFormula(false);
         else
             n.MarkSrvnEdited(f);
+        const bool edited = n.NrSrvnTable.state() == db::Table::State::Edit;
+        if (edited && n.SrvnCutCode == -1 && !m_srvnStep && f.startsWith(S("NRSRVN_")) &&
+            f != S("NRSRVN_ORDER") && f != S("NRSRVN_CalcNAME")) {
+            m_srvnStep = true;
+            LockSrvnPage(false, false, false, true, false);
+        }
     });
+    // A double click on a formula column begins its edit; the grid then opens
+    // the cell's editor on it.
     connect(SrvnDBGrid, &QAbstractItemView::doubleClicked, this, [this, &n](const QModelIndex &i) {
         const QString f = fieldAt(SrvnDBGrid, i.column());
-        if (f == S("NRSRVN_FMIN") || f == S("NRSRVN_FMAX"))
+        if ((f == S("NRSRVN_FMIN") || f == S("NRSRVN_FMAX")) && n.SrvnCutCode == -1)
             n.BeginSrvnFormula(f == S("NRSRVN_FMIN"));
+        UpdateSrvnGridEditing();
     });
-    for (int c = 0; c < SrvnDBGrid->columns().size(); ++c) {
-        const QString f = SrvnDBGrid->columns()[c].fieldName;
-        SrvnDBGrid->column(c).readOnly = f == S("NRSRVN_ORDER") || f == S("NRSRVN_CalcNAME");
-    }
-    SrvnDBGrid->columnsChanged();
+    UpdateSrvnGridEditing();
 
     RestrPopup = new QMenu(this);
     RestrPopup->setObjectName(S("RestrPopup"));
@@ -110,6 +118,10 @@ void TNormForm::buildSrvnCommands()
             n.BeginRestrFormula(true);
         else if (f == S("NRESTR_FMAX") && n.OldRestrFMax == NormEditor::NoFormulaEdit)
             n.BeginRestrFormula(false);
+        if (n.NRestrTable.state() == db::Table::State::Edit && !m_restrStep) {
+            m_restrStep = true;
+            LockSrvnPage(false, true, false, false, false);
+        }
     });
     RestrDBGrid->column(0).readOnly = true;
     RestrDBGrid->columnsChanged();
@@ -125,6 +137,8 @@ void TNormForm::NSFormMinClick()
         SrvnDBGrid->setCurrentIndex(
             SrvnDBGrid->model()->index(std::max(0, SrvnDBGrid->currentIndex().row()), c));
     m_norms->BeginSrvnFormula(true);
+    UpdateSrvnGridEditing();
+    static_cast<QAbstractItemView *>(SrvnDBGrid)->edit(SrvnDBGrid->currentIndex());
 }
 
 void TNormForm::NSFormMaxClick()
@@ -134,6 +148,8 @@ void TNormForm::NSFormMaxClick()
         SrvnDBGrid->setCurrentIndex(
             SrvnDBGrid->model()->index(std::max(0, SrvnDBGrid->currentIndex().row()), c));
     m_norms->BeginSrvnFormula(false);
+    UpdateSrvnGridEditing();
+    static_cast<QAbstractItemView *>(SrvnDBGrid)->edit(SrvnDBGrid->currentIndex());
 }
 
 void TNormForm::NNoPrepClick()
