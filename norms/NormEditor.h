@@ -203,6 +203,8 @@ public:
     // Called when the raw-material table moved to another row while the
     // note and component tables are open and its controls are enabled.
     std::function<void()> SrvnScrolled;
+    // Called after a raw-material row was posted or its edit cancelled.
+    std::function<void()> SrvnEditEnded;
 
     // "Подреждане като в БД": the indicator norms in the catalogue's order,
     // numbered 1..n; an indicator missing from the catalogue keeps its number

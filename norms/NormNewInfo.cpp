@@ -140,13 +140,15 @@ void TNormForm::buildZabelPanel(QSplitter *parent)
             showCategoryNote();
             UpdateSrvnGridEditing();
         });
-    // A post or cancel ends the edit step of the row.
-    connect(&n.NrSrvnTable, &db::Table::stateChanged, this, [this](db::Table::State state) {
-        if (state == db::Table::State::Browse && m_srvnStep && !DBZabel->hasFocus()) {
+    // A post or cancel ends the edit step of the row (the note's ends when
+    // the memo is left).
+    n.SrvnEditEnded = [this] {
+        if (m_srvnStep && !DBZabel->hasFocus()) {
             m_srvnStep = false;
             UnlockSrvnPage();
         }
-    });
+        UpdateSrvnGridEditing();
+    };
     connect(&n.NRestrTable, &db::Table::stateChanged, this, [this](db::Table::State state) {
         if (state == db::Table::State::Browse && m_restrStep) {
             m_restrStep = false;
@@ -195,20 +197,18 @@ void TNormForm::NrSrvnTableAfterScroll()
     NOsnKncDBGrid->setVisible(info.components);
     ROnlyPanel->setVisible(info.readOnlyPanel());
     FromSrvnPanel->setVisible(info.fromSrvnPanel());
+    // The splitters' parts: the given one gets its height, the other the rest.
+    auto place = [](QSplitter *s, int part, bool lower) {
+        const int rest = std::max(1, s->height() - s->handleWidth() - part);
+        s->setSizes(lower ? QList<int>{rest, part} : QList<int>{part, rest});
+    };
     const int caption = Panel3->sizeHint().height();
-    if (info.infoAndComponents()) {
-        const int memo = 2 * caption;
-        ROnlyPanel->setSizes({memo, std::max(1, ROnlyPanel->height() - memo)});
-    }
-    if (info.noteAndReadOnly()) {
-        const int low = 3 * caption;
-        FromSrvnPanel->setSizes({std::max(1, FromSrvnPanel->height() - low), low});
-    }
-    if (info.fromSrvnPanel()) {
-        const int total = ZabelPanel->height();
-        const int low = qRound(total * 0.6);
-        ZabelPanel->setSizes({std::max(1, total - low), low});
-    }
+    if (info.infoAndComponents())
+        place(ROnlyPanel, 2 * caption, false);
+    if (info.noteAndReadOnly())
+        place(FromSrvnPanel, 3 * caption, true);
+    if (info.fromSrvnPanel())
+        place(ZabelPanel, qRound(ZabelPanel->height() * 0.6), true);
     for (QSplitter *s : {ZabelPanel, FromSrvnPanel, ROnlyPanel})
         s->refresh();
     LVid->setText(info.kind);

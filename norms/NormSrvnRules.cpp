@@ -176,6 +176,14 @@ void NormEditor::srvnAfterPost(Table &t)
     const bool minFormula = OldFMin != NoFormulaEdit;
     const bool maxFormula = OldFMax != NoFormulaEdit;
     const bool anyFlag = EditedKLimit || EditedMin || EditedMax || EditedMinSu || EditedMaxSu;
+    struct Ended {
+        NormEditor &e;
+        ~Ended()
+        {
+            if (e.SrvnEditEnded)
+                e.SrvnEditEnded();
+        }
+    } ended{*this};
     if (!anyFlag && !minFormula && !maxFormula) {
         NormChanged = true;
         return;
@@ -212,6 +220,8 @@ void NormEditor::srvnAfterCancel(Table &)
 {
     EditedKLimit = EditedMin = EditedMax = EditedMinSu = EditedMaxSu = false;
     OldFMin = OldFMax = NoFormulaEdit;
+    if (SrvnEditEnded)
+        SrvnEditEnded();
 }
 
 void NormEditor::ReconcileSrvnLimits(bool minEdited, bool maxEdited, bool minSuEdited,
