@@ -203,6 +203,7 @@ NormEditor::NormEditor()
     PkztGrid.table = &NrPkztTable;
     DpndGrid.table = &LDpndTable;
     ParamGrid.table = &DParamTable;
+    SrvnGrid.table = &NrSrvnTable;
 }
 
 NormEditor::~NormEditor()

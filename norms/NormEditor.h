@@ -217,8 +217,10 @@ public:
     QStringList PrintNotes();
 
     // ---- moves (the grids are given by the window; a table alone will do)
-    CutPasteGrid PkztGrid, DpndGrid, ParamGrid;
+    CutPasteGrid PkztGrid, DpndGrid, ParamGrid, SrvnGrid;
     std::function<void()> LockForMove, UnlockAfterMove;
+    // A raw-material move locks the page with only the raw-material grid enabled.
+    std::function<void()> LockForSrvnMove;
     bool PkztCut();
     void PkztPaste();
     void PkztCancel();
@@ -228,6 +230,11 @@ public:
     bool ParamCut();
     void ParamPaste();
     void ParamCancel();
+    // Raw materials: a pending edit is posted first (a refused post starts
+    // nothing); while a row is cut no cell takes a value.
+    bool SrvnCut();
+    void SrvnPaste();
+    void SrvnCancel();
 
 private:
     void calcPkzt(db::Table &t);

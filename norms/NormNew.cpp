@@ -137,6 +137,8 @@ TNormForm::TNormForm(QWidget *parent) : QDialog(parent), m_norms(std::make_uniqu
     n.PkztGrid = GridCutPaste(&n.NrPkztTable, PkztDBGrid, NormDBNavi);
     n.DpndGrid = GridCutPaste(&n.LDpndTable, DpndDBGrid, DpndDBNavi);
     n.ParamGrid = GridCutPaste(&n.DParamTable, ParamDBGrid, ParamDBNavi, CutPanel);
+    n.SrvnGrid = GridCutPaste(&n.NrSrvnTable, SrvnDBGrid, SrvnDBNavi);
+    n.LockForSrvnMove = [this] { LockSrvnPage(false, false, false, true, false); };
     n.LockForMove = [this] {
         if (Notebook1->currentIndex() == 0)
             LockPkztPage(m_norms->PkztCutCode != -1, m_norms->PkztCutCode == -1);
@@ -618,6 +620,9 @@ void TNormForm::keyPressEvent(QKeyEvent *event)
         // same checks as "Изход".
         if (n.PkztCutCode != -1) {
             n.PkztCancel();
+        } else if (n.SrvnCutCode != -1) {
+            n.SrvnCancel();
+            UpdateSrvnGridEditing();
         } else if (CutPending(n.ParamCutCode, &n.ParamGroupList) ||
                    ParamDBGrid->selectionMode() == QAbstractItemView::MultiSelection) {
             n.ParamCancel();

@@ -88,6 +88,8 @@ public:
     void NSFormMinClick();
     void NSFormMaxClick();
     void NNoPrepClick();
+    void NSCutClick();
+    void NSPasteClick();
     void NRestrMinClick();
     void NRestrMaxClick();
     // The whole norm of the category: 1 the preview, 2 printed at once.

@@ -64,11 +64,33 @@ void TNormForm::buildSrvnCommands()
         item(NormSPopup, "NNoPrep", QStringLiteral("Не се препоръчва"), &TNormForm::NNoPrepClick);
     NNoPrep->setShortcut(QKeySequence(QStringLiteral("Ctrl+Alt+W")));
     NNoPrep->setCheckable(true);
-    connect(NormSPopup, &QMenu::aboutToShow, this, [this] {
+    QAction *cut =
+        item(NormSPopup, "NSCut", QStringLiteral("Преместване (Cut)"), &TNormForm::NSCutClick);
+    cut->setShortcut(QKeySequence(QStringLiteral("Ctrl+R")));
+    QAction *paste =
+        item(NormSPopup, "NSPaste", QStringLiteral("Поставяне (Paste)"), &TNormForm::NSPasteClick);
+    paste->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
+    connect(NormSPopup, &QMenu::aboutToShow, this, [this, cut, paste] {
+        NormEditor &e = *m_norms;
         bool enabled = false;
-        NNoPrep->setChecked(m_norms->NoPrepChecked(&enabled));
+        NNoPrep->setChecked(e.NoPrepChecked(&enabled));
         NNoPrep->setEnabled(enabled);
+        const bool moving = e.SrvnCutCode != -1;
+        cut->setEnabled(!moving && e.NrSrvnTable.state() == db::Table::State::Browse &&
+                        e.NrSrvnTable.recordCount() > 1);
+        paste->setEnabled(moving);
     });
+    // The row being moved stands out in fuchsia bold.
+    SrvnDBGrid->onDrawCell = [this](int row, int, DBGridCellStyle &style) {
+        NormEditor &e = *m_norms;
+        if (e.SrvnCutCode == -1)
+            return;
+        db::Table &t = e.NrSrvnTable;
+        if (t.valueAt(row, t.field(S("NRSRVN_CODE")).index()).toInt() == e.SrvnCutCode) {
+            style.foreground = QColor(Qt::magenta);
+            style.font.setBold(true);
+        }
+    };
     SrvnDBGrid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(SrvnDBGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) {
         if (!SrvnDBGrid->isCellEditing() && !m_norms->NrSrvnTable.isEmpty())
@@ -150,6 +172,20 @@ void TNormForm::NSFormMaxClick()
     m_norms->BeginSrvnFormula(false);
     UpdateSrvnGridEditing();
     static_cast<QAbstractItemView *>(SrvnDBGrid)->edit(SrvnDBGrid->currentIndex());
+}
+
+void TNormForm::NSCutClick()
+{
+    if (m_norms->SrvnCut())
+        UpdateSrvnGridEditing();
+    SrvnDBGrid->viewport()->update();
+}
+
+void TNormForm::NSPasteClick()
+{
+    m_norms->SrvnPaste();
+    UpdateSrvnGridEditing();
+    SrvnDBGrid->viewport()->update();
 }
 
 void TNormForm::NNoPrepClick()

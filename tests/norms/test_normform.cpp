@@ -73,6 +73,7 @@ private slots:
     void informationPanel();
     void categoryNoteSavesAndReloads();
     void editableCells();
+    void rawMaterialMove();
 };
 
 void TestNormForm::closeQuestion_data()
@@ -631,6 +632,61 @@ void TestNormForm::editableCells()
     QVERIFY(form->NSExit->isEnabled() && form->TabSet1->isEnabled());
     QCOMPARE(e.NrSrvnTable.field(S("NRSRVN_MAX")).asFloat(), 5.0);
     e.NormChanged = false;
+}
+
+// A raw material cut and pasted on another row stands directly in front of
+// it; while the move is pending the page is locked and no cell takes a value,
+// and Esc ends it without change.
+void TestNormForm::rawMaterialMove()
+{
+    NormFixture n;
+    n.storeCowNorms();
+    auto form = showForm(n);
+    form->TabSet1->setCurrentIndex(1);
+    NormEditor &e = form->Norms();
+    db::Table &t = e.NrSrvnTable;
+    auto order = [&t] {
+        QList<int> codes;
+        for (t.first(); !t.eof(); t.next())
+            codes << t.field(S("NRSRVN_CODE")).asInteger();
+        return codes;
+    };
+    auto enabled = [&form](const char *name) {
+        Q_EMIT form->NormSPopup->aboutToShow();
+        return form->findChild<QAction *>(S(name))->isEnabled();
+    };
+    QVERIFY(enabled("NSCut") && !enabled("NSPaste"));
+    QVERIFY(t.locate(S("NRSRVN_CODE"), n.srvn[2]));
+    form->findChild<QAction *>(S("NSCut"))->trigger();
+    QCOMPARE(e.SrvnCutCode, n.srvn[2]);
+    QVERIFY(!enabled("NSCut") && enabled("NSPaste") && !enabled("NNoPrep"));
+    QVERIFY(!form->NSExit->isEnabled() && !form->RestrDBGrid->isEnabled());
+    QVERIFY(form->SrvnDBGrid->isEnabled());
+    const int kmin = form->SrvnDBGrid->columnIndex(S("NRSRVN_KMIN"));
+    QVERIFY(!(form->SrvnDBGrid->model()->flags(form->SrvnDBGrid->model()->index(2, kmin)) &
+              Qt::ItemIsEditable));
+    QTest::keyClick(form->SrvnDBGrid, Qt::Key_Escape);
+    QVERIFY(form->isVisible());
+    QCOMPARE(e.SrvnCutCode, -1);
+    QVERIFY(form->NSExit->isEnabled());
+    QCOMPARE(order(), n.srvn);
+    QVERIFY(!e.NormChanged);
+    QVERIFY(t.locate(S("NRSRVN_CODE"), n.srvn[1]));
+    QVERIFY(enabled("NSCut"));
+    form->findChild<QAction *>(S("NSCut"))->trigger();
+    QVERIFY(t.locate(S("NRSRVN_CODE"), n.srvn[0]));
+    QVERIFY(enabled("NSPaste"));
+    form->findChild<QAction *>(S("NSPaste"))->trigger();
+    QCOMPARE(e.SrvnCutCode, -1);
+    QCOMPARE(t.field(S("NRSRVN_CODE")).asInteger(), n.srvn[1]);
+    QCOMPARE(order(), (QList<int>{n.srvn[1], n.srvn[0], n.srvn[2]}));
+    QVERIFY(form->NSExit->isEnabled() && form->TabSet1->isEnabled());
+    QVERIFY(e.NormChanged);
+    DialogScript script;
+    script.yes();
+    form->close();
+    QCOMPARE(n.stored("DNSrAll", "NSRALL_SCODE", n.srvn[1], "NSRALL_ORDER").toInt(), 1);
+    QCOMPARE(n.stored("DNSrAll", "NSRALL_SCODE", n.srvn[0], "NSRALL_ORDER").toInt(), 2);
 }
 
 QTEST_MAIN(TestNormForm)
