@@ -156,6 +156,7 @@ TNormForm::TNormForm(QWidget *parent) : QDialog(parent), m_norms(std::make_uniqu
     if (!SettingsFolder.isEmpty())
         for (const auto &[g, name] : layoutFiles())
             LoadGridLayout(g, GridLayoutPath(name));
+    SetNormSrvnGridTitles();
     ShowNormPage();
 }
 
@@ -974,6 +975,7 @@ void TNormForm::NEPkztBDClick()
         Modal::run(&form);
     }
     m_norms->RefreshCatalogue();
+    SetNormSrvnGridTitles();
     refreshGrids();
 }
 

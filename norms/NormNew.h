@@ -98,6 +98,8 @@ public:
     void NrSrvnTableAfterScroll();
     // Which cells of the current raw-material row the grid lets the user type into.
     void UpdateSrvnGridEditing();
+    // The dry-matter columns titled with the dry-matter indicator's designation.
+    void SetNormSrvnGridTitles();
 
 protected:
     void showEvent(QShowEvent *event) override;

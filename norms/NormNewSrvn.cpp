@@ -3,6 +3,7 @@
 
 #include "norms/NormNew.h"
 
+#include "core/DclDjb.h"
 #include "core/utility.h"
 #include "documents/WdtPrint.h"
 #include "platform/db/Table.h"
@@ -150,6 +151,22 @@ void TNormForm::buildSrvnCommands()
     // The editor opens in the views for rations.
     NDevedClick();
     NSDevedClick();
+}
+
+void TNormForm::SetNormSrvnGridTitles()
+{
+    const QString d = QString(SuhoOzn);
+    const QList<QPair<const char *, QString>> titles{
+        {"NRSRVN_MINSU", QStringLiteral("Min ") + d + QStringLiteral("[kg]")},
+        {"NRSRVN_MAXSU", QStringLiteral("Max ") + d + QStringLiteral("[kg]")},
+        {"NRSRVN_FMIN", QStringLiteral("Min ") + d + QStringLiteral("-f")},
+        {"NRSRVN_FMAX", QStringLiteral("Max ") + d + QStringLiteral("-f")}};
+    for (const auto &[field, title] : titles) {
+        const int c = SrvnDBGrid->columnIndex(S(field));
+        if (c >= 0)
+            SrvnDBGrid->column(c).title = title;
+    }
+    SrvnDBGrid->columnsChanged();
 }
 
 void TNormForm::NSFormMinClick()

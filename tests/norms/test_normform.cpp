@@ -413,8 +413,16 @@ void TestNormForm::viewsAndBan()
 {
     NormFixture n;
     n.storeCowNorms();
+    SuhoOzn = QStringLiteral("СВ");
     auto form = showForm(n);
     DBGrid *g = form->SrvnDBGrid;
+    // The dry-matter columns carry the dry-matter indicator's designation.
+    QStringList titles;
+    for (const char *f : {"NRSRVN_MINSU", "NRSRVN_MAXSU", "NRSRVN_FMIN", "NRSRVN_FMAX"})
+        titles << g->model()->headerData(g->columnIndex(S(f)), Qt::Horizontal).toString();
+    QCOMPARE(titles, (QStringList{QStringLiteral("Min СВ[kg]"), QStringLiteral("Max СВ[kg]"),
+                                  QStringLiteral("Min СВ-f"), QStringLiteral("Max СВ-f")}));
+    SuhoOzn = QString();
     auto visible = [g](const char *f) { return g->columns()[g->columnIndex(S(f))].visible; };
     QVERIFY(visible("NRSRVN_MINSU") && !visible("NRSRVN_KMIN"));
     QVERIFY(!form->NSDeved->isEnabled() && form->NSKonc->isEnabled());
