@@ -153,6 +153,10 @@ public:
     QString OldFMin = NoFormulaEdit, OldFMax = NoFormulaEdit;
     QString OldRestrFMin = NoFormulaEdit, OldRestrFMax = NoFormulaEdit;
     QString FormulaError;
+    // Posts a pending edit of the current raw-material row; a refusal shows
+    // no message and gives false (the row stays in edit). False at once while
+    // a row is cut for moving.
+    bool PostNormSrvnRow();
     // Whether a column of the current raw-material row can be typed into.
     bool SrvnCellEditable(const QString &field);
     // A key typed into a limit column of the row in edit: sets its flag.

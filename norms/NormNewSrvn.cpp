@@ -10,6 +10,8 @@
 #include "platform/ui/DBGrid.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -115,6 +117,32 @@ void TNormForm::buildSrvnCommands()
             m_srvnStep = true;
             LockSrvnPage(false, false, false, true, false);
         }
+    });
+    // The grid posts a pending edit of the row on its own when the user moves
+    // to another column of the row, leaves the grid or enters the find box; a
+    // refusal is not reported there, the row stays in edit and the grid
+    // keeps the focus.
+    connect(SrvnDBGrid->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this, &n](const QModelIndex &now, const QModelIndex &before) {
+                if (!now.isValid() || !before.isValid() || now.row() != before.row() ||
+                    now.column() == before.column() ||
+                    n.NrSrvnTable.state() != db::Table::State::Edit)
+                    return;
+                n.PostNormSrvnRow();
+                UpdateSrvnGridEditing();
+            });
+    connect(qApp, &QApplication::focusChanged, this, [this, &n](QWidget *old, QWidget *now) {
+        if (!now || now->window() != window() || n.NrSrvnTable.state() != db::Table::State::Edit)
+            return;
+        const auto inGrid = [this](QWidget *w) {
+            return w && (w == SrvnDBGrid || SrvnDBGrid->isAncestorOf(w));
+        };
+        QWidget *find = findChild<QWidget *>(S("CFind"));
+        const bool toFind = find && (now == find || find->isAncestorOf(now));
+        if (inGrid(now) || (!inGrid(old) && !toFind))
+            return;
+        if (!n.PostNormSrvnRow() && inGrid(old))
+            SrvnDBGrid->setFocus();
     });
     // A double click on a formula column begins its edit; the grid then opens
     // the cell's editor on it.

@@ -31,9 +31,15 @@ QString S(const char *s)
     return QString::fromLatin1(s);
 }
 
+// While set, a refused post of a raw-material row shows no message (the
+// posts the grid makes on its own when the user changes the column or leaves
+// it).
+bool quietRefusals = false;
+
 [[noreturn]] void refuse(const QString &text)
 {
-    Dialogs::error(text);
+    if (!quietRefusals)
+        Dialogs::error(text);
     throw db::Abort();
 }
 
@@ -162,6 +168,28 @@ void NormEditor::srvnBeforePost(Table &t)
         return;
     if (!CheckSrvnFormula(text))
         refuse(FormulaError);
+}
+
+bool NormEditor::PostNormSrvnRow()
+{
+    if (SrvnCutCode != -1)
+        return false;
+    Table &t = NrSrvnTable;
+    if (t.state() != Table::State::Edit && t.state() != Table::State::Insert)
+        return true;
+    const bool was = quietRefusals;
+    quietRefusals = true;
+    try {
+        t.post();
+    } catch (const db::Abort &) {
+        quietRefusals = was;
+        return false;
+    } catch (...) {
+        quietRefusals = was;
+        throw;
+    }
+    quietRefusals = was;
+    return true;
 }
 
 void NormEditor::setSrvn(const std::function<void(Table &)> &change)

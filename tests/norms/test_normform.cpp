@@ -74,6 +74,7 @@ private slots:
     void categoryNoteSavesAndReloads();
     void editableCells();
     void rawMaterialMove();
+    void gridPostsOnItsOwn();
 };
 
 void TestNormForm::closeQuestion_data()
@@ -695,6 +696,57 @@ void TestNormForm::rawMaterialMove()
     form->close();
     QCOMPARE(n.stored("DNSrAll", "NSRALL_SCODE", n.srvn[1], "NSRALL_ORDER").toInt(), 1);
     QCOMPARE(n.stored("DNSrAll", "NSRALL_SCODE", n.srvn[0], "NSRALL_ORDER").toInt(), 2);
+}
+
+// Changing the column of an edited raw-material row, leaving the grid or
+// entering the find box posts the row; a refusal there shows no message and
+// keeps the row in edit and the focus in the grid.
+void TestNormForm::gridPostsOnItsOwn()
+{
+    NormFixture n;
+    n.storeCowNorms();
+    auto form = showForm(n);
+    form->TabSet1->setCurrentIndex(1);
+    form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    NormEditor &e = form->Norms();
+    db::Table &t = e.NrSrvnTable;
+    DBGrid *g = form->SrvnDBGrid;
+    QVERIFY(t.locate(S("NRSRVN_CODE"), n.srvn[2]));
+    t.edit();
+    t.field(S("NRSRVN_MINSU")).setAsFloat(2);
+    t.post();
+    auto cell = [&](const char *field) {
+        return g->model()->index(t.recNo() - 1, g->columnIndex(S(field)));
+    };
+    g->setFocus();
+    DialogScript script;
+    // Max 5 over a dry-matter minimum: posted by the column change, which
+    // empties the minimum without a question.
+    g->setCurrentIndex(cell("NRSRVN_MAX"));
+    QVERIFY(g->model()->setData(cell("NRSRVN_MAX"), S("5")));
+    g->setCurrentIndex(cell("NRSRVN_KMIN"));
+    QCOMPARE(t.state(), db::Table::State::Browse);
+    QVERIFY(t.field(S("NRSRVN_MINSU")).isNull());
+    QCOMPARE(t.field(S("NRSRVN_MAX")).asFloat(), 5.0);
+    QVERIFY(form->NSExit->isEnabled());
+    // A minimum of 0: neither the column change nor the find box says a word.
+    g->setCurrentIndex(cell("NRSRVN_MIN"));
+    QVERIFY(g->model()->setData(cell("NRSRVN_MIN"), S("0")));
+    g->setCurrentIndex(cell("NRSRVN_MAX"));
+    QCOMPARE(t.state(), db::Table::State::Edit);
+    form->findChild<QWidget *>(S("CFind"))->setFocus();
+    QCOMPARE(t.state(), db::Table::State::Edit);
+    QVERIFY(g->hasFocus());
+    QVERIFY(script.texts().isEmpty());
+    QVERIFY(!form->NSExit->isEnabled());
+    // The post asked for shows the refusal.
+    script.ok();
+    QVERIFY(!g->postEdit());
+    QCOMPARE(script.texts(), QStringList{QStringLiteral("Минимумът трябва да е по-голям от 0.")});
+    g->cancelEdit();
+    QVERIFY(form->NSExit->isEnabled());
+    e.NormChanged = false;
 }
 
 QTEST_MAIN(TestNormForm)
