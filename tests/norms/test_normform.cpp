@@ -640,6 +640,14 @@ void TestNormForm::editableCells()
     QVERIFY(g->postEdit());
     QVERIFY(form->NSExit->isEnabled() && form->TabSet1->isEnabled());
     QCOMPARE(e.NrSrvnTable.field(S("NRSRVN_MAX")).asFloat(), 5.0);
+    // A group limit typed in locks the page with only its grid enabled.
+    DBGrid *r = form->RestrDBGrid;
+    const QModelIndex fmin = r->model()->index(0, r->columnIndex(S("NRESTR_FMIN")));
+    r->setCurrentIndex(fmin);
+    QVERIFY(r->model()->setData(fmin, S("6")));
+    QVERIFY(!form->NSExit->isEnabled() && !g->isEnabled() && r->isEnabled());
+    QVERIFY(r->postEdit());
+    QVERIFY(form->NSExit->isEnabled() && g->isEnabled());
     e.NormChanged = false;
 }
 
