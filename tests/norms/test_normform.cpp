@@ -611,6 +611,18 @@ void TestNormForm::editableCells()
     QTest::keyClick(g->focusWidget(), Qt::Key_Escape);
     g->cancelEdit();
     QVERIFY(!editable("NRSRVN_FMIN"));
+    // A double click on the maximum formula opens its cell.
+    const QModelIndex fmax =
+        g->model()->index(e.NrSrvnTable.recNo() - 1, g->columnIndex(S("NRSRVN_FMAX")));
+    g->scrollTo(fmax);
+    const QPoint at = g->visualRect(fmax).center();
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, at);
+    QVERIFY(g->isCellEditing());
+    QVERIFY(e.OldFMax != NormEditor::NoFormulaEdit);
+    QTest::keyClick(g->focusWidget(), Qt::Key_Escape);
+    g->cancelEdit();
+    QVERIFY(!editable("NRSRVN_FMAX"));
     // A row cut for moving takes no value at all.
     e.SrvnCutCode = n.srvn[0];
     form->UpdateSrvnGridEditing();
