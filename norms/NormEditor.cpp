@@ -166,6 +166,11 @@ NormEditor::NormEditor()
     LDpndTable.onCalcFields = [this](Table &t) { calcLDpnd(t); };
     NrSrvnTable.onCalcFields = [this](Table &t) { calcSrvn(t); };
     NRestrTable.onCalcFields = [this](Table &t) { calcRestr(t); };
+    NOsnKncTable.onCalcFields = [this](Table &t) {
+        if (NormComponentsCalcOn)
+            t.field(S("NOSNKNC_CalcNAME"))
+                .setAsString(m_srvnNames.value(t.field(S("NOSNKNC_KOMPCODE")).asInteger()));
+    };
     NrPkztTable.beforePost = [this](Table &t) { ValidatePkztRow(t); };
     LDpndTable.beforePost = [this](Table &t) { coefficientBeforePost(t); };
     LDpndTable.afterPost = [this](Table &t) { coefficientAfterPost(t); };
@@ -180,6 +185,11 @@ NormEditor::NormEditor()
         if (NrPkztCalcOn && NADpndTable.active() && NADpndTable.filtered())
             NADpndTable.refresh();
     };
+    // The information panel follows the current raw material, not during bulk work.
+    NrSrvnTable.afterScroll = [this](Table &t) {
+        if (SrvnScrolled && NOsnKncTable.active() && SNoteTable.active() && !t.controlsDisabled())
+            SrvnScrolled();
+    };
     auto changed = [this](Table &) { NormChanged = true; };
     NrPkztTable.afterPost = changed;
     NADpndTable.afterPost = changed;
@@ -193,6 +203,7 @@ NormEditor::NormEditor()
     PkztGrid.table = &NrPkztTable;
     DpndGrid.table = &LDpndTable;
     ParamGrid.table = &DParamTable;
+    SrvnGrid.table = &NrSrvnTable;
 }
 
 NormEditor::~NormEditor()
@@ -269,6 +280,9 @@ void NormEditor::Create()
     DParamTable.setIndexFieldNames(S("DPARAM_ORDER"));
     PListTable.setIndexFieldNames(S("PKZT_ORDER"));
     NADpndTable.setFiltered(true);
+    SNoteTable.setFiltered(false);
+    NOsnKncTable.setFiltered(false);
+    NormComponentsCalcOn = false;
     for (Table *t :
          {&NrPkztTable, &NrSrvnTable, &NRestrTable, &NADpndTable, &SNoteTable, &NOsnKncTable})
         t->open();
@@ -281,6 +295,7 @@ void NormEditor::Create()
 void NormEditor::FillNormSrvn(const QList<int> &srvnCodes)
 {
     FlagScope calc(NrSrvnCalcOn, false);
+    ControlsOff off(NrSrvnTable), notesOff(SNoteTable);
     db::Transaction tx;
     auto session = db::Session::current();
     int order = 0;
@@ -674,6 +689,7 @@ void NormEditor::LoadNorms(int category, int copySource, bool copyPkzt, bool cop
         }
     }
     MarkNeededNormParams();
+    FillNormComponents();
     // References to indicators outside the norm.
     {
         FlagScope calc(NrPkztCalcOn, false);
@@ -691,6 +707,7 @@ void NormEditor::LoadNorms(int category, int copySource, bool copyPkzt, bool cop
         t->refresh();
         t->first();
     }
+    FilterSrvnInfo();
     NormChanged = false;
 }
 

@@ -153,6 +153,10 @@ public:
     QString OldFMin = NoFormulaEdit, OldFMax = NoFormulaEdit;
     QString OldRestrFMin = NoFormulaEdit, OldRestrFMax = NoFormulaEdit;
     QString FormulaError;
+    // Posts a pending edit of the current raw-material row; a refusal shows
+    // no message and gives false (the row stays in edit). False at once while
+    // a row is cut for moving.
+    bool PostNormSrvnRow();
     // Whether a column of the current raw-material row can be typed into.
     bool SrvnCellEditable(const QString &field);
     // A key typed into a limit column of the row in edit: sets its flag.
@@ -173,6 +177,39 @@ public:
     // the message in FormulaError.
     bool CheckSrvnFormula(const QString &text);
 
+    // ---- information panel of the raw-material page
+    // The components' names are computed only while it is set.
+    bool NormComponentsCalcOn = false;
+    // Fills TDNOsKn.DB with the components of every raw material that stands
+    // for a stored base ration (kind 1) or concentrate (kind 2): the stored
+    // ingredients that still exist, with a quantity above 0.
+    void FillNormComponents();
+    // Filters the general notes and the components to the current raw
+    // material (when both tables are open).
+    void FilterSrvnInfo();
+    // What the panel shows for the current raw material.
+    struct SrvnInfo {
+        QString kind;             // LVid; empty: hidden
+        bool generalNote = false; // SrvnZblPanel with EditDBMemo
+        bool info = false;        // InfoDBMemo
+        bool components = false;  // NOsnKncDBGrid
+        QString generalText, infoText;
+        bool readOnlyPanel() const { return info || components; }               // ROnlyPanel
+        bool fromSrvnPanel() const { return readOnlyPanel() || generalNote; }   // FromSrvnPanel
+        bool infoAndComponents() const { return info && components; }           // Splitter5
+        bool noteAndReadOnly() const { return readOnlyPanel() && generalNote; } // Splitter10
+    };
+    // Filters the two tables to the current raw material and tells what the
+    // panel shows.
+    SrvnInfo CurrentSrvnInfo();
+    // The kind label of a raw material's SRVN_VID.
+    static QString SrvnKindText(int vid);
+    // Called when the raw-material table moved to another row while the
+    // note and component tables are open and its controls are enabled.
+    std::function<void()> SrvnScrolled;
+    // Called after a raw-material row was posted or its edit cancelled.
+    std::function<void()> SrvnEditEnded;
+
     // "Подреждане като в БД": the indicator norms in the catalogue's order,
     // numbered 1..n; an indicator missing from the catalogue keeps its number
     // for the sort.
@@ -184,8 +221,10 @@ public:
     QStringList PrintNotes();
 
     // ---- moves (the grids are given by the window; a table alone will do)
-    CutPasteGrid PkztGrid, DpndGrid, ParamGrid;
+    CutPasteGrid PkztGrid, DpndGrid, ParamGrid, SrvnGrid;
     std::function<void()> LockForMove, UnlockAfterMove;
+    // A raw-material move locks the page with only the raw-material grid enabled.
+    std::function<void()> LockForSrvnMove;
     bool PkztCut();
     void PkztPaste();
     void PkztCancel();
@@ -195,6 +234,11 @@ public:
     bool ParamCut();
     void ParamPaste();
     void ParamCancel();
+    // Raw materials: a pending edit is posted first (a refused post starts
+    // nothing); while a row is cut no cell takes a value.
+    bool SrvnCut();
+    void SrvnPaste();
+    void SrvnCancel();
 
 private:
     void calcPkzt(db::Table &t);

@@ -954,3 +954,27 @@ void NormEditor::ParamCancel()
 {
     CancelCutRows(ParamGrid, ParamCutCode, &ParamGroupList, UnlockAfterMove);
 }
+
+bool NormEditor::SrvnCut()
+{
+    if (SrvnCutCode != -1)
+        return false;
+    if (isEditing(NrSrvnTable))
+        NrSrvnTable.post();
+    return StartCutRows(SrvnGrid, S("NRSRVN_ORDER"), S("NRSRVN_CODE"), LockForSrvnMove, nullptr,
+                        SrvnCutCode);
+}
+
+void NormEditor::SrvnPaste()
+{
+    const bool pending = SrvnCutCode != -1;
+    PasteCutRows(SrvnGrid, S("NRSRVN_ORDER"), S("NRSRVN_CODE"), UnlockAfterMove, nullptr,
+                 SrvnCutCode);
+    if (pending && SrvnCutCode == -1)
+        NormChanged = true;
+}
+
+void NormEditor::SrvnCancel()
+{
+    CancelCutRows(SrvnGrid, SrvnCutCode, nullptr, UnlockAfterMove);
+}

@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -105,6 +106,7 @@ TNormForm::TNormForm(QWidget *parent) : QDialog(parent), m_norms(std::make_uniqu
     m_srvnLink = new TableDataLink(&n.NrSrvnTable, this);
     m_restrLink = new TableDataLink(&n.NRestrTable, this);
     m_listLink = new TableDataLink(&n.PListTable, this);
+    m_kncLink = new TableDataLink(&n.NOsnKncTable, this);
 
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -135,6 +137,8 @@ TNormForm::TNormForm(QWidget *parent) : QDialog(parent), m_norms(std::make_uniqu
     n.PkztGrid = GridCutPaste(&n.NrPkztTable, PkztDBGrid, NormDBNavi);
     n.DpndGrid = GridCutPaste(&n.LDpndTable, DpndDBGrid, DpndDBNavi);
     n.ParamGrid = GridCutPaste(&n.DParamTable, ParamDBGrid, ParamDBNavi, CutPanel);
+    n.SrvnGrid = GridCutPaste(&n.NrSrvnTable, SrvnDBGrid, SrvnDBNavi);
+    n.LockForSrvnMove = [this] { LockSrvnPage(false, false, false, true, false); };
     n.LockForMove = [this] {
         if (Notebook1->currentIndex() == 0)
             LockPkztPage(m_norms->PkztCutCode != -1, m_norms->PkztCutCode == -1);
@@ -152,6 +156,7 @@ TNormForm::TNormForm(QWidget *parent) : QDialog(parent), m_norms(std::make_uniqu
     if (!SettingsFolder.isEmpty())
         for (const auto &[g, name] : layoutFiles())
             LoadGridLayout(g, GridLayoutPath(name));
+    SetNormSrvnGridTitles();
     ShowNormPage();
 }
 
@@ -168,7 +173,7 @@ QList<QPair<DBGrid *, QString>> TNormForm::layoutFiles() const
     return {{PListDBGrid, QStringLiteral("NPkztList")}, {DListDBGrid, QStringLiteral("NDPkztList")},
             {DpndDBGrid, QStringLiteral("NPkztDpnd")},  {PkztDBGrid, QStringLiteral("NPkztGrid")},
             {SrvnDBGrid, QStringLiteral("NSrvnGrid")},  {ParamDBGrid, QStringLiteral("NParamDfl")},
-            {RestrDBGrid, QStringLiteral("NRestrDfl")}};
+            {RestrDBGrid, QStringLiteral("NRestrDfl")}, {NOsnKncDBGrid, QStringLiteral("NOSNKNC")}};
 }
 
 DBGrid *TNormForm::grid(const char *name, TableDataLink *link, QWidget *parent)
@@ -428,11 +433,21 @@ void TNormForm::buildIndicatorPage(QWidget *page)
 
 void TNormForm::buildRawMaterialPage(QWidget *page)
 {
-    auto *cap = panel("CapSPanel", page, false);
-    page->layout()->addWidget(cap);
+    // The raw-material grid with the information panel on its right.
+    auto *row = new QSplitter(Qt::Horizontal, page);
+    row->setObjectName(S("SrvnRow"));
+    page->layout()->addWidget(row);
+    auto *left = panel("SrvnGridPanel", row);
+    row->addWidget(left);
+    auto *cap = panel("CapSPanel", left, false);
+    left->layout()->addWidget(cap);
     label("LSHeader", QStringLiteral("СУРОВИНИ - ОГРАНИЧЕНИЯ"), cap);
     SrvnDBNavi = navigator("SrvnDBNavi", m_srvnLink, cap);
-    SrvnDBGrid = grid("SrvnDBGrid", m_srvnLink, page);
+    SrvnDBGrid = grid("SrvnDBGrid", m_srvnLink, left);
+    buildZabelPanel(row);
+    row->handle(1)->setObjectName(S("Splitter2"));
+    row->setStretchFactor(0, 3);
+    row->setStretchFactor(1, 1);
     findStrip("FSPanel", "CFind", "BFind", cap, SrvnDBGrid, {S("NRSRVN_CalcNAME")},
               S("NRSRVN_CODE"));
     SrvnDBGrid->setColumns({{S("NRSRVN_ORDER"), QStringLiteral("№")},
@@ -551,6 +566,7 @@ void TNormForm::showEvent(QShowEvent *event)
     n.LoadForShow();
     PkztDBGrid->setEnabled(true);
     n.NormChanged = false;
+    NrSrvnTableAfterScroll();
     TabSet1->setCurrentIndex(0);
     ShowNormPage();
     refreshGrids();
@@ -605,6 +621,9 @@ void TNormForm::keyPressEvent(QKeyEvent *event)
         // same checks as "Изход".
         if (n.PkztCutCode != -1) {
             n.PkztCancel();
+        } else if (n.SrvnCutCode != -1) {
+            n.SrvnCancel();
+            UpdateSrvnGridEditing();
         } else if (CutPending(n.ParamCutCode, &n.ParamGroupList) ||
                    ParamDBGrid->selectionMode() == QAbstractItemView::MultiSelection) {
             n.ParamCancel();
@@ -672,11 +691,13 @@ void TNormForm::UnlockPkztPage()
 
 void TNormForm::LockSrvnPage(bool note, bool restr, bool find, bool srvn, bool param)
 {
-    (void)note;
-    (void)find;
     for (QAction *a : MainSrvnMenu->actions())
         a->setEnabled(false);
     TabSet1->setEnabled(false);
+    DBZabel->setEnabled(note);
+    for (const char *name : {"CFind", "BFind"})
+        if (auto *w = findChild<QWidget *>(S(name)))
+            w->setEnabled(find);
     RestrDBGrid->setEnabled(restr);
     SrvnDBGrid->setEnabled(srvn);
     ParamDBGrid->setEnabled(param);
@@ -689,6 +710,10 @@ void TNormForm::UnlockSrvnPage()
     for (QAction *a : MainSrvnMenu->actions())
         a->setEnabled(true);
     (m_norms->NormView == 0 ? NSDeved : NSKonc)->setEnabled(false);
+    DBZabel->setEnabled(true);
+    for (const char *name : {"CFind", "BFind"})
+        if (auto *w = findChild<QWidget *>(S(name)))
+            w->setEnabled(true);
     TabSet1->setEnabled(true);
     RestrDBGrid->setEnabled(true);
     SrvnDBGrid->setEnabled(true);
@@ -950,6 +975,7 @@ void TNormForm::NEPkztBDClick()
         Modal::run(&form);
     }
     m_norms->RefreshCatalogue();
+    SetNormSrvnGridTitles();
     refreshGrids();
 }
 

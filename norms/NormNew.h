@@ -19,6 +19,8 @@ class QAction;
 class QLabel;
 class QMenu;
 class QMenuBar;
+class QPlainTextEdit;
+class QSplitter;
 class QPushButton;
 class QStackedWidget;
 class QTabBar;
@@ -86,10 +88,18 @@ public:
     void NSFormMinClick();
     void NSFormMaxClick();
     void NNoPrepClick();
+    void NSCutClick();
+    void NSPasteClick();
     void NRestrMinClick();
     void NRestrMaxClick();
     // The whole norm of the category: 1 the preview, 2 printed at once.
     void PrintNorms(int mode);
+    // Lays the information panel out for the current raw material.
+    void NrSrvnTableAfterScroll();
+    // Which cells of the current raw-material row the grid lets the user type into.
+    void UpdateSrvnGridEditing();
+    // The dry-matter columns titled with the dry-matter indicator's designation.
+    void SetNormSrvnGridTitles();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -102,6 +112,9 @@ private:
     void buildParamPanel(QWidget *panel);
     void buildMenus();
     void buildSrvnCommands();
+    void buildZabelPanel(QSplitter *parent);
+    void showCategoryNote();
+    void DBZabelChanged();
     void showViewColumns(DBGrid *g, const QStringList &shown, const QStringList &hidden,
                          bool onlyShown);
     void refreshFormulaLabels();
@@ -118,7 +131,13 @@ private:
     int m_listMode = 255;
 
     TableDataLink *m_pkztLink = nullptr, *m_dpndLink = nullptr, *m_paramLink = nullptr,
-                  *m_srvnLink = nullptr, *m_restrLink = nullptr, *m_listLink = nullptr;
+                  *m_srvnLink = nullptr, *m_restrLink = nullptr, *m_listLink = nullptr,
+                  *m_kncLink = nullptr;
+    // The note memo is being filled by the program, not typed into.
+    bool m_fillingNote = false;
+    // An edit step of the raw-material grid, the group-limit grid or the
+    // note memo holds the page locked.
+    bool m_srvnStep = false, m_restrStep = false;
 
 public:
     QMenuBar *MainPkztMenu = nullptr;
@@ -137,6 +156,12 @@ public:
     QToolButton *SBEdit = nullptr, *CutSpeedButton = nullptr;
     QMenu *FullPopup = nullptr, *DpndPopup = nullptr, *CutPastePopup = nullptr, *PkztDim = nullptr,
           *PlusMinus = nullptr, *OprPopup = nullptr, *NormSPopup = nullptr, *RestrPopup = nullptr;
+    // The information panel of the raw-material page.
+    QSplitter *ZabelPanel = nullptr, *FromSrvnPanel = nullptr, *ROnlyPanel = nullptr;
+    QWidget *NormZblPanel = nullptr, *ZPanel = nullptr, *SrvnZblPanel = nullptr, *Panel3 = nullptr;
+    QLabel *LVid = nullptr, *LZabel = nullptr, *LSZabel = nullptr;
+    QPlainTextEdit *DBZabel = nullptr, *EditDBMemo = nullptr, *InfoDBMemo = nullptr;
+    DBGrid *NOsnKncDBGrid = nullptr;
     QAction *NPExit = nullptr, *NSExit = nullptr, *NDeved = nullptr, *NKonc = nullptr,
             *NSDeved = nullptr, *NSKonc = nullptr, *NNoPrep = nullptr;
 };

@@ -3,12 +3,15 @@
 
 #include "norms/NormNew.h"
 
+#include "core/DclDjb.h"
 #include "core/utility.h"
 #include "documents/WdtPrint.h"
 #include "platform/db/Table.h"
 #include "platform/ui/DBGrid.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -64,17 +67,42 @@ void TNormForm::buildSrvnCommands()
         item(NormSPopup, "NNoPrep", QStringLiteral("Не се препоръчва"), &TNormForm::NNoPrepClick);
     NNoPrep->setShortcut(QKeySequence(QStringLiteral("Ctrl+Alt+W")));
     NNoPrep->setCheckable(true);
-    connect(NormSPopup, &QMenu::aboutToShow, this, [this] {
+    QAction *cut =
+        item(NormSPopup, "NSCut", QStringLiteral("Преместване (Cut)"), &TNormForm::NSCutClick);
+    cut->setShortcut(QKeySequence(QStringLiteral("Ctrl+R")));
+    QAction *paste =
+        item(NormSPopup, "NSPaste", QStringLiteral("Поставяне (Paste)"), &TNormForm::NSPasteClick);
+    paste->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
+    connect(NormSPopup, &QMenu::aboutToShow, this, [this, cut, paste] {
+        NormEditor &e = *m_norms;
         bool enabled = false;
-        NNoPrep->setChecked(m_norms->NoPrepChecked(&enabled));
+        NNoPrep->setChecked(e.NoPrepChecked(&enabled));
         NNoPrep->setEnabled(enabled);
+        const bool moving = e.SrvnCutCode != -1;
+        cut->setEnabled(!moving && e.NrSrvnTable.state() == db::Table::State::Browse &&
+                        e.NrSrvnTable.recordCount() > 1);
+        paste->setEnabled(moving);
     });
+    // The row being moved stands out in fuchsia bold.
+    SrvnDBGrid->onDrawCell = [this](int row, int, DBGridCellStyle &style) {
+        NormEditor &e = *m_norms;
+        if (e.SrvnCutCode == -1)
+            return;
+        db::Table &t = e.NrSrvnTable;
+        if (t.valueAt(row, t.field(S("NRSRVN_CODE")).index()).toInt() == e.SrvnCutCode) {
+            style.foreground = QColor(Qt::magenta);
+            style.font.setBold(true);
+        }
+    };
     SrvnDBGrid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(SrvnDBGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) {
         if (!SrvnDBGrid->isCellEditing() && !m_norms->NrSrvnTable.isEmpty())
             NormSPopup->exec(SrvnDBGrid->viewport()->mapToGlobal(p));
     });
     // A typed limit sets its column's edit flag; a typed formula starts its edit.
+    // A value typed into a limit or formula cell starts the row's edit step:
+    // the page stays locked with only the grid enabled until the post or
+    // the cancel.
     connect(SrvnDBGrid->model(), &QAbstractItemModel::dataChanged, this, [this, &n] {
         const QString f = fieldAt(SrvnDBGrid, SrvnDBGrid->currentIndex().column());
         if (f == S("NRSRVN_FMIN") && n.OldFMin == NormEditor::NoFormulaEdit)
@@ -83,17 +111,48 @@ void TNormForm::buildSrvnCommands()
             n.BeginSrvnFormula(false);
         else
             n.MarkSrvnEdited(f);
+        const bool edited = n.NrSrvnTable.state() == db::Table::State::Edit;
+        if (edited && n.SrvnCutCode == -1 && !m_srvnStep && f.startsWith(S("NRSRVN_")) &&
+            f != S("NRSRVN_ORDER") && f != S("NRSRVN_CalcNAME")) {
+            m_srvnStep = true;
+            LockSrvnPage(false, false, false, true, false);
+        }
     });
+    // The grid posts a pending edit of the row on its own when the user moves
+    // to another column of the row, leaves the grid or enters the find box; a
+    // refusal is not reported there, the row stays in edit and the grid
+    // keeps the focus.
+    connect(SrvnDBGrid->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this, &n](const QModelIndex &now, const QModelIndex &before) {
+                if (!now.isValid() || !before.isValid() || now.row() != before.row() ||
+                    now.column() == before.column() ||
+                    n.NrSrvnTable.state() != db::Table::State::Edit)
+                    return;
+                n.PostNormSrvnRow();
+                UpdateSrvnGridEditing();
+            });
+    connect(qApp, &QApplication::focusChanged, this, [this, &n](QWidget *old, QWidget *now) {
+        if (!now || now->window() != window() || n.NrSrvnTable.state() != db::Table::State::Edit)
+            return;
+        const auto inGrid = [this](QWidget *w) {
+            return w && (w == SrvnDBGrid || SrvnDBGrid->isAncestorOf(w));
+        };
+        QWidget *find = findChild<QWidget *>(S("CFind"));
+        const bool toFind = find && (now == find || find->isAncestorOf(now));
+        if (inGrid(now) || (!inGrid(old) && !toFind))
+            return;
+        if (!n.PostNormSrvnRow() && inGrid(old))
+            SrvnDBGrid->setFocus();
+    });
+    // A double click on a formula column begins its edit; the grid then opens
+    // the cell's editor on it.
     connect(SrvnDBGrid, &QAbstractItemView::doubleClicked, this, [this, &n](const QModelIndex &i) {
         const QString f = fieldAt(SrvnDBGrid, i.column());
-        if (f == S("NRSRVN_FMIN") || f == S("NRSRVN_FMAX"))
+        if ((f == S("NRSRVN_FMIN") || f == S("NRSRVN_FMAX")) && n.SrvnCutCode == -1)
             n.BeginSrvnFormula(f == S("NRSRVN_FMIN"));
+        UpdateSrvnGridEditing();
     });
-    for (int c = 0; c < SrvnDBGrid->columns().size(); ++c) {
-        const QString f = SrvnDBGrid->columns()[c].fieldName;
-        SrvnDBGrid->column(c).readOnly = f == S("NRSRVN_ORDER") || f == S("NRSRVN_CalcNAME");
-    }
-    SrvnDBGrid->columnsChanged();
+    UpdateSrvnGridEditing();
 
     RestrPopup = new QMenu(this);
     RestrPopup->setObjectName(S("RestrPopup"));
@@ -110,12 +169,32 @@ void TNormForm::buildSrvnCommands()
             n.BeginRestrFormula(true);
         else if (f == S("NRESTR_FMAX") && n.OldRestrFMax == NormEditor::NoFormulaEdit)
             n.BeginRestrFormula(false);
+        if (n.NRestrTable.state() == db::Table::State::Edit && !m_restrStep) {
+            m_restrStep = true;
+            LockSrvnPage(false, true, false, false, false);
+        }
     });
     RestrDBGrid->column(0).readOnly = true;
     RestrDBGrid->columnsChanged();
     // The editor opens in the views for rations.
     NDevedClick();
     NSDevedClick();
+}
+
+void TNormForm::SetNormSrvnGridTitles()
+{
+    const QString d = QString(SuhoOzn);
+    const QList<QPair<const char *, QString>> titles{
+        {"NRSRVN_MINSU", QStringLiteral("Min ") + d + QStringLiteral("[kg]")},
+        {"NRSRVN_MAXSU", QStringLiteral("Max ") + d + QStringLiteral("[kg]")},
+        {"NRSRVN_FMIN", QStringLiteral("Min ") + d + QStringLiteral("-f")},
+        {"NRSRVN_FMAX", QStringLiteral("Max ") + d + QStringLiteral("-f")}};
+    for (const auto &[field, title] : titles) {
+        const int c = SrvnDBGrid->columnIndex(S(field));
+        if (c >= 0)
+            SrvnDBGrid->column(c).title = title;
+    }
+    SrvnDBGrid->columnsChanged();
 }
 
 void TNormForm::NSFormMinClick()
@@ -125,6 +204,8 @@ void TNormForm::NSFormMinClick()
         SrvnDBGrid->setCurrentIndex(
             SrvnDBGrid->model()->index(std::max(0, SrvnDBGrid->currentIndex().row()), c));
     m_norms->BeginSrvnFormula(true);
+    UpdateSrvnGridEditing();
+    static_cast<QAbstractItemView *>(SrvnDBGrid)->edit(SrvnDBGrid->currentIndex());
 }
 
 void TNormForm::NSFormMaxClick()
@@ -134,6 +215,22 @@ void TNormForm::NSFormMaxClick()
         SrvnDBGrid->setCurrentIndex(
             SrvnDBGrid->model()->index(std::max(0, SrvnDBGrid->currentIndex().row()), c));
     m_norms->BeginSrvnFormula(false);
+    UpdateSrvnGridEditing();
+    static_cast<QAbstractItemView *>(SrvnDBGrid)->edit(SrvnDBGrid->currentIndex());
+}
+
+void TNormForm::NSCutClick()
+{
+    if (m_norms->SrvnCut())
+        UpdateSrvnGridEditing();
+    SrvnDBGrid->viewport()->update();
+}
+
+void TNormForm::NSPasteClick()
+{
+    m_norms->SrvnPaste();
+    UpdateSrvnGridEditing();
+    SrvnDBGrid->viewport()->update();
 }
 
 void TNormForm::NNoPrepClick()

@@ -31,9 +31,15 @@ QString S(const char *s)
     return QString::fromLatin1(s);
 }
 
+// While set, a refused post of a raw-material row shows no message (the
+// posts the grid makes on its own when the user changes the column or leaves
+// it).
+bool quietRefusals = false;
+
 [[noreturn]] void refuse(const QString &text)
 {
-    Dialogs::error(text);
+    if (!quietRefusals)
+        Dialogs::error(text);
     throw db::Abort();
 }
 
@@ -164,6 +170,28 @@ void NormEditor::srvnBeforePost(Table &t)
         refuse(FormulaError);
 }
 
+bool NormEditor::PostNormSrvnRow()
+{
+    if (SrvnCutCode != -1)
+        return false;
+    Table &t = NrSrvnTable;
+    if (t.state() != Table::State::Edit && t.state() != Table::State::Insert)
+        return true;
+    const bool was = quietRefusals;
+    quietRefusals = true;
+    try {
+        t.post();
+    } catch (const db::Abort &) {
+        quietRefusals = was;
+        return false;
+    } catch (...) {
+        quietRefusals = was;
+        throw;
+    }
+    quietRefusals = was;
+    return true;
+}
+
 void NormEditor::setSrvn(const std::function<void(Table &)> &change)
 {
     NrSrvnTable.edit();
@@ -176,6 +204,14 @@ void NormEditor::srvnAfterPost(Table &t)
     const bool minFormula = OldFMin != NoFormulaEdit;
     const bool maxFormula = OldFMax != NoFormulaEdit;
     const bool anyFlag = EditedKLimit || EditedMin || EditedMax || EditedMinSu || EditedMaxSu;
+    struct Ended {
+        NormEditor &e;
+        ~Ended()
+        {
+            if (e.SrvnEditEnded)
+                e.SrvnEditEnded();
+        }
+    } ended{*this};
     if (!anyFlag && !minFormula && !maxFormula) {
         NormChanged = true;
         return;
@@ -212,6 +248,8 @@ void NormEditor::srvnAfterCancel(Table &)
 {
     EditedKLimit = EditedMin = EditedMax = EditedMinSu = EditedMaxSu = false;
     OldFMin = OldFMax = NoFormulaEdit;
+    if (SrvnEditEnded)
+        SrvnEditEnded();
 }
 
 void NormEditor::ReconcileSrvnLimits(bool minEdited, bool maxEdited, bool minSuEdited,

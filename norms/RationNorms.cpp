@@ -189,6 +189,8 @@ void RationNorms::RestoreNutritiveValues(bool all)
         c.ThawPkzt(pkzt);
     });
     s.DjbChanged = true;
+    // The matrix window's status: the values are the catalogue's again.
+    s.matrix()->LocalValues = false;
 }
 
 void RationNorms::RestoreSumRestr()

@@ -124,6 +124,47 @@ struct NormFixture {
               {{"NSUMALL_ACODE", cow}, {"NSUMALL_VIDCODE", 4}, {"NSUMALL_MAXSUW", 8.5}});
     }
 
+    // Raw materials for the information panel, appended to srvn: raw
+    // material 2 gets a general note and an information text; 4 stands for a
+    // stored base ration of raw material 1 (2.5 kg; a 0 kg row, a NULL row
+    // and a deleted ingredient are left out) with an information text; 5 for
+    // a stored concentrate of raw material 2 (0.4 kg; a deleted ingredient
+    // left out); 6 for a stored base ration whose ingredients all weigh 0.
+    void storeComposites()
+    {
+        TDM &d = f.dm();
+        db::Statement(&f.session(),
+                      QStringLiteral("UPDATE DSrvn SET SRVN_EDIT = 'обща', SRVN_READ = 'инфо' "
+                                     "WHERE SRVN_CODE = %1")
+                          .arg(srvn[1]))
+            .step();
+        auto composite = [&](int order, const char *name, int vid, int ok, const QVariant &read) {
+            srvn << f.add(d.SrvnTable, {{"SRVN_ORDER", order},
+                                        {"SRVN_NAME", QString::fromUtf8(name)},
+                                        {"SRVN_PREC", 2},
+                                        {"SRVN_VID", vid},
+                                        {"SRVN_OKCODE", ok},
+                                        {"SRVN_READ", read}});
+        };
+        composite(4, "Основна дажба", 1, 11, QStringLiteral("от склада"));
+        composite(5, "Концентрат", 2, 12, QVariant());
+        composite(6, "Празна дажба", 1, 13, QVariant());
+        auto osn = [&](int ration, int part, const QVariant &q) {
+            f.add(d.OSAllTable,
+                  {{"OSALL_RCODE", ration}, {"OSALL_SCODE", part}, {"OSALL_KOLICH", q}});
+        };
+        osn(11, srvn[0], 0.0);
+        osn(11, 9999, 1.0);
+        osn(11, srvn[0], 2.5);
+        osn(11, srvn[2], QVariant());
+        osn(13, srvn[0], 0.0000004);
+        f.add(d.KSAllTable, {{"KSALL_RCODE", 12}, {"KSALL_SCODE", srvn[1]}, {"KSALL_KOLICH", 0.4}});
+        f.add(d.KSAllTable, {{"KSALL_RCODE", 12}, {"KSALL_SCODE", 9998}, {"KSALL_KOLICH", 0.6}});
+        // A stored base ration with the concentrate's number: a concentrate's
+        // components come from the stored concentrates only.
+        osn(12, srvn[2], 7.0);
+    }
+
     // The editor created and loaded for a category.
     std::unique_ptr<NormEditor> open(int category)
     {

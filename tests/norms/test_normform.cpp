@@ -21,6 +21,9 @@
 #include "platform/ui/Modal.h"
 #include "platform/ui/StringGrid.h"
 #include <QCheckBox>
+#include <QPlainTextEdit>
+#include <QSplitter>
+#include <QTabBar>
 
 namespace {
 
@@ -66,6 +69,12 @@ private slots:
     void printedNorms();
     void viewsAndBan();
     void actualChecklist();
+    void informationPanel_data();
+    void informationPanel();
+    void categoryNoteSavesAndReloads();
+    void editableCells();
+    void rawMaterialMove();
+    void gridPostsOnItsOwn();
 };
 
 void TestNormForm::closeQuestion_data()
@@ -405,8 +414,16 @@ void TestNormForm::viewsAndBan()
 {
     NormFixture n;
     n.storeCowNorms();
+    SuhoOzn = QStringLiteral("СВ");
     auto form = showForm(n);
     DBGrid *g = form->SrvnDBGrid;
+    // The dry-matter columns carry the dry-matter indicator's designation.
+    QStringList titles;
+    for (const char *f : {"NRSRVN_MINSU", "NRSRVN_MAXSU", "NRSRVN_FMIN", "NRSRVN_FMAX"})
+        titles << g->model()->headerData(g->columnIndex(S(f)), Qt::Horizontal).toString();
+    QCOMPARE(titles, (QStringList{QStringLiteral("Min СВ[kg]"), QStringLiteral("Max СВ[kg]"),
+                                  QStringLiteral("Min СВ-f"), QStringLiteral("Max СВ-f")}));
+    SuhoOzn = QString();
     auto visible = [g](const char *f) { return g->columns()[g->columnIndex(S(f))].visible; };
     QVERIFY(visible("NRSRVN_MINSU") && !visible("NRSRVN_KMIN"));
     QVERIFY(!form->NSDeved->isEnabled() && form->NSKonc->isEnabled());
@@ -444,6 +461,312 @@ void TestNormForm::actualChecklist()
     QCOMPARE(form.CNormSrvn->y(), form.CNormPkzt->y() + form.CNormPkzt->height() + 5);
     QVERIFY(form.height() < tall);
     QVERIFY(form.YesBtn->x() > 0 && form.CncBtn->x() > form.YesBtn->x() + form.YesBtn->width());
+}
+
+// The panel beside the raw-material grid lays itself out for the current
+// raw material: which parts are shown, the kind and the texts.
+void TestNormForm::informationPanel_data()
+{
+    QTest::addColumn<int>("index"); // into NormFixture::srvn
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QStringList>("shown");
+    QTest::newRow("roughage without notes: kind and category note only")
+        << 0 << QStringLiteral("Обемист фураж") << QStringList{};
+    QTest::newRow("general note and information")
+        << 1 << QStringLiteral("Обемист фураж")
+        << QStringList{S("SrvnZblPanel"),  S("InfoDBMemo"), S("ROnlyPanel"),
+                       S("FromSrvnPanel"), S("Splitter10"), S("Splitter8")};
+    QTest::newRow("stored base ration with information")
+        << 3 << QStringLiteral("Суровина - основна дажба")
+        << QStringList{S("InfoDBMemo"),    S("NOsnKncDBGrid"), S("ROnlyPanel"),
+                       S("FromSrvnPanel"), S("Splitter5"),     S("Splitter8")};
+    QTest::newRow("stored concentrate")
+        << 4 << QStringLiteral("Суровина - концентрат")
+        << QStringList{S("NOsnKncDBGrid"), S("ROnlyPanel"), S("FromSrvnPanel"), S("Splitter8")};
+    QTest::newRow("base ration of 0 kg ingredients")
+        << 5 << QStringLiteral("Суровина - основна дажба") << QStringList{};
+}
+
+void TestNormForm::informationPanel()
+{
+    QFETCH(int, index);
+    QFETCH(QString, kind);
+    QFETCH(QStringList, shown);
+    NormFixture n;
+    n.storeCowNorms();
+    n.storeComposites();
+    auto form = showForm(n);
+    form->TabSet1->setCurrentIndex(1);
+    NormEditor &e = form->Norms();
+    QVERIFY(e.NrSrvnTable.locate(S("NRSRVN_CODE"), n.srvn[index]));
+    auto *lvid = form->findChild<QLabel *>(S("LVid"));
+    QCOMPARE(lvid->text(), kind);
+    QVERIFY(lvid->isVisible());
+    QVERIFY(form->findChild<QLabel *>(S("LZabel"))->isVisible());
+    QVERIFY(form->findChild<QPlainTextEdit *>(S("DBZabel"))->isVisible());
+    for (const char *name : {"SrvnZblPanel", "InfoDBMemo", "NOsnKncDBGrid", "ROnlyPanel",
+                             "FromSrvnPanel", "Splitter5", "Splitter10", "Splitter8"}) {
+        auto *w = form->findChild<QWidget *>(S(name));
+        QVERIFY2(w, name);
+        QVERIFY2(w->isVisible() == shown.contains(S(name)), name);
+    }
+    if (shown.contains(S("SrvnZblPanel")))
+        QCOMPARE(form->findChild<QPlainTextEdit *>(S("EditDBMemo"))->toPlainText(),
+                 QStringLiteral("обща"));
+    auto *grid = form->findChild<DBGrid *>(S("NOsnKncDBGrid"));
+    if (grid->isVisible()) {
+        QCOMPARE(grid->model()->rowCount(), 1);
+        QCOMPARE(grid->model()->index(0, 0).data().toString(),
+                 index == 3 ? QStringLiteral("Фураж 1") : QStringLiteral("Фураж 2"));
+        // The information text and the components share the lower panel.
+        auto *zabel = form->findChild<QSplitter *>(S("ZabelPanel"));
+        QCOMPARE(zabel->sizes().value(1), qRound(zabel->height() * 0.6));
+    }
+    // The cow's note on raw material 2 is shown for it, nothing for the others.
+    QCOMPARE(form->findChild<QPlainTextEdit *>(S("DBZabel"))->toPlainText(),
+             index == 1 ? QStringLiteral("ред 1\nред 2") : QString());
+    QVERIFY(!e.NormChanged);
+}
+
+// The category's note typed into the memo locks the page until the memo is
+// left, is posted with the row and stored by the save; a new editor shows it.
+void TestNormForm::categoryNoteSavesAndReloads()
+{
+    NormFixture n;
+    n.storeCowNorms();
+    auto form = showForm(n);
+    form->TabSet1->setCurrentIndex(1);
+    NormEditor &e = form->Norms();
+    db::Table &t = e.NrSrvnTable;
+    QVERIFY(t.locate(S("NRSRVN_CODE"), n.srvn[2]));
+    auto *memo = form->findChild<QPlainTextEdit *>(S("DBZabel"));
+    QVERIFY(memo->toPlainText().isEmpty());
+    form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    memo->setFocus();
+    QTest::keyClicks(memo, S("wet"));
+    QCOMPARE(t.state(), db::Table::State::Edit);
+    QVERIFY(e.NormChanged);
+    QVERIFY(!form->NSExit->isEnabled());
+    QVERIFY(!form->TabSet1->isEnabled());
+    QVERIFY(!form->RestrDBGrid->isEnabled() && !form->ParamDBGrid->isEnabled());
+    QVERIFY(!form->findChild<QWidget *>(S("CFind"))->isEnabled());
+    QVERIFY(form->SrvnDBGrid->isEnabled() && memo->isEnabled());
+    // Leaving the memo unlocks the page; moving to another row posts the note.
+    form->SrvnDBGrid->setFocus();
+    QVERIFY(form->NSExit->isEnabled() && form->TabSet1->isEnabled());
+    QVERIFY(form->findChild<QWidget *>(S("CFind"))->isEnabled());
+    QVERIFY(form->SrvnDBGrid->goToRow(0));
+    QCOMPARE(t.state(), db::Table::State::Browse);
+    QVERIFY(memo->toPlainText().isEmpty());
+    QVERIFY(t.locate(S("NRSRVN_CODE"), n.srvn[2]));
+    QCOMPARE(memo->toPlainText(), S("wet"));
+    form->findChild<QAction *>(S("NSSave"))->trigger();
+    QCOMPARE(n.f.count(S("DNORMZBL"), S("NORMZBL_SCODE"), n.srvn[2]), 1);
+    DialogScript script;
+    form->close();
+    QVERIFY(script.texts().isEmpty());
+    form.reset();
+    auto again = showForm(n);
+    again->TabSet1->setCurrentIndex(1);
+    QVERIFY(again->Norms().NrSrvnTable.locate(S("NRSRVN_CODE"), n.srvn[2]));
+    QCOMPARE(again->findChild<QPlainTextEdit *>(S("DBZabel"))->toPlainText(), S("wet"));
+}
+
+// Which cells of the current raw-material row take a typed value, and the
+// edit step a typed limit starts.
+void TestNormForm::editableCells()
+{
+    NormFixture n;
+    n.storeCowNorms();
+    auto form = showForm(n);
+    form->TabSet1->setCurrentIndex(1);
+    NormEditor &e = form->Norms();
+    DBGrid *g = form->SrvnDBGrid;
+    auto editable = [g, &e](const char *field) {
+        const QModelIndex i =
+            g->model()->index(e.NrSrvnTable.recNo() - 1, g->columnIndex(S(field)));
+        return bool(g->model()->flags(i) & Qt::ItemIsEditable);
+    };
+    auto editableSet = [&] {
+        QStringList on;
+        for (const char *f :
+             {"NRSRVN_ORDER", "NRSRVN_CalcNAME", "NRSRVN_MINSU", "NRSRVN_MAXSU", "NRSRVN_MIN",
+              "NRSRVN_MAX", "NRSRVN_KMIN", "NRSRVN_KMAX", "NRSRVN_FMIN", "NRSRVN_FMAX"})
+            if (editable(f))
+                on << S(f).mid(7);
+        return on;
+    };
+    // Raw material 2 has a dry-matter minimum formula: its minima are closed.
+    QVERIFY(e.NrSrvnTable.locate(S("NRSRVN_CODE"), n.srvn[1]));
+    QCOMPARE(editableSet(), (QStringList{S("MAXSU"), S("MAX"), S("KMIN"), S("KMAX")}));
+    QVERIFY(e.NrSrvnTable.locate(S("NRSRVN_CODE"), n.srvn[0]));
+    QCOMPARE(editableSet(),
+             (QStringList{S("MINSU"), S("MAXSU"), S("MIN"), S("MAX"), S("KMIN"), S("KMAX")}));
+    // "Редакция формула минимум" opens the formula cell; the cancel closes it again.
+    g->setFocus();
+    form->findChild<QAction *>(S("NSFormMin"))->trigger();
+    QVERIFY(editable("NRSRVN_FMIN") && !editable("NRSRVN_FMAX"));
+    QVERIFY(g->isCellEditing());
+    QTest::keyClick(g->focusWidget(), Qt::Key_Escape);
+    g->cancelEdit();
+    QVERIFY(!editable("NRSRVN_FMIN"));
+    // A double click on the maximum formula opens its cell.
+    const QModelIndex fmax =
+        g->model()->index(e.NrSrvnTable.recNo() - 1, g->columnIndex(S("NRSRVN_FMAX")));
+    g->scrollTo(fmax);
+    const QPoint at = g->visualRect(fmax).center();
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, at);
+    QVERIFY(g->isCellEditing());
+    QVERIFY(e.OldFMax != NormEditor::NoFormulaEdit);
+    QTest::keyClick(g->focusWidget(), Qt::Key_Escape);
+    g->cancelEdit();
+    QVERIFY(!editable("NRSRVN_FMAX"));
+    // A row cut for moving takes no value at all.
+    e.SrvnCutCode = n.srvn[0];
+    form->UpdateSrvnGridEditing();
+    QVERIFY(editableSet().isEmpty());
+    e.SrvnCutCode = -1;
+    form->UpdateSrvnGridEditing();
+    // A refused minimum keeps the row and the page locked until the cancel.
+    const QModelIndex min =
+        g->model()->index(e.NrSrvnTable.recNo() - 1, g->columnIndex(S("NRSRVN_MIN")));
+    g->setCurrentIndex(min);
+    QVERIFY(g->model()->setData(min, S("0")));
+    QVERIFY(!form->NSExit->isEnabled() && !form->RestrDBGrid->isEnabled());
+    QVERIFY(!form->findChild<QPlainTextEdit *>(S("DBZabel"))->isEnabled());
+    DialogScript script;
+    script.ok();
+    QVERIFY(!g->postEdit());
+    QCOMPARE(script.texts(), QStringList{QStringLiteral("Минимумът трябва да е по-голям от 0.")});
+    QVERIFY(!form->NSExit->isEnabled());
+    g->cancelEdit();
+    QVERIFY(form->NSExit->isEnabled() && form->RestrDBGrid->isEnabled());
+    // A good maximum is posted and unlocks the page.
+    const QModelIndex max =
+        g->model()->index(e.NrSrvnTable.recNo() - 1, g->columnIndex(S("NRSRVN_MAX")));
+    g->setCurrentIndex(max);
+    QVERIFY(g->model()->setData(max, S("5")));
+    QVERIFY(!form->NSExit->isEnabled());
+    QVERIFY(g->postEdit());
+    QVERIFY(form->NSExit->isEnabled() && form->TabSet1->isEnabled());
+    QCOMPARE(e.NrSrvnTable.field(S("NRSRVN_MAX")).asFloat(), 5.0);
+    // A group limit typed in locks the page with only its grid enabled.
+    DBGrid *r = form->RestrDBGrid;
+    const QModelIndex fmin = r->model()->index(0, r->columnIndex(S("NRESTR_FMIN")));
+    r->setCurrentIndex(fmin);
+    QVERIFY(r->model()->setData(fmin, S("6")));
+    QVERIFY(!form->NSExit->isEnabled() && !g->isEnabled() && r->isEnabled());
+    QVERIFY(r->postEdit());
+    QVERIFY(form->NSExit->isEnabled() && g->isEnabled());
+    e.NormChanged = false;
+}
+
+// A raw material cut and pasted on another row stands directly in front of
+// it; while the move is pending the page is locked and no cell takes a value,
+// and Esc ends it without change.
+void TestNormForm::rawMaterialMove()
+{
+    NormFixture n;
+    n.storeCowNorms();
+    auto form = showForm(n);
+    form->TabSet1->setCurrentIndex(1);
+    NormEditor &e = form->Norms();
+    db::Table &t = e.NrSrvnTable;
+    auto order = [&t] {
+        QList<int> codes;
+        for (t.first(); !t.eof(); t.next())
+            codes << t.field(S("NRSRVN_CODE")).asInteger();
+        return codes;
+    };
+    auto enabled = [&form](const char *name) {
+        Q_EMIT form->NormSPopup->aboutToShow();
+        return form->findChild<QAction *>(S(name))->isEnabled();
+    };
+    QVERIFY(enabled("NSCut") && !enabled("NSPaste"));
+    QVERIFY(t.locate(S("NRSRVN_CODE"), n.srvn[2]));
+    form->findChild<QAction *>(S("NSCut"))->trigger();
+    QCOMPARE(e.SrvnCutCode, n.srvn[2]);
+    QVERIFY(!enabled("NSCut") && enabled("NSPaste") && !enabled("NNoPrep"));
+    QVERIFY(!form->NSExit->isEnabled() && !form->RestrDBGrid->isEnabled());
+    QVERIFY(form->SrvnDBGrid->isEnabled());
+    const int kmin = form->SrvnDBGrid->columnIndex(S("NRSRVN_KMIN"));
+    QVERIFY(!(form->SrvnDBGrid->model()->flags(form->SrvnDBGrid->model()->index(2, kmin)) &
+              Qt::ItemIsEditable));
+    QTest::keyClick(form->SrvnDBGrid, Qt::Key_Escape);
+    QVERIFY(form->isVisible());
+    QCOMPARE(e.SrvnCutCode, -1);
+    QVERIFY(form->NSExit->isEnabled());
+    QCOMPARE(order(), n.srvn);
+    QVERIFY(!e.NormChanged);
+    QVERIFY(t.locate(S("NRSRVN_CODE"), n.srvn[1]));
+    QVERIFY(enabled("NSCut"));
+    form->findChild<QAction *>(S("NSCut"))->trigger();
+    QVERIFY(t.locate(S("NRSRVN_CODE"), n.srvn[0]));
+    QVERIFY(enabled("NSPaste"));
+    form->findChild<QAction *>(S("NSPaste"))->trigger();
+    QCOMPARE(e.SrvnCutCode, -1);
+    QCOMPARE(t.field(S("NRSRVN_CODE")).asInteger(), n.srvn[1]);
+    QCOMPARE(order(), (QList<int>{n.srvn[1], n.srvn[0], n.srvn[2]}));
+    QVERIFY(form->NSExit->isEnabled() && form->TabSet1->isEnabled());
+    QVERIFY(e.NormChanged);
+    DialogScript script;
+    script.yes();
+    form->close();
+    QCOMPARE(n.stored("DNSrAll", "NSRALL_SCODE", n.srvn[1], "NSRALL_ORDER").toInt(), 1);
+    QCOMPARE(n.stored("DNSrAll", "NSRALL_SCODE", n.srvn[0], "NSRALL_ORDER").toInt(), 2);
+}
+
+// Changing the column of an edited raw-material row, leaving the grid or
+// entering the find box posts the row; a refusal there shows no message and
+// keeps the row in edit and the focus in the grid.
+void TestNormForm::gridPostsOnItsOwn()
+{
+    NormFixture n;
+    n.storeCowNorms();
+    auto form = showForm(n);
+    form->TabSet1->setCurrentIndex(1);
+    form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    NormEditor &e = form->Norms();
+    db::Table &t = e.NrSrvnTable;
+    DBGrid *g = form->SrvnDBGrid;
+    QVERIFY(t.locate(S("NRSRVN_CODE"), n.srvn[2]));
+    t.edit();
+    t.field(S("NRSRVN_MINSU")).setAsFloat(2);
+    t.post();
+    auto cell = [&](const char *field) {
+        return g->model()->index(t.recNo() - 1, g->columnIndex(S(field)));
+    };
+    g->setFocus();
+    DialogScript script;
+    // Max 5 over a dry-matter minimum: posted by the column change, which
+    // empties the minimum without a question.
+    g->setCurrentIndex(cell("NRSRVN_MAX"));
+    QVERIFY(g->model()->setData(cell("NRSRVN_MAX"), S("5")));
+    g->setCurrentIndex(cell("NRSRVN_KMIN"));
+    QCOMPARE(t.state(), db::Table::State::Browse);
+    QVERIFY(t.field(S("NRSRVN_MINSU")).isNull());
+    QCOMPARE(t.field(S("NRSRVN_MAX")).asFloat(), 5.0);
+    QVERIFY(form->NSExit->isEnabled());
+    // A minimum of 0: neither the column change nor the find box says a word.
+    g->setCurrentIndex(cell("NRSRVN_MIN"));
+    QVERIFY(g->model()->setData(cell("NRSRVN_MIN"), S("0")));
+    g->setCurrentIndex(cell("NRSRVN_MAX"));
+    QCOMPARE(t.state(), db::Table::State::Edit);
+    form->findChild<QWidget *>(S("CFind"))->setFocus();
+    QCOMPARE(t.state(), db::Table::State::Edit);
+    QVERIFY(g->hasFocus());
+    QVERIFY(script.texts().isEmpty());
+    QVERIFY(!form->NSExit->isEnabled());
+    // The post asked for shows the refusal.
+    script.ok();
+    QVERIFY(!g->postEdit());
+    QCOMPARE(script.texts(), QStringList{QStringLiteral("Минимумът трябва да е по-голям от 0.")});
+    g->cancelEdit();
+    QVERIFY(form->NSExit->isEnabled());
+    e.NormChanged = false;
 }
 
 QTEST_MAIN(TestNormForm)

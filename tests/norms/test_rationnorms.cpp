@@ -490,8 +490,12 @@ void TestRationNorms::nutritiveValues()
                 .arg(v));
     Q_UNUSED(h)
     setRow(r.srvn(r.hay), {{"RCSRVN_MIN", 1.0}});
+    // Values edited for this ration only give way to the catalogue's, and the
+    // matrix window says so.
+    m.LocalValues = true;
     RationNorms(c, ComposeFixture::Animal).RestoreNutritiveValues(true);
     QCOMPARE(m.value(col, m.rowOf(r.hay)), 85.0);
+    QCOMPARE(m.statusText(), QStringLiteral("От базата данни"));
     // Limits are not touched.
     QCOMPARE(r.limit(r.hay, "RCSRVN_MIN").toDouble(), 1.0);
     QVERIFY(s.DjbChanged);
