@@ -27,9 +27,6 @@ void TDAJBIFORM::NOneHrStDBClick()
         return;
     RationCompose c(*Session, composeHost());
     RationNorms(c, animalCode(node), node->text(0)).RestoreNutritiveValues(false);
-    // The matrix window names where its values come from.
-    if (Session->matrix())
-        Session->matrix()->LocalValues = false;
 }
 
 void TDAJBIFORM::NOneSrvnActualClick()
