@@ -1,13 +1,17 @@
 #include "ingredients/SManyPrp.h"
 
 #include <QAbstractTableModel>
+#include <QComboBox>
 #include <QDir>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSplitter>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -17,6 +21,7 @@
 
 #include "core/DclDjb.h"
 #include "core/Measure.h"
+#include "core/utility.h"
 #include "documents/WdtPrint.h"
 #include "platform/ui/CommandGuard.h"
 #include "platform/ui/Dialogs.h"
@@ -265,7 +270,24 @@ TSManyPrpForm::TSManyPrpForm(QWidget *parent) : QDialog(parent)
             m_model.PrecAll(r, CurrentCol() == SManyPrpModel::ColKPrec);
     });
 
+    FOPanel = new QWidget(this);
+    FOPanel->setObjectName(QStringLiteral("FOPanel"));
+    auto *find = new QHBoxLayout(FOPanel);
+    COFind = new QComboBox(FOPanel);
+    COFind->setObjectName(QStringLiteral("COFind"));
+    COFind->setEditable(true);
+    COFind->setMinimumWidth(COFind->fontMetrics().horizontalAdvance(QStringLiteral("n")) * 8);
+    COFind->installEventFilter(this);
+    auto *search = new QPushButton(QStringLiteral("Търси"), FOPanel);
+    search->setObjectName(QStringLiteral("BOFind"));
+    find->addWidget(COFind);
+    find->addWidget(search);
+    find->addStretch(1);
+    connect(search, &QPushButton::clicked, this,
+            [this] { RunCommand(QStringLiteral("BOFindClick"), [&] { BOFindClick(); }); });
+
     SPropDBGrid = new QTableView(this);
+    SPropDBGrid->installEventFilter(this);
     SPropDBGrid->setObjectName(QStringLiteral("SPropDBGrid"));
     SPropDBGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     // Selecting several rows marks them for the commands for all rows.
@@ -343,6 +365,7 @@ TSManyPrpForm::TSManyPrpForm(QWidget *parent) : QDialog(parent)
     split->addWidget(notes);
     auto *main = new QVBoxLayout(this);
     main->setMenuBar(MainMenu);
+    main->addWidget(FOPanel);
     main->addWidget(split);
     connect(NoteDBMemo, &QPlainTextEdit::textChanged, this, [this] {
         if (m_noteRow >= 0)
@@ -466,6 +489,42 @@ void TSManyPrpForm::SPropDBGridTitleClick(int column)
         m_noteRow = -1;
         refreshView();
     }
+}
+
+void TSManyPrpForm::BOFindClick()
+{
+    RememberSearchText(COFind);
+    if (m_model.Rows.size() < 2)
+        return;
+    const QString text = COFind->currentText();
+    const int r = m_model.FindName(text, CurrentRow());
+    if (r < 0) {
+        Dialogs::information(QStringLiteral("Текстът ") + text + QStringLiteral(" липсва."));
+        return;
+    }
+    GoTo(r, std::max(CurrentCol(), 0));
+    SPropDBGrid->setFocus();
+}
+
+bool TSManyPrpForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return QDialog::eventFilter(watched, event);
+    auto *key = static_cast<QKeyEvent *>(event);
+    if (key->matches(QKeySequence::Find)) {
+        RunCommand(QStringLiteral("BOFindClick"), [&] { BOFindClick(); });
+        return true;
+    }
+    // "+" and "-" on a precision column of the grid.
+    if (watched == SPropDBGrid &&
+        (key->text() == QLatin1String("+") || key->text() == QLatin1String("-"))) {
+        if (CurrentCol() >= SManyPrpModel::ColPrec)
+            findChild<QAction *>(key->text() == QLatin1String("+") ? QStringLiteral("NPlus")
+                                                                   : QStringLiteral("NMinus"))
+                ->trigger();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 int TSManyPrpForm::CurrentRow() const

@@ -5,6 +5,7 @@
 #include "ingredients/SManyPrpModel.h"
 
 class QAbstractTableModel;
+class QComboBox;
 class QMenu;
 class QMenuBar;
 class QPlainTextEdit;
@@ -38,6 +39,8 @@ public:
     // The panel under the grid follows the current row: its read-only note
     // and its components.
     void SPropTableAfterScroll();
+    // "Търси": the next ingredient whose name holds the text of COFind.
+    void BOFindClick();
     // The popup of the current cell, or none.
     QMenu *CurrentPopup() const;
 
@@ -51,6 +54,8 @@ public:
     void MarkRows(const QList<int> &rows);
 
     QMenuBar *MainMenu;
+    QWidget *FOPanel;
+    QComboBox *COFind;
     QTableView *SPropDBGrid;
     QWidget *ROnlyPanel;
     QPlainTextEdit *InfoDBMemo;
@@ -62,6 +67,7 @@ public:
 
 protected:
     void reject() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void changed();

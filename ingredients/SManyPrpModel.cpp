@@ -324,6 +324,18 @@ QList<int> SManyPrpModel::Targets() const
     return rows;
 }
 
+int SManyPrpModel::FindName(const QString &text, int from) const
+{
+    const int rows = int(Rows.size());
+    const QString upper = text.toUpper();
+    for (int k = 1; k <= rows; ++k) {
+        const int r = (std::max(from, 0) + k) % rows;
+        if (Rows[r].Name.toUpper().contains(upper))
+            return r;
+    }
+    return -1;
+}
+
 int SManyPrpModel::RowOfCode(int code) const
 {
     for (int i = 0; i < Rows.size(); ++i)

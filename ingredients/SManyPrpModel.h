@@ -100,6 +100,9 @@ public:
     bool SortBy(int column);
     int SortColumn = ColOrder;
     bool Descending = false;
+    // The next row after `from`, round to `from` itself, whose name holds the
+    // text (without regard to case); -1 when none does.
+    int FindName(const QString &text, int from) const;
     // The row of an ingredient, -1 when it is not listed.
     int RowOfCode(int code) const;
 

@@ -3,10 +3,12 @@
 // for all rows, ordering by a title and the saved column layouts.
 
 #include <QAction>
+#include <QComboBox>
 #include <QDir>
 #include <QHeaderView>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -186,6 +188,33 @@ private slots:
         QCOMPARE(names(form), (QStringList{"Сено", "Дажба", "Арпа"}));
         emit h->sectionClicked(C::ColOrder);
         QCOMPARE(names(form), (QStringList{"Арпа", "Дажба", "Сено"}));
+    }
+
+    // "Търси" goes to the next ingredient whose name holds the text, and
+    // says when none does; "+" and "-" in the grid move a precision only on
+    // the precision columns.
+    void findAndKeys()
+    {
+        Group g;
+        DialogScript script;
+        TSManyPrpForm form;
+        g.fill(form);
+        form.COFind->setEditText(QStringLiteral("арп"));
+        form.findChild<QPushButton *>(QStringLiteral("BOFind"))->click();
+        QCOMPARE(form.CurrentRow(), 2);
+        form.COFind->setEditText(QStringLiteral("ечемик"));
+        script.ok();
+        form.findChild<QPushButton *>(QStringLiteral("BOFind"))->click();
+        QCOMPARE(script.texts(), QStringList{QStringLiteral("Текстът ечемик липсва.")});
+        QCOMPARE(form.CurrentRow(), 2);
+        form.GoTo(2, C::ColKPrec);
+        QTest::keyClick(form.SPropDBGrid, '+');
+        QTest::keyClick(form.SPropDBGrid, '+');
+        QCOMPARE(form.Model().Rows[2].KPrec, std::optional<int>(8));
+        form.GoTo(2, C::ColName);
+        QTest::keyClick(form.SPropDBGrid, '-');
+        QCOMPARE(form.Model().Rows[2].KPrec, std::optional<int>(8));
+        QCOMPARE(form.Model().Rows[2].Prec, std::optional<int>(6));
     }
 
     // The column layouts of both grids are saved when the window goes and
