@@ -218,6 +218,14 @@ TSManyPrpForm::TSManyPrpForm(QWidget *parent) : QDialog(parent)
     PlusMinusPopup = popup("PlusMinusPopup");
     connect(VidPopup, &QMenu::aboutToShow, this, &TSManyPrpForm::VidPopupPopup);
     connect(EachPopup, &QMenu::aboutToShow, this, &TSManyPrpForm::EachPopupPopup);
+    // The marks of one row's popup do not hold the shortcuts back on another.
+    connect(EachPopup, &QMenu::aboutToHide, this, [this] {
+        for (const char *name : {"NDefault", "NOsnDefault", "NKncDefault", "NNo"}) {
+            QAction *a = findChild<QAction *>(QLatin1String(name));
+            a->setEnabled(true);
+            a->setVisible(true);
+        }
+    });
     auto row = [this](QMenu *menu, const char *name, const QString &caption, const QString &keys,
                       std::function<void(int)> f) {
         QAction *a = menu->addAction(caption);
@@ -301,6 +309,7 @@ TSManyPrpForm::TSManyPrpForm(QWidget *parent) : QDialog(parent)
     // A title click orders the rows; it selects no column (that would mark
     // every row).
     SPropDBGrid->horizontalHeader()->setSectionsClickable(true);
+    SPropDBGrid->horizontalHeader()->setSectionsMovable(true);
     QObject::disconnect(SPropDBGrid->horizontalHeader(), SIGNAL(sectionPressed(int)), SPropDBGrid,
                         nullptr);
     QObject::disconnect(SPropDBGrid->horizontalHeader(), SIGNAL(sectionEntered(int)), SPropDBGrid,
@@ -502,7 +511,12 @@ void TSManyPrpForm::BOFindClick()
         Dialogs::information(QStringLiteral("Текстът ") + text + QStringLiteral(" липсва."));
         return;
     }
-    GoTo(r, std::max(CurrentCol(), 0));
+    // Marked rows stay marked.
+    SPropDBGrid->selectionModel()->setCurrentIndex(m_view->index(r, std::max(CurrentCol(), 0)),
+                                                   m_model.MarkedCount() > 0
+                                                       ? QItemSelectionModel::NoUpdate
+                                                       : QItemSelectionModel::ClearAndSelect |
+                                                             QItemSelectionModel::Rows);
     SPropDBGrid->setFocus();
 }
 

@@ -112,7 +112,7 @@ private slots:
         QVERIFY(!action(form, "PObem")->isChecked() && !action(form, "POther")->isChecked());
         form.GoTo(2, C::ColEach);
         QCOMPARE(form.CurrentPopup(), form.EachPopup);
-        form.EachPopupPopup();
+        form.EachPopup->popup(QPoint(0, 0));
         QAction *all = action(form, "NDefault");
         QVERIFY(all->isChecked() && !all->isEnabled());
         QCOMPARE(all->text(), QStringLiteral("Включва се във всяка нова дажба"));
@@ -120,8 +120,10 @@ private slots:
                 action(form, "NKncDefault")->isChecked());
         QVERIFY(!action(form, "NNo")->isChecked() && action(form, "NNo")->isEnabled());
         QVERIFY(!action(form, "PVid")->isVisible());
-        // Ctrl+W on a row of every new ration: included nowhere.
-        all->setEnabled(true);
+        // Once the popup is gone, Ctrl+W works again: on a row of every new
+        // ration it leaves the row included nowhere.
+        form.EachPopup->hide();
+        QVERIFY(all->isEnabled());
         all->trigger();
         form.EachPopupPopup();
         QVERIFY(action(form, "NNo")->isChecked());
