@@ -181,7 +181,7 @@ TSManyPrpForm::TSManyPrpForm(QWidget *parent) : QDialog(parent)
     auto add = [this](QMenu *menu, const char *name, const QString &caption, auto slot) {
         QAction *a = menu ? menu->addAction(caption) : MainMenu->addAction(caption);
         a->setObjectName(QLatin1String(name));
-        connect(a, &QAction::triggered, this, slot);
+        connect(a, &QAction::triggered, this, [a, slot] { RunCommand(a->text(), slot); });
         return a;
     };
     add(nullptr, "NSave", QStringLiteral("Запис"), [this] {

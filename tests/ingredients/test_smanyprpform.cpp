@@ -16,6 +16,7 @@
 #include "common/DialogScript.h"
 #include "core/DmFixture.h"
 #include "ingredients/SManyPrp.h"
+#include "platform/db/DbError.h"
 
 namespace {
 
@@ -217,6 +218,39 @@ private slots:
         QTest::keyClick(form.SPropDBGrid, '-');
         QCOMPARE(form.Model().Rows[2].KPrec, std::optional<int>(8));
         QCOMPARE(form.Model().Rows[2].Prec, std::optional<int>(6));
+    }
+
+    // A write-back refused on its second ingredient writes none of them and
+    // says so; the changes stay in the window and a later "Запис" stores
+    // them.
+    void refusedSave()
+    {
+        Group g;
+        DialogScript script;
+        TSManyPrpForm form;
+        g.fill(form);
+        action(form, "NMid")->trigger();
+        int posts = 0;
+        g.f.dm().SrvnTable.beforePost = [&posts](db::Table &) {
+            if (++posts == 2)
+                throw db::DbError(QStringLiteral("database or disk is full"));
+        };
+        // The ingredient table is in use elsewhere (the tree).
+        g.f.dm().SrvnTable.open();
+        script.ok();
+        action(form, "NSave")->trigger();
+        g.f.dm().SrvnTable.beforePost = nullptr;
+        const auto shown = script.shown();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown[0].text.startsWith(QStringLiteral("Error in Запис")),
+                 qPrintable(shown[0].text));
+        QCOMPARE(g.stored(g.hay, "SRVN_VID").toInt(), 3);
+        QCOMPARE(g.stored(g.plain, "SRVN_VID").toInt(), 4);
+        QVERIFY(form.Model().Modified);
+        QCOMPARE(g.f.dm().SrvnTable.state(), db::Table::State::Browse);
+        action(form, "NSave")->trigger();
+        QCOMPARE(g.stored(g.plain, "SRVN_VID").toInt(), 5);
+        QVERIFY(!form.Model().Modified);
     }
 
     // The column layouts of both grids are saved when the window goes and
