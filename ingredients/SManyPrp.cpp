@@ -606,46 +606,39 @@ void TSManyPrpForm::reject()
     QDialog::reject();
 }
 
-void TSManyPrpForm::print(bool preview)
+void TSManyPrpForm::FillPrint(TWidthPrintForm &form)
 {
     takeNote();
-    const int columns = SManyPrpModel::ColumnCount;
-    QList<QStringList> rows;
-    QStringList titles;
-    for (int c = 0; c < columns; ++c)
-        titles << m_view->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
-    rows << titles;
-    QStringList notes;
-    for (int r = 0; r < m_model.Rows.size(); ++r) {
-        QStringList line;
-        for (int c = 0; c < columns; ++c)
-            line << m_view->index(r, c).data().toString();
-        rows << line;
-        const auto &row = m_model.Rows[r];
-        QStringList body = row.ReadNote;
-        for (const auto &k : m_model.ComponentsOf(r))
-            body << k.Name + QStringLiteral(" - ") + k.KolichText + QStringLiteral(" кг");
-        body << row.EditNote;
-        if (body.isEmpty())
-            continue;
-        const QString vid = SManyPrpModel::VidText(row.Vid);
-        notes << QString()
-              << (vid.isEmpty() ? QString() : vid + QStringLiteral(" ")) + row.Name.toUpper();
-        notes << body;
+    // The grid as it is shown: its columns in their order, hidden ones left out.
+    static const int align[] = {4, 1, 1, 3, 1, 4, 4};
+    QHeaderView *h = SPropDBGrid->horizontalHeader();
+    QList<int> shown;
+    for (int v = 0; v < h->count(); ++v)
+        if (!h->isSectionHidden(h->logicalIndex(v)))
+            shown << h->logicalIndex(v);
+    form.FirstGrid->setColCount(int(shown.size()));
+    form.FirstGrid->setRowCount(int(m_model.Rows.size()) + 1);
+    form.ColAlign[0] = ArManyYesCols{};
+    form.ColPrint[0] = ArManyYesCols{};
+    for (int c = 0; c < shown.size(); ++c) {
+        const int column = shown[c];
+        form.FirstGrid->setCell(
+            c, 0, m_view->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString());
+        for (int r = 0; r < m_model.Rows.size(); ++r)
+            form.FirstGrid->setCell(c, r + 1, m_view->index(r, column).data().toString());
+        form.ColAlign[0] << qint8(align[column]);
+        form.ColPrint[0] << qint8(1);
     }
-    TWidthPrintForm form(this);
-    form.FirstGrid->setColCount(columns);
-    form.FirstGrid->setRowCount(int(rows.size()));
-    for (int r = 0; r < rows.size(); ++r)
-        for (int c = 0; c < columns; ++c)
-            form.FirstGrid->setCell(c, r, rows[r][c]);
-    form.ColAlign[0] = ArManyYesCols{4, 1, 1, 3, 1, 4, 4};
-    form.ColPrint[0] = ArManyYesCols{1, 1, 1, 1, 1, 1, 1};
     form.Title = windowTitle().toUpper();
     form.Footer = windowTitle();
     form.GridCaption[0] = QStringLiteral("ХАРАКТЕРИСТИКИ");
-    if (!notes.isEmpty())
-        form.TextBlock[1] = QStringList{QStringLiteral("ЗАБЕЛЕЖКИ")} + notes;
+    form.TextBlock[1] = m_model.PrintNotes();
+}
+
+void TSManyPrpForm::print(bool preview)
+{
+    TWidthPrintForm form(this);
+    FillPrint(form);
     if (preview)
         form.ShowPreview();
     else

@@ -10,6 +10,7 @@ class QMenu;
 class QMenuBar;
 class QPlainTextEdit;
 class QTableView;
+class TWidthPrintForm;
 
 // "ХАРАКТЕРИСТИКИ НА СУРОВИНИТЕ": the properties of a group's ingredients
 // in one grid with the setters of one row and of all (or the marked) rows;
@@ -30,6 +31,8 @@ public:
     void NExitClick() { reject(); }
     void NPrintClick();
     void PrintPreview1Click();
+    // Puts the grid as shown, the caption and the notes into a printout.
+    void FillPrint(TWidthPrintForm &form);
     // Sets the check marks, captions and visibility of the popups' items by
     // the current row.
     void VidPopupPopup();

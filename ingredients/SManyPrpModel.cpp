@@ -556,6 +556,27 @@ QString SManyPrpModel::EachText(const std::optional<int> &each)
     }
 }
 
+QStringList SManyPrpModel::PrintNotes() const
+{
+    QStringList notes;
+    for (int r = 0; r < Rows.size(); ++r) {
+        const Row &row = Rows[r];
+        QStringList body = row.ReadNote;
+        for (const Component &k : ComponentsOf(r))
+            body << k.Name + QStringLiteral(" - ") + k.KolichText + QStringLiteral(" кг");
+        body << row.EditNote;
+        if (body.isEmpty())
+            continue;
+        const QString vid = VidText(row.Vid);
+        notes << QString()
+              << (vid.isEmpty() ? QString() : vid + QStringLiteral(" ")) + row.Name.toUpper()
+              << body;
+    }
+    if (!notes.isEmpty())
+        notes.prepend(QStringLiteral("ЗАБЕЛЕЖКИ"));
+    return notes;
+}
+
 void SManyPrpModel::Save()
 {
     db::Table &t = DM->SrvnTable;

@@ -130,6 +130,12 @@ public:
     // The listed components of a row, in recipe order.
     QList<Component> ComponentsOf(int row) const;
 
+    // The notes of the printout, after the grid: "ЗАБЕЛЕЖКИ", then for every
+    // row with a note or components an empty line, its heading (kind and
+    // name in capitals), the read-only note, one line per component and the
+    // user's note. Empty when no row has any.
+    QStringList PrintNotes() const;
+
     // Writes every row back into DSrvn in one transaction; rows whose
     // ingredient was deleted meanwhile are skipped.
     void Save();

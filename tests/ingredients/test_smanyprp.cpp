@@ -281,6 +281,21 @@ private slots:
         QCOMPARE(m.LinkedCaption(2), QStringLiteral("Концентрат: Смеска;  код: %1").arg(kncCode));
         QVERIFY(m.LinkedCaption(3).isEmpty());
         QVERIFY(m.LinkedCaption(0).isEmpty());
+        // The printout's notes: a row without notes or components adds
+        // nothing; the components follow the read-only note.
+        m.Rows[3].EditNote = QStringList{QStringLiteral("моя")};
+        m.Rows[1].ReadNote = QStringList{QStringLiteral("рецепта")};
+        QCOMPARE(m.PrintNotes(),
+                 (QStringList{QStringLiteral("ЗАБЕЛЕЖКИ"), QString(), QStringLiteral("Осн.дажба X"),
+                              QStringLiteral("рецепта"), QStringLiteral("Царевица - 1.25 кг"),
+                              QStringLiteral("Сено - 2.5 кг"), QString(),
+                              QStringLiteral("Концентрат X"), QStringLiteral("Царевица - 40 кг"),
+                              QString(), QStringLiteral("Осн.дажба X"), QStringLiteral("моя")}));
+        m.Rows[3].EditNote.clear();
+        m.Rows[1].ReadNote.clear();
+        SManyPrpModel none;
+        none.Rows = {m.Rows[0], m.Rows[3]};
+        QVERIFY(none.PrintNotes().isEmpty());
     }
 
     // A title orders by its column; the same title again reverses, another

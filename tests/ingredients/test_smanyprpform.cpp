@@ -15,8 +15,10 @@
 
 #include "common/DialogScript.h"
 #include "core/DmFixture.h"
+#include "documents/WdtPrint.h"
 #include "ingredients/SManyPrp.h"
 #include "platform/db/DbError.h"
+#include "platform/ui/StringGrid.h"
 
 namespace {
 
@@ -251,6 +253,35 @@ private slots:
         action(form, "NSave")->trigger();
         QCOMPARE(g.stored(g.plain, "SRVN_VID").toInt(), 5);
         QVERIFY(!form.Model().Modified);
+    }
+
+    // The printout shows the grid as it stands (columns in their order,
+    // hidden ones left out) and the notes with the components.
+    void printout()
+    {
+        Group g;
+        DialogScript script;
+        TSManyPrpForm form;
+        g.fill(form);
+        form.setWindowTitle(QStringLiteral("Характеристики на Фуражи"));
+        QHeaderView *h = form.SPropDBGrid->horizontalHeader();
+        h->moveSection(h->visualIndex(C::ColName), 0);
+        h->hideSection(C::ColEach);
+        TWidthPrintForm p(&form);
+        form.FillPrint(p);
+        QStringList titles, first;
+        for (int c = 0; c < p.FirstGrid->colCount(); ++c) {
+            titles << p.FirstGrid->cell(c, 0);
+            first << p.FirstGrid->cell(c, 1);
+        }
+        const QStringList notes = p.TextBlock[1];
+        const QString title = p.Title;
+        QCOMPARE(title, QStringLiteral("ХАРАКТЕРИСТИКИ НА ФУРАЖИ"));
+        QCOMPARE(titles,
+                 (QStringList{"Суровина", "№", "Вид", "Гарант.ВМЕ", "Точност", "Точн.в конц."}));
+        QCOMPARE(first, (QStringList{"Сено", "1", "Обемист фураж", "", "0.000001", "0.000001"}));
+        QCOMPARE(notes, (QStringList{"ЗАБЕЛЕЖКИ", "", "Обемист фураж СЕНО", "влага 14%", "",
+                                     "Осн.дажба ДАЖБА", "Сено - 7.5 кг"}));
     }
 
     // The column layouts of both grids are saved when the window goes and
