@@ -201,8 +201,10 @@ void TDAJBIFORM::NPropertiesClick()
         QList<QTreeWidgetItem *> items;
         ingredientsBelow(node, items);
         TSManyPrpForm form(this);
+        QList<int> codes;
         for (QTreeWidgetItem *item : items)
-            form.AddIngredient(srvnRec(item).Code);
+            codes << srvnRec(item).Code;
+        form.AddIngredients(codes);
         if (form.RowsCount() > 0) {
             form.setWindowTitle(QStringLiteral("Характеристики на ") + node->text(0));
             form.FormShow();

@@ -1,24 +1,41 @@
 #include "ingredients/SManyPrp.h"
 
 #include <QAbstractTableModel>
+#include <QComboBox>
+#include <QDir>
+#include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSplitter>
 #include <QTableView>
 #include <QVBoxLayout>
 
 #include <functional>
+#include <tuple>
 
+#include "core/DclDjb.h"
 #include "core/Measure.h"
+#include "core/utility.h"
 #include "documents/WdtPrint.h"
+#include "platform/ui/CommandGuard.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/GridColumns.h"
 #include "platform/ui/StringGrid.h"
 
 namespace {
+
+// The fields the columns stand for, as the layout files name them.
+const QStringList PropFields{"SPROP_ORDER",    "SPROP_NAME",     "SPROP_CalcVID",  "SPROP_ME",
+                             "SPROP_CalcEACH", "SPROP_CalcPREC", "SPROP_CalcKPREC"};
+const QStringList KompFields{"POSNKNC_CalcNAME", "POSNKNC_PREPKOL"};
+const QString PropLayout = QStringLiteral("MPROP.GRD");
+const QString KompLayout = QStringLiteral("MPROPDET.GRD");
 
 class SPropView : public QAbstractTableModel {
 public:
@@ -34,13 +51,14 @@ public:
     }
     int columnCount(const QModelIndex &p = QModelIndex()) const override
     {
-        return p.isValid() ? 0 : 7;
+        return p.isValid() ? 0 : SManyPrpModel::ColumnCount;
     }
     QVariant headerData(int s, Qt::Orientation o, int role) const override
     {
         static const char *const titles[] = {
             "№", "Суровина", "Вид", "Гарант.ВМЕ", "По подразбиране във", "Точност", "Точн.в конц."};
-        if (o == Qt::Horizontal && role == Qt::DisplayRole && s >= 0 && s < 7)
+        if (o == Qt::Horizontal && role == Qt::DisplayRole && s >= 0 &&
+            s < SManyPrpModel::ColumnCount)
             return QString::fromUtf8(titles[s]);
         return QVariant();
     }
@@ -51,17 +69,17 @@ public:
         const auto &r = m.Rows[i.row()];
         auto mask = [](const std::optional<int> &p) { return p ? PrecisionMask(*p) : QString(); };
         switch (i.column()) {
-        case 0:
+        case SManyPrpModel::ColOrder:
             return r.Order;
-        case 1:
+        case SManyPrpModel::ColName:
             return r.Name;
-        case 2:
+        case SManyPrpModel::ColVid:
             return SManyPrpModel::VidText(r.Vid);
-        case 3:
+        case SManyPrpModel::ColMe:
             return r.Me ? QStringLiteral("X") : QString();
-        case 4:
+        case SManyPrpModel::ColEach:
             return SManyPrpModel::EachText(r.Each);
-        case 5:
+        case SManyPrpModel::ColPrec:
             return mask(r.Prec);
         default:
             return mask(r.KPrec);
@@ -71,6 +89,86 @@ public:
 private:
     SManyPrpModel &m;
 };
+
+// The components of the current row: "Компонент", "Кол.[кг]".
+class KompView : public QAbstractTableModel {
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+    void setRows(const QList<SManyPrpModel::Component> &rows)
+    {
+        beginResetModel();
+        m_rows = rows;
+        endResetModel();
+    }
+    int rowCount(const QModelIndex &p = QModelIndex()) const override
+    {
+        return p.isValid() ? 0 : int(m_rows.size());
+    }
+    int columnCount(const QModelIndex &p = QModelIndex()) const override
+    {
+        return p.isValid() ? 0 : 2;
+    }
+    QVariant headerData(int s, Qt::Orientation o, int role) const override
+    {
+        if (o == Qt::Horizontal && role == Qt::DisplayRole)
+            return s == 0 ? QStringLiteral("Компонент") : QStringLiteral("Кол.[кг]");
+        return QVariant();
+    }
+    QVariant data(const QModelIndex &i, int role) const override
+    {
+        if (role == Qt::TextAlignmentRole && i.column() == 1)
+            return QVariant(Qt::AlignRight | Qt::AlignVCenter);
+        if (role != Qt::DisplayRole)
+            return QVariant();
+        const auto &c = m_rows[i.row()];
+        return i.column() == 0 ? c.Name : c.KolichText;
+    }
+
+private:
+    QList<SManyPrpModel::Component> m_rows;
+};
+
+// The column layout of a grid in the settings folder: order, widths and
+// visibility by field name. A missing or foreign file keeps the grid as built.
+void saveLayout(QTableView *grid, const QStringList &fields, const QString &file)
+{
+    if (SettingsFolder.isEmpty() || !QDir(SettingsFolder).exists())
+        return;
+    QHeaderView *h = grid->horizontalHeader();
+    QList<DBGridColumn> columns;
+    for (int visual = 0; visual < h->count(); ++visual) {
+        const int logical = h->logicalIndex(visual);
+        if (logical < 0 || logical >= fields.size())
+            continue;
+        DBGridColumn c;
+        c.fieldName = fields.at(logical);
+        c.title = grid->model()->headerData(logical, Qt::Horizontal).toString();
+        c.width = h->sectionSize(logical);
+        c.visible = !h->isSectionHidden(logical);
+        columns << c;
+    }
+    GridLayoutFile::save(QDir(SettingsFolder).filePath(file), columns);
+}
+
+void loadLayout(QTableView *grid, const QStringList &fields, const QString &file)
+{
+    if (SettingsFolder.isEmpty())
+        return;
+    const auto columns = GridLayoutFile::load(QDir(SettingsFolder).filePath(file));
+    if (!columns || columns->size() != fields.size())
+        return;
+    for (const DBGridColumn &c : *columns)
+        if (!fields.contains(c.fieldName))
+            return;
+    QHeaderView *h = grid->horizontalHeader();
+    for (int visual = 0; visual < columns->size(); ++visual) {
+        const DBGridColumn &c = columns->at(visual);
+        const int logical = int(fields.indexOf(c.fieldName));
+        h->moveSection(h->visualIndex(logical), visual);
+        h->resizeSection(logical, c.width);
+        h->setSectionHidden(logical, !c.visible);
+    }
+}
 
 } // namespace
 
@@ -83,7 +181,7 @@ TSManyPrpForm::TSManyPrpForm(QWidget *parent) : QDialog(parent)
     auto add = [this](QMenu *menu, const char *name, const QString &caption, auto slot) {
         QAction *a = menu ? menu->addAction(caption) : MainMenu->addAction(caption);
         a->setObjectName(QLatin1String(name));
-        connect(a, &QAction::triggered, this, slot);
+        connect(a, &QAction::triggered, this, [a, slot] { RunCommand(a->text(), slot); });
         return a;
     };
     add(nullptr, "NSave", QStringLiteral("Запис"), [this] {
@@ -109,65 +207,161 @@ TSManyPrpForm::TSManyPrpForm(QWidget *parent) : QDialog(parent)
         [this] { PrintPreview1Click(); });
     add(nullptr, "NExit", QStringLiteral("Изход"), [this] { NExitClick(); });
 
-    // The row commands of the grid's popups, with their shortcuts.
-    auto row = [this](const char *name, const QString &caption, const QString &keys,
+    // The grid's popups; their items also work by their shortcuts.
+    auto popup = [this](const char *name) {
+        auto *m = new QMenu(this);
+        m->setObjectName(QLatin1String(name));
+        return m;
+    };
+    VidPopup = popup("VidPopup");
+    EachPopup = popup("EachPopup");
+    PlusMinusPopup = popup("PlusMinusPopup");
+    connect(VidPopup, &QMenu::aboutToShow, this, &TSManyPrpForm::VidPopupPopup);
+    connect(EachPopup, &QMenu::aboutToShow, this, &TSManyPrpForm::EachPopupPopup);
+    // The marks of one row's popup do not hold the shortcuts back on another.
+    connect(EachPopup, &QMenu::aboutToHide, this, [this] {
+        for (const char *name : {"NDefault", "NOsnDefault", "NKncDefault", "NNo"}) {
+            QAction *a = findChild<QAction *>(QLatin1String(name));
+            a->setEnabled(true);
+            a->setVisible(true);
+        }
+    });
+    auto row = [this](QMenu *menu, const char *name, const QString &caption, const QString &keys,
                       std::function<void(int)> f) {
-        auto *a = new QAction(caption, this);
+        QAction *a = menu->addAction(caption);
         a->setObjectName(QLatin1String(name));
         if (!keys.isEmpty())
             a->setShortcut(QKeySequence(keys));
-        connect(a, &QAction::triggered, this, [this, f] {
-            if (CurrentRow() >= 0) {
-                f(CurrentRow());
-                changed();
-            }
+        connect(a, &QAction::triggered, this, [this, a, f] {
+            RunCommand(a->text(), [&] {
+                if (CurrentRow() >= 0) {
+                    f(CurrentRow());
+                    changed();
+                }
+            });
         });
         addAction(a);
+        return a;
     };
-    row("PObem", QStringLiteral("Обемист фураж"), {}, [this](int r) { m_model.SetKind(r, 3); });
-    row("PKonc", QStringLiteral("Концентриран фураж"), {},
-        [this](int r) { m_model.SetKind(r, 4); });
-    row("PMid", QStringLiteral("Междинен фураж"), {}, [this](int r) { m_model.SetKind(r, 5); });
-    row("POther", QStringLiteral("Друг"), {}, [this](int r) { m_model.SetKind(r, 0); });
-    row("NDefault", QStringLiteral("Да се включва във всяка нова дажба"), QStringLiteral("Ctrl+W"),
-        [this](int r) { m_model.ToggleDefault(r); });
-    row("NOsnDefault", QStringLiteral("Да се включва във всяка основна нова дажба"),
-        QStringLiteral("Ctrl+O"), [this](int r) { m_model.ToggleOsnDefault(r); });
-    row("NKncDefault", QStringLiteral("Да се включва всеки нов концентрат"),
-        QStringLiteral("Ctrl+K"), [this](int r) { m_model.ToggleKncDefault(r); });
-    row("NNo", QStringLiteral("Не се включва"), {}, [this](int r) { m_model.NoDefault(r); });
-    row("NPlus", QStringLiteral("Нарастване (+)"), {}, [this](int r) {
-        if (CurrentCol() >= 5)
-            m_model.PrecPlus(r, CurrentCol() == 6);
+    for (auto [name, caption, kind] :
+         {std::tuple{"PObem", "Обемист фураж", 3}, std::tuple{"PKonc", "Концентриран фураж", 4},
+          std::tuple{"PMid", "Междинен фураж", 5}, std::tuple{"POther", "Друг", 0}})
+        row(VidPopup, name, QString::fromUtf8(caption), {}, [this, k = kind](int r) {
+            m_model.SetKind(r, k);
+        })->setCheckable(true);
+    row(EachPopup, "NDefault", SManyPrpModel::DefaultCaption(false), QStringLiteral("Ctrl+W"),
+        [this](int r) { m_model.ToggleDefault(r); })
+        ->setCheckable(true);
+    row(EachPopup, "NOsnDefault", SManyPrpModel::OsnDefaultCaption(false), QStringLiteral("Ctrl+O"),
+        [this](int r) { m_model.ToggleOsnDefault(r); })
+        ->setCheckable(true);
+    row(EachPopup, "NKncDefault", SManyPrpModel::KncDefaultCaption(false), QStringLiteral("Ctrl+K"),
+        [this](int r) { m_model.ToggleKncDefault(r); })
+        ->setCheckable(true);
+    row(EachPopup, "NNo", QStringLiteral("Не се включва"), {}, [this](int r) {
+        m_model.NoDefault(r);
+    })->setCheckable(true);
+    EachPopup->addSeparator();
+    QAction *info = EachPopup->addAction(QString());
+    info->setObjectName(QStringLiteral("PVid"));
+    info->setVisible(false);
+    row(PlusMinusPopup, "NPlus", QStringLiteral("Нарастване (+)"), {}, [this](int r) {
+        if (CurrentCol() >= SManyPrpModel::ColPrec)
+            m_model.PrecPlus(r, CurrentCol() == SManyPrpModel::ColKPrec);
     });
-    row("NMinus", QStringLiteral("Намаляне  (-)"), {}, [this](int r) {
-        if (CurrentCol() >= 5)
-            m_model.PrecMinus(r, CurrentCol() == 6);
+    row(PlusMinusPopup, "NMinus", QStringLiteral("Намаляне  (-)"), {}, [this](int r) {
+        if (CurrentCol() >= SManyPrpModel::ColPrec)
+            m_model.PrecMinus(r, CurrentCol() == SManyPrpModel::ColKPrec);
     });
-    row("NPrecAll", QStringLiteral("Всички с тази точност"), {}, [this](int r) {
-        if (CurrentCol() >= 5)
-            m_model.PrecAll(r, CurrentCol() == 6);
+    row(PlusMinusPopup, "NPrecAll", QStringLiteral("Всички с тази точност"), {}, [this](int r) {
+        if (CurrentCol() >= SManyPrpModel::ColPrec)
+            m_model.PrecAll(r, CurrentCol() == SManyPrpModel::ColKPrec);
     });
 
+    FOPanel = new QWidget(this);
+    FOPanel->setObjectName(QStringLiteral("FOPanel"));
+    auto *find = new QHBoxLayout(FOPanel);
+    COFind = new QComboBox(FOPanel);
+    COFind->setObjectName(QStringLiteral("COFind"));
+    COFind->setEditable(true);
+    COFind->setMinimumWidth(COFind->fontMetrics().horizontalAdvance(QStringLiteral("n")) * 8);
+    COFind->installEventFilter(this);
+    auto *search = new QPushButton(QStringLiteral("Търси"), FOPanel);
+    search->setObjectName(QStringLiteral("BOFind"));
+    find->addWidget(COFind);
+    find->addWidget(search);
+    find->addStretch(1);
+    connect(search, &QPushButton::clicked, this,
+            [this] { RunCommand(QStringLiteral("BOFindClick"), [&] { BOFindClick(); }); });
+
     SPropDBGrid = new QTableView(this);
+    SPropDBGrid->installEventFilter(this);
     SPropDBGrid->setObjectName(QStringLiteral("SPropDBGrid"));
     SPropDBGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Selecting several rows marks them for the commands for all rows.
+    SPropDBGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    SPropDBGrid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     SPropDBGrid->verticalHeader()->hide();
+    SPropDBGrid->setContextMenuPolicy(Qt::CustomContextMenu);
     auto *view = new SPropView(m_model, this);
     m_view = view;
     SPropDBGrid->setModel(view);
+    // A title click orders the rows; it selects no column (that would mark
+    // every row).
+    SPropDBGrid->horizontalHeader()->setSectionsClickable(true);
+    SPropDBGrid->horizontalHeader()->setSectionsMovable(true);
+    QObject::disconnect(SPropDBGrid->horizontalHeader(), SIGNAL(sectionPressed(int)), SPropDBGrid,
+                        nullptr);
+    QObject::disconnect(SPropDBGrid->horizontalHeader(), SIGNAL(sectionEntered(int)), SPropDBGrid,
+                        nullptr);
+    connect(SPropDBGrid->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            [this](int column) {
+                RunCommand(QStringLiteral("SPropDBGridTitleClick"),
+                           [&] { SPropDBGridTitleClick(column); });
+            });
     connect(SPropDBGrid, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &i) {
-        if (i.column() == 3) {
-            m_model.ToggleMe(i.row());
-            changed();
-        }
+        if (i.column() == SManyPrpModel::ColMe)
+            RunCommand(QStringLiteral("SPropDBGridDblClick"), [&] {
+                m_model.ToggleMe(i.row());
+                changed();
+            });
     });
+    connect(SPropDBGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) {
+        if (QMenu *m = CurrentPopup())
+            m->popup(SPropDBGrid->viewport()->mapToGlobal(p));
+    });
+    connect(SPropDBGrid->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (m_resetting)
+            return;
+        QList<int> rows;
+        for (const QModelIndex &i : SPropDBGrid->selectionModel()->selectedRows())
+            rows << i.row();
+        // One selected row is the current one, not a mark.
+        m_model.SetMarked(rows.size() > 1 ? rows : QList<int>());
+    });
+    connect(SPropDBGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &) {
+                if (!m_resetting)
+                    SPropTableAfterScroll();
+            });
 
     auto *notes = new QSplitter(Qt::Horizontal, this);
     notes->setObjectName(QStringLiteral("NotePanel"));
-    InfoDBMemo = new QPlainTextEdit(notes);
+    ROnlyPanel = new QWidget(notes);
+    ROnlyPanel->setObjectName(QStringLiteral("ROnlyPanel"));
+    auto *ro = new QSplitter(Qt::Vertical, ROnlyPanel);
+    auto *rl = new QVBoxLayout(ROnlyPanel);
+    rl->setContentsMargins(0, 0, 0, 0);
+    rl->addWidget(ro);
+    InfoDBMemo = new QPlainTextEdit(ro);
     InfoDBMemo->setObjectName(QStringLiteral("InfoDBMemo"));
     InfoDBMemo->setReadOnly(true);
+    POsnKncDBGrid = new QTableView(ro);
+    POsnKncDBGrid->setObjectName(QStringLiteral("POsnKncDBGrid"));
+    POsnKncDBGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    POsnKncDBGrid->verticalHeader()->hide();
+    m_kompView = new KompView(this);
+    POsnKncDBGrid->setModel(m_kompView);
     auto *editPanel = new QWidget(notes);
     editPanel->setObjectName(QStringLiteral("EditPanel"));
     auto *e = new QVBoxLayout(editPanel);
@@ -180,30 +374,171 @@ TSManyPrpForm::TSManyPrpForm(QWidget *parent) : QDialog(parent)
     split->addWidget(notes);
     auto *main = new QVBoxLayout(this);
     main->setMenuBar(MainMenu);
+    main->addWidget(FOPanel);
     main->addWidget(split);
     connect(NoteDBMemo, &QPlainTextEdit::textChanged, this, [this] {
         if (m_noteRow >= 0)
             m_model.Modified = true;
     });
+    loadLayout(SPropDBGrid, PropFields, PropLayout);
+    loadLayout(POsnKncDBGrid, KompFields, KompLayout);
+}
+
+TSManyPrpForm::~TSManyPrpForm()
+{
+    saveLayout(SPropDBGrid, PropFields, PropLayout);
+    saveLayout(POsnKncDBGrid, KompFields, KompLayout);
 }
 
 void TSManyPrpForm::FormShow()
 {
-    static_cast<SPropView *>(m_view)->reset();
-    connect(SPropDBGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex &now) {
-                takeNote();
-                m_noteRow = -1;
-                const int r = now.row();
-                if (r < 0 || r >= m_model.Rows.size())
-                    return;
-                InfoDBMemo->setPlainText(m_model.Rows[r].ReadNote.join(u'\n'));
-                NoteDBMemo->setPlainText(m_model.Rows[r].EditNote.join(u'\n'));
-                m_noteRow = r;
-            });
+    m_model.FillComponents();
+    refreshView();
     if (!m_model.Rows.isEmpty())
-        SPropDBGrid->setCurrentIndex(m_view->index(0, 1));
+        GoTo(0, SManyPrpModel::ColName);
+    SPropTableAfterScroll();
     m_model.Modified = false;
+}
+
+void TSManyPrpForm::refreshView()
+{
+    const int code = CurrentRow() >= 0 ? m_model.Rows[CurrentRow()].Code : 0;
+    const int column = std::max(CurrentCol(), 0);
+    m_resetting = true;
+    static_cast<SPropView *>(m_view)->reset();
+    // The marks stay on their ingredients.
+    QItemSelection marks;
+    for (int r = 0; r < m_model.Rows.size(); ++r)
+        if (m_model.IsMarked(r))
+            marks.select(m_view->index(r, 0), m_view->index(r, SManyPrpModel::ColumnCount - 1));
+    SPropDBGrid->selectionModel()->select(marks, QItemSelectionModel::ClearAndSelect);
+    const int row = m_model.RowOfCode(code);
+    if (row >= 0)
+        SPropDBGrid->selectionModel()->setCurrentIndex(m_view->index(row, column),
+                                                       QItemSelectionModel::NoUpdate);
+    m_resetting = false;
+    m_noteRow = -1;
+    SPropTableAfterScroll();
+}
+
+void TSManyPrpForm::SPropTableAfterScroll()
+{
+    takeNote();
+    m_noteRow = -1;
+    const int r = CurrentRow();
+    if (r < 0 || r >= m_model.Rows.size()) {
+        static_cast<KompView *>(m_kompView)->setRows({});
+        ROnlyPanel->hide();
+        return;
+    }
+    const auto &row = m_model.Rows[r];
+    const auto components = m_model.ComponentsOf(r);
+    static_cast<KompView *>(m_kompView)->setRows(components);
+    InfoDBMemo->setPlainText(row.ReadNote.join(u'\n'));
+    InfoDBMemo->setVisible(!row.ReadNote.isEmpty());
+    POsnKncDBGrid->setVisible(!components.isEmpty());
+    ROnlyPanel->setVisible(!row.ReadNote.isEmpty() || !components.isEmpty());
+    NoteDBMemo->setPlainText(row.EditNote.join(u'\n'));
+    m_noteRow = r;
+}
+
+QMenu *TSManyPrpForm::CurrentPopup() const
+{
+    switch (m_model.PopupFor(CurrentRow(), CurrentCol())) {
+    case SManyPrpModel::Popup::Vid:
+        return VidPopup;
+    case SManyPrpModel::Popup::Each:
+        return EachPopup;
+    case SManyPrpModel::Popup::PlusMinus:
+        return PlusMinusPopup;
+    default:
+        return nullptr;
+    }
+}
+
+void TSManyPrpForm::VidPopupPopup()
+{
+    const int r = CurrentRow();
+    if (r < 0)
+        return;
+    const int item = SManyPrpModel::KindItem(m_model.Rows[r].Vid);
+    const QList<QAction *> items = VidPopup->actions();
+    for (int i = 0; i < items.size(); ++i)
+        items[i]->setChecked(i == item);
+}
+
+void TSManyPrpForm::EachPopupPopup()
+{
+    const int r = CurrentRow();
+    if (r < 0)
+        return;
+    const auto c = SManyPrpModel::EachChecksOf(m_model.Rows[r]);
+    auto set = [this, &c](const char *name, bool checked, const QString &caption) {
+        auto *a = findChild<QAction *>(QLatin1String(name));
+        a->setVisible(c.Shown);
+        a->setChecked(checked);
+        a->setEnabled(!checked);
+        if (!caption.isEmpty())
+            a->setText(caption);
+    };
+    set("NDefault", c.Default, SManyPrpModel::DefaultCaption(c.Default));
+    set("NOsnDefault", c.Osn, SManyPrpModel::OsnDefaultCaption(c.Osn));
+    set("NKncDefault", c.Knc, SManyPrpModel::KncDefaultCaption(c.Knc));
+    set("NNo", c.No, QString());
+    auto *info = findChild<QAction *>(QStringLiteral("PVid"));
+    const QString linked = m_model.LinkedCaption(r);
+    info->setText(linked);
+    info->setVisible(!linked.isEmpty());
+}
+
+void TSManyPrpForm::SPropDBGridTitleClick(int column)
+{
+    takeNote();
+    if (m_model.SortBy(column)) {
+        m_noteRow = -1;
+        refreshView();
+    }
+}
+
+void TSManyPrpForm::BOFindClick()
+{
+    RememberSearchText(COFind);
+    if (m_model.Rows.size() < 2)
+        return;
+    const QString text = COFind->currentText();
+    const int r = m_model.FindName(text, CurrentRow());
+    if (r < 0) {
+        Dialogs::information(QStringLiteral("Текстът ") + text + QStringLiteral(" липсва."));
+        return;
+    }
+    // Marked rows stay marked.
+    SPropDBGrid->selectionModel()->setCurrentIndex(m_view->index(r, std::max(CurrentCol(), 0)),
+                                                   m_model.MarkedCount() > 0
+                                                       ? QItemSelectionModel::NoUpdate
+                                                       : QItemSelectionModel::ClearAndSelect |
+                                                             QItemSelectionModel::Rows);
+    SPropDBGrid->setFocus();
+}
+
+bool TSManyPrpForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return QDialog::eventFilter(watched, event);
+    auto *key = static_cast<QKeyEvent *>(event);
+    if (key->matches(QKeySequence::Find)) {
+        RunCommand(QStringLiteral("BOFindClick"), [&] { BOFindClick(); });
+        return true;
+    }
+    // "+" and "-" on a precision column of the grid.
+    if (watched == SPropDBGrid &&
+        (key->text() == QLatin1String("+") || key->text() == QLatin1String("-"))) {
+        if (CurrentCol() >= SManyPrpModel::ColPrec)
+            findChild<QAction *>(key->text() == QLatin1String("+") ? QStringLiteral("NPlus")
+                                                                   : QStringLiteral("NMinus"))
+                ->trigger();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 int TSManyPrpForm::CurrentRow() const
@@ -217,11 +552,27 @@ int TSManyPrpForm::CurrentCol() const
     return SPropDBGrid->currentIndex().column();
 }
 
+void TSManyPrpForm::GoTo(int row, int column)
+{
+    SPropDBGrid->selectionModel()->setCurrentIndex(m_view->index(row, column),
+                                                   QItemSelectionModel::ClearAndSelect |
+                                                       QItemSelectionModel::Rows);
+}
+
+void TSManyPrpForm::MarkRows(const QList<int> &rows)
+{
+    QItemSelection marks;
+    for (int r : rows)
+        marks.select(m_view->index(r, 0), m_view->index(r, SManyPrpModel::ColumnCount - 1));
+    SPropDBGrid->selectionModel()->select(marks, QItemSelectionModel::ClearAndSelect);
+}
+
 void TSManyPrpForm::changed()
 {
     const QModelIndex keep = SPropDBGrid->currentIndex();
-    emit m_view->dataChanged(m_view->index(0, 0), m_view->index(int(m_model.Rows.size()) - 1, 6));
-    SPropDBGrid->setCurrentIndex(keep);
+    emit m_view->dataChanged(m_view->index(0, 0), m_view->index(int(m_model.Rows.size()) - 1,
+                                                                SManyPrpModel::ColumnCount - 1));
+    SPropDBGrid->selectionModel()->setCurrentIndex(keep, QItemSelectionModel::NoUpdate);
 }
 
 void TSManyPrpForm::takeNote()
@@ -229,11 +580,7 @@ void TSManyPrpForm::takeNote()
     if (m_noteRow < 0 || m_noteRow >= m_model.Rows.size())
         return;
     const QString text = NoteDBMemo->toPlainText();
-    const QStringList lines = text.isEmpty() ? QStringList() : text.split(u'\n');
-    if (lines != m_model.Rows[m_noteRow].EditNote) {
-        m_model.Rows[m_noteRow].EditNote = lines;
-        m_model.Modified = true;
-    }
+    m_model.SetEditNote(m_noteRow, text.isEmpty() ? QStringList() : text.split(u'\n'));
 }
 
 void TSManyPrpForm::NSaveClick()
@@ -259,41 +606,39 @@ void TSManyPrpForm::reject()
     QDialog::reject();
 }
 
-void TSManyPrpForm::print(bool preview)
+void TSManyPrpForm::FillPrint(TWidthPrintForm &form)
 {
     takeNote();
-    QList<QStringList> rows;
-    QStringList titles;
-    for (int c = 0; c < 7; ++c)
-        titles << m_view->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
-    rows << titles;
-    QStringList notes;
-    for (int r = 0; r < m_model.Rows.size(); ++r) {
-        QStringList line;
-        for (int c = 0; c < 7; ++c)
-            line << m_view->index(r, c).data().toString();
-        rows << line;
-        const auto &row = m_model.Rows[r];
-        if (row.ReadNote.isEmpty() && row.EditNote.isEmpty())
-            continue;
-        const QString vid = SManyPrpModel::VidText(row.Vid);
-        notes << QString()
-              << (vid.isEmpty() ? QString() : vid + QStringLiteral(" ")) + row.Name.toUpper();
-        notes << row.ReadNote << row.EditNote;
+    // The grid as it is shown: its columns in their order, hidden ones left out.
+    static const int align[] = {4, 1, 1, 3, 1, 4, 4};
+    QHeaderView *h = SPropDBGrid->horizontalHeader();
+    QList<int> shown;
+    for (int v = 0; v < h->count(); ++v)
+        if (!h->isSectionHidden(h->logicalIndex(v)))
+            shown << h->logicalIndex(v);
+    form.FirstGrid->setColCount(int(shown.size()));
+    form.FirstGrid->setRowCount(int(m_model.Rows.size()) + 1);
+    form.ColAlign[0] = ArManyYesCols{};
+    form.ColPrint[0] = ArManyYesCols{};
+    for (int c = 0; c < shown.size(); ++c) {
+        const int column = shown[c];
+        form.FirstGrid->setCell(
+            c, 0, m_view->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString());
+        for (int r = 0; r < m_model.Rows.size(); ++r)
+            form.FirstGrid->setCell(c, r + 1, m_view->index(r, column).data().toString());
+        form.ColAlign[0] << qint8(align[column]);
+        form.ColPrint[0] << qint8(1);
     }
-    TWidthPrintForm form(this);
-    form.FirstGrid->setColCount(7);
-    form.FirstGrid->setRowCount(int(rows.size()));
-    for (int r = 0; r < rows.size(); ++r)
-        for (int c = 0; c < 7; ++c)
-            form.FirstGrid->setCell(c, r, rows[r][c]);
-    form.ColAlign[0] = ArManyYesCols{4, 1, 1, 3, 1, 4, 4};
-    form.ColPrint[0] = ArManyYesCols{1, 1, 1, 1, 1, 1, 1};
     form.Title = windowTitle().toUpper();
     form.Footer = windowTitle();
     form.GridCaption[0] = QStringLiteral("ХАРАКТЕРИСТИКИ");
-    if (!notes.isEmpty())
-        form.TextBlock[1] = QStringList{QStringLiteral("ЗАБЕЛЕЖКИ")} + notes;
+    form.TextBlock[1] = m_model.PrintNotes();
+}
+
+void TSManyPrpForm::print(bool preview)
+{
+    TWidthPrintForm form(this);
+    FillPrint(form);
     if (preview)
         form.ShowPreview();
     else
