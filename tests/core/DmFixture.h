@@ -35,6 +35,9 @@ public:
     }
     ~DmFixture()
     {
+        // A later test of the same executable must not reach a freed module.
+        if (DM == m_dm.get())
+            DM = nullptr;
         m_dm.reset();
         DataFolder = m_oldDataFolder;
     }
