@@ -20,10 +20,13 @@
 #include <tuple>
 
 #include "core/DclDjb.h"
+#include "core/GloUtil.h"
 #include "core/Measure.h"
 #include "core/utility.h"
 #include "documents/WdtPrint.h"
 #include "platform/ui/CommandGuard.h"
+#include "platform/ui/DBNavigator.h"
+#include "platform/ui/DataLink.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/GridColumns.h"
 #include "platform/ui/StringGrid.h"
@@ -127,6 +130,68 @@ public:
 private:
     QList<SManyPrpModel::Component> m_rows;
 };
+
+// The rows of a grid kept in memory as a navigator sees them: it only moves
+// the current row (first, prior, next, last); nothing is edited through it.
+class ViewRowsLink : public DataLink {
+public:
+    ViewRowsLink(QTableView *view, std::function<void(int)> moveTo)
+        : DataLink(view), m_view(view), m_moveTo(std::move(moveTo))
+    {
+        QAbstractItemModel *m = view->model();
+        connect(m, &QAbstractItemModel::modelReset, this, &DataLink::dataChanged);
+        connect(m, &QAbstractItemModel::layoutChanged, this, &DataLink::dataChanged);
+        connect(m, &QAbstractItemModel::rowsInserted, this, &DataLink::dataChanged);
+        connect(m, &QAbstractItemModel::rowsRemoved, this, &DataLink::dataChanged);
+        connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+                [this] { Q_EMIT currentRowChanged(currentRow()); });
+    }
+    bool isOpen() const override { return true; }
+    int rowCount() const override { return m_view->model()->rowCount(); }
+    // With no current cell the first row is the current one.
+    int currentRow() const override
+    {
+        const QModelIndex i = m_view->currentIndex();
+        return i.isValid() ? i.row() : (rowCount() > 0 ? 0 : -1);
+    }
+    bool moveTo(int row) override
+    {
+        if (row < 0 || row >= rowCount())
+            return false;
+        m_moveTo(row);
+        return true;
+    }
+    State state() const override { return State::Browse; }
+    bool isModified() const override { return false; }
+    bool controlsDisabled() const override { return false; }
+    FieldInfo fieldInfo(const QString &) const override { return {}; }
+    QString displayText(int, const QString &) const override { return {}; }
+    QVariant value(int, const QString &) const override { return {}; }
+    QString editText(const QString &) const override { return {}; }
+    bool edit(QString *) override { return false; }
+    bool insert(bool, QString *) override { return false; }
+    bool setFieldText(const QString &, const QString &, QString *) override { return false; }
+    bool post(QString *) override { return true; }
+    void cancel() override {}
+    bool remove(QString *) override { return false; }
+    void refresh() override {}
+
+private:
+    QTableView *m_view;
+    std::function<void(int)> m_moveTo;
+};
+
+DBNavigator *rowNavigator(const char *name, QTableView *view, std::function<void(int)> moveTo,
+                          QWidget *parent)
+{
+    auto *n = new DBNavigator(parent);
+    n->setObjectName(QLatin1String(name));
+    for (auto b : {DBNavigator::Insert, DBNavigator::Delete, DBNavigator::Edit, DBNavigator::Post,
+                   DBNavigator::Cancel, DBNavigator::Refresh})
+        n->setButtonVisible(b, false);
+    n->setDataLink(new ViewRowsLink(view, std::move(moveTo)));
+    return n;
+}
 
 // The column layout of a grid in the settings folder: order, widths and
 // visibility by field name. A missing or foreign file keeps the grid as built.
@@ -306,6 +371,22 @@ TSManyPrpForm::TSManyPrpForm(QWidget *parent) : QDialog(parent)
     auto *view = new SPropView(m_model, this);
     m_view = view;
     SPropDBGrid->setModel(view);
+    // The navigator moves the current row as the find does: marked rows stay
+    // marked.
+    SPropDBNavi = rowNavigator(
+        "SPropDBNavi", SPropDBGrid,
+        [this](int r) {
+            SPropDBGrid->selectionModel()->setCurrentIndex(
+                m_view->index(r, std::max(CurrentCol(), 0)),
+                m_model.MarkedCount() > 0
+                    ? QItemSelectionModel::NoUpdate
+                    : QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        },
+        FOPanel);
+    SPropDBNavi->setFixedHeight(COFind->sizeHint().height());
+    FitNavigator(SPropDBNavi);
+    find->insertWidget(0, SPropDBNavi);
+    find->insertSpacing(1, 28);
     // A title click orders the rows; it selects no column (that would mark
     // every row).
     SPropDBGrid->horizontalHeader()->setSectionsClickable(true);
@@ -362,6 +443,16 @@ TSManyPrpForm::TSManyPrpForm(QWidget *parent) : QDialog(parent)
     POsnKncDBGrid->verticalHeader()->hide();
     m_kompView = new KompView(this);
     POsnKncDBGrid->setModel(m_kompView);
+    KompDBNavi = rowNavigator(
+        "KompDBNavi", POsnKncDBGrid,
+        [this](int r) {
+            POsnKncDBGrid->setCurrentIndex(
+                m_kompView->index(r, std::max(POsnKncDBGrid->currentIndex().column(), 0)));
+        },
+        ROnlyPanel);
+    KompDBNavi->setFixedHeight(COFind->sizeHint().height());
+    FitNavigator(KompDBNavi);
+    rl->insertWidget(0, KompDBNavi, 0, Qt::AlignLeft);
     auto *editPanel = new QWidget(notes);
     editPanel->setObjectName(QStringLiteral("EditPanel"));
     auto *e = new QVBoxLayout(editPanel);

@@ -4,6 +4,7 @@
 
 #include "ingredients/SManyPrpModel.h"
 
+class DBNavigator;
 class QAbstractTableModel;
 class QComboBox;
 class QMenu;
@@ -58,9 +59,11 @@ public:
 
     QMenuBar *MainMenu;
     QWidget *FOPanel;
+    DBNavigator *SPropDBNavi;
     QComboBox *COFind;
     QTableView *SPropDBGrid;
     QWidget *ROnlyPanel;
+    DBNavigator *KompDBNavi;
     QPlainTextEdit *InfoDBMemo;
     QTableView *POsnKncDBGrid;
     QPlainTextEdit *NoteDBMemo;

@@ -18,6 +18,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -66,6 +67,30 @@ DBNavigator *navigator(const char *name, TableDataLink *link, QWidget *parent)
     return n;
 }
 
+// Ctrl+F in a find box, or in its grid while the grid's row is not being
+// edited, presses the strip's button.
+class FindKeys : public QObject {
+public:
+    FindKeys(QPushButton *button, DBGrid *grid) : QObject(button), m_button(button), m_grid(grid) {}
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() != Qt::Key_F || !(key->modifiers() & Qt::ControlModifier))
+            return false;
+        if (watched == m_grid && m_grid->dataLink() && m_grid->dataLink()->isEditing())
+            return false;
+        if (!key->isAutoRepeat())
+            m_button->click();
+        return true;
+    }
+
+private:
+    QPushButton *m_button;
+    DBGrid *m_grid;
+};
+
 // A find strip: the box and its button "Търси", which searches the grid.
 void findStrip(const char *panelName, const char *boxName, const char *buttonName, QWidget *parent,
                DBGrid *grid, const QStringList &fields, const QString &key, bool atTop = false)
@@ -84,6 +109,10 @@ void findStrip(const char *panelName, const char *boxName, const char *buttonNam
     strip->layout()->addWidget(button);
     QObject::connect(button, &QPushButton::clicked, grid,
                      [combo, grid, fields, key] { FindTextInGrid(combo, grid, fields, key); });
+    auto *keys = new FindKeys(button, grid);
+    combo->installEventFilter(keys);
+    combo->lineEdit()->installEventFilter(keys);
+    grid->installEventFilter(keys);
 }
 
 bool editing(db::Table &t)

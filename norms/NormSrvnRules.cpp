@@ -73,6 +73,25 @@ void checkPair(Table &t, const char *minField, const char *maxField)
     }
 }
 
+// A closing bracket or an argument separator that stands outside every
+// bracket: the postfix conversion refuses it with a message of its own, which
+// a quiet check must not show.
+bool strayCloser(const TItemArray &items)
+{
+    int depth = 0;
+    for (const TFormulaItem &i : items) {
+        if (i.Kind == FormulaKind::OpenBracket)
+            ++depth;
+        else if (i.Kind == FormulaKind::CloseBracket || i.Kind == FormulaKind::Separator) {
+            if (depth == 0)
+                return true;
+            if (i.Kind == FormulaKind::CloseBracket)
+                --depth;
+        }
+    }
+    return false;
+}
+
 bool inUnit(double x)
 {
     return RealCompare(6, x, 0) != 255 && RealCompare(6, x, 1) != 1;
@@ -91,8 +110,9 @@ bool NormEditor::CheckSrvnFormula(const QString &text)
     RightSyntax(text, items, FormulaError, 255);
     if (!FormulaError.isEmpty())
         return false;
-    bool fail = false;
-    IPZ(items, postfix, fail);
+    bool fail = quietRefusals && strayCloser(items);
+    if (!fail)
+        IPZ(items, postfix, fail);
     if (!fail)
         CheckIPZ(postfix, fail);
     if (fail)

@@ -249,14 +249,15 @@ void TDAJBIFORM::connectSrvnTree()
         if (!groupPickingMode() && i == SrvnTree->currentItem())
             startTreeEdit(SrvnTree, i);
     });
-    // While an ingredient is dragged towards the ration its grid stays still.
+    // While an ingredient is dragged towards the ration its grid stays still;
+    // afterwards the current column decides again whether it may be typed in.
     connect(SrvnTree, &TreeView::dragStarted, this, [this] {
         if (rationViewShown())
             RcSrvnDBGrid->setReadOnly(true);
     });
     connect(SrvnTree, &TreeView::dragEnded, this, [this] {
         if (rationViewShown() && !groupPickingMode())
-            RcSrvnDBGrid->setReadOnly(false);
+            SetSrvnEditOptions();
     });
     SrvnTree->installEventFilter(this);
 }

@@ -1,6 +1,7 @@
 // The group properties window as the user drives it: the component grid of
 // a composite row, the popups' check marks, marking rows for the commands
-// for all rows, ordering by a title and the saved column layouts.
+// for all rows, ordering by a title, the navigators and the saved column
+// layouts.
 
 #include <QAction>
 #include <QComboBox>
@@ -12,12 +13,14 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 #include "common/DialogScript.h"
 #include "core/DmFixture.h"
 #include "documents/WdtPrint.h"
 #include "ingredients/SManyPrp.h"
 #include "platform/db/DbError.h"
+#include "platform/ui/DBNavigator.h"
 #include "platform/ui/StringGrid.h"
 
 namespace {
@@ -220,6 +223,51 @@ private slots:
         QTest::keyClick(form.SPropDBGrid, '-');
         QCOMPARE(form.Model().Rows[2].KPrec, std::optional<int>(8));
         QCOMPARE(form.Model().Rows[2].Prec, std::optional<int>(6));
+    }
+
+    // The navigators move the current row of the grid (marked rows stay
+    // marked; the panel under it follows) and of the component grid.
+    void navigators()
+    {
+        Group g;
+        g.f.add(g.f.dm().OSAllTable, {{"OSALL_RCODE", g.osnCode},
+                                      {"OSALL_SCODE", g.plain},
+                                      {"OSALL_ORDER", 2},
+                                      {"OSALL_KOLICH", 2.0}});
+        DialogScript script;
+        TSManyPrpForm form;
+        g.fill(form);
+        auto enabled = [](DBNavigator *n) {
+            QString e;
+            for (auto b :
+                 {DBNavigator::First, DBNavigator::Prior, DBNavigator::Next, DBNavigator::Last})
+                e += n->button(b)->isEnabled() ? QLatin1Char('+') : QLatin1Char('-');
+            return e;
+        };
+        DBNavigator *rows = form.SPropDBNavi;
+        QCOMPARE(rows->visibleButtonCount(), 4);
+        QCOMPARE(enabled(rows), QStringLiteral("--++"));
+        rows->click(DBNavigator::Next);
+        QCOMPARE(form.CurrentRow(), 1);
+        QVERIFY(form.POsnKncDBGrid->isVisibleTo(&form));
+        DBNavigator *komp = form.KompDBNavi;
+        QCOMPARE(form.POsnKncDBGrid->model()->rowCount(), 2);
+        QCOMPARE(enabled(komp), QStringLiteral("--++"));
+        komp->click(DBNavigator::Last);
+        QCOMPARE(form.POsnKncDBGrid->currentIndex().row(), 1);
+        QCOMPARE(enabled(komp), QStringLiteral("++--"));
+        rows->click(DBNavigator::Last);
+        QCOMPARE(form.CurrentRow(), 2);
+        QCOMPARE(enabled(rows), QStringLiteral("++--"));
+        QVERIFY(!form.ROnlyPanel->isVisibleTo(&form));
+        form.MarkRows({0, 2});
+        rows->click(DBNavigator::Prior);
+        QCOMPARE(form.CurrentRow(), 1);
+        QCOMPARE(form.Model().MarkedCount(), 2);
+        QVERIFY(form.Model().IsMarked(0) && form.Model().IsMarked(2));
+        rows->click(DBNavigator::First);
+        QCOMPARE(form.CurrentRow(), 0);
+        QCOMPARE(form.InfoDBMemo->toPlainText(), QStringLiteral("влага 14%"));
     }
 
     // A write-back refused on its second ingredient writes none of them and

@@ -63,6 +63,7 @@ private slots:
     void formulaEditorButtons();
     void doubleClicks();
     void addingIndicatorsWithTheFindBox();
+    void findKeys();
     void copyIsStoredAtOnce();
     void failedSaveOnCloseStaysOpen();
     void parameterGroupMove();
@@ -252,6 +253,43 @@ void TestNormForm::addingIndicatorsWithTheFindBox()
     form->close();
     QVERIFY(!form->isVisible());
     QCOMPARE(n.f.count(S("DNPkAll"), S("NPKALL_PCODE"), n.calcium), 1);
+}
+
+// Ctrl+F in a find box, or in its grid while no row is being edited, runs
+// the box's search as its button does.
+void TestNormForm::findKeys()
+{
+    NormFixture n;
+    n.storeCowNorms();
+    auto form = showForm(n);
+    NormEditor &e = form->Norms();
+    auto ctrlF = [](QWidget *w) { QTest::keyClick(w, Qt::Key_F, Qt::ControlModifier); };
+    form->findChild<QAction *>(S("NAddPkzt"))->trigger();
+    auto *cp = form->findChild<QComboBox *>(S("CPFind"));
+    auto listCode = [&e] { return e.PListTable.field(S("PKZT_CODE ID")).asInteger(); };
+    cp->setEditText(QStringLiteral("калц"));
+    ctrlF(cp);
+    QCOMPARE(listCode(), n.calcium);
+    cp->setEditText(QStringLiteral("вл"));
+    ctrlF(form->PListDBGrid);
+    QCOMPARE(listCode(), n.moisture);
+    form->findChild<QToolButton *>(S("SBEdit"))->click();
+
+    form->TabSet1->setCurrentIndex(1);
+    db::Table &t = e.NrSrvnTable;
+    auto *cf = form->findChild<QComboBox *>(S("CFind"));
+    t.first();
+    cf->setEditText(QStringLiteral("ж 3"));
+    ctrlF(cf);
+    QCOMPARE(t.field(S("NRSRVN_CODE")).asInteger(), n.srvn[2]);
+    cf->setEditText(QStringLiteral("ж 1"));
+    // not while the row is being edited
+    t.edit();
+    ctrlF(form->SrvnDBGrid);
+    QCOMPARE(t.field(S("NRSRVN_CODE")).asInteger(), n.srvn[2]);
+    t.cancel();
+    ctrlF(form->SrvnDBGrid);
+    QCOMPARE(t.field(S("NRSRVN_CODE")).asInteger(), n.srvn[0]);
 }
 
 void TestNormForm::copyIsStoredAtOnce()

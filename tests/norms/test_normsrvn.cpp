@@ -237,6 +237,24 @@ void TestNormSrvn::dryMatterFormulas()
         t.cancel();
         QCOMPARE(e->OldFMin, NormEditor::NoFormulaEdit);
     }
+    // A separator outside a function: the grid's own post refuses without a
+    // word; the post asked for shows the postfix conversion's message and
+    // the refusal.
+    {
+        DialogScript script;
+        e->BeginSrvnFormula(true);
+        t.edit();
+        t.field(S("NRSRVN_FMIN")).setAsString(QStringLiteral("1|2"));
+        QVERIFY(!e->PostNormSrvnRow());
+        QVERIFY(script.texts().isEmpty());
+        QCOMPARE(t.state(), Table::State::Edit);
+        script.ok();
+        script.ok();
+        QVERIFY_THROWS_EXCEPTION(db::Abort, t.post());
+        QCOMPARE(script.texts(), (QStringList{S("Error in IPZ - closing bracket or separator"),
+                                              QStringLiteral("Неправилна формула")}));
+        t.cancel();
+    }
     // A valid formula empties both numeric minima; they are read-only then.
     e->BeginSrvnFormula(true);
     t.edit();

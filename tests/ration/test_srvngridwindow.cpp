@@ -195,7 +195,8 @@ private Q_SLOTS:
     }
 
     // "*" toggles the fixed mark; "БMin" toggles the balancing mark only
-    // where there is a minimum; the name finds the ingredient in the tree.
+    // where there is a minimum; the name finds the ingredient in the tree;
+    // editing follows the column, also after a drag from the tree.
     void doubleClicks()
     {
         DialogScript script;
@@ -248,6 +249,14 @@ private Q_SLOTS:
         QVERIFY(!grid()->isReadOnly());
         QVERIFY(grid()->isCellEditing());
         grid()->cancelEdit();
+        // a drag from the ingredient tree leaves the editing to the column
+        for (const char *field : {"RCSRVN_CalcPROKOL", "RCSRVN_CENA"}) {
+            grid()->setCurrentIndex(cell(field));
+            Q_EMIT w->SrvnTree->dragStarted(w->SrvnTree->currentItem());
+            QVERIFY(grid()->isReadOnly());
+            Q_EMIT w->SrvnTree->dragEnded();
+            QCOMPARE(grid()->isReadOnly(), QByteArray(field) != "RCSRVN_CENA");
+        }
         QCOMPARE(script.texts(), QStringList());
     }
 
