@@ -777,8 +777,10 @@ void TDAJBIFORM::buildRationView()
     // The find boxes search with their button or Ctrl+F.
     onCommand(BPFind, &QToolButton::clicked, &TDAJBIFORM::BPFindClick);
     onCommand(BOFind, &QToolButton::clicked, &TDAJBIFORM::BOFindClick);
-    CPFind->lineEdit()->installEventFilter(this);
-    COFind->lineEdit()->installEventFilter(this);
+    // An editable combo box hands its keys to its line edit directly, past
+    // the line edit's event filters: the combo boxes themselves are watched.
+    CPFind->installEventFilter(this);
+    COFind->installEventFilter(this);
 }
 
 QMenuBar *TDAJBIFORM::Menu() const
@@ -1057,12 +1059,12 @@ void TDAJBIFORM::N4Click() {}
 
 void TDAJBIFORM::BPFindClick()
 {
-    FindTextInGrid(CPFind, PListDBGrid, FindFields, QStringLiteral("PKZT_CODE ID"));
+    FindTextInGrid(CPFind, PListDBGrid, Session->FindFields, QStringLiteral("PKZT_CODE ID"));
 }
 
 void TDAJBIFORM::BOFindClick()
 {
-    FindTextInGrid(COFind, DListDBGrid, FindFields, QStringLiteral("PKZT_CODE ID"));
+    FindTextInGrid(COFind, DListDBGrid, Session->FindFields, QStringLiteral("PKZT_CODE ID"));
 }
 
 bool TDAJBIFORM::eventFilter(QObject *watched, QEvent *event)
@@ -1080,10 +1082,10 @@ bool TDAJBIFORM::eventFilter(QObject *watched, QEvent *event)
         }
     }
     if (event->type() == QEvent::KeyPress && CPFind && COFind &&
-        (watched == CPFind->lineEdit() || watched == COFind->lineEdit())) {
+        (watched == CPFind || watched == COFind)) {
         auto *k = static_cast<QKeyEvent *>(event);
         if (k->key() == Qt::Key_F && (k->modifiers() & Qt::ControlModifier)) {
-            watched == CPFind->lineEdit() ? BPFindClick() : BOFindClick();
+            watched == CPFind ? BPFindClick() : BOFindClick();
             return true;
         }
     }

@@ -513,7 +513,6 @@ public:
     // --- state (the names the rest of the editor uses) ------------------------
     bool TreesLoading = false;
     quint8 FontChangeLevel = 0;
-    QStringList FindFields; // set while a ration is open
 
     bool AnimalEditing = false;
     QTreeWidgetItem *MarkedAnimalNode = nullptr;

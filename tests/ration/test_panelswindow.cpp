@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -278,7 +279,15 @@ private Q_SLOTS:
         for (list.first(); !list.eof(); list.next())
             codes << list.field(QStringLiteral("PKZT_CODE ID")).asInteger();
         QCOMPARE(codes, (QList<int>{1, 4}));
+        // Ctrl+F in the find box finds the typed name in the list.
         QVERIFY(list.locate(QStringLiteral("PKZT_CODE ID"), 4));
+        const QString name = list.field(QStringLiteral("PKZT_NAME")).asString();
+        list.first();
+        auto *find = w->findChild<QComboBox *>(QStringLiteral("CPFind"));
+        find->setEditText(name);
+        find->setFocus();
+        QTest::keyClick(find, Qt::Key_F, Qt::ControlModifier);
+        QCOMPARE(list.field(QStringLiteral("PKZT_CODE ID")).asInteger(), 4);
         auto *grid = w->findChild<DBGrid *>(QStringLiteral("PListDBGrid"));
         emit grid->doubleClicked(grid->model()->index(0, 0));
         db::Table &pk = w->Session->RcPkztTable;
