@@ -366,6 +366,11 @@ public:
     bool PostSrvnRow();
     bool m_srvnDeleteFormula = false;
 
+    // --- the indicator grid (MainDjbPkztGrid.cpp) ------------------------------
+    // Builds the grid's popups (before the balancing commands are connected
+    // to their items).
+    void buildFullPopup();
+
     // --- neighbouring services (indicator, ingredient and norm editors) --------
     void NHrStClick();
     void NPropertiesClick();
