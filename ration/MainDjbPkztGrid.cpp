@@ -186,6 +186,11 @@ void TDAJBIFORM::connectPkztGrid()
         DeletedPkztCode.clear();
         PkztCleanUpAfterDelete(*Session, row);
     };
+    // However the row's edit ended, the cell's edit switch goes off with it.
+    connect(RcPkztDBGrid, &DBGrid::editEnded, this, [this] {
+        if (m_pkztEditLocked && Session->RcPkztTable.state() == db::Table::State::Browse)
+            EndPkztCellEdit();
+    });
     connect(RcPkztDBGrid, &QTableView::doubleClicked, this, [this](const QModelIndex &i) {
         guarded(QStringLiteral("RcPkztDBGridDblClick"), [&] { RcPkztDBGridDblClick(i.column()); });
     });
@@ -199,6 +204,18 @@ void TDAJBIFORM::connectPkztGrid()
                 guarded(QStringLiteral("RcPkztDBGridColEnter"), [this] { RcPkztDBGridColEnter(); });
         });
     RcPkztDBGrid->installEventFilter(new PkztKeyFilter(this));
+    // The popup's items follow the current row, so that their shortcuts work
+    // as the popup would offer them.
+    if (DataLink *l = RcPkztDBGrid->dataLink()) {
+        auto follow = [this] {
+            if (Session->PkztCalcMode == RationSession::CalcAll &&
+                !Session->RcPkztTable.controlsDisabled())
+                FullPopupPopup();
+        };
+        connect(l, &DataLink::currentRowChanged, this, follow);
+        connect(l, &DataLink::dataChanged, this, follow);
+        connect(l, &DataLink::stateChanged, this, follow);
+    }
     RcPkztDBGrid->onDrawCell = [this](int row, int column, DBGridCellStyle &style) {
         DataLink *l = RcPkztDBGrid->dataLink();
         if (!l || column < 0 || column >= RcPkztDBGrid->columns().size())
@@ -291,6 +308,11 @@ void TDAJBIFORM::StartPkztCellEdit(const QString &field)
     m_pkztPopup = nullptr;
     RcPkztDBGrid->setReadOnly(false);
     static_cast<QAbstractItemView *>(RcPkztDBGrid)->edit(RcPkztDBGrid->currentIndex());
+    // A cell that did not open leaves nothing locked.
+    if (!RcPkztDBGrid->isCellEditing() && t.state() == db::Table::State::Browse) {
+        GridEdit->PkztGridEdit = false;
+        EndPkztCellEdit();
+    }
 }
 
 void TDAJBIFORM::EndPkztCellEdit()
@@ -451,6 +473,7 @@ void TDAJBIFORM::NCutClick()
     LockRationUi();
     PkztCutCode = t.field(QStringLiteral("RCPKZT_CODE")).asInteger();
     m_pkztPopup = FullPopup;
+    FullPopupPopup();
     RcPkztDBGrid->viewport()->update();
 }
 
@@ -461,7 +484,7 @@ void TDAJBIFORM::EndPkztMove()
     PkztCutCode = -1;
     UnlockRationUi();
     ChoosePkztPopup();
-    RcPkztDBGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    FullPopupPopup();
     RcPkztDBGrid->viewport()->update();
 }
 
