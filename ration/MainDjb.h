@@ -377,6 +377,8 @@ public:
     // The popup the grid offers at its current column; null: none.
     QMenu *ChoosePkztPopup();
     void RcPkztDBGridColEnter();
+    // The focus left the grid: a pending edit of the row is posted.
+    void RcPkztDBGridExit();
     void RcPkztDBGridDblClick(int column);
     // A key pressed or released in the grid; true when it was taken.
     bool RcPkztDBGridKey(int key, const QString &text, bool released);
@@ -414,6 +416,7 @@ public:
     QString rationCategoryName() const;
     QMenu *m_pkztPopup = nullptr;
     bool m_pkztEditLocked = false;
+    bool m_pkztExiting = false;
 
     // --- neighbouring services (indicator, ingredient and norm editors) --------
     void NHrStClick();

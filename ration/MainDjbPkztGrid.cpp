@@ -5,6 +5,7 @@
 // these handlers show their results and take the window's locks.
 
 #include <QAction>
+#include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -30,13 +31,15 @@
 
 namespace {
 
-// Keys of the indicator grid: "+" and "-" in the precision column, Esc
-// ending a move, F2 in a tolerance column.
+// Keys of the indicator grid ("+" and "-" in the precision column, Esc
+// ending a move, F2 in a tolerance column) and the focus leaving it.
 class PkztKeyFilter : public QObject {
 public:
     explicit PkztKeyFilter(TDAJBIFORM *window) : QObject(window), m_window(window) {}
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        if (event->type() == QEvent::FocusOut)
+            m_window->RcPkztDBGridExit();
         if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
             auto *k = static_cast<QKeyEvent *>(event);
             if (m_window->RcPkztDBGridKey(k->key(), k->text(), event->type() == QEvent::KeyRelease))
@@ -220,6 +223,16 @@ void TDAJBIFORM::connectPkztGrid()
         DataLink *l = RcPkztDBGrid->dataLink();
         if (!l || column < 0 || column >= RcPkztDBGrid->columns().size())
             return;
+        const QString &field = RcPkztDBGrid->columns().at(column).fieldName;
+        // Only these columns take colours of their own, unless a row moves.
+        static const QStringList coloured{
+            QStringLiteral("RCPKZT_STOIN"),    QStringLiteral("RCPKZT_PRESTOIN"),
+            QStringLiteral("RCPKZT_CalcMIN"),  QStringLiteral("RCPKZT_CalcMAX"),
+            QStringLiteral("RCPKZT_KMIN"),     QStringLiteral("RCPKZT_KMAX"),
+            QStringLiteral("RCPKZT_MINUS"),    QStringLiteral("RCPKZT_PLUS"),
+            QStringLiteral("RCPKZT_CalcFMIN"), QStringLiteral("RCPKZT_CalcFMAX")};
+        if (PkztCutCode < 0 && !coloured.contains(field))
+            return;
         auto value = [&](const char *f) { return l->value(row, QString::fromLatin1(f)); };
         auto real = [&](const char *f) -> std::optional<double> {
             const QVariant v = value(f);
@@ -238,8 +251,7 @@ void TDAJBIFORM::connectPkztGrid()
         r.yesPlus = value("RCPKZT_YESPLUS").toBool();
         const QModelIndex cur = RcPkztDBGrid->currentIndex();
         const bool focused = RcPkztDBGrid->hasFocus() && cur.row() == row && cur.column() == column;
-        const PkztCellLook look =
-            PkztCellLookOf(r, RcPkztDBGrid->columns().at(column).fieldName, focused, PkztCutCode);
+        const PkztCellLook look = PkztCellLookOf(r, field, focused, PkztCutCode);
         if (look.colour != PkztColour::Default)
             style.foreground = colourOf(look.colour);
         if (look.bold)
@@ -324,6 +336,22 @@ void TDAJBIFORM::EndPkztCellEdit()
         UnlockRationUi();
     }
     ChoosePkztPopup();
+}
+
+void TDAJBIFORM::RcPkztDBGridExit()
+{
+    // The focus going to the grid's own cell editor, a popup or a message
+    // does not leave the grid.
+    QWidget *to = QApplication::focusWidget();
+    if (m_pkztExiting || (to && RcPkztDBGrid->isAncestorOf(to)) ||
+        QApplication::activePopupWidget() || QApplication::activeModalWidget())
+        return;
+    db::Table &t = Session->RcPkztTable;
+    if (!t.active() || t.state() == db::Table::State::Browse)
+        return;
+    m_pkztExiting = true;
+    guarded(QStringLiteral("RcPkztDBGridExit"), [this] { PostPkztEdit(); });
+    m_pkztExiting = false;
 }
 
 bool TDAJBIFORM::PostPkztEdit()

@@ -14,6 +14,8 @@
 #include "common/FormulaNorms.h"
 #include "common/MainWindowFixture.h"
 #include "common/RationWindowSteps.h"
+#include "common/SqlRows.h"
+#include "platform/db/Session.h"
 #include "platform/db/Table.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/Modal.h"
@@ -162,6 +164,14 @@ private Q_SLOTS:
             QVERIFY(menuLocked());
             w->RcPkztDBGrid->cancelEdit();
             QVERIFY(!menuLocked());
+        }
+        // below its balanced minimum: the value is red
+        {
+            DBGridCellStyle style;
+            w->RcPkztDBGrid->onDrawCell(
+                w->RcPkztDBGrid->dataLink()->currentRow(),
+                w->RcPkztDBGrid->columnIndex(QStringLiteral("RCPKZT_STOIN")), style);
+            QCOMPARE(style.foreground, QColor(Qt::red));
         }
         // the norm's limits come back
         DialogScript script;
@@ -314,6 +324,59 @@ private Q_SLOTS:
         for (int i = 0; i < orders.size(); ++i)
             QCOMPARE(orders.at(i), i + 1);
         QVERIFY(w->Session->DjbChanged);
+    }
+
+    // The balancing marks follow the formulas; the print mark toggles.
+    void doubleClickOnTheMarks()
+    {
+        openFull();
+        DialogScript script;
+        auto click = [&](qint32 code, const char *field) {
+            at(code, field);
+            emit w->RcPkztDBGrid->doubleClicked(cell(field));
+            return value(code, field).toBool();
+        };
+        QVERIFY(value(Protein, "RCPKZT_BALMIN").toBool());
+        QVERIFY(!click(Protein, "RCPKZT_BALMIN"));
+        QVERIFY(click(Protein, "RCPKZT_BALMIN"));
+        at(Calcium);
+        pk().edit();
+        pk().field(QStringLiteral("RCPKZT_BALMIN")).setAsBoolean(false);
+        pk().post();
+        w->Session->DjbChanged = false;
+        QVERIFY(!click(Calcium, "RCPKZT_BALMIN")); // no minimum formula
+        QVERIFY(!w->Session->DjbChanged);
+        const bool print = value(Calcium, "RCPKZT_PRINT").toBool();
+        QCOMPARE(click(Calcium, "RCPKZT_PRINT"), !print);
+        QVERIFY(w->Session->DjbChanged);
+        QCOMPARE(script.texts(), QStringList());
+    }
+
+    // "Актуализация на нормата" writes the row's limits into the category's
+    // norm after the question.
+    void rowWrittenIntoTheNorm()
+    {
+        openFull();
+        at(Protein);
+        pk().edit();
+        pk().field(QStringLiteral("RCPKZT_MINUS")).setAsFloat(-7);
+        pk().post();
+        const QString sql =
+            QStringLiteral("SELECT NPKALL_MINUS FROM DNPkAll WHERE NPKALL_PCODE = 3");
+        {
+            DialogScript script;
+            script.no();
+            it("NOnePkztActual")->trigger();
+            const QStringList texts = script.texts();
+            QCOMPARE(texts.size(), 1);
+            QVERIFY(texts.first().endsWith(
+                QStringLiteral("СИГУРНИ ЛИ СТЕ, ЧЕ ЩЕ АКТУАЛИЗИРАТЕ НОРМАТА?")));
+            QCOMPARE(queryRows(*db::Session::current(), sql), QStringList{QStringLiteral("-10")});
+        }
+        DialogScript script;
+        script.yes();
+        it("NOnePkztActual")->trigger();
+        QCOMPARE(queryRows(*db::Session::current(), sql), QStringList{QStringLiteral("-7")});
     }
 
     // A cut row is drawn fuchsia and bold until Esc or a paste; meanwhile
