@@ -273,6 +273,9 @@ QMenu *TDAJBIFORM::ChoosePkztPopup()
 {
     if (!RcPkztDBGrid->isEnabled() || Session->PkztCalcMode != RationSession::CalcAll)
         return m_pkztPopup;
+    // A cell being edited offers no popup until its post or cancel.
+    if (m_pkztEditLocked)
+        return m_pkztPopup = nullptr;
     db::Table &t = Session->RcPkztTable;
     if (!t.active() || t.isEmpty())
         return m_pkztPopup = nullptr;

@@ -408,6 +408,8 @@ void PkztCleanUpAfterDelete(RationSession &s, const PkztDeletedRow &row)
         throw;
     }
     s.PkztCalcMode = mode;
+    // The rows posted meanwhile show their calculated fields again.
+    t.refresh();
     if (!current || !t.locate(S("RCPKZT_CODE"), current)) {
         if (t.bookmarkValid(here))
             t.gotoBookmark(here);

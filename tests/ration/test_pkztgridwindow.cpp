@@ -184,6 +184,28 @@ private Q_SLOTS:
         QVERIFY(value(Protein, "RCPKZT_BALMIN").toBool());
     }
 
+    // A concentrate's indicator goes with a plain question; the rows behind
+    // it move up and keep their names.
+    void deleteInAConcentrate()
+    {
+        openConcentrate();
+        pk().first();
+        const qint32 first = pk().field(QStringLiteral("RCPKZT_CODE")).asInteger();
+        const QString name = pk().field(QStringLiteral("RCPKZT_CalcNAME")).asString();
+        const int rows = pk().recordCount();
+        QVERIFY(rows >= 2);
+        DialogScript script;
+        script.yes();
+        it("NDelete")->trigger();
+        QCOMPARE(script.texts(), QStringList{PkztDeleteQuestion(name, false)});
+        QCOMPARE(pk().recordCount(), rows - 1);
+        for (pk().first(); !pk().eof(); pk().next()) {
+            QVERIFY(pk().field(QStringLiteral("RCPKZT_CODE")).asInteger() != first);
+            QVERIFY(!pk().field(QStringLiteral("RCPKZT_CalcNAME")).asString().isEmpty());
+            QCOMPARE(pk().field(QStringLiteral("RCPKZT_ORDER")).asInteger(), pk().recNo());
+        }
+    }
+
     void doubleClickOnTheLimits_data()
     {
         QTest::addColumn<QByteArray>("field");
@@ -235,7 +257,13 @@ private Q_SLOTS:
         emit w->RcPkztDBGrid->doubleClicked(cell("RCPKZT_MINUS"));
         QVERIFY(w->RcPkztDBGrid->isCellEditing());
         QVERIFY(menuLocked());
-        auto *editor = w->RcPkztDBGrid->findChild<QLineEdit *>();
+        auto openEditor = [&]() -> QLineEdit * {
+            for (QLineEdit *e : w->RcPkztDBGrid->findChildren<QLineEdit *>())
+                if (e->isVisible())
+                    return e;
+            return nullptr;
+        };
+        QLineEdit *editor = openEditor();
         QVERIFY(editor);
         editor->setText(QStringLiteral("-5"));
         QVERIFY(w->RcPkztDBGrid->postEdit());
@@ -244,6 +272,21 @@ private Q_SLOTS:
         QVERIFY(!menuLocked());
         QVERIFY(w->RcPkztDBGrid->isReadOnly());
         QCOMPARE(script.texts(), QStringList());
+
+        // a positive "- %" is refused and the cell stays open, locked
+        emit w->RcPkztDBGrid->doubleClicked(cell("RCPKZT_MINUS"));
+        QCOMPARE(w->ChoosePkztPopup(), nullptr);
+        editor = openEditor();
+        QVERIFY(editor);
+        editor->setText(QStringLiteral("5"));
+        script.ok();
+        QVERIFY(!w->RcPkztDBGrid->postEdit());
+        QCOMPARE(script.texts(), QStringList{PkztToleranceRefusal(5.0, QVariant())});
+        QVERIFY(menuLocked());
+        w->RcPkztDBGrid->cancelEdit();
+        QVERIFY(!menuLocked());
+        QCOMPARE(value(Protein, "RCPKZT_MINUS").toDouble(), -5.0);
+        QCOMPARE(w->ChoosePkztPopup(), w->FullPopup);
     }
 
     void unitChangeOfAFullRationWarns()
