@@ -293,7 +293,11 @@ void TDAJBIFORM::RcPkztDBGridColEnter()
     // Leaving a column ends the cell's edit switch.
     db::Table &t = Session->RcPkztTable;
     const bool editing = t.active() && t.state() != db::Table::State::Browse;
-    if (ChoosePkztPopup() && editing && !RcPkztDBGrid->isCellEditing()) {
+    // The grid could offer its popups here (enabled, computing, a row, no move).
+    const bool offers = RcPkztDBGrid->isEnabled() &&
+                        Session->PkztCalcMode == RationSession::CalcAll && editing &&
+                        PkztCutCode < 0;
+    if (offers && !RcPkztDBGrid->isCellEditing()) {
         // The row is posted when its tolerances pass; a refusal waits for
         // the grid's own post, which shows it.
         if (PkztToleranceRefusal(t.field(QStringLiteral("RCPKZT_MINUS")).value(),

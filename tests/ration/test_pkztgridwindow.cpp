@@ -108,6 +108,49 @@ private Q_SLOTS:
         f = nullptr;
     }
 
+    void itemsOfThePopups()
+    {
+        const struct {
+            const char *menu, *name;
+            QString caption;
+            QKeySequence key;
+        } cases[] = {
+            {"FullPopup", "NEdit", QStringLiteral("Редакция"), {}},
+            {"NEditMenu", "NEditMin", QStringLiteral("Минимум"),
+             QKeySequence(Qt::CTRL | Qt::Key_I)},
+            {"NEditMenu", "NEditMax", QStringLiteral("Максимум"),
+             QKeySequence(Qt::CTRL | Qt::Key_A)},
+            {"NEditMenu", "NMinusProc", QStringLiteral("- %"), {}},
+            {"NEditMenu", "NPlusProc", QStringLiteral("+ %"), {}},
+            {"FullPopup",
+             "NRepNorm",
+             QStringLiteral("Възстановяване на ограниченията от нормата"),
+             {}},
+            {"FullPopup", "NOnePkztActual", QStringLiteral("Актуализация на нормата"), {}},
+            {"FullPopup", "NCut", QStringLiteral("Преместване (Cut)"),
+             QKeySequence(Qt::CTRL | Qt::Key_R)},
+            {"FullPopup", "NPaste", QStringLiteral("Поставяне (Paste)"),
+             QKeySequence(Qt::CTRL | Qt::Key_Q)},
+            {"FullPopup", "NDelete", QStringLiteral("Изтриване"),
+             QKeySequence(Qt::CTRL | Qt::Key_Delete)},
+            {"FullPopup", "NParOpFu", QStringLiteral("Параметри, операции, функции"), {}},
+            {"PlusMinus", "NPlus", QStringLiteral("Нарастване (+)"), {}},
+            {"PlusMinus", "NMinus", QStringLiteral("Намаляне  (-)"), {}},
+            {"PkztDim", "P_2", QStringLiteral("g"), {}},
+        };
+        for (const auto &c : cases) {
+            auto *m = w->findChild<QMenu *>(QString::fromLatin1(c.menu));
+            QVERIFY2(m, c.menu);
+            QAction *a = it(c.name);
+            QVERIFY2(a && m->actions().contains(a), c.name);
+            QCOMPARE(a->text(), c.caption);
+            QCOMPARE(a->shortcut(), c.key);
+        }
+        // the unit menu leaves out the measures 6, 9, 10 and 11
+        for (const char *n : {"P_6", "P_9", "P_10", "P_11"})
+            QVERIFY2(!it(n), n);
+    }
+
     void popupOfAFullRation()
     {
         openFull();
@@ -141,7 +184,6 @@ private Q_SLOTS:
         QCOMPARE(w->ChoosePkztPopup(), w->PlusMinus);
         at(Protein, "RCPKZT_CalcDIM");
         QCOMPARE(w->ChoosePkztPopup(), w->PkztDim);
-        QCOMPARE(w->PlusMinus->actions().at(1)->text(), QStringLiteral("Намаляне  (-)"));
     }
 
     void popupOfAConcentrate()
@@ -287,6 +329,20 @@ private Q_SLOTS:
         QVERIFY(!menuLocked());
         QCOMPARE(value(Protein, "RCPKZT_MINUS").toDouble(), -5.0);
         QCOMPARE(w->ChoosePkztPopup(), w->FullPopup);
+
+        // moving on to another column posts the typed "+ %"
+        at(Protein, "RCPKZT_PLUS");
+        emit w->RcPkztDBGrid->doubleClicked(cell("RCPKZT_PLUS"));
+        editor = openEditor();
+        QVERIFY(editor);
+        editor->setText(QStringLiteral("7"));
+        w->RcPkztDBGrid->setCurrentIndex(cell("RCPKZT_CalcPREC"));
+        QCOMPARE(pk().state(), db::Table::State::Browse);
+        QCOMPARE(value(Protein, "RCPKZT_PLUS").toDouble(), 7.0);
+        QVERIFY(value(Protein, "RCPKZT_YESPLUS").toBool());
+        QVERIFY(!menuLocked());
+        QVERIFY(w->RcPkztDBGrid->isReadOnly());
+        QCOMPARE(script.texts(), QStringList());
     }
 
     void unitChangeOfAFullRationWarns()
