@@ -366,6 +366,37 @@ public:
     bool PostSrvnRow();
     bool m_srvnDeleteFormula = false;
 
+    // --- neighbouring services (indicator, ingredient and norm editors) --------
+    void NHrStClick();
+    void NPropertiesClick();
+    void NPriceClick();
+    void NFullCenoClick();
+    // "Цени от дата ..." and "Цена от дата ..." (ingredients/MainDjbCeni.cpp).
+    void NCeniDataClick();
+    void CPMenuClick();
+    // "Допълнителна информация" on the current ration ingredient.
+    void DopMenuClick();
+    void NCopyHrStClick();
+    void NPasteHrStClick();
+    void NNormClick();
+    void NCopyPkztClick();
+    void NCopySrvnClick();
+    void NCopyRestrClick();
+    void NCopyParamsClick();
+    void NCopyAllClick();
+    void NPasteNormClick();
+    void MarkNormCopy(bool pkzt, bool srvn, bool restr, bool params);
+    void ClearNormCopy();
+    // The ration's limits refreshed from its category's norms (norms/).
+    void connectRationNorms();
+    void NRestrDBClick();
+    void NSumRestrClick();
+    void NRestoreParamsClick();
+    void NOrderAsDBClick();
+    void NRestrPkztClick();
+    void NSaveAsNormClick();
+    void NHrStBDClick();
+
     // --- the indicator grid (MainDjbPkztGrid.cpp) ------------------------------
     // Builds the grid's popups (before the balancing commands are connected
     // to their items): FullPopup, PlusMinus on the precision column and
@@ -417,37 +448,6 @@ public:
     QMenu *m_pkztPopup = nullptr;
     bool m_pkztEditLocked = false;
     bool m_pkztExiting = false;
-
-    // --- neighbouring services (indicator, ingredient and norm editors) --------
-    void NHrStClick();
-    void NPropertiesClick();
-    void NPriceClick();
-    void NFullCenoClick();
-    // "Цени от дата ..." and "Цена от дата ..." (ingredients/MainDjbCeni.cpp).
-    void NCeniDataClick();
-    void CPMenuClick();
-    // "Допълнителна информация" on the current ration ingredient.
-    void DopMenuClick();
-    void NCopyHrStClick();
-    void NPasteHrStClick();
-    void NNormClick();
-    void NCopyPkztClick();
-    void NCopySrvnClick();
-    void NCopyRestrClick();
-    void NCopyParamsClick();
-    void NCopyAllClick();
-    void NPasteNormClick();
-    void MarkNormCopy(bool pkzt, bool srvn, bool restr, bool params);
-    void ClearNormCopy();
-    // The ration's limits refreshed from its category's norms (norms/).
-    void connectRationNorms();
-    void NRestrDBClick();
-    void NSumRestrClick();
-    void NRestoreParamsClick();
-    void NOrderAsDBClick();
-    void NRestrPkztClick();
-    void NSaveAsNormClick();
-    void NHrStBDClick();
 
     // --- saving the ration (MainDjbSave.cpp) -----------------------------------
     // Installs the ration saver and connects the save commands, the group
