@@ -448,6 +448,9 @@ public:
     QMenu *m_pkztPopup = nullptr;
     bool m_pkztEditLocked = false;
     bool m_pkztExiting = false;
+    // The colour facts of the last row drawn (-1: none); a paint starts anew.
+    int m_pkztLookRow = -1;
+    std::shared_ptr<struct PkztRowLook> m_pkztLook;
 
     // --- saving the ration (MainDjbSave.cpp) -----------------------------------
     // Installs the ration saver and connects the save commands, the group

@@ -38,7 +38,9 @@ public:
     explicit PkztKeyFilter(TDAJBIFORM *window) : QObject(window), m_window(window) {}
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::FocusOut)
+        if (event->type() == QEvent::Paint)
+            m_window->m_pkztLookRow = -1;
+        if (event->type() == QEvent::FocusOut && watched == m_window->RcPkztDBGrid)
             m_window->RcPkztDBGridExit();
         if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
             auto *k = static_cast<QKeyEvent *>(event);
@@ -71,6 +73,28 @@ QColor colourOf(PkztColour c)
         break;
     }
     return {};
+}
+
+// What the colours of a row depend on.
+PkztRowLook rowLookOf(DataLink *l, int row)
+{
+    auto value = [&](const char *f) { return l->value(row, QString::fromLatin1(f)); };
+    auto real = [&](const char *f) -> std::optional<double> {
+        const QVariant v = value(f);
+        return v.isNull() ? std::nullopt : std::optional<double>(v.toDouble());
+    };
+    PkztRowLook r;
+    r.code = value("RCPKZT_CODE").toInt();
+    r.out = value("RCPKZT_CalcOUT").toInt();
+    r.fmin = !value("RCPKZT_CalcFMIN").toString().isEmpty();
+    r.fmax = !value("RCPKZT_CalcFMAX").toString().isEmpty();
+    r.calcMin = !value("RCPKZT_CalcMIN").isNull();
+    r.calcMax = !value("RCPKZT_CalcMAX").isNull();
+    r.minus = real("RCPKZT_MINUS");
+    r.plus = real("RCPKZT_PLUS");
+    r.yesMinus = value("RCPKZT_YESMINUS").toBool();
+    r.yesPlus = value("RCPKZT_YESPLUS").toBool();
+    return r;
 }
 
 } // namespace
@@ -206,7 +230,10 @@ void TDAJBIFORM::connectPkztGrid()
                 current.column() != previous.column() && !Session->RcPkztTable.controlsDisabled())
                 guarded(QStringLiteral("RcPkztDBGridColEnter"), [this] { RcPkztDBGridColEnter(); });
         });
-    RcPkztDBGrid->installEventFilter(new PkztKeyFilter(this));
+    auto *filter = new PkztKeyFilter(this);
+    RcPkztDBGrid->installEventFilter(filter);
+    // A paint reads every row's colour facts once.
+    RcPkztDBGrid->viewport()->installEventFilter(filter);
     // The popup's items follow the current row, so that their shortcuts work
     // as the popup would offer them.
     if (DataLink *l = RcPkztDBGrid->dataLink()) {
@@ -218,7 +245,12 @@ void TDAJBIFORM::connectPkztGrid()
         connect(l, &DataLink::currentRowChanged, this, follow);
         connect(l, &DataLink::dataChanged, this, follow);
         connect(l, &DataLink::stateChanged, this, follow);
+        for (auto signal :
+             {&DataLink::dataChanged, &DataLink::stateChanged, &DataLink::currentValuesChanged})
+            connect(l, signal, this, [this] { m_pkztLookRow = -1; });
+        connect(l, &DataLink::currentRowChanged, this, [this] { m_pkztLookRow = -1; });
     }
+    m_pkztLook = std::make_shared<PkztRowLook>();
     RcPkztDBGrid->onDrawCell = [this](int row, int column, DBGridCellStyle &style) {
         DataLink *l = RcPkztDBGrid->dataLink();
         if (!l || column < 0 || column >= RcPkztDBGrid->columns().size())
@@ -233,25 +265,13 @@ void TDAJBIFORM::connectPkztGrid()
             QStringLiteral("RCPKZT_CalcFMIN"), QStringLiteral("RCPKZT_CalcFMAX")};
         if (PkztCutCode < 0 && !coloured.contains(field))
             return;
-        auto value = [&](const char *f) { return l->value(row, QString::fromLatin1(f)); };
-        auto real = [&](const char *f) -> std::optional<double> {
-            const QVariant v = value(f);
-            return v.isNull() ? std::nullopt : std::optional<double>(v.toDouble());
-        };
-        PkztRowLook r;
-        r.code = value("RCPKZT_CODE").toInt();
-        r.out = value("RCPKZT_CalcOUT").toInt();
-        r.fmin = !value("RCPKZT_CalcFMIN").toString().isEmpty();
-        r.fmax = !value("RCPKZT_CalcFMAX").toString().isEmpty();
-        r.calcMin = !value("RCPKZT_CalcMIN").isNull();
-        r.calcMax = !value("RCPKZT_CalcMAX").isNull();
-        r.minus = real("RCPKZT_MINUS");
-        r.plus = real("RCPKZT_PLUS");
-        r.yesMinus = value("RCPKZT_YESMINUS").toBool();
-        r.yesPlus = value("RCPKZT_YESPLUS").toBool();
+        if (m_pkztLookRow != row) {
+            *m_pkztLook = rowLookOf(l, row);
+            m_pkztLookRow = row;
+        }
         const QModelIndex cur = RcPkztDBGrid->currentIndex();
         const bool focused = RcPkztDBGrid->hasFocus() && cur.row() == row && cur.column() == column;
-        const PkztCellLook look = PkztCellLookOf(r, field, focused, PkztCutCode);
+        const PkztCellLook look = PkztCellLookOf(*m_pkztLook, field, focused, PkztCutCode);
         if (look.colour != PkztColour::Default)
             style.foreground = colourOf(look.colour);
         if (look.bold)
