@@ -330,6 +330,15 @@ private Q_SLOTS:
         QCOMPARE(value(Protein, "RCPKZT_MINUS").toDouble(), -5.0);
         QCOMPARE(w->ChoosePkztPopup(), w->FullPopup);
 
+        // F2 in a tolerance column switches its editing on
+        at(Protein, "RCPKZT_MINUS");
+        w->RcPkztDBGrid->setFocus();
+        QTest::keyClick(w->RcPkztDBGrid, Qt::Key_F2);
+        QVERIFY(w->RcPkztDBGrid->isCellEditing());
+        QVERIFY(menuLocked());
+        w->RcPkztDBGrid->cancelEdit();
+        QVERIFY(!menuLocked());
+
         // moving on to another column posts the typed "+ %"
         at(Protein, "RCPKZT_PLUS");
         emit w->RcPkztDBGrid->doubleClicked(cell("RCPKZT_PLUS"));
