@@ -1,5 +1,7 @@
 #include "ration/RationPkztGrid.h"
 
+#include <algorithm>
+
 #include "core/DMu.h"
 #include "core/Measure.h"
 #include "core/RealUtil.h"
@@ -86,7 +88,8 @@ int PkztPrecisionUp(std::optional<int> prec)
         p = -1;
     if (p == 0)
         p = 1;
-    return p;
+    // As many decimals as a change of unit gives at most.
+    return std::min(p, PkztMaxPrecision);
 }
 
 int PkztPrecisionDown(std::optional<int> prec)

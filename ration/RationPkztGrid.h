@@ -21,7 +21,8 @@ class Table;
 
 // "Нарастване (+)" and "Намаляне  (-)": the precision steps through -1, 1,
 // 2, 3 ... and never reaches 0 or below -1. An empty precision gives 1 (up)
-// or -1 (down).
+// or -1 (down). Up stops at PkztMaxPrecision decimals.
+constexpr int PkztMaxPrecision = 9;
 int PkztPrecisionUp(std::optional<int> prec);
 int PkztPrecisionDown(std::optional<int> prec);
 // Steps the current row's precision and posts it; the ration is changed.

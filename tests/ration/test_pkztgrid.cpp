@@ -50,6 +50,7 @@ private slots:
         QTest::newRow("-1 up skips 0") << -1 << true << 1;
         QTest::newRow("2 up") << 2 << true << 3;
         QTest::newRow("empty up") << -100 << true << 1;
+        QTest::newRow("9 up stays") << 9 << true << 9;
         QTest::newRow("1 down") << 1 << false << -1;
         QTest::newRow("-1 down stays") << -1 << false << -1;
         QTest::newRow("3 down") << 3 << false << 2;
