@@ -226,6 +226,25 @@ private Q_SLOTS:
         QVERIFY(value(Protein, "RCPKZT_BALMIN").toBool());
     }
 
+    // A delete of a row that does not come from the popup cleans up all the
+    // same.
+    void anyDeleteCleansUp()
+    {
+        openFull();
+        at(Protein);
+        pk().edit();
+        pk().field(QStringLiteral("RCPKZT_TOWARD")).setAsInteger(Calcium);
+        pk().post();
+        at(Calcium);
+        pk().deleteRecord();
+        QVERIFY(value(Protein, "RCPKZT_TOWARD").isNull());
+        RationMatrix *m = w->Session->matrix();
+        QCOMPARE(m->column(m->colOf(Calcium)).Mark, -1);
+        for (pk().first(); !pk().eof(); pk().next())
+            QCOMPARE(pk().field(QStringLiteral("RCPKZT_ORDER")).asInteger(), pk().recNo());
+        QVERIFY(w->DeletedPkztCode.isEmpty());
+    }
+
     // A concentrate's indicator goes with a plain question; the rows behind
     // it move up and keep their names.
     void deleteInAConcentrate()
