@@ -262,6 +262,7 @@ TDAJBIFORM::TDAJBIFORM(QWidget *parent) : QMainWindow(parent)
     connectBalancing();
     connectRounding();
     connectGridRules();
+    connectPkztGrid();
     connectRationNorms();
 
     connectAnimalTree();

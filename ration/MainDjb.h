@@ -461,6 +461,61 @@ public:
     void NSaveAsNormClick();
     void NHrStBDClick();
 
+    // --- the indicator grid (MainDjbPkztGrid.cpp) ------------------------------
+    // Builds the grid's popups (before the balancing commands are connected
+    // to their items): FullPopup, PlusMinus on the precision column and
+    // PkztDim on the unit column.
+    void buildFullPopup();
+    // Connects the double click, the keys, the colours and the column
+    // changes of the grid and the cancel and delete events of the table.
+    void connectPkztGrid();
+    // The popup the grid offers at its current column; null: none.
+    QMenu *ChoosePkztPopup();
+    void RcPkztDBGridColEnter();
+    // The focus left the grid: a pending edit of the row is posted.
+    void RcPkztDBGridExit();
+    void RcPkztDBGridDblClick(int column);
+    // A key pressed or released in the grid; true when it was taken.
+    bool RcPkztDBGridKey(int key, const QString &text, bool released);
+    // Switches editing on for a cell of the current row (the window is
+    // locked until the post or cancel), and off again.
+    void StartPkztCellEdit(const QString &field);
+    void EndPkztCellEdit();
+    // Posts a pending edit of the indicator row; false when refused or while
+    // a move is pending.
+    bool PostPkztEdit();
+    void EndPkztMove();
+    void BuildUnitMenu();
+    void PkztDimPopup();
+    void ChangePkztUnit(QAction *unitItem);
+    void NEditMinClick();
+    void NEditMaxClick();
+    void NMinusProcClick();
+    void NPlusProcClick();
+    void NRepNormClick();
+    void NOnePkztActualClick();
+    void NCutClick();
+    void NPasteClick();
+    void NDeleteClick();
+    void NParOpFuClick();
+    void NPlusClick();
+    void NMinusClick();
+    QMenu *PlusMinus = nullptr;
+    QMenu *PkztDim = nullptr;
+    // The indicator row being moved, -1 none; the row being deleted.
+    qint32 PkztCutCode = -1;
+    QString DeletedPkztCode;
+    qint32 DeletedPkztOrder = 0;
+    QString pkztField(int column) const;
+    bool pkztItemOffered(const char *name);
+    QString rationCategoryName() const;
+    QMenu *m_pkztPopup = nullptr;
+    bool m_pkztEditLocked = false;
+    bool m_pkztExiting = false;
+    // The colour facts of the last row drawn (-1: none); a paint starts anew.
+    int m_pkztLookRow = -1;
+    std::shared_ptr<struct PkztRowLook> m_pkztLook;
+
     // --- saving the ration (MainDjbSave.cpp) -----------------------------------
     // Installs the ration saver and connects the save commands, the group
     // choice of a new ingredient and the split.

@@ -184,25 +184,6 @@ void TDAJBIFORM::RcSrvnTableAfterDelete(db::Table &)
         c.RecalcFormulas();
 }
 
-void TDAJBIFORM::RcPkztTableBeforePost(db::Table &t)
-{
-    if (Session->PkztCalcMode != RationSession::CalcAll || !RcPkztDBGrid->isEnabled() ||
-        !rationViewShown())
-        return;
-    GridEdit->pkztBeforePost(t);
-}
-
-void TDAJBIFORM::RcPkztTableAfterPost(db::Table &t)
-{
-    if (!GridEdit->pkztAfterPost(t, Session->DjbKind))
-        return;
-    Session->DjbChanged = true;
-    // A changed tolerance of a full or base ration changes the bounds the
-    // estimate is measured against.
-    if (Session->DjbKind != RationSession::Concentrate && !SufficiencyEstimateRunning())
-        EstimateFrozen();
-}
-
 // ---------------------------------------------------------------------------
 // The ingredient grid's popup
 

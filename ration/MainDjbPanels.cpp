@@ -183,33 +183,7 @@ void TDAJBIFORM::connectPanels()
         guarded(QStringLiteral("ParamDBGridDblClick"), [&] { ParamDBGridDblClick(i.column()); });
     });
 
-    // The indicator grid's popup: the extended limits and the reference
-    // indicator (connected with the balancing commands).
-    FullPopup = new QMenu(RcPkztDBGrid);
-    FullPopup->setObjectName(QStringLiteral("FullPopup"));
-    gridItem(FullPopup, RcPkztDBGrid, "NExtMin", QStringLiteral("Разширен минимум"),
-             QKeySequence(Qt::CTRL | Qt::Key_E), nullptr);
-    gridItem(FullPopup, RcPkztDBGrid, "NExtMax", QStringLiteral("Разширен максимум"),
-             QKeySequence(Qt::CTRL | Qt::Key_G), nullptr);
-    FullPopup->addSeparator();
-    gridItem(FullPopup, RcPkztDBGrid, "NToward", QStringLiteral("Отчитане спрямо ..."), {},
-             nullptr);
-    gridItem(FullPopup, RcPkztDBGrid, "NNoToward", QStringLiteral("Без относително отчитане"), {},
-             nullptr);
-    for (const char *name : {"NExtMin", "NExtMax"})
-        item(QString::fromLatin1(name))->setCheckable(true);
-    RcPkztDBGrid->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(RcPkztDBGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
-        db::Table &t = Session->RcPkztTable;
-        if (!t.active() || t.isEmpty())
-            return;
-        FullPopupPopup();
-        FullPopup->popup(RcPkztDBGrid->viewport()->mapToGlobal(pos));
-    });
-    connect(RcPkztDBGrid, &DBGrid::titleClicked, this, [this](int column) {
-        if (column == RcPkztDBGrid->columnIndex(QStringLiteral("RCPKZT_DOST")))
-            guarded(QStringLiteral("DostTitleClick"), [this] { DostTitleClick(); });
-    });
+    buildFullPopup();
 
     // The restriction grid's popup.
     RestrPopup = new QMenu(RestrDBGrid);
@@ -725,37 +699,6 @@ void TDAJBIFORM::CutPastePopupPopup()
                 !RealEqual(3, value.asFloat(), 0.0);
     }
     item(QStringLiteral("NEstim"))->setEnabled(estim);
-}
-
-void TDAJBIFORM::FullPopupPopup()
-{
-    db::Table &t = Session->RcPkztTable;
-    const bool row = t.active() && !t.isEmpty();
-    const bool concentrate = Session->DjbKind == RationSession::Concentrate;
-    QAction *extMin = item(QStringLiteral("NExtMin"));
-    QAction *extMax = item(QStringLiteral("NExtMax"));
-    extMin->setVisible(!concentrate);
-    extMax->setVisible(!concentrate);
-    bool minOn = false, maxOn = false, toward = false;
-    bool yesMinus = false, yesPlus = false;
-    if (row) {
-        const bool fmin = !t.field(QStringLiteral("RCPKZT_CalcFMIN")).asString().isEmpty();
-        const bool fmax = !t.field(QStringLiteral("RCPKZT_CalcFMAX")).asString().isEmpty();
-        const db::Field &minus = t.field(QStringLiteral("RCPKZT_MINUS"));
-        const db::Field &plus = t.field(QStringLiteral("RCPKZT_PLUS"));
-        minOn = !concentrate && !minus.isNull() && fmin;
-        maxOn = !concentrate && !plus.isNull() && RealCompare(3, plus.asFloat(), 0.0) == 1 &&
-                (fmin || fmax);
-        yesMinus = t.field(QStringLiteral("RCPKZT_YESMINUS")).asBoolean();
-        yesPlus = t.field(QStringLiteral("RCPKZT_YESPLUS")).asBoolean();
-        toward = !t.field(QStringLiteral("RCPKZT_TOWARD")).asString().isEmpty();
-    }
-    extMin->setEnabled(minOn);
-    extMin->setChecked(yesMinus);
-    extMax->setEnabled(maxOn);
-    extMax->setChecked(yesPlus);
-    item(QStringLiteral("NToward"))->setEnabled(row && !concentrate);
-    item(QStringLiteral("NNoToward"))->setEnabled(row && !concentrate && toward);
 }
 
 void TDAJBIFORM::PCutClick()

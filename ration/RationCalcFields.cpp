@@ -234,8 +234,12 @@ void RationSession::RcPkztTableCalcFields(db::Table &t)
     // Status code of the value against the limits, for the colours.
     const db::Field &stoin = t.field(QStringLiteral("RCPKZT_STOIN"));
     const db::Field &pre = t.field(QStringLiteral("RCPKZT_PRESTOIN"));
-    const db::Field &cmin = t.field(QStringLiteral("RCPKZT_CalcMIN"));
-    const db::Field &cmax = t.field(QStringLiteral("RCPKZT_CalcMAX"));
+    // A concentrate's limits are its constants.
+    const bool constants = DjbKind == Concentrate;
+    const db::Field &cmin =
+        t.field(constants ? QStringLiteral("RCPKZT_KMIN") : QStringLiteral("RCPKZT_CalcMIN"));
+    const db::Field &cmax =
+        t.field(constants ? QStringLiteral("RCPKZT_KMAX") : QStringLiteral("RCPKZT_CalcMAX"));
     const double v = hasValue(stoin) ? stoin.asFloat() : 0.0;
     const bool balMin = t.field(QStringLiteral("RCPKZT_BALMIN")).asBoolean();
     const bool balMax = t.field(QStringLiteral("RCPKZT_BALMAX")).asBoolean();

@@ -10,6 +10,7 @@
 
 #include "balancing/Sufficiency.h"
 #include "common/DialogScript.h"
+#include "common/FormulaNorms.h"
 #include "common/MainWindowFixture.h"
 #include "platform/db/Table.h"
 #include "platform/ui/DBGrid.h"
@@ -62,6 +63,7 @@ private Q_SLOTS:
         f = new MainWindowFixture;
         f->addAnimal(1, 0, QStringLiteral("Говеда"), false, 1);
         f->addAnimal(2, 1, QStringLiteral("Крави"), true, 1);
+        AddFormulaNorms(*f);
         w = f->openWindow();
         w->show();
     }
@@ -123,8 +125,8 @@ private Q_SLOTS:
         db::Table &t = w->Session->RcPkztTable;
         QVERIFY(t.active());
         w->FullPopupPopup();
-        QCOMPARE(w->item(QStringLiteral("NExtMin"))->isVisible(), !concentrate);
-        QCOMPARE(w->item(QStringLiteral("NExtMax"))->isVisible(), !concentrate);
+        QCOMPARE(w->item(QStringLiteral("NExtMin"))->isVisible(), !concentrate && !t.isEmpty());
+        QCOMPARE(w->item(QStringLiteral("NExtMax"))->isVisible(), !concentrate && !t.isEmpty());
         QCOMPARE(w->item(QStringLiteral("NToward"))->isEnabled(), !concentrate && !t.isEmpty());
         if (t.isEmpty())
             return;
@@ -138,7 +140,7 @@ private Q_SLOTS:
             const bool toward = !t.field(QStringLiteral("RCPKZT_TOWARD")).asString().isEmpty();
             w->FullPopupPopup();
             QCOMPARE(w->item(QStringLiteral("NExtMin"))->isEnabled(),
-                     !concentrate && !minus.isNull() && fmin);
+                     !concentrate && !minus.isNull() && minus.asFloat() < -0.0005 && fmin);
             QCOMPARE(w->item(QStringLiteral("NExtMax"))->isEnabled(),
                      !concentrate && !plus.isNull() && plus.asFloat() > 0.0005 && (fmin || fmax));
             QCOMPARE(w->item(QStringLiteral("NNoToward"))->isEnabled(), !concentrate && toward);
@@ -185,8 +187,7 @@ private Q_SLOTS:
     {
         open("NOsnDajba", false);
         db::Table &t = w->Session->RcPkztTable;
-        if (t.isEmpty())
-            QSKIP("the ration has no indicators");
+        QVERIFY2(!t.isEmpty(), "the ration has no indicators");
         // The first row that offers the extended minimum.
         t.first();
         bool found = false;
@@ -196,8 +197,7 @@ private Q_SLOTS:
             if (!found)
                 t.next();
         }
-        if (!found)
-            QSKIP("no indicator with a minimum formula and a tolerance");
+        QVERIFY2(found, "no indicator with a minimum formula and a tolerance");
         const QString code = t.field(QStringLiteral("RCPKZT_CODE")).asString();
         const bool before = t.field(QStringLiteral("RCPKZT_YESMINUS")).asBoolean();
         w->Session->DjbChanged = false;
