@@ -106,6 +106,24 @@ template <typename Matches> int findNext(int count, int from, Matches matches)
     return -1;
 }
 
+// Runs fill over the value table in one transaction, the table ordered by
+// HRST_ORDER and filtered (each row's fill sets its ingredient's filter); the
+// table's order, position and state are given back after.
+template <typename Fill> void overValueTable(Fill fill)
+{
+    db::Table &h = DM->HrStTable;
+    TableState keep(h, QStringLiteral("HRST_KEY"));
+    const QString order = h.indexFieldNames();
+    db::Transaction tx(DM->database());
+    h.setIndexFieldNames(QStringLiteral("HRST_ORDER"));
+    h.setFilter(QStringLiteral("HRST_SRVN='0'"));
+    h.setFiltered(true);
+    keep.openWhenClosed();
+    fill();
+    tx.commit();
+    h.setIndexFieldNames(order);
+}
+
 } // namespace
 
 SrPkModel::SrPkModel(QObject *parent) : QObject(parent)
@@ -194,33 +212,26 @@ void SrPkModel::addRow(qint32 code, const QString &name, TIntShort *row)
 
 void SrPkModel::FillRows(const QList<SrPkSource> &sources)
 {
-    db::Table &h = DM->HrStTable;
-    TableState keep(h, QStringLiteral("HRST_KEY"));
-    const QString order = h.indexFieldNames();
-    db::Transaction tx(DM->database());
-    h.setIndexFieldNames(QStringLiteral("HRST_ORDER"));
-    h.setFilter(QStringLiteral("HRST_SRVN='0'"));
-    h.setFiltered(true);
-    keep.openWhenClosed();
-    int count = 0;
-    for (const SrPkSource &s : sources) {
-        db::Statement q(session(), QStringLiteral("SELECT SRVN_NAME, SRVN_ME, SRVN_VID FROM DSrvn "
-                                                  "WHERE SRVN_CODE = ?"));
-        q.bind(1, s.Code);
-        if (!q.step())
-            continue;
-        auto row = std::make_unique<TIntShort>();
-        row->Mark = s.InRation ? 0 : -1;
-        row->Order = ++count;
-        row->IsMe = !q.isNull(1) && q.int64(1) != 0;
-        row->Vid = quint8(intOr0(q, 2));
-        const QString name = q.text(0);
-        addRow(s.Code, name, row.get());
-        m_objects.push_back(std::move(row));
-        fillRow(RowCount() - 1, false);
-    }
-    tx.commit();
-    h.setIndexFieldNames(order);
+    overValueTable([&] {
+        int count = 0;
+        for (const SrPkSource &s : sources) {
+            db::Statement q(session(),
+                            QStringLiteral("SELECT SRVN_NAME, SRVN_ME, SRVN_VID FROM DSrvn "
+                                           "WHERE SRVN_CODE = ?"));
+            q.bind(1, s.Code);
+            if (!q.step())
+                continue;
+            auto row = std::make_unique<TIntShort>();
+            row->Mark = s.InRation ? 0 : -1;
+            row->Order = ++count;
+            row->IsMe = !q.isNull(1) && q.int64(1) != 0;
+            row->Vid = quint8(intOr0(q, 2));
+            const QString name = q.text(0);
+            addRow(s.Code, name, row.get());
+            m_objects.push_back(std::move(row));
+            fillRow(RowCount() - 1, false);
+        }
+    });
     View = ViewAsFed;
     emit cellsChanged();
 }
@@ -269,17 +280,7 @@ void SrPkModel::ReloadSrvnRow(int row)
 {
     if (!Row(row))
         return;
-    db::Table &h = DM->HrStTable;
-    TableState keep(h, QStringLiteral("HRST_KEY"));
-    const QString order = h.indexFieldNames();
-    db::Transaction tx(DM->database());
-    h.setIndexFieldNames(QStringLiteral("HRST_ORDER"));
-    h.setFilter(QStringLiteral("HRST_SRVN='0'"));
-    h.setFiltered(true);
-    keep.openWhenClosed();
-    fillRow(row, View == ViewDryMatter);
-    tx.commit();
-    h.setIndexFieldNames(order);
+    overValueTable([&] { fillRow(row, View == ViewDryMatter); });
     emit cellsChanged();
 }
 
