@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDir>
 #include <QFont>
 #include <QFontDialog>
 #include <QHBoxLayout>
@@ -36,7 +35,6 @@
 #include "platform/ui/CommandGuard.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FontInfo.h"
-#include "platform/ui/GridColumns.h"
 #include "platform/ui/Modal.h"
 #include "platform/ui/StringGrid.h"
 

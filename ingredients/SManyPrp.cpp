@@ -2,7 +2,6 @@
 
 #include <QAbstractTableModel>
 #include <QComboBox>
-#include <QDir>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -26,7 +25,6 @@
 #include "ingredients/ColumnLayout.h"
 #include "platform/ui/CommandGuard.h"
 #include "platform/ui/Dialogs.h"
-#include "platform/ui/GridColumns.h"
 #include "platform/ui/StringGrid.h"
 
 namespace {
