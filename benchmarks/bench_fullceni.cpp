@@ -1,13 +1,7 @@
 #include <benchmark/benchmark.h>
 
-#include <QTemporaryDir>
-
-#include <memory>
-
-#include "core/DMu.h"
-#include "core/DclDjb.h"
+#include "BenchDb.h"
 #include "ingredients/CeniModel.h"
-#include "platform/db/Session.h"
 #include "platform/db/Transaction.h"
 
 // The expanded price list of a group of 5,000 ingredients, each with 12
@@ -16,20 +10,9 @@
 
 namespace {
 
-struct PriceDb {
-    QTemporaryDir dir;
-    std::shared_ptr<db::Session> session;
-    std::unique_ptr<TDM> dm;
-
-    explicit PriceDb(int ingredients)
+struct PriceDb : BenchDb {
+    explicit PriceDb(int ingredients) : BenchDb(false)
     {
-        DataFolder = dir.path();
-        const QString file = dir.filePath(QStringLiteral("deved.sqlite"));
-        CreateDatabase(file);
-        session = db::Session::open(file);
-        dm = std::make_unique<TDM>();
-        dm->setDatabase(session);
-        DM = dm.get();
         db::Transaction t(session);
         for (int i = 1; i <= ingredients; ++i) {
             db::Statement srvn(session.get(),

@@ -1,17 +1,12 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QTemporaryDir>
 
-#include <memory>
-
+#include "BenchDb.h"
 #include "common/DialogScript.h"
-#include "core/DMu.h"
-#include "core/DclDjb.h"
 #include "core/RealUtil.h"
 #include "ingredients/HrStoinModel.h"
 #include "ingredients/Hrstoin.h"
-#include "platform/db/Session.h"
 #include "platform/db/Transaction.h"
 
 // The nutritive-value editor of an ingredient with 250 indicators: opening
@@ -22,39 +17,17 @@
 
 namespace {
 
-struct HrStDb {
-    QTemporaryDir dir;
-    std::shared_ptr<db::Session> session;
-    std::unique_ptr<TDM> dm;
+struct HrStDb : BenchDb {
     qint32 srvn = 0;
     QList<qint32> codes;
 
-    HrStDb()
+    HrStDb() : BenchDb(true)
     {
         LocaleDecimalSeparator = QLatin1Char('.');
-        DataFolder = dir.path();
-        SettingsFolder = dir.filePath(QStringLiteral("Settings"));
-        const QString file = dir.filePath(QStringLiteral("deved.sqlite"));
-        CreateDatabase(file);
-        session = db::Session::open(file);
-        dm = std::make_unique<TDM>();
-        dm->setDatabase(session);
-        DM = dm.get();
         db::Transaction t(session);
-        auto exec = [this](const QString &sql, const QVariantList &values) {
-            db::Statement st(session.get(), sql);
-            st.bindAll(values);
-            st.exec();
-        };
-        for (int i = 1; i <= 250; ++i) {
-            const QString name = i == 1   ? QStringLiteral("Влага")
-                                 : i == 2 ? QStringLiteral("Сухо вещество")
-                                          : QStringLiteral("Показател %1").arg(i);
-            exec(QStringLiteral("INSERT INTO DPkzt (PKZT_NAME, PKZT_OZN, PKZT_ORDER, PKZT_DIM, "
-                                "PKZT_DDIM, PKZT_PREC) VALUES (?, ?, ?, 1, 1, 3)"),
-                 {name, QStringLiteral("P%1").arg(i), i});
+        addIndicators(250, 3);
+        for (int i = 1; i <= 250; ++i)
             codes << qint32(i);
-        }
         exec(QStringLiteral("INSERT INTO DSrvn (SRVN_NAME, SRVN_SRVN, SRVN_VID) VALUES (?, 1, 4)"),
              {QStringLiteral("Ечемик")});
         srvn = 1;
@@ -77,9 +50,7 @@ struct HrStDb {
                      {srvn, i + 1, i});
         }
         t.commit();
-        dm->WlagaCode = 0;
-        dm->SuhoCode = 0;
-        dm->WlagaAndSuho();
+        findMoistureAndDryMatter();
     }
 };
 

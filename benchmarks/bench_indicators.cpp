@@ -1,17 +1,12 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QTemporaryDir>
 
-#include <memory>
-
+#include "BenchDb.h"
 #include "common/DialogScript.h"
-#include "core/DMu.h"
-#include "core/DclDjb.h"
 #include "core/IZP.h"
 #include "indicators/PkztCatalog.h"
 #include "indicators/PkztNew.h"
-#include "platform/db/Session.h"
 #include "platform/db/Transaction.h"
 
 // The indicator catalogue: opening its window on 250 indicators (each but the
@@ -20,21 +15,9 @@
 
 namespace {
 
-struct CatalogueDb {
-    QTemporaryDir dir;
-    std::shared_ptr<db::Session> session;
-    std::unique_ptr<TDM> dm;
-
-    CatalogueDb()
+struct CatalogueDb : BenchDb {
+    CatalogueDb() : BenchDb(true)
     {
-        DataFolder = dir.path();
-        SettingsFolder = dir.filePath(QStringLiteral("Settings"));
-        const QString file = dir.filePath(QStringLiteral("deved.sqlite"));
-        CreateDatabase(file);
-        session = db::Session::open(file);
-        dm = std::make_unique<TDM>();
-        dm->setDatabase(session);
-        DM = dm.get();
         BuildFormulaFuncs();
         db::Transaction t(session);
         db::Table &p = dm->PokazTable;

@@ -1,16 +1,11 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QTemporaryDir>
 
-#include <memory>
-
-#include "core/DMu.h"
-#include "core/DclDjb.h"
+#include "BenchDb.h"
 #include "core/RealUtil.h"
 #include "ingredients/SrPk.h"
 #include "ingredients/SrPkModel.h"
-#include "platform/db/Session.h"
 #include "platform/db/Transaction.h"
 #include "platform/ui/Dialogs.h"
 
@@ -23,38 +18,15 @@ namespace {
 constexpr int Indicators = 80;
 constexpr int Ingredients = 200;
 
-struct GroupDb {
-    QTemporaryDir dir;
-    std::shared_ptr<db::Session> session;
-    std::unique_ptr<TDM> dm;
+struct GroupDb : BenchDb {
     QList<SrPkSource> sources;
 
-    GroupDb()
+    GroupDb() : BenchDb(true)
     {
         LocaleDecimalSeparator = QLatin1Char('.');
         CalcPrecision = 6;
-        DataFolder = dir.path();
-        SettingsFolder = dir.filePath(QStringLiteral("Settings"));
-        const QString file = dir.filePath(QStringLiteral("deved.sqlite"));
-        CreateDatabase(file);
-        session = db::Session::open(file);
-        dm = std::make_unique<TDM>();
-        dm->setDatabase(session);
-        DM = dm.get();
         db::Transaction t(session);
-        auto exec = [this](const QString &sql, const QVariantList &values) {
-            db::Statement st(session.get(), sql);
-            st.bindAll(values);
-            st.exec();
-        };
-        for (int i = 1; i <= Indicators; ++i) {
-            const QString name = i == 1   ? QStringLiteral("Влага")
-                                 : i == 2 ? QStringLiteral("Сухо вещество")
-                                          : QStringLiteral("Показател %1").arg(i);
-            exec(QStringLiteral("INSERT INTO DPkzt (PKZT_NAME, PKZT_OZN, PKZT_ORDER, PKZT_DIM, "
-                                "PKZT_DDIM, PKZT_PREC) VALUES (?, ?, ?, 1, 1, 2)"),
-                 {name, QStringLiteral("P%1").arg(i), i});
-        }
+        addIndicators(Indicators, 2);
         for (int s = 1; s <= Ingredients; ++s) {
             exec(QStringLiteral("INSERT INTO DSrvn (SRVN_NAME, SRVN_SRVN, SRVN_VID) "
                                 "VALUES (?, 1, 4)"),
@@ -69,9 +41,7 @@ struct GroupDb {
                                : 1.0 + i / 100.0 + s / 1000.0});
         }
         t.commit();
-        dm->WlagaCode = 0;
-        dm->SuhoCode = 0;
-        dm->WlagaAndSuho();
+        findMoistureAndDryMatter();
     }
 };
 

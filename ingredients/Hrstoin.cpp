@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDir>
 #include <QFont>
 #include <QFontDialog>
 #include <QHBoxLayout>
@@ -29,13 +28,13 @@
 #include "indicators/Otherd.h"
 #include "indicators/OthrDpnd.h"
 #include "indicators/PkztNew.h"
+#include "ingredients/ColumnLayout.h"
 #include "ingredients/HrStCard.h"
 #include "platform/db/Session.h"
 #include "platform/print/CurrentPrinter.h"
 #include "platform/ui/CommandGuard.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FontInfo.h"
-#include "platform/ui/GridColumns.h"
 #include "platform/ui/Modal.h"
 #include "platform/ui/StringGrid.h"
 
@@ -76,47 +75,6 @@ QTableWidgetItem *textItem(const QString &text, bool editable = false)
     if (!editable)
         it->setFlags(it->flags() & ~Qt::ItemIsEditable);
     return it;
-}
-
-// The column layout of a grid in the settings folder: widths, order and
-// visibility by field name. A missing or foreign file keeps the grid as built.
-void saveGridLayout(QTableView *grid, const QStringList &fields, const QString &file)
-{
-    if (SettingsFolder.isEmpty() || !QDir(SettingsFolder).exists())
-        return;
-    QHeaderView *h = grid->horizontalHeader();
-    QList<DBGridColumn> columns;
-    for (int visual = 0; visual < h->count(); ++visual) {
-        const int logical = h->logicalIndex(visual);
-        if (logical < 0 || logical >= fields.size())
-            continue;
-        DBGridColumn c;
-        c.fieldName = fields.at(logical);
-        c.title = grid->model()->headerData(logical, Qt::Horizontal).toString();
-        c.width = h->sectionSize(logical);
-        c.visible = !h->isSectionHidden(logical);
-        columns << c;
-    }
-    GridLayoutFile::save(QDir(SettingsFolder).filePath(file), columns);
-}
-
-void loadGridLayout(QTableView *grid, const QStringList &fields, const QString &file)
-{
-    if (SettingsFolder.isEmpty())
-        return;
-    const auto columns = GridLayoutFile::load(QDir(SettingsFolder).filePath(file));
-    if (!columns || columns->size() != fields.size())
-        return;
-    for (const DBGridColumn &c : *columns)
-        if (!fields.contains(c.fieldName))
-            return;
-    QHeaderView *h = grid->horizontalHeader();
-    for (int visual = 0; visual < columns->size(); ++visual) {
-        const DBGridColumn &c = columns->at(visual);
-        const int logical = int(fields.indexOf(c.fieldName));
-        h->moveSection(h->visualIndex(logical), visual);
-        h->resizeSection(logical, c.width);
-    }
 }
 
 // Every column shown; one that was hidden and whose width is below 10 pixels or above 30 % of the
@@ -325,17 +283,19 @@ THrStoinForm::THrStoinForm(QWidget *parent)
         GridModel->reload();
     });
     PkztDBGrid->setColumnWidth(THrStGridModel::ColDpnd, 500);
-    loadGridLayout(PListDBGrid, ListFields, QStringLiteral("HrStList.GRD"));
-    loadGridLayout(DpndDBGrid, TermFields, QStringLiteral("HrStDpnd.GRD"));
-    loadGridLayout(PkztDBGrid, ValueFields, QStringLiteral("HrSt.GRD"));
+    loadColumnLayout(PListDBGrid, ListFields, QStringLiteral("HrStList.GRD"),
+                     ColumnVisibility::Keep);
+    loadColumnLayout(DpndDBGrid, TermFields, QStringLiteral("HrStDpnd.GRD"),
+                     ColumnVisibility::Keep);
+    loadColumnLayout(PkztDBGrid, ValueFields, QStringLiteral("HrSt.GRD"), ColumnVisibility::Keep);
     resize(1000, 650);
 }
 
 THrStoinForm::~THrStoinForm()
 {
-    saveGridLayout(PListDBGrid, ListFields, QStringLiteral("HrStList.GRD"));
-    saveGridLayout(DpndDBGrid, TermFields, QStringLiteral("HrStDpnd.GRD"));
-    saveGridLayout(PkztDBGrid, ValueFields, QStringLiteral("HrSt.GRD"));
+    saveColumnLayout(PListDBGrid, ListFields, QStringLiteral("HrStList.GRD"));
+    saveColumnLayout(DpndDBGrid, TermFields, QStringLiteral("HrStDpnd.GRD"));
+    saveColumnLayout(PkztDBGrid, ValueFields, QStringLiteral("HrSt.GRD"));
 }
 
 void THrStoinForm::buildMenus()

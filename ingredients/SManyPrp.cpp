@@ -2,7 +2,6 @@
 
 #include <QAbstractTableModel>
 #include <QComboBox>
-#include <QDir>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -24,11 +23,11 @@
 #include "core/Measure.h"
 #include "core/utility.h"
 #include "documents/WdtPrint.h"
+#include "ingredients/ColumnLayout.h"
 #include "platform/ui/CommandGuard.h"
 #include "platform/ui/DBNavigator.h"
 #include "platform/ui/DataLink.h"
 #include "platform/ui/Dialogs.h"
-#include "platform/ui/GridColumns.h"
 #include "platform/ui/StringGrid.h"
 
 namespace {
@@ -191,48 +190,6 @@ DBNavigator *rowNavigator(const char *name, QTableView *view, std::function<void
         n->setButtonVisible(b, false);
     n->setDataLink(new ViewRowsLink(view, std::move(moveTo)));
     return n;
-}
-
-// The column layout of a grid in the settings folder: order, widths and
-// visibility by field name. A missing or foreign file keeps the grid as built.
-void saveLayout(QTableView *grid, const QStringList &fields, const QString &file)
-{
-    if (SettingsFolder.isEmpty() || !QDir(SettingsFolder).exists())
-        return;
-    QHeaderView *h = grid->horizontalHeader();
-    QList<DBGridColumn> columns;
-    for (int visual = 0; visual < h->count(); ++visual) {
-        const int logical = h->logicalIndex(visual);
-        if (logical < 0 || logical >= fields.size())
-            continue;
-        DBGridColumn c;
-        c.fieldName = fields.at(logical);
-        c.title = grid->model()->headerData(logical, Qt::Horizontal).toString();
-        c.width = h->sectionSize(logical);
-        c.visible = !h->isSectionHidden(logical);
-        columns << c;
-    }
-    GridLayoutFile::save(QDir(SettingsFolder).filePath(file), columns);
-}
-
-void loadLayout(QTableView *grid, const QStringList &fields, const QString &file)
-{
-    if (SettingsFolder.isEmpty())
-        return;
-    const auto columns = GridLayoutFile::load(QDir(SettingsFolder).filePath(file));
-    if (!columns || columns->size() != fields.size())
-        return;
-    for (const DBGridColumn &c : *columns)
-        if (!fields.contains(c.fieldName))
-            return;
-    QHeaderView *h = grid->horizontalHeader();
-    for (int visual = 0; visual < columns->size(); ++visual) {
-        const DBGridColumn &c = columns->at(visual);
-        const int logical = int(fields.indexOf(c.fieldName));
-        h->moveSection(h->visualIndex(logical), visual);
-        h->resizeSection(logical, c.width);
-        h->setSectionHidden(logical, !c.visible);
-    }
 }
 
 } // namespace
@@ -471,14 +428,14 @@ TSManyPrpForm::TSManyPrpForm(QWidget *parent) : QDialog(parent)
         if (m_noteRow >= 0)
             m_model.Modified = true;
     });
-    loadLayout(SPropDBGrid, PropFields, PropLayout);
-    loadLayout(POsnKncDBGrid, KompFields, KompLayout);
+    loadColumnLayout(SPropDBGrid, PropFields, PropLayout, ColumnVisibility::Restore);
+    loadColumnLayout(POsnKncDBGrid, KompFields, KompLayout, ColumnVisibility::Restore);
 }
 
 TSManyPrpForm::~TSManyPrpForm()
 {
-    saveLayout(SPropDBGrid, PropFields, PropLayout);
-    saveLayout(POsnKncDBGrid, KompFields, KompLayout);
+    saveColumnLayout(SPropDBGrid, PropFields, PropLayout);
+    saveColumnLayout(POsnKncDBGrid, KompFields, KompLayout);
 }
 
 void TSManyPrpForm::FormShow()

@@ -650,43 +650,38 @@ void TSrPkForm::NEditClick()
 
 void TSrPkForm::SrvnButtonClick()
 {
-    const QString text = CFind->currentText();
-    if (CFind->findText(text, Qt::MatchFixedString) < 0)
-        CFind->insertItem(0, text);
-    CFind->setCurrentText(text);
-    if (m_model.DataRows() < 1)
-        return;
-    if (text.isEmpty()) {
-        SrPkGrid->setFocus();
-        return;
-    }
-    const int r = m_model.FindRow(text, CurRow());
-    if (r < 0) {
-        Dialogs::warning(QStringLiteral("Текстът ") + text + QStringLiteral(" липсва!"));
-        return;
-    }
-    SetCurrentCell(std::max(1, CurCol()), r);
-    SrPkGrid->setFocus();
+    findLine(true);
 }
 
 void TSrPkForm::PkztButtonClick()
+{
+    findLine(false);
+}
+
+// The search of the find box over the ingredient rows (rows) or the indicator
+// columns: the text joins the box's list, and the next row or column past the
+// current one whose title holds it becomes current.
+void TSrPkForm::findLine(bool rows)
 {
     const QString text = CFind->currentText();
     if (CFind->findText(text, Qt::MatchFixedString) < 0)
         CFind->insertItem(0, text);
     CFind->setCurrentText(text);
-    if (m_model.DataCols() < 1)
+    if ((rows ? m_model.DataRows() : m_model.DataCols()) < 1)
         return;
     if (text.isEmpty()) {
         SrPkGrid->setFocus();
         return;
     }
-    const int c = m_model.FindCol(text, CurCol());
-    if (c < 0) {
+    const int found = rows ? m_model.FindRow(text, CurRow()) : m_model.FindCol(text, CurCol());
+    if (found < 0) {
         Dialogs::warning(QStringLiteral("Текстът ") + text + QStringLiteral(" липсва!"));
         return;
     }
-    SetCurrentCell(c, std::max(1, CurRow()));
+    if (rows)
+        SetCurrentCell(std::max(1, CurCol()), found);
+    else
+        SetCurrentCell(found, std::max(1, CurRow()));
     SrPkGrid->setFocus();
 }
 

@@ -75,6 +75,55 @@ double conversion(int from, int to)
     return t / f;
 }
 
+// Flips the marks of the lines first..last of a table with count lines (line 0 the titles):
+// a marked line is unmarked and any other is marked. False, with nothing changed, for a range
+// outside the data lines.
+template <typename Line> bool toggleMarks(int first, int last, int count, Line line)
+{
+    if (first < 1 || last >= count || first > last)
+        return false;
+    for (int i = first; i <= last; ++i)
+        line(i)->Mark = line(i)->Mark < 0 ? 0 : -1;
+    return true;
+}
+
+template <typename Line> void setMarks(int count, int mark, Line line)
+{
+    for (int i = 1; i < count; ++i)
+        line(i)->Mark = qint8(mark);
+}
+
+// The next of the data lines 1..count-1 after `from` that matches, round past the last one;
+// -1 when none of them does.
+template <typename Matches> int findNext(int count, int from, Matches matches)
+{
+    int i = from;
+    for (int n = 0; n < count - 1; ++n) {
+        i = i >= count - 1 || i < 1 ? 1 : i + 1;
+        if (matches(i))
+            return i;
+    }
+    return -1;
+}
+
+// Runs fill over the value table in one transaction, the table ordered by
+// HRST_ORDER and filtered (each row's fill sets its ingredient's filter); the
+// table's order, position and state are given back after.
+template <typename Fill> void overValueTable(Fill fill)
+{
+    db::Table &h = DM->HrStTable;
+    TableState keep(h, QStringLiteral("HRST_KEY"));
+    const QString order = h.indexFieldNames();
+    db::Transaction tx(DM->database());
+    h.setIndexFieldNames(QStringLiteral("HRST_ORDER"));
+    h.setFilter(QStringLiteral("HRST_SRVN='0'"));
+    h.setFiltered(true);
+    keep.openWhenClosed();
+    fill();
+    tx.commit();
+    h.setIndexFieldNames(order);
+}
+
 } // namespace
 
 SrPkModel::SrPkModel(QObject *parent) : QObject(parent)
@@ -163,33 +212,26 @@ void SrPkModel::addRow(qint32 code, const QString &name, TIntShort *row)
 
 void SrPkModel::FillRows(const QList<SrPkSource> &sources)
 {
-    db::Table &h = DM->HrStTable;
-    TableState keep(h, QStringLiteral("HRST_KEY"));
-    const QString order = h.indexFieldNames();
-    db::Transaction tx(DM->database());
-    h.setIndexFieldNames(QStringLiteral("HRST_ORDER"));
-    h.setFilter(QStringLiteral("HRST_SRVN='0'"));
-    h.setFiltered(true);
-    keep.openWhenClosed();
-    int count = 0;
-    for (const SrPkSource &s : sources) {
-        db::Statement q(session(), QStringLiteral("SELECT SRVN_NAME, SRVN_ME, SRVN_VID FROM DSrvn "
-                                                  "WHERE SRVN_CODE = ?"));
-        q.bind(1, s.Code);
-        if (!q.step())
-            continue;
-        auto row = std::make_unique<TIntShort>();
-        row->Mark = s.InRation ? 0 : -1;
-        row->Order = ++count;
-        row->IsMe = !q.isNull(1) && q.int64(1) != 0;
-        row->Vid = quint8(intOr0(q, 2));
-        const QString name = q.text(0);
-        addRow(s.Code, name, row.get());
-        m_objects.push_back(std::move(row));
-        fillRow(RowCount() - 1, false);
-    }
-    tx.commit();
-    h.setIndexFieldNames(order);
+    overValueTable([&] {
+        int count = 0;
+        for (const SrPkSource &s : sources) {
+            db::Statement q(session(),
+                            QStringLiteral("SELECT SRVN_NAME, SRVN_ME, SRVN_VID FROM DSrvn "
+                                           "WHERE SRVN_CODE = ?"));
+            q.bind(1, s.Code);
+            if (!q.step())
+                continue;
+            auto row = std::make_unique<TIntShort>();
+            row->Mark = s.InRation ? 0 : -1;
+            row->Order = ++count;
+            row->IsMe = !q.isNull(1) && q.int64(1) != 0;
+            row->Vid = quint8(intOr0(q, 2));
+            const QString name = q.text(0);
+            addRow(s.Code, name, row.get());
+            m_objects.push_back(std::move(row));
+            fillRow(RowCount() - 1, false);
+        }
+    });
     View = ViewAsFed;
     emit cellsChanged();
 }
@@ -238,17 +280,7 @@ void SrPkModel::ReloadSrvnRow(int row)
 {
     if (!Row(row))
         return;
-    db::Table &h = DM->HrStTable;
-    TableState keep(h, QStringLiteral("HRST_KEY"));
-    const QString order = h.indexFieldNames();
-    db::Transaction tx(DM->database());
-    h.setIndexFieldNames(QStringLiteral("HRST_ORDER"));
-    h.setFilter(QStringLiteral("HRST_SRVN='0'"));
-    h.setFiltered(true);
-    keep.openWhenClosed();
-    fillRow(row, View == ViewDryMatter);
-    tx.commit();
-    h.setIndexFieldNames(order);
+    overValueTable([&] { fillRow(row, View == ViewDryMatter); });
     emit cellsChanged();
 }
 
@@ -668,28 +700,21 @@ bool SrPkModel::CopyStandardTerms(bool onlyMarkedCols)
 
 void SrPkModel::ToggleRowMarks(int top, int bottom)
 {
-    if (TableMode != 0 || top < 1 || bottom >= RowCount() || top > bottom)
-        return;
-    for (int r = top; r <= bottom; ++r)
-        Row(r)->Mark = Row(r)->Mark < 0 ? 0 : -1;
-    emit cellsChanged();
+    if (TableMode == 0 && toggleMarks(top, bottom, RowCount(), [this](int r) { return Row(r); }))
+        emit cellsChanged();
 }
 
 void SrPkModel::ToggleColMarks(int left, int right)
 {
-    if (TableMode != 0 || left < 1 || right >= ColCount() || left > right)
-        return;
-    for (int c = left; c <= right; ++c)
-        Col(c)->Mark = Col(c)->Mark < 0 ? 0 : -1;
-    emit cellsChanged();
+    if (TableMode == 0 && toggleMarks(left, right, ColCount(), [this](int c) { return Col(c); }))
+        emit cellsChanged();
 }
 
 void SrPkModel::SetRowMarks(int mark)
 {
     if (TableMode != 0)
         return;
-    for (int r = 1; r < RowCount(); ++r)
-        Row(r)->Mark = qint8(mark);
+    setMarks(RowCount(), mark, [this](int r) { return Row(r); });
     emit cellsChanged();
 }
 
@@ -697,8 +722,7 @@ void SrPkModel::SetColMarks(int mark)
 {
     if (TableMode != 0)
         return;
-    for (int c = 1; c < ColCount(); ++c)
-        Col(c)->Mark = qint8(mark);
+    setMarks(ColCount(), mark, [this](int c) { return Col(c); });
     emit cellsChanged();
 }
 
@@ -724,32 +748,20 @@ QList<qint32> SrPkModel::ChosenCodes() const
 
 int SrPkModel::FindRow(const QString &text, int from) const
 {
-    const int n = DataRows();
-    if (n < 1 || text.isEmpty())
+    if (DataRows() < 1 || text.isEmpty())
         return -1;
     const QString t = text.toUpper();
-    int r = from;
-    for (int i = 0; i < n; ++i) {
-        r = r >= RowCount() - 1 || r < 1 ? 1 : r + 1;
-        if (Cell(0, r).toUpper().contains(t))
-            return r;
-    }
-    return -1;
+    return findNext(RowCount(), from, [&](int r) { return Cell(0, r).toUpper().contains(t); });
 }
 
 int SrPkModel::FindCol(const QString &text, int from) const
 {
-    const int n = DataCols();
-    if (n < 1 || text.isEmpty())
+    if (DataCols() < 1 || text.isEmpty())
         return -1;
     const QString t = text.toUpper();
-    int c = from;
-    for (int i = 0; i < n; ++i) {
-        c = c >= ColCount() - 1 || c < 1 ? 1 : c + 1;
-        if (Cell(c, 0).toUpper().contains(t) || Col(c)->Name.text().toUpper().contains(t))
-            return c;
-    }
-    return -1;
+    return findNext(ColCount(), from, [&](int c) {
+        return Cell(c, 0).toUpper().contains(t) || Col(c)->Name.text().toUpper().contains(t);
+    });
 }
 
 // ---- sorting ---------------------------------------------------------------------

@@ -5,7 +5,7 @@
 #include <QTreeWidgetItem>
 
 #include "norms/Actual.h"
-#include "norms/RationNorms.h"
+#include "norms/RationNormsCommand.h"
 #include "platform/ui/Modal.h"
 
 #include "platform/db/Table.h"
@@ -33,57 +33,33 @@ void TDAJBIFORM::connectRationNorms()
 
 void TDAJBIFORM::NRestrDBClick()
 {
-    QTreeWidgetItem *node = AnimalTree->currentItem();
-    if (!Session->rationOpen() || !node)
-        return;
-    RationCompose c(*Session, composeHost());
-    RationNorms(c, animalCode(node), node->text(0)).RestoreSrvnLimits(true);
+    WithRationNorms(*this, false, [&](RationNorms &n) { n.RestoreSrvnLimits(true); });
 }
 
 void TDAJBIFORM::NSumRestrClick()
 {
-    QTreeWidgetItem *node = AnimalTree->currentItem();
-    if (!Session->rationOpen() || !node)
-        return;
-    RationCompose c(*Session, composeHost());
-    RationNorms(c, animalCode(node), node->text(0)).RestoreSumRestr();
+    WithRationNorms(*this, false, [&](RationNorms &n) { n.RestoreSumRestr(); });
 }
 
 void TDAJBIFORM::NRestoreParamsClick()
 {
-    QTreeWidgetItem *node = AnimalTree->currentItem();
-    if (!Session->rationOpen() || !node)
-        return;
-    RationCompose c(*Session, composeHost());
-    RationNorms(c, animalCode(node), node->text(0)).RestoreParams();
+    WithRationNorms(*this, false, [&](RationNorms &n) { n.RestoreParams(); });
 }
 
 void TDAJBIFORM::NOrderAsDBClick()
 {
-    QTreeWidgetItem *node = AnimalTree->currentItem();
-    if (!Session->rationOpen() || !node)
-        return;
-    RationCompose c(*Session, composeHost());
-    RationNorms(c, animalCode(node), node->text(0)).OrderPkztAsCatalogue();
+    WithRationNorms(*this, false, [&](RationNorms &n) { n.OrderPkztAsCatalogue(); });
 }
 
 void TDAJBIFORM::NRestrPkztClick()
 {
-    QTreeWidgetItem *node = AnimalTree->currentItem();
-    if (!Session->rationOpen() || !node)
-        return;
-    RationCompose c(*Session, composeHost());
-    RationNorms(c, animalCode(node), node->text(0)).RestorePkzt();
+    WithRationNorms(*this, false, [&](RationNorms &n) { n.RestorePkzt(); });
 }
 
 void TDAJBIFORM::NSaveAsNormClick()
 {
-    QTreeWidgetItem *node = AnimalTree->currentItem();
-    if (!Session->rationOpen() || !node)
-        return;
-    RationCompose c(*Session, composeHost());
-    RationNorms(c, animalCode(node), node->text(0))
-        .WriteWholeNorm([this](bool offerRestr, bool &pkzt, bool &restr, bool &srvn) {
+    WithRationNorms(*this, false, [&](RationNorms &n) {
+        n.WriteWholeNorm([this](bool offerRestr, bool &pkzt, bool &restr, bool &srvn) {
             TActualForm form(this);
             form.CRestr->setVisible(offerRestr);
             if (Modal::run(&form) != QDialog::Accepted)
@@ -93,15 +69,12 @@ void TDAJBIFORM::NSaveAsNormClick()
             srvn = form.CNormSrvn->isChecked();
             return true;
         });
+    });
 }
 
 void TDAJBIFORM::NHrStBDClick()
 {
-    QTreeWidgetItem *node = AnimalTree->currentItem();
-    if (!Session->rationOpen() || !node)
-        return;
-    RationCompose c(*Session, composeHost());
-    RationNorms(c, animalCode(node), node->text(0)).RestoreNutritiveValues(true);
+    WithRationNorms(*this, false, [&](RationNorms &n) { n.RestoreNutritiveValues(true); });
 }
 
 void TDAJBIFORM::NSVRestrClick()
@@ -144,9 +117,5 @@ void TDAJBIFORM::NSVRestrClick()
 
 void TDAJBIFORM::NOneRestrUpdateClick()
 {
-    QTreeWidgetItem *node = AnimalTree->currentItem();
-    if (!Session->rationOpen() || !node)
-        return;
-    RationCompose c(*Session, composeHost());
-    RationNorms(c, animalCode(node), node->text(0)).WriteRestr();
+    WithRationNorms(*this, false, [&](RationNorms &n) { n.WriteRestr(); });
 }

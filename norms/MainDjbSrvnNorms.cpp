@@ -4,7 +4,7 @@
 
 #include <QTreeWidgetItem>
 
-#include "norms/RationNorms.h"
+#include "norms/RationNormsCommand.h"
 #include "platform/ui/TreeView.h"
 #include "ration/MainDjb.h"
 #include "ration/RationCompose.h"
@@ -13,27 +13,15 @@
 
 void TDAJBIFORM::OPMenuClick()
 {
-    QTreeWidgetItem *node = AnimalTree->currentItem();
-    if (!Session->rationOpen() || !node || !PostSrvnRow())
-        return;
-    RationCompose c(*Session, composeHost());
-    RationNorms(c, animalCode(node), node->text(0)).RestoreSrvnLimits(false);
+    WithRationNorms(*this, true, [&](RationNorms &n) { n.RestoreSrvnLimits(false); });
 }
 
 void TDAJBIFORM::NOneHrStDBClick()
 {
-    QTreeWidgetItem *node = AnimalTree->currentItem();
-    if (!Session->rationOpen() || !node || !PostSrvnRow())
-        return;
-    RationCompose c(*Session, composeHost());
-    RationNorms(c, animalCode(node), node->text(0)).RestoreNutritiveValues(false);
+    WithRationNorms(*this, true, [&](RationNorms &n) { n.RestoreNutritiveValues(false); });
 }
 
 void TDAJBIFORM::NOneSrvnActualClick()
 {
-    QTreeWidgetItem *node = AnimalTree->currentItem();
-    if (!Session->rationOpen() || !node || !PostSrvnRow())
-        return;
-    RationCompose c(*Session, composeHost());
-    RationNorms(c, animalCode(node), node->text(0)).WriteSrvnLimits();
+    WithRationNorms(*this, true, [&](RationNorms &n) { n.WriteSrvnLimits(); });
 }

@@ -11,6 +11,7 @@
 
 #include "common/DialogScript.h"
 #include "common/MainWindowFixture.h"
+#include "common/RationGridSteps.h"
 #include "common/RationWindowSteps.h"
 #include "core/DclDjb.h"
 #include "core/StpUtil.h"
@@ -59,14 +60,10 @@ private Q_SLOTS:
     void init()
     {
         f = new MainWindowFixture;
-        f->addAnimal(1, 0, QStringLiteral("Говеда"), false, 1);
-        f->addAnimal(2, 1, QStringLiteral("Крави"), true, 1);
-        f->addSrvn(1, 0, QStringLiteral("Фуражи"), false, 1);
+        AddCowsAndFeeds(*f);
         f->addSrvn(5, 1, QStringLiteral("Царевица"), true, 4, 0, 4);
         f->addSrvn(6, 1, QStringLiteral("Слама"), true, 5, 0, 3);
-        f->exec(QStringLiteral("INSERT INTO DPkzt (\"PKZT_CODE ID\", PKZT_ORDER, PKZT_NAME, "
-                               "PKZT_OZN, PKZT_DIM, PKZT_PREC) VALUES "
-                               "(1, 1, 'ВЛАГА', 'ВЛ', 1, 1), (2, 2, 'СУХО ВЕЩЕСТВО', 'СВ', 1, 2)"));
+        AddIndicators(*f);
         f->exec(QStringLiteral("INSERT INTO DHrSt (HRST_ORDER, HRST_SRVN, HRST_PKZT, HRST_STOIN, "
                                "HRST_DIM) VALUES (1, 5, 1, 12, 1), (2, 5, 2, 88, 1)"));
         w = f->openWindow();
@@ -75,16 +72,9 @@ private Q_SLOTS:
         DocHeader = DefaultDocHeader();
         PrinterPresent = false;
         ScreenPixelsPerInch = 96;
-        w->show();
-        w->AnimalTree->setCurrentItem(node(w->AnimalTree, QStringLiteral("Крави")));
+        ShowOnCows(w);
     }
-    void cleanup()
-    {
-        delete w;
-        w = nullptr;
-        delete f;
-        f = nullptr;
-    }
+    void cleanup() { CloseWindow(w, f); }
 
     void documentOfTheOpenRation()
     {

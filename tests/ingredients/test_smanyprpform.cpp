@@ -62,6 +62,15 @@ struct Group {
     }
 };
 
+// The window over the group's three rows, its messages scripted.
+struct FilledWindow {
+    Group g;
+    DialogScript script;
+    TSManyPrpForm form;
+
+    FilledWindow() { g.fill(form); }
+};
+
 QAction *action(QObject &form, const char *name)
 {
     return form.findChild<QAction *>(QLatin1String(name));
@@ -85,10 +94,8 @@ private slots:
     // shows its read-only note and no component grid.
     void componentGrid()
     {
-        Group g;
-        DialogScript script;
-        TSManyPrpForm form;
-        g.fill(form);
+        FilledWindow w;
+        auto &[g, script, form] = w;
         form.GoTo(1, C::ColName);
         QVERIFY(form.ROnlyPanel->isVisibleTo(&form));
         QVERIFY(form.POsnKncDBGrid->isVisibleTo(&form));
@@ -107,10 +114,8 @@ private slots:
     // The popup follows the cell; its items are checked by the row's values.
     void popupChecks()
     {
-        Group g;
-        DialogScript script;
-        TSManyPrpForm form;
-        g.fill(form);
+        FilledWindow w;
+        auto &[g, script, form] = w;
         form.GoTo(2, C::ColVid);
         QCOMPARE(form.CurrentPopup(), form.VidPopup);
         form.VidPopupPopup();
@@ -152,10 +157,8 @@ private slots:
     // change them only; one selected row is no mark.
     void markedRows()
     {
-        Group g;
-        DialogScript script;
-        TSManyPrpForm form;
-        g.fill(form);
+        FilledWindow w;
+        auto &[g, script, form] = w;
         form.GoTo(0, C::ColName);
         form.MarkRows({0, 1});
         QCOMPARE(form.Model().MarkedCount(), 2);
@@ -177,10 +180,8 @@ private slots:
     // the current row and the marks stay on their ingredients.
     void titleClick()
     {
-        Group g;
-        DialogScript script;
-        TSManyPrpForm form;
-        g.fill(form);
+        FilledWindow w;
+        auto &[g, script, form] = w;
         form.GoTo(1, C::ColName);
         form.MarkRows({0, 1});
         QHeaderView *h = form.SPropDBGrid->horizontalHeader();
@@ -203,10 +204,8 @@ private slots:
     // the precision columns.
     void findAndKeys()
     {
-        Group g;
-        DialogScript script;
-        TSManyPrpForm form;
-        g.fill(form);
+        FilledWindow w;
+        auto &[g, script, form] = w;
         form.COFind->setEditText(QStringLiteral("арп"));
         form.findChild<QPushButton *>(QStringLiteral("BOFind"))->click();
         QCOMPARE(form.CurrentRow(), 2);
@@ -275,10 +274,8 @@ private slots:
     // them.
     void refusedSave()
     {
-        Group g;
-        DialogScript script;
-        TSManyPrpForm form;
-        g.fill(form);
+        FilledWindow w;
+        auto &[g, script, form] = w;
         action(form, "NMid")->trigger();
         int posts = 0;
         g.f.dm().SrvnTable.beforePost = [&posts](db::Table &) {
@@ -307,10 +304,8 @@ private slots:
     // hidden ones left out) and the notes with the components.
     void printout()
     {
-        Group g;
-        DialogScript script;
-        TSManyPrpForm form;
-        g.fill(form);
+        FilledWindow w;
+        auto &[g, script, form] = w;
         form.setWindowTitle(QStringLiteral("Характеристики на Фуражи"));
         QHeaderView *h = form.SPropDBGrid->horizontalHeader();
         h->moveSection(h->visualIndex(C::ColName), 0);

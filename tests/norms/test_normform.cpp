@@ -41,6 +41,20 @@ std::unique_ptr<TNormForm> showForm(NormFixture &n)
     return form;
 }
 
+// The editor shown on its raw-material page.
+std::unique_ptr<TNormForm> showRawMaterials(NormFixture &n)
+{
+    auto form = showForm(n);
+    form->TabSet1->setCurrentIndex(1);
+    return form;
+}
+
+// The cell of field in the grid's row of t's current record.
+QModelIndex currentCell(DBGrid *g, db::Table &t, const char *field)
+{
+    return g->model()->index(t.recNo() - 1, g->columnIndex(S(field)));
+}
+
 void editWeight(TNormForm &form, NormFixture &n, double value)
 {
     db::Table &p = form.Norms().DParamTable;
@@ -533,8 +547,7 @@ void TestNormForm::informationPanel()
     NormFixture n;
     n.storeCowNorms();
     n.storeComposites();
-    auto form = showForm(n);
-    form->TabSet1->setCurrentIndex(1);
+    auto form = showRawMaterials(n);
     NormEditor &e = form->Norms();
     QVERIFY(e.NrSrvnTable.locate(S("NRSRVN_CODE"), n.srvn[index]));
     auto *lvid = form->findChild<QLabel *>(S("LVid"));
@@ -572,8 +585,7 @@ void TestNormForm::categoryNoteSavesAndReloads()
 {
     NormFixture n;
     n.storeCowNorms();
-    auto form = showForm(n);
-    form->TabSet1->setCurrentIndex(1);
+    auto form = showRawMaterials(n);
     NormEditor &e = form->Norms();
     db::Table &t = e.NrSrvnTable;
     QVERIFY(t.locate(S("NRSRVN_CODE"), n.srvn[2]));
@@ -605,8 +617,7 @@ void TestNormForm::categoryNoteSavesAndReloads()
     form->close();
     QVERIFY(script.texts().isEmpty());
     form.reset();
-    auto again = showForm(n);
-    again->TabSet1->setCurrentIndex(1);
+    auto again = showRawMaterials(n);
     QVERIFY(again->Norms().NrSrvnTable.locate(S("NRSRVN_CODE"), n.srvn[2]));
     QCOMPARE(again->findChild<QPlainTextEdit *>(S("DBZabel"))->toPlainText(), S("wet"));
 }
@@ -617,14 +628,11 @@ void TestNormForm::editableCells()
 {
     NormFixture n;
     n.storeCowNorms();
-    auto form = showForm(n);
-    form->TabSet1->setCurrentIndex(1);
+    auto form = showRawMaterials(n);
     NormEditor &e = form->Norms();
     DBGrid *g = form->SrvnDBGrid;
     auto editable = [g, &e](const char *field) {
-        const QModelIndex i =
-            g->model()->index(e.NrSrvnTable.recNo() - 1, g->columnIndex(S(field)));
-        return bool(g->model()->flags(i) & Qt::ItemIsEditable);
+        return bool(g->model()->flags(currentCell(g, e.NrSrvnTable, field)) & Qt::ItemIsEditable);
     };
     auto editableSet = [&] {
         QStringList on;
@@ -650,8 +658,7 @@ void TestNormForm::editableCells()
     g->cancelEdit();
     QVERIFY(!editable("NRSRVN_FMIN"));
     // A double click on the maximum formula opens its cell.
-    const QModelIndex fmax =
-        g->model()->index(e.NrSrvnTable.recNo() - 1, g->columnIndex(S("NRSRVN_FMAX")));
+    const QModelIndex fmax = currentCell(g, e.NrSrvnTable, "NRSRVN_FMAX");
     g->scrollTo(fmax);
     const QPoint at = g->visualRect(fmax).center();
     QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, at);
@@ -668,8 +675,7 @@ void TestNormForm::editableCells()
     e.SrvnCutCode = -1;
     form->UpdateSrvnGridEditing();
     // A refused minimum keeps the row and the page locked until the cancel.
-    const QModelIndex min =
-        g->model()->index(e.NrSrvnTable.recNo() - 1, g->columnIndex(S("NRSRVN_MIN")));
+    const QModelIndex min = currentCell(g, e.NrSrvnTable, "NRSRVN_MIN");
     g->setCurrentIndex(min);
     QVERIFY(g->model()->setData(min, S("0")));
     QVERIFY(!form->NSExit->isEnabled() && !form->RestrDBGrid->isEnabled());
@@ -682,8 +688,7 @@ void TestNormForm::editableCells()
     g->cancelEdit();
     QVERIFY(form->NSExit->isEnabled() && form->RestrDBGrid->isEnabled());
     // A good maximum is posted and unlocks the page.
-    const QModelIndex max =
-        g->model()->index(e.NrSrvnTable.recNo() - 1, g->columnIndex(S("NRSRVN_MAX")));
+    const QModelIndex max = currentCell(g, e.NrSrvnTable, "NRSRVN_MAX");
     g->setCurrentIndex(max);
     QVERIFY(g->model()->setData(max, S("5")));
     QVERIFY(!form->NSExit->isEnabled());
@@ -708,8 +713,7 @@ void TestNormForm::rawMaterialMove()
 {
     NormFixture n;
     n.storeCowNorms();
-    auto form = showForm(n);
-    form->TabSet1->setCurrentIndex(1);
+    auto form = showRawMaterials(n);
     NormEditor &e = form->Norms();
     db::Table &t = e.NrSrvnTable;
     auto order = [&t] {
@@ -763,8 +767,7 @@ void TestNormForm::gridPostsOnItsOwn()
 {
     NormFixture n;
     n.storeCowNorms();
-    auto form = showForm(n);
-    form->TabSet1->setCurrentIndex(1);
+    auto form = showRawMaterials(n);
     form->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(form.get()));
     NormEditor &e = form->Norms();
@@ -774,9 +777,7 @@ void TestNormForm::gridPostsOnItsOwn()
     t.edit();
     t.field(S("NRSRVN_MINSU")).setAsFloat(2);
     t.post();
-    auto cell = [&](const char *field) {
-        return g->model()->index(t.recNo() - 1, g->columnIndex(S(field)));
-    };
+    auto cell = [&](const char *field) { return currentCell(g, t, field); };
     g->setFocus();
     DialogScript script;
     // Max 5 over a dry-matter minimum: posted by the column change, which

@@ -12,6 +12,7 @@
 
 #include "common/DialogScript.h"
 #include "common/MainWindowFixture.h"
+#include "common/RationGridSteps.h"
 #include "common/RationWindowSteps.h"
 #include "core/DMu.h"
 #include "norms/FullKind.h"
@@ -88,34 +89,21 @@ private Q_SLOTS:
     void init()
     {
         f = new MainWindowFixture;
-        f->addAnimal(1, 0, QStringLiteral("Говеда"), false, 1);
-        f->addAnimal(2, 1, QStringLiteral("Крави"), true, 1);
-        f->addSrvn(1, 0, QStringLiteral("Фуражи"), false, 1);
+        AddCowsAndFeeds(*f);
         f->addSrvn(2, 1, QStringLiteral("Сено"), true, 1, 1, 3);   // standard in base rations
         f->addSrvn(3, 1, QStringLiteral("Ечемик"), true, 2, 2, 4); // standard in concentrates
         f->addSrvn(4, 1, QStringLiteral("Сол"), true, 3, 3, 0);    // standard in both
         f->addSrvn(5, 1, QStringLiteral("Царевица"), true, 4, 0, 4);
         f->addSrvn(6, 1, QStringLiteral("Слама"), true, 5, 0, 3);
-        f->exec(QStringLiteral("INSERT INTO DPkzt (\"PKZT_CODE ID\", PKZT_ORDER, PKZT_NAME, "
-                               "PKZT_OZN, PKZT_DIM, PKZT_PREC) VALUES "
-                               "(1, 1, 'ВЛАГА', 'ВЛ', 1, 1), (2, 2, 'СУХО ВЕЩЕСТВО', 'СВ', 1, 2), "
-                               "(3, 3, 'СУРОВ ПРОТЕИН', 'СП', 2, 0)"));
+        AddIndicators(*f, 2, 0);
         f->exec(QStringLiteral("INSERT INTO DNPkAll (NPKALL_ACODE, NPKALL_ORDER, NPKALL_PCODE, "
                                "NPKALL_DIM, NPKALL_PREC, NPKALL_FULL) VALUES (2, 1, 3, 2, 0, 1)"));
         f->exec(QStringLiteral("INSERT INTO DHrSt (HRST_ORDER, HRST_SRVN, HRST_PKZT, HRST_STOIN, "
                                "HRST_DIM) VALUES (1, 5, 1, 12, 1), (2, 5, 2, 88, 1), "
                                "(3, 5, 3, 90, 2)"));
-        w = f->openWindow();
-        w->show();
-        w->AnimalTree->setCurrentItem(node(w->AnimalTree, QStringLiteral("Крави")));
+        w = OpenOnCows(*f);
     }
-    void cleanup()
-    {
-        delete w;
-        w = nullptr;
-        delete f;
-        f = nullptr;
-    }
+    void cleanup() { CloseWindow(w, f); }
 
     // The layout answer decides the standard ingredients; each is marked in
     // the tree as an ingredient of the open ration.

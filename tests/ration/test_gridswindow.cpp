@@ -11,6 +11,7 @@
 
 #include "common/DialogScript.h"
 #include "common/MainWindowFixture.h"
+#include "common/RationGridSteps.h"
 #include "common/RationWindowSteps.h"
 #include "core/DMu.h"
 #include "norms/FullKind.h"
@@ -70,27 +71,15 @@ private Q_SLOTS:
     void init()
     {
         f = new MainWindowFixture;
-        f->addAnimal(1, 0, QStringLiteral("Говеда"), false, 1);
-        f->addAnimal(2, 1, QStringLiteral("Крави"), true, 1);
-        f->addSrvn(1, 0, QStringLiteral("Фуражи"), false, 1);
+        AddCowsAndFeeds(*f);
         f->addSrvn(5, 1, QStringLiteral("Царевица"), true, 4, 0, 4);
         f->addSrvn(6, 1, QStringLiteral("Слама"), true, 5, 0, 3);
         f->addSrvn(7, 1, QStringLiteral("Сено"), true, 6, 0, 3);
         f->exec(QStringLiteral("UPDATE DSrvn SET SRVN_PREC = -1"));
-        f->exec(QStringLiteral("INSERT INTO DPkzt (\"PKZT_CODE ID\", PKZT_ORDER, PKZT_NAME, "
-                               "PKZT_OZN, PKZT_DIM, PKZT_PREC) VALUES "
-                               "(1, 1, 'ВЛАГА', 'ВЛ', 1, 1), (2, 2, 'СУХО ВЕЩЕСТВО', 'СВ', 1, 2)"));
-        w = f->openWindow();
-        w->show();
-        w->AnimalTree->setCurrentItem(node(w->AnimalTree, QStringLiteral("Крави")));
+        AddIndicators(*f);
+        w = OpenOnCows(*f);
     }
-    void cleanup()
-    {
-        delete w;
-        w = nullptr;
-        delete f;
-        f = nullptr;
-    }
+    void cleanup() { CloseWindow(w, f); }
 
     void roundingToTheDesiredTotal()
     {

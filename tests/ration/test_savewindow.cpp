@@ -12,6 +12,7 @@
 
 #include "common/DialogScript.h"
 #include "common/MainWindowFixture.h"
+#include "common/RationGridSteps.h"
 #include "common/RationWindowSteps.h"
 #include "core/DMu.h"
 #include "platform/db/Table.h"
@@ -72,31 +73,21 @@ private Q_SLOTS:
     void init()
     {
         f = new MainWindowFixture;
-        f->addAnimal(1, 0, QStringLiteral("Говеда"), false, 1);
-        f->addAnimal(2, 1, QStringLiteral("Крави"), true, 1);
-        f->addSrvn(1, 0, QStringLiteral("Фуражи"), false, 1);
+        AddCowsAndFeeds(*f);
         f->addSrvn(5, 1, QStringLiteral("Царевица"), true, 1, 0, 5);
         f->addSrvn(6, 1, QStringLiteral("Ечемик"), true, 2, 0, 4);
         f->addSrvn(7, 0, QStringLiteral("Смески"), false, 2);
-        f->exec(QStringLiteral("INSERT INTO DPkzt (\"PKZT_CODE ID\", PKZT_ORDER, PKZT_NAME, "
-                               "PKZT_OZN, PKZT_DIM, PKZT_PREC) VALUES "
-                               "(1, 1, 'ВЛАГА', 'ВЛ', 1, 1), (2, 2, 'СУХО ВЕЩЕСТВО', 'СВ', 1, 2), "
-                               "(3, 3, 'СУРОВ ПРОТЕИН', 'СП', 2, 0)"));
+        AddIndicators(*f, 2, 0);
         f->exec(QStringLiteral("INSERT INTO DHrSt (HRST_ORDER, HRST_SRVN, HRST_PKZT, HRST_STOIN, "
                                "HRST_DIM) VALUES (1, 5, 1, 12, 1), (2, 5, 2, 88, 1), "
                                "(3, 5, 3, 90, 2)"));
         f->exec(QStringLiteral("UPDATE DSrvn SET SRVN_CENA = 250, SRVN_PREC = 1"));
-        w = f->openWindow();
-        w->show();
-        w->AnimalTree->setCurrentItem(node(w->AnimalTree, QStringLiteral("Крави")));
+        w = OpenOnCows(*f);
     }
     void cleanup()
     {
         TDAJBIFORM::GroupChoiceWait = nullptr;
-        delete w;
-        w = nullptr;
-        delete f;
-        f = nullptr;
+        CloseWindow(w, f);
     }
 
     // Ctrl+S on a new base ration: stored, then stored as an ingredient in

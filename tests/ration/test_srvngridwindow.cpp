@@ -17,6 +17,7 @@
 
 #include "common/DialogScript.h"
 #include "common/MainWindowFixture.h"
+#include "common/RationGridSteps.h"
 #include "common/RationWindowSteps.h"
 #include "common/SqlRows.h"
 #include "core/DMu.h"
@@ -104,34 +105,21 @@ private Q_SLOTS:
     void init()
     {
         f = new MainWindowFixture;
-        f->addAnimal(1, 0, QStringLiteral("Говеда"), false, 1);
-        f->addAnimal(2, 1, QStringLiteral("Крави"), true, 1);
-        f->addSrvn(1, 0, QStringLiteral("Фуражи"), false, 1);
+        AddCowsAndFeeds(*f);
         f->addSrvn(5, 1, QStringLiteral("Царевица"), true, 4, 0, 4);
         f->addSrvn(6, 1, QStringLiteral("Ечемик"), true, 5, 0, 4);
         f->addSrvn(7, 1, QStringLiteral("Сено"), true, 6, 0, 3);
         f->exec(QStringLiteral("UPDATE DSrvn SET SRVN_PREC = -1, SRVN_KPREC = 1"));
-        f->exec(QStringLiteral("INSERT INTO DPkzt (\"PKZT_CODE ID\", PKZT_ORDER, PKZT_NAME, "
-                               "PKZT_OZN, PKZT_DIM, PKZT_PREC) VALUES "
-                               "(1, 1, 'ВЛАГА', 'ВЛ', 1, 1), (2, 2, 'СУХО ВЕЩЕСТВО', 'СВ', 1, 2), "
-                               "(3, 3, 'СУРОВ ПРОТЕИН', 'СП', 1, 2)"));
+        AddIndicators(*f, 1, 2);
         f->exec(QStringLiteral("INSERT INTO DHrSt (HRST_SRVN, HRST_PKZT, HRST_STOIN, HRST_DIM, "
                                "HRST_ORDER) VALUES (5, 2, 80, 1, 1), (6, 2, 85, 1, 1), "
                                "(5, 3, 10, 1, 2)"));
         // Hay's norm in the category: at most 20 kg.
         f->exec(QStringLiteral("INSERT INTO DNSrAll (NSRALL_ACODE, NSRALL_SCODE, NSRALL_ORDER, "
                                "NSRALL_MAX) VALUES (2, 7, 1, 20)"));
-        w = f->openWindow();
-        w->show();
-        w->AnimalTree->setCurrentItem(node(w->AnimalTree, QStringLiteral("Крави")));
+        w = OpenOnCows(*f);
     }
-    void cleanup()
-    {
-        delete w;
-        w = nullptr;
-        delete f;
-        f = nullptr;
-    }
+    void cleanup() { CloseWindow(w, f); }
 
     // The popup's items in order with their separators; while a row is
     // being moved only the paste is offered, and Esc ends the move.
