@@ -680,10 +680,11 @@ QString RationNorms::PkztWriteQuestion()
         name = catalogue.field(S("PKZT_NAME")).asString();
     if (!wasOpen)
         catalogue.close();
-    return question({QStringLiteral("При актуализиране на нормата записаните ограничения"),
-                     QStringLiteral("ограниченияза показателя ") + name.toUpper(),
-                     QStringLiteral("и категорията ") + m_name.toUpper(),
-                     QStringLiteral("ще бъдат заменени с тези от текущата дажба.")});
+    return question(
+        {QStringLiteral("При актуализиране на нормата записаните ограниченияза показателя ") +
+             name.toUpper(),
+         QStringLiteral("и категорията ") + m_name.toUpper(),
+         QStringLiteral("ще бъдат заменени с тези от текущата дажба.")});
 }
 
 bool RationNorms::WritePkzt()
