@@ -969,14 +969,35 @@ void TDAJBIFORM::LockMainMenu(bool allowRestore)
     UpdateCommandStates();
 }
 
-void TDAJBIFORM::LockRationUi()
+void TDAJBIFORM::LockRationUi(bool srvnGrid, bool pkztGrid, bool paramGrid, bool restrGrid,
+                              bool srvnTree)
 {
     setPending(Pending::Locked);
+    if (!rationViewShown())
+        return;
+    m_rationUiLocked = true;
+    for (QWidget *panel : {static_cast<QWidget *>(NaviPanel), static_cast<QWidget *>(DNPanel),
+                           static_cast<QWidget *>(SrvnAllPanel)})
+        panel->setEnabled(false);
+    RcSrvnDBGrid->setEnabled(srvnGrid);
+    RcPkztDBGrid->setEnabled(pkztGrid);
+    ParamDBGrid->setEnabled(paramGrid);
+    RestrDBGrid->setEnabled(restrGrid);
+    if (srvnTree)
+        SrvnTree->setEnabled(true);
 }
 
 void TDAJBIFORM::UnlockRationUi()
 {
     setPending(Pending::None);
+    if (!m_rationUiLocked)
+        return;
+    m_rationUiLocked = false;
+    for (QWidget *w : {static_cast<QWidget *>(NaviPanel), static_cast<QWidget *>(DNPanel),
+                       static_cast<QWidget *>(SrvnAllPanel), static_cast<QWidget *>(RcSrvnDBGrid),
+                       static_cast<QWidget *>(RcPkztDBGrid), static_cast<QWidget *>(ParamDBGrid),
+                       static_cast<QWidget *>(RestrDBGrid)})
+        w->setEnabled(true);
 }
 
 void TDAJBIFORM::unlockAfterNameEdit()

@@ -154,8 +154,11 @@ public:
     // allowRestore, the restores of "Сервиз" stay enabled for the run.
     void LockMainMenu(bool allowRestore);
     bool mainMenuLocked() const { return m_menuLocked; }
-    // The ration view's locks; the ration editor's steps take them.
-    void LockRationUi();
+    // The ration view's locks; the ration editor's steps take them. The lock
+    // holds the ration menus, the name and totals panels and the parameter
+    // buttons, and every grid and the ingredient tree but those kept usable.
+    void LockRationUi(bool srvnGrid = false, bool pkztGrid = false, bool paramGrid = false,
+                      bool restrGrid = false, bool srvnTree = false);
     void UnlockRationUi();
 
     // --- layout ---------------------------------------------------------------
@@ -627,6 +630,8 @@ public:
     // Ration view: ingredients and header.
     QWidget *SrvnDjbPanel = nullptr;
     QFrame *DNPanel = nullptr;
+    // The ration view's controls are held by LockRationUi.
+    bool m_rationUiLocked = false;
     QLabel *LName = nullptr;
     QLineEdit *EName = nullptr;
     QLabel *LDate = nullptr;

@@ -306,7 +306,7 @@ void TDAJBIFORM::RSrvnCutClick()
     if (!rationViewShown() || !t.active() || t.recordCount() < 2 ||
         t.indexFieldNames() != QLatin1String("RCSRVN_ORDER") || !PostSrvnRow())
         return;
-    LockRationUi();
+    LockRationUi(true);
     SrvnCutCode = t.field(QStringLiteral("RCSRVN_CODE")).asInteger();
     setSrvnEditing(false);
     RcSrvnMenuPopup();
@@ -434,7 +434,7 @@ void TDAJBIFORM::connectSrvnGrid()
             return;
         if (!m_srvnEditLocked) {
             m_srvnEditLocked = true;
-            LockRationUi();
+            LockRationUi(true);
         }
         SetSrvnPopup(false);
     });

@@ -42,7 +42,8 @@ void TDAJBIFORM::connectPanels()
     auto unlock = [this] { UnlockRationUi(); };
     p.dpnd.lock = lock;
     p.dpnd.unlock = unlock;
-    p.params.lock = lock;
+    // An edit or a move in the parameter grid keeps that grid usable.
+    p.params.lock = [this] { LockRationUi(false, false, true); };
     p.params.unlock = unlock;
     p.restr.unlock = unlock;
     p.dpnd.termsChanged = [this] {
@@ -213,7 +214,7 @@ void TDAJBIFORM::connectPanels()
     });
     // An edit of a restriction or a parameter value locks the rest of the view.
     connect(RestrDBGrid, &DBGrid::editStarted, this, [this] {
-        LockRationUi();
+        LockRationUi(false, false, false, true);
         // A formula typed after F2 is checked as one started by the popup.
         const int col = RestrDBGrid->currentIndex().column();
         RationRestrPanel &r = Panels->restr;
@@ -225,7 +226,7 @@ void TDAJBIFORM::connectPanels()
         else if (col == RestrDBGrid->columnIndex(QStringLiteral("RESTR_FMAX")))
             r.BeginFormulaEdit(false);
     });
-    connect(ParamDBGrid, &DBGrid::editStarted, this, [this] { LockRationUi(); });
+    connect(ParamDBGrid, &DBGrid::editStarted, this, [this] { LockRationUi(false, false, true); });
 
     // Colours of the restriction and parameter grids.
     auto apply = [](PanelCellMark m, DBGridCellStyle &style) {
@@ -725,7 +726,7 @@ void TDAJBIFORM::PMultiClick()
     ParamDBGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     ParamDBGrid->setSelectionMode(QAbstractItemView::MultiSelection);
     CutPanel->show();
-    LockRationUi();
+    LockRationUi(false, false, true);
 }
 
 void TDAJBIFORM::CutSpeedButtonClick()

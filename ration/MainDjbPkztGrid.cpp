@@ -341,7 +341,7 @@ void TDAJBIFORM::StartPkztCellEdit(const QString &field)
     RcPkztDBGrid->setCurrentIndex(RcPkztDBGrid->model()->index(row, column));
     GridEdit->PkztGridEdit = true;
     if (!m_pkztEditLocked) {
-        LockRationUi();
+        LockRationUi(false, true);
         m_pkztEditLocked = true;
     }
     m_pkztPopup = nullptr;
@@ -525,7 +525,7 @@ void TDAJBIFORM::NCutClick()
     if (!pkztItemOffered("NCut") || t.indexFieldNames() != QLatin1String("RCPKZT_ORDER") ||
         !PostPkztEdit())
         return;
-    LockRationUi();
+    LockRationUi(false, true);
     PkztCutCode = t.field(QStringLiteral("RCPKZT_CODE")).asInteger();
     m_pkztPopup = FullPopup;
     FullPopupPopup();

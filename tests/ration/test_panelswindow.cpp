@@ -117,6 +117,11 @@ private Q_SLOTS:
         auto *panel = w->findChild<QWidget *>(QStringLiteral("DpndPanel"));
         QVERIFY(panel && panel->isVisible());
         QVERIFY(menuLocked());
+        // No grid, name or totals panel acts while the editor is open.
+        const char *held[] = {"RcSrvnDBGrid", "RcPkztDBGrid", "ParamDBGrid", "RestrDBGrid",
+                              "DNPanel",      "SrvnAllPanel", "NaviPanel"};
+        for (const char *name : held)
+            QVERIFY2(!w->findChild<QWidget *>(QLatin1String(name))->isEnabled(), name);
         QCOMPARE(w->findChild<QLabel *>(QStringLiteral("LDpnd"))->text(), QStringLiteral("СП = "));
         QVERIFY(w->findChild<QLabel *>(QStringLiteral("LDpndUp"))
                     ->text()
@@ -137,6 +142,8 @@ private Q_SLOTS:
         w->findChild<QPushButton *>(QStringLiteral("BSave"))->click();
         QVERIFY(!panel->isVisible());
         QVERIFY(!menuLocked());
+        for (const char *name : held)
+            QVERIFY2(w->findChild<QWidget *>(QLatin1String(name))->isEnabled(), name);
         db::Table &pk = w->Session->RcPkztTable;
         QVERIFY(pk.locate(QStringLiteral("RCPKZT_CODE"), 3));
         QCOMPARE(pk.field(QStringLiteral("RCPKZT_CalcFMIN")).asString(), QStringLiteral("250"));
@@ -616,7 +623,10 @@ private Q_SLOTS:
         DialogScript script;
         QApplication::setActiveWindow(w);
         auto *grid = w->findChild<DBGrid *>(S("ParamDBGrid"));
-        auto *other = w->findChild<DBGrid *>(S("RestrDBGrid"));
+        // The lock holds the other grids and panels: the focus leaves for a
+        // control outside them.
+        auto *other = new QLineEdit(w);
+        other->show();
         db::Table &t = w->Session->DParamTable;
         QVERIFY(t.locate(S("DPARAM_PCODE"), 1));
         grid->setFocus();
@@ -641,6 +651,7 @@ private Q_SLOTS:
         QCOMPARE(t.field(S("DPARAM_STOIN")).asFloat(), 550.0);
         QVERIFY(!menuLocked());
         QCOMPARE(script.texts(), QStringList());
+        delete other;
     }
     // The double clicks on "БMin" and "Подр." write their mark and leave the
     // window unlocked.
