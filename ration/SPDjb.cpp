@@ -21,6 +21,7 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -29,6 +30,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QStaticText>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
@@ -43,21 +45,48 @@ const QString FeedKinds[] = {QString(),
                              QStringLiteral("Концентриран фураж"),
                              QStringLiteral("Обемист/конц. фураж")};
 
+// The laid-out texts of the cells: a screen of the matrix holds hundreds of
+// cells and many repeat, so each text is shaped once, not at every paint.
+class CellTexts {
+public:
+    const QStaticText &get(const QString &text, const QFont &font)
+    {
+        if (font != m_font || m_texts.size() > 20000) {
+            m_texts.clear();
+            m_font = font;
+        }
+        auto it = m_texts.find(text);
+        if (it == m_texts.end()) {
+            QStaticText st(text);
+            st.setTextFormat(Qt::PlainText);
+            st.prepare(QTransform(), font);
+            it = m_texts.insert(text, st);
+        }
+        return *it;
+    }
+
+private:
+    QFont m_font;
+    QHash<QString, QStaticText> m_texts;
+};
+
 // A cell's text on one line from the left of the rect, centred vertically,
-// clipped to the rect only when it does not fit (the plain text path is the
-// cheap one, a screen of the matrix holds hundreds of cells).
-void drawCellText(QPainter *p, const QRect &r, const QString &text, const QFontMetrics &fm)
+// clipped to the rect only when it does not fit.
+void drawCellText(QPainter *p, const QRect &r, const QString &text, const QFontMetrics &fm,
+                  CellTexts &texts)
 {
     if (text.isEmpty())
         return;
-    const QPoint at(r.left(), r.top() + (r.height() + fm.ascent() - fm.descent()) / 2);
-    if (fm.horizontalAdvance(text) <= r.width()) {
-        p->drawText(at, text);
+    const QStaticText &st = texts.get(text, p->font());
+    const QPoint at(r.left(),
+                    r.top() + (r.height() + fm.ascent() - fm.descent()) / 2 - fm.ascent());
+    if (st.size().width() <= r.width()) {
+        p->drawStaticText(at, st);
         return;
     }
     p->save();
     p->setClipRect(r);
-    p->drawText(at, text);
+    p->drawStaticText(at, st);
     p->restore();
 }
 
@@ -82,7 +111,7 @@ public:
             painter->drawRect(option.rect.adjusted(0, 0, -1, -1));
             painter->setPen(Qt::black);
             drawCellText(painter, option.rect.adjusted(2, 0, -2, 0),
-                         index.data(Qt::DisplayRole).toString(), option.fontMetrics);
+                         index.data(Qt::DisplayRole).toString(), option.fontMetrics, m_texts);
             return;
         }
         if (c >= 1 && r >= 1 && c <= m_matrix->dataColCount() && r <= m_matrix->dataRowCount() &&
@@ -90,7 +119,7 @@ public:
             painter->fillRect(option.rect, QColor(192, 192, 192));
             painter->setPen(option.palette.text().color());
             drawCellText(painter, option.rect.adjusted(2, 0, 0, 0),
-                         index.data(Qt::DisplayRole).toString(), option.fontMetrics);
+                         index.data(Qt::DisplayRole).toString(), option.fontMetrics, m_texts);
             if (option.state & QStyle::State_HasFocus) {
                 painter->setPen(Qt::DotLine);
                 painter->drawRect(option.rect.adjusted(0, 0, -1, -1));
@@ -105,7 +134,7 @@ public:
         painter->setPen(selected ? option.palette.highlightedText().color()
                                  : option.palette.text().color());
         drawCellText(painter, option.rect.adjusted(2, 0, -2, 0),
-                     index.data(Qt::DisplayRole).toString(), option.fontMetrics);
+                     index.data(Qt::DisplayRole).toString(), option.fontMetrics, m_texts);
         if (option.state & QStyle::State_HasFocus) {
             painter->setPen(Qt::DotLine);
             painter->drawRect(option.rect.adjusted(0, 0, -1, -1));
@@ -114,6 +143,7 @@ public:
 
 private:
     RationMatrix *m_matrix;
+    mutable CellTexts m_texts;
 };
 
 } // namespace
