@@ -12,21 +12,16 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDialog>
 #include <QImage>
 #include <QPainter>
-#include <QPushButton>
-#include <QTreeWidget>
 
 #include "common/MainWindowFixture.h"
-#include "norms/FullKind.h"
+#include "common/RationGridSteps.h"
+#include "common/RationWindowSteps.h"
 #include "platform/db/Table.h"
 #include "platform/ui/DBGrid.h"
-#include "platform/ui/Modal.h"
-#include "platform/ui/TreeView.h"
 #include "ration/MainDjb.h"
 #include "ration/RationSession.h"
-#include "ration/RcpChois.h"
 
 namespace {
 
@@ -52,25 +47,8 @@ void BM_PkztGridScreenPaint(benchmark::State &state)
         "NDPND_ODIM, NDPND_MINMAX, NDPND_MKOEF) SELECT 2, i, 2 * i, 0, 2, 0, 1, '10' FROM n"));
     TDAJBIFORM *w = fixture.openWindow();
     w->resize(1280, 800);
-    w->show();
-    w->AnimalTree->setCurrentItem(
-        w->AnimalTree->findItems(QStringLiteral("Крави"), Qt::MatchExactly | Qt::MatchRecursive)
-            .first());
-    {
-        Modal::ScopedHandler handler([](QDialog *d) {
-            if (auto *chooser = qobject_cast<TRcChoiseForm *>(d)) {
-                chooser->BNew->click();
-                return chooser->result();
-            }
-            if (auto *form = qobject_cast<TFullKindForm *>(d)) {
-                form->setItemIndex(3);
-                form->YesBtn->click();
-                return form->result();
-            }
-            return int(QDialog::Rejected);
-        });
-        w->item(QStringLiteral("NFullDajba"))->trigger();
-    }
+    ShowOnCows(w);
+    OpenNewFullRation(w);
     if (!w->rationViewShown() || w->Session->RcPkztTable.recordCount() < 80) {
         state.SkipWithError("the ration did not open with its indicators");
         delete w;
