@@ -3,7 +3,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
+#include "BenchMain.h"
+
 #include <QTreeWidgetItem>
 
 #include "common/MainWindowFixture.h"
@@ -42,10 +43,5 @@ BENCHMARK(BM_RenameIngredient)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunWidgetBenchmarks(argc, argv, false);
 }

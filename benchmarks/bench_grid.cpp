@@ -4,7 +4,8 @@
 //   build/benchmarks/bench_grid
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
+#include "BenchMain.h"
+
 #include <QComboBox>
 
 #include "common/DialogScript.h"
@@ -89,10 +90,5 @@ BENCHMARK(BM_FindTextInGridMiss)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunWidgetBenchmarks(argc, argv, false);
 }

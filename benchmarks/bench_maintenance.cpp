@@ -4,7 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
+#include "BenchMain.h"
+
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -113,10 +114,5 @@ BENCHMARK(BM_Pack)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunWidgetBenchmarks(argc, argv, false);
 }

@@ -8,24 +8,20 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BenchMain.h"
+
 #include <QAction>
 #include <QApplication>
-#include <QDialog>
 #include <QImage>
 #include <QPainter>
-#include <QPushButton>
-#include <QTreeWidget>
 
 #include "common/MainWindowFixture.h"
-#include "norms/FullKind.h"
+#include "common/RationGridSteps.h"
+#include "common/RationWindowSteps.h"
 #include "platform/db/Table.h"
 #include "platform/ui/DBGrid.h"
-#include "platform/ui/Dialogs.h"
-#include "platform/ui/Modal.h"
-#include "platform/ui/TreeView.h"
 #include "ration/MainDjb.h"
 #include "ration/RationSession.h"
-#include "ration/RcpChois.h"
 
 namespace {
 
@@ -51,25 +47,8 @@ void BM_PkztGridScreenPaint(benchmark::State &state)
         "NDPND_ODIM, NDPND_MINMAX, NDPND_MKOEF) SELECT 2, i, 2 * i, 0, 2, 0, 1, '10' FROM n"));
     TDAJBIFORM *w = fixture.openWindow();
     w->resize(1280, 800);
-    w->show();
-    w->AnimalTree->setCurrentItem(
-        w->AnimalTree->findItems(QStringLiteral("Крави"), Qt::MatchExactly | Qt::MatchRecursive)
-            .first());
-    {
-        Modal::ScopedHandler handler([](QDialog *d) {
-            if (auto *chooser = qobject_cast<TRcChoiseForm *>(d)) {
-                chooser->BNew->click();
-                return chooser->result();
-            }
-            if (auto *form = qobject_cast<TFullKindForm *>(d)) {
-                form->setItemIndex(3);
-                form->YesBtn->click();
-                return form->result();
-            }
-            return int(QDialog::Rejected);
-        });
-        w->item(QStringLiteral("NFullDajba"))->trigger();
-    }
+    ShowOnCows(w);
+    OpenNewFullRation(w);
     if (!w->rationViewShown() || w->Session->RcPkztTable.recordCount() < 80) {
         state.SkipWithError("the ration did not open with its indicators");
         delete w;
@@ -102,11 +81,5 @@ BENCHMARK(BM_PkztGridScreenPaint)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmar
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    Dialogs::setScripted(true);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunWidgetBenchmarks(argc, argv, true);
 }

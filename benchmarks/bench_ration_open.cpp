@@ -10,8 +10,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BenchMain.h"
+
 #include <QAction>
-#include <QApplication>
 #include <QDialog>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -160,10 +161,5 @@ BENCHMARK(BM_OpenFromWindow)->Arg(31)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunWidgetBenchmarks(argc, argv, false);
 }

@@ -1,13 +1,12 @@
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
+#include "BenchMain.h"
 
 #include "BenchDb.h"
 #include "core/RealUtil.h"
 #include "ingredients/SrPk.h"
 #include "ingredients/SrPkModel.h"
 #include "platform/db/Transaction.h"
-#include "platform/ui/Dialogs.h"
 
 // The group value table of 200 ingredients and 80 indicators: filling the
 // model (every row's moisture and dry-matter check and its values), opening
@@ -103,11 +102,5 @@ BENCHMARK(BM_SaveGroupTable)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    Dialogs::setScripted(true);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunWidgetBenchmarks(argc, argv, true);
 }

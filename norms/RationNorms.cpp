@@ -10,7 +10,7 @@
 #include "core/StrUtil.h"
 #include "core/TableUtil.h"
 #include "platform/db/Table.h"
-#include "platform/db/Transaction.h"
+#include "platform/db/TableTransaction.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Hourglass.h"
 #include "ration/RationMatrix.h"
@@ -87,25 +87,6 @@ void copyOrClear(Field &to, const Field &from)
         to.setValue(from.value());
 }
 
-// Runs a change of the working tables in one transaction; after a failure the
-// tables show their rows as they were again.
-template <typename F> void inTransaction(std::initializer_list<Table *> tables, F &&change)
-{
-    try {
-        db::Transaction tx;
-        change();
-        tx.commit();
-    } catch (...) {
-        for (Table *t : tables)
-            if (t->active()) {
-                if (t->state() != Table::State::Browse)
-                    t->cancel();
-                t->refresh();
-            }
-        throw;
-    }
-}
-
 QString question(const QStringList &middle)
 {
     QStringList lines{QStringLiteral("ВНИМАНИЕ!"), QString()};
@@ -128,7 +109,7 @@ void RationNorms::RestoreSrvnLimits(bool all)
         return;
     Hourglass hourglass;
     bool formulas = false;
-    inTransaction({&sv}, [&] {
+    db::inTransaction({&sv}, [&] {
         c.openPutTables(m_animal);
         struct Close {
             RationCompose &c;
@@ -162,7 +143,7 @@ void RationNorms::RestoreNutritiveValues(bool all)
     if (!sv.active() || sv.isEmpty() || !s.matrix())
         return;
     Hourglass hourglass;
-    inTransaction({&sv, &s.RcPkztTable, &s.ROsnKncTable}, [&] {
+    db::inTransaction({&sv, &s.RcPkztTable, &s.ROsnKncTable}, [&] {
         c.openPutTables(m_animal);
         struct Close {
             RationCompose &c;
@@ -200,7 +181,7 @@ void RationNorms::RestoreSumRestr()
     if (s.DjbKind == RationSession::Concentrate || !r.active())
         return;
     const qint32 here = r.isEmpty() ? 0 : r.field(S("RESTR_CODE")).asInteger();
-    inTransaction({&r}, [&] {
+    db::inTransaction({&r}, [&] {
         CategoryTable n(DM->NSumAllTable, "NSUMALL_ACODE", m_animal);
         for (r.first(); !r.eof(); r.next()) {
             r.edit();
@@ -233,7 +214,7 @@ void RationNorms::RestoreOneRestr()
     if (s.DjbKind == RationSession::Concentrate || !r.active() || r.isEmpty())
         return;
     const bool wasEditing = r.state() != Table::State::Browse;
-    inTransaction({&r}, [&] {
+    db::inTransaction({&r}, [&] {
         CategoryTable n(DM->NSumAllTable, "NSUMALL_ACODE", m_animal);
         if (!n.t.locate(S("NSUMALL_VIDCODE"), r.field(S("RESTR_CODE")).asInteger()))
             return;
@@ -259,7 +240,7 @@ void RationNorms::RestoreParams()
     Table &p = s.DParamTable;
     if (s.DjbKind == RationSession::Concentrate || !p.active())
         return;
-    inTransaction({&p}, [&] {
+    db::inTransaction({&p}, [&] {
         CategoryTable n(DM->NParamTable, "NPARAM_ACODE", m_animal);
         qint32 code = 0;
         c.FreezeParam(code, false);
@@ -316,7 +297,7 @@ void RationNorms::OrderPkztAsCatalogue()
     const bool catOpen = catalogue.active();
     if (!catOpen)
         catalogue.open();
-    inTransaction({&t}, [&] {
+    db::inTransaction({&t}, [&] {
         t.setIndexFieldNames(S("RCPKZT_CODE"));
         for (t.first(); !t.eof(); t.next()) {
             if (!catalogue.locate(S("PKZT_CODE ID"), t.field(S("RCPKZT_CODE")).asInteger()))
@@ -488,7 +469,7 @@ void RationNorms::restorePkzt(bool concentrate, bool all)
     Hourglass hourglass;
     Table &catalogue = DM->PokazTable;
     const OpenForUse openCatalogue(catalogue);
-    inTransaction({&pk, &terms, &s.DParamTable}, [&] {
+    db::inTransaction({&pk, &terms, &s.DParamTable}, [&] {
         qint32 srvn = 0, pkzt = 0;
         c.FreezeSrvn(srvn, RationSession::CalcNone);
         c.FreezePkzt(pkzt, RationSession::CalcNone);
@@ -652,7 +633,7 @@ void RationNorms::RepNorm()
     if (s.DjbKind != RationSession::Concentrate || !pk.active() || pk.isEmpty())
         return;
     Hourglass hourglass;
-    inTransaction({&pk}, [&] {
+    db::inTransaction({&pk}, [&] {
         CategoryTable n(DM->NPkAllTable, "NPKALL_ACODE", m_animal);
         if (!n.t.locate(S("NPKALL_PCODE"), pk.field(S("RCPKZT_CODE")).asInteger()))
             return;

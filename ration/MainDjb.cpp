@@ -299,6 +299,20 @@ QAction *TDAJBIFORM::addItem(QMenu *menu, const QString &name, const QString &ca
     return a;
 }
 
+QAction *TDAJBIFORM::addGridItem(QMenu *menu, QWidget *grid, const char *name,
+                                 const QString &caption, const QKeySequence &key,
+                                 void (TDAJBIFORM::*handler)())
+{
+    QAction *a = addItem(menu, QString::fromLatin1(name), caption, key);
+    if (!key.isEmpty()) {
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        grid->addAction(a);
+    }
+    if (handler)
+        onCommand(a, &QAction::triggered, handler);
+    return a;
+}
+
 QMenu *TDAJBIFORM::addSubmenu(QMenu *menu, const QString &name, const QString &caption)
 {
     auto *sub = menu->addMenu(caption);

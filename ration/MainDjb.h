@@ -751,6 +751,10 @@ private:
     QAction *addItem(QMenu *menu, const QString &name, const QString &caption,
                      const QKeySequence &shortcut = {});
     QMenu *addSubmenu(QMenu *menu, const QString &name, const QString &caption);
+    // An item of a grid's popup: its key works while the grid has the focus;
+    // without a handler it is connected with the balancing commands.
+    QAction *addGridItem(QMenu *menu, QWidget *grid, const char *name, const QString &caption,
+                         const QKeySequence &key, void (TDAJBIFORM::*handler)());
     QAction *addBarItem(QMenuBar *bar, const QString &name, const QString &caption,
                         const QKeySequence &shortcut = {});
     QMenu *addBarSubmenu(QMenuBar *bar, const QString &name, const QString &caption);

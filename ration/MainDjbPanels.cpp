@@ -144,30 +144,15 @@ void TDAJBIFORM::connectPanels()
     // The parameter grid's popup and the marking of a group.
     CutPastePopup = new QMenu(ParamDBGrid);
     CutPastePopup->setObjectName(QStringLiteral("CutPastePopup"));
-    auto gridItem = [this](QMenu *menu, QWidget *grid, const char *name, const QString &caption,
-                           const QKeySequence &key, void (TDAJBIFORM::*handler)()) {
-        QAction *a = menu->addAction(caption);
-        a->setObjectName(QString::fromLatin1(name));
-        if (!key.isEmpty()) {
-            a->setShortcut(key);
-            a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-            grid->addAction(a);
-        }
-        items.insert(a->objectName(), a);
-        // Items without a handler here are connected with the balancing
-        // commands.
-        if (handler)
-            onCommand(a, &QAction::triggered, handler);
-    };
-    gridItem(CutPastePopup, ParamDBGrid, "NEstim", QStringLiteral("ОЦЕНКА НА ДОСТАТЪЧНОСТ"),
-             QKeySequence(Qt::CTRL | Qt::Key_E), nullptr);
+    addGridItem(CutPastePopup, ParamDBGrid, "NEstim", QStringLiteral("ОЦЕНКА НА ДОСТАТЪЧНОСТ"),
+                QKeySequence(Qt::CTRL | Qt::Key_E), nullptr);
     CutPastePopup->addSeparator();
-    gridItem(CutPastePopup, ParamDBGrid, "PCut", QStringLiteral("Преместване (Cut)"),
-             QKeySequence(Qt::CTRL | Qt::Key_R), &TDAJBIFORM::PCutClick);
-    gridItem(CutPastePopup, ParamDBGrid, "PPaste", QStringLiteral("Поставяне (Paste)"),
-             QKeySequence(Qt::CTRL | Qt::Key_Q), &TDAJBIFORM::PPasteClick);
-    gridItem(CutPastePopup, ParamDBGrid, "PMulti", QStringLiteral("Маркиране на група"),
-             QKeySequence(Qt::CTRL | Qt::Key_G), &TDAJBIFORM::PMultiClick);
+    addGridItem(CutPastePopup, ParamDBGrid, "PCut", QStringLiteral("Преместване (Cut)"),
+                QKeySequence(Qt::CTRL | Qt::Key_R), &TDAJBIFORM::PCutClick);
+    addGridItem(CutPastePopup, ParamDBGrid, "PPaste", QStringLiteral("Поставяне (Paste)"),
+                QKeySequence(Qt::CTRL | Qt::Key_Q), &TDAJBIFORM::PPasteClick);
+    addGridItem(CutPastePopup, ParamDBGrid, "PMulti", QStringLiteral("Маркиране на група"),
+                QKeySequence(Qt::CTRL | Qt::Key_G), &TDAJBIFORM::PMultiClick);
     ParamDBGrid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(ParamDBGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
         // No popup on an empty table, on a row being edited or while a group
@@ -189,16 +174,16 @@ void TDAJBIFORM::connectPanels()
     // The restriction grid's popup.
     RestrPopup = new QMenu(RestrDBGrid);
     RestrPopup->setObjectName(QStringLiteral("RestrPopup"));
-    gridItem(RestrPopup, RestrDBGrid, "NRestrMin", QStringLiteral("Редакция минимум"), {},
-             &TDAJBIFORM::NRestrMinClick);
-    gridItem(RestrPopup, RestrDBGrid, "NRestrMax", QStringLiteral("Редакция максимум"), {},
-             &TDAJBIFORM::NRestrMaxClick);
+    addGridItem(RestrPopup, RestrDBGrid, "NRestrMin", QStringLiteral("Редакция минимум"), {},
+                &TDAJBIFORM::NRestrMinClick);
+    addGridItem(RestrPopup, RestrDBGrid, "NRestrMax", QStringLiteral("Редакция максимум"), {},
+                &TDAJBIFORM::NRestrMaxClick);
     RestrPopup->addSeparator();
-    gridItem(RestrPopup, RestrDBGrid, "NSVRestr", QStringLiteral("Ограничения от БД"), {},
-             &TDAJBIFORM::NSVRestrClick);
+    addGridItem(RestrPopup, RestrDBGrid, "NSVRestr", QStringLiteral("Ограничения от БД"), {},
+                &TDAJBIFORM::NSVRestrClick);
     RestrPopup->addSeparator();
-    gridItem(RestrPopup, RestrDBGrid, "NOneRestrUpdate", QStringLiteral("Актуализация на нормата"),
-             {}, &TDAJBIFORM::NOneRestrUpdateClick);
+    addGridItem(RestrPopup, RestrDBGrid, "NOneRestrUpdate",
+                QStringLiteral("Актуализация на нормата"), {}, &TDAJBIFORM::NOneRestrUpdateClick);
     RestrDBGrid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(RestrDBGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
         // A formula being edited has no popup until it is posted or cancelled.

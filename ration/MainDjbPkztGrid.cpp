@@ -101,70 +101,54 @@ PkztRowLook rowLookOf(DataLink *l, int row)
 
 void TDAJBIFORM::buildFullPopup()
 {
-    auto gridItem = [this](QMenu *menu, QWidget *grid, const char *name, const QString &caption,
-                           const QKeySequence &key, void (TDAJBIFORM::*handler)()) {
-        QAction *a = menu->addAction(caption);
-        a->setObjectName(QString::fromLatin1(name));
-        if (!key.isEmpty()) {
-            a->setShortcut(key);
-            a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-            grid->addAction(a);
-        }
-        items.insert(a->objectName(), a);
-        // Items without a handler here are connected with the balancing
-        // commands.
-        if (handler)
-            onCommand(a, &QAction::triggered, handler);
-        return a;
-    };
     // The popup of every column but the precision and the unit.
     FullPopup = new QMenu(RcPkztDBGrid);
     FullPopup->setObjectName(QStringLiteral("FullPopup"));
     QMenu *edit = addSubmenu(FullPopup, QStringLiteral("NEdit"), QStringLiteral("Редакция"));
-    gridItem(edit, RcPkztDBGrid, "NEditMin", QStringLiteral("Минимум"),
-             QKeySequence(Qt::CTRL | Qt::Key_I), &TDAJBIFORM::NEditMinClick);
-    gridItem(edit, RcPkztDBGrid, "NEditMax", QStringLiteral("Максимум"),
-             QKeySequence(Qt::CTRL | Qt::Key_A), &TDAJBIFORM::NEditMaxClick);
-    gridItem(edit, RcPkztDBGrid, "NMinusProc", QStringLiteral("- %"), {},
-             &TDAJBIFORM::NMinusProcClick);
-    gridItem(edit, RcPkztDBGrid, "NPlusProc", QStringLiteral("+ %"), {},
-             &TDAJBIFORM::NPlusProcClick);
-    gridItem(FullPopup, RcPkztDBGrid, "NExtMin", QStringLiteral("Разширен минимум"),
-             QKeySequence(Qt::CTRL | Qt::Key_E), nullptr);
-    gridItem(FullPopup, RcPkztDBGrid, "NExtMax", QStringLiteral("Разширен максимум"),
-             QKeySequence(Qt::CTRL | Qt::Key_G), nullptr);
+    addGridItem(edit, RcPkztDBGrid, "NEditMin", QStringLiteral("Минимум"),
+                QKeySequence(Qt::CTRL | Qt::Key_I), &TDAJBIFORM::NEditMinClick);
+    addGridItem(edit, RcPkztDBGrid, "NEditMax", QStringLiteral("Максимум"),
+                QKeySequence(Qt::CTRL | Qt::Key_A), &TDAJBIFORM::NEditMaxClick);
+    addGridItem(edit, RcPkztDBGrid, "NMinusProc", QStringLiteral("- %"), {},
+                &TDAJBIFORM::NMinusProcClick);
+    addGridItem(edit, RcPkztDBGrid, "NPlusProc", QStringLiteral("+ %"), {},
+                &TDAJBIFORM::NPlusProcClick);
+    addGridItem(FullPopup, RcPkztDBGrid, "NExtMin", QStringLiteral("Разширен минимум"),
+                QKeySequence(Qt::CTRL | Qt::Key_E), nullptr);
+    addGridItem(FullPopup, RcPkztDBGrid, "NExtMax", QStringLiteral("Разширен максимум"),
+                QKeySequence(Qt::CTRL | Qt::Key_G), nullptr);
     FullPopup->addSeparator();
-    gridItem(FullPopup, RcPkztDBGrid, "NToward", QStringLiteral("Отчитане спрямо ..."), {},
-             nullptr);
-    gridItem(FullPopup, RcPkztDBGrid, "NNoToward", QStringLiteral("Без относително отчитане"), {},
-             nullptr);
+    addGridItem(FullPopup, RcPkztDBGrid, "NToward", QStringLiteral("Отчитане спрямо ..."), {},
+                nullptr);
+    addGridItem(FullPopup, RcPkztDBGrid, "NNoToward", QStringLiteral("Без относително отчитане"),
+                {}, nullptr);
     FullPopup->addSeparator();
-    gridItem(FullPopup, RcPkztDBGrid, "NRepNorm",
-             QStringLiteral("Възстановяване на ограниченията от нормата"), {},
-             &TDAJBIFORM::NRepNormClick);
-    gridItem(FullPopup, RcPkztDBGrid, "NOnePkztActual", QStringLiteral("Актуализация на нормата"),
-             {}, &TDAJBIFORM::NOnePkztActualClick);
+    addGridItem(FullPopup, RcPkztDBGrid, "NRepNorm",
+                QStringLiteral("Възстановяване на ограниченията от нормата"), {},
+                &TDAJBIFORM::NRepNormClick);
+    addGridItem(FullPopup, RcPkztDBGrid, "NOnePkztActual",
+                QStringLiteral("Актуализация на нормата"), {}, &TDAJBIFORM::NOnePkztActualClick);
     FullPopup->addSeparator();
-    gridItem(FullPopup, RcPkztDBGrid, "NCut", QStringLiteral("Преместване (Cut)"),
-             QKeySequence(Qt::CTRL | Qt::Key_R), &TDAJBIFORM::NCutClick);
-    gridItem(FullPopup, RcPkztDBGrid, "NPaste", QStringLiteral("Поставяне (Paste)"),
-             QKeySequence(Qt::CTRL | Qt::Key_Q), &TDAJBIFORM::NPasteClick);
+    addGridItem(FullPopup, RcPkztDBGrid, "NCut", QStringLiteral("Преместване (Cut)"),
+                QKeySequence(Qt::CTRL | Qt::Key_R), &TDAJBIFORM::NCutClick);
+    addGridItem(FullPopup, RcPkztDBGrid, "NPaste", QStringLiteral("Поставяне (Paste)"),
+                QKeySequence(Qt::CTRL | Qt::Key_Q), &TDAJBIFORM::NPasteClick);
     FullPopup->addSeparator();
-    gridItem(FullPopup, RcPkztDBGrid, "NDelete", QStringLiteral("Изтриване"),
-             QKeySequence(Qt::CTRL | Qt::Key_Delete), &TDAJBIFORM::NDeleteClick);
+    addGridItem(FullPopup, RcPkztDBGrid, "NDelete", QStringLiteral("Изтриване"),
+                QKeySequence(Qt::CTRL | Qt::Key_Delete), &TDAJBIFORM::NDeleteClick);
     FullPopup->addSeparator();
-    gridItem(FullPopup, RcPkztDBGrid, "NParOpFu", QStringLiteral("Параметри, операции, функции"),
-             {}, &TDAJBIFORM::NParOpFuClick);
+    addGridItem(FullPopup, RcPkztDBGrid, "NParOpFu", QStringLiteral("Параметри, операции, функции"),
+                {}, &TDAJBIFORM::NParOpFuClick);
     for (const char *name : {"NExtMin", "NExtMax"})
         item(QString::fromLatin1(name))->setCheckable(true);
 
     // The precision column's popup.
     PlusMinus = new QMenu(RcPkztDBGrid);
     PlusMinus->setObjectName(QStringLiteral("PlusMinus"));
-    gridItem(PlusMinus, RcPkztDBGrid, "NPlus", QStringLiteral("Нарастване (+)"), {},
-             &TDAJBIFORM::NPlusClick);
-    gridItem(PlusMinus, RcPkztDBGrid, "NMinus", QStringLiteral("Намаляне  (-)"), {},
-             &TDAJBIFORM::NMinusClick);
+    addGridItem(PlusMinus, RcPkztDBGrid, "NPlus", QStringLiteral("Нарастване (+)"), {},
+                &TDAJBIFORM::NPlusClick);
+    addGridItem(PlusMinus, RcPkztDBGrid, "NMinus", QStringLiteral("Намаляне  (-)"), {},
+                &TDAJBIFORM::NMinusClick);
     // The unit column's popup, one item per unit.
     PkztDim = new QMenu(RcPkztDBGrid);
     PkztDim->setObjectName(QStringLiteral("PkztDim"));

@@ -6,7 +6,7 @@
 #include "core/Measure.h"
 #include "core/RealUtil.h"
 #include "platform/db/Table.h"
-#include "platform/db/Transaction.h"
+#include "platform/db/TableTransaction.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Hourglass.h"
 #include "ration/RationCompose.h"
@@ -39,25 +39,6 @@ bool above0(const std::optional<double> &v)
 }
 
 bool g_inRemoval = false;
-
-// Runs a change of the working tables in one transaction; after a failure
-// the tables show their rows as they were again.
-template <typename F> void inTransaction(std::initializer_list<Table *> tables, F &&change)
-{
-    try {
-        db::Transaction tx;
-        change();
-        tx.commit();
-    } catch (...) {
-        for (Table *t : tables)
-            if (t->active()) {
-                if (t->state() != Table::State::Browse)
-                    t->cancel();
-                t->refresh();
-            }
-        throw;
-    }
-}
 
 // Every term row of the ration (the filter that follows the current
 // indicator is off meanwhile); `visit` returns true when it deleted the row.
@@ -304,7 +285,7 @@ bool ChangePkztUnit(RationCompose &c, int n)
     const qint32 code = t.field(S("RCPKZT_CODE")).asInteger();
     const QString key = QString::number(code);
     Table &terms = s.RADpndTable;
-    inTransaction({&t, &terms}, [&] {
+    db::inTransaction({&t, &terms}, [&] {
         t.edit();
         t.field(S("RCPKZT_DIM")).setAsInteger(n);
         t.field(S("RCPKZT_PREC")).setAsInteger(p);
@@ -463,7 +444,7 @@ void DeletePkzt(RationCompose &c)
         busy.emplace();
     const PkztDeletedRow row = PkztRowBeforeDelete(t);
     const qint32 code = row.code.toInt();
-    inTransaction({&t, &terms}, [&] {
+    db::inTransaction({&t, &terms}, [&] {
         if (!concentrate && terms.active()) {
             t.disableControls();
             try {

@@ -8,19 +8,18 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QTreeWidget>
 
 #include "balancing/MainDjbOpt.h"
 #include "balancing/Optima.h"
 #include "common/DialogScript.h"
 #include "common/MainWindowFixture.h"
+#include "common/RationGridSteps.h"
+#include "common/RationWindowSteps.h"
 #include "platform/db/Table.h"
 #include "platform/ui/DBGrid.h"
-#include "platform/ui/Modal.h"
 #include "platform/ui/TreeView.h"
 #include "ration/MainDjb.h"
 #include "ration/RationSession.h"
-#include "ration/RcpChois.h"
 
 class TestMainWindowBalance : public QObject {
     Q_OBJECT
@@ -32,23 +31,8 @@ class TestMainWindowBalance : public QObject {
     // and maize (20 %, 300 per t); protein at least 0.15 kg per kg of mixture.
     void openConcentrate()
     {
-        const auto found = w->AnimalTree->findItems(QStringLiteral("Крави"),
-                                                    Qt::MatchExactly | Qt::MatchRecursive);
-        QVERIFY(!found.isEmpty());
-        w->AnimalTree->setCurrentItem(found.first());
-        {
-            DialogScript script;
-            script.ok(); // the concentrate's note on own norms
-            Modal::ScopedHandler handler([](QDialog *d) {
-                auto *form = qobject_cast<TRcChoiseForm *>(d);
-                if (!form)
-                    return int(QDialog::Rejected);
-                form->BNew->click();
-                return form->result();
-            });
-            w->item(QStringLiteral("NKncDajba"))->trigger();
-        }
-        QVERIFY(w->rationViewShown());
+        // with the concentrate's note on own norms
+        QVERIFY(OpenNewRationOfCows(w, QStringLiteral("NKncDajba"), true));
         RationSession &s = *w->Session;
         QCOMPARE(int(s.DjbKind), int(RationSession::Concentrate));
         f->exec(QStringLiteral(
@@ -84,21 +68,14 @@ private Q_SLOTS:
     void init()
     {
         f = new MainWindowFixture;
-        f->addAnimal(1, 0, QStringLiteral("Говеда"), false, 1);
-        f->addAnimal(2, 1, QStringLiteral("Крави"), true, 1);
+        AddCows(*f);
         f->addSrvn(4, 0, QStringLiteral("Концентрати"), false, 1);
         f->addSrvn(5, 4, QStringLiteral("Ечемик"), true, 1, 0, 4);
         f->addSrvn(6, 4, QStringLiteral("Царевица"), true, 2, 0, 4);
         w = f->openWindow();
         w->show();
     }
-    void cleanup()
-    {
-        delete w;
-        w = nullptr;
-        delete f;
-        f = nullptr;
-    }
+    void cleanup() { CloseWindow(w, f); }
 
     void concentrateIsBalancedToItsDesiredTotal()
     {

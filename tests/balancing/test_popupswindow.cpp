@@ -6,19 +6,18 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
-#include <QTreeWidget>
 
 #include "balancing/Sufficiency.h"
 #include "common/DialogScript.h"
 #include "common/FormulaNorms.h"
 #include "common/MainWindowFixture.h"
+#include "common/RationGridSteps.h"
+#include "common/RationWindowSteps.h"
 #include "platform/db/Table.h"
 #include "platform/ui/DBGrid.h"
-#include "platform/ui/Modal.h"
 #include "platform/ui/TreeView.h"
 #include "ration/MainDjb.h"
 #include "ration/RationSession.h"
-#include "ration/RcpChois.h"
 
 class TestPopupsWindow : public QObject {
     Q_OBJECT
@@ -28,52 +27,19 @@ class TestPopupsWindow : public QObject {
 
     void open(const char *item, bool concentrateNote)
     {
-        const auto found = w->AnimalTree->findItems(QStringLiteral("Крави"),
-                                                    Qt::MatchExactly | Qt::MatchRecursive);
-        QVERIFY(!found.isEmpty());
-        w->AnimalTree->setCurrentItem(found.first());
-        DialogScript script;
-        if (concentrateNote)
-            script.ok();
-        Modal::ScopedHandler handler([](QDialog *d) {
-            auto *form = qobject_cast<TRcChoiseForm *>(d);
-            if (!form)
-                return int(QDialog::Rejected);
-            form->BNew->click();
-            return form->result();
-        });
-        w->item(QString::fromLatin1(item))->trigger();
-        QVERIFY(w->rationViewShown());
-    }
-
-    QAction *popupItem(const char *menu, const char *name)
-    {
-        auto *m = w->findChild<QMenu *>(QString::fromLatin1(menu));
-        if (!m)
-            return nullptr;
-        for (QAction *a : m->actions())
-            if (a->objectName() == QLatin1String(name))
-                return a;
-        return nullptr;
+        QVERIFY(OpenNewRationOfCows(w, QString::fromLatin1(item), concentrateNote));
     }
 
 private Q_SLOTS:
     void init()
     {
         f = new MainWindowFixture;
-        f->addAnimal(1, 0, QStringLiteral("Говеда"), false, 1);
-        f->addAnimal(2, 1, QStringLiteral("Крави"), true, 1);
+        AddCows(*f);
         AddFormulaNorms(*f);
         w = f->openWindow();
         w->show();
     }
-    void cleanup()
-    {
-        delete w;
-        w = nullptr;
-        delete f;
-        f = nullptr;
-    }
+    void cleanup() { CloseWindow(w, f); }
 
     void itemsOfThePopups()
     {
@@ -94,7 +60,7 @@ private Q_SLOTS:
              QKeySequence(Qt::CTRL | Qt::Key_R)},
         };
         for (const auto &c : cases) {
-            QAction *a = popupItem(c.menu, c.name);
+            QAction *a = PopupItem(w, c.menu, c.name);
             QVERIFY2(a, c.name);
             QCOMPARE(a->text(), c.caption);
             QCOMPARE(a->shortcut(), c.key);

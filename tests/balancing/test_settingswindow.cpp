@@ -8,19 +8,18 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QTreeWidget>
 
 #include "balancing/Sufficiency.h"
 #include "common/DialogScript.h"
 #include "common/MainWindowFixture.h"
+#include "common/RationGridSteps.h"
+#include "common/RationWindowSteps.h"
 #include "core/DclDjb.h"
 #include "core/RealUtil.h"
 #include "platform/db/Table.h"
-#include "platform/ui/Modal.h"
 #include "platform/ui/TreeView.h"
 #include "ration/MainDjb.h"
 #include "ration/RationSession.h"
-#include "ration/RcpChois.h"
 
 class TestSettingsWindow : public QObject {
     Q_OBJECT
@@ -30,22 +29,7 @@ class TestSettingsWindow : public QObject {
 
     void open(const char *item, bool concentrateNote)
     {
-        const auto found = w->AnimalTree->findItems(QStringLiteral("Крави"),
-                                                    Qt::MatchExactly | Qt::MatchRecursive);
-        QVERIFY(!found.isEmpty());
-        w->AnimalTree->setCurrentItem(found.first());
-        DialogScript script;
-        if (concentrateNote)
-            script.ok();
-        Modal::ScopedHandler handler([](QDialog *d) {
-            auto *form = qobject_cast<TRcChoiseForm *>(d);
-            if (!form)
-                return int(QDialog::Rejected);
-            form->BNew->click();
-            return form->result();
-        });
-        w->item(QString::fromLatin1(item))->trigger();
-        QVERIFY(w->rationViewShown());
+        QVERIFY(OpenNewRationOfCows(w, QString::fromLatin1(item), concentrateNote));
     }
 
     static QString dec(const char *a, const char *b)
@@ -57,18 +41,11 @@ private Q_SLOTS:
     void init()
     {
         f = new MainWindowFixture;
-        f->addAnimal(1, 0, QStringLiteral("Говеда"), false, 1);
-        f->addAnimal(2, 1, QStringLiteral("Крави"), true, 1);
+        AddCows(*f);
         w = f->openWindow();
         w->show();
     }
-    void cleanup()
-    {
-        delete w;
-        w = nullptr;
-        delete f;
-        f = nullptr;
-    }
+    void cleanup() { CloseWindow(w, f); }
 
     void f12ShowsAndResetsTheSolverPrecisions()
     {

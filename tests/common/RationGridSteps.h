@@ -10,12 +10,17 @@
 #include "platform/ui/TreeView.h"
 #include "ration/MainDjb.h"
 
-// The herd "Говеда" (1) with its category "Крави" (2), and the ingredient
-// group "Фуражи" (1).
-inline void AddCowsAndFeeds(MainWindowFixture &f)
+// The herd "Говеда" (1) with its category "Крави" (2).
+inline void AddCows(MainWindowFixture &f)
 {
     f.addAnimal(1, 0, QStringLiteral("Говеда"), false, 1);
     f.addAnimal(2, 1, QStringLiteral("Крави"), true, 1);
+}
+
+// The cows and the ingredient group "Фуражи" (1).
+inline void AddCowsAndFeeds(MainWindowFixture &f)
+{
+    AddCows(f);
     f.addSrvn(1, 0, QStringLiteral("Фуражи"), false, 1);
 }
 

@@ -17,6 +17,7 @@
 
 #include "common/DialogScript.h"
 #include "common/MainWindowFixture.h"
+#include "common/RationGridSteps.h"
 #include "common/RationWindowSteps.h"
 #include "core/DMu.h"
 #include "core/DclDjb.h"
@@ -37,7 +38,6 @@
 #include "ration/MainDjb.h"
 #include "ration/RationPanels.h"
 #include "ration/RationSession.h"
-#include "ration/RcpChois.h"
 
 class TestPanelsWindow : public QObject {
     Q_OBJECT
@@ -73,8 +73,7 @@ private Q_SLOTS:
     void init()
     {
         f = new MainWindowFixture;
-        f->addAnimal(1, 0, QStringLiteral("Говеда"), false, 1);
-        f->addAnimal(2, 1, QStringLiteral("Крави"), true, 1);
+        AddCows(*f);
         f->exec(QStringLiteral("INSERT INTO DPkzt (\"PKZT_CODE ID\", PKZT_ORDER, PKZT_NAME, "
                                "PKZT_OZN, PKZT_DIM, PKZT_DDIM, PKZT_PREC) VALUES "
                                "(1, 1, 'ВЛАГА', 'ВЛ', 1, 1, 1), (2, 2, 'СУХО ВЕЩЕСТВО', 'СВ', 1, "
@@ -89,22 +88,13 @@ private Q_SLOTS:
         DMRestrGroups = {3, 4}; // as the window's start-up sets them
         w = f->openWindow();
         w->show();
-        const auto found = w->AnimalTree->findItems(QStringLiteral("Крави"),
-                                                    Qt::MatchExactly | Qt::MatchRecursive);
-        QVERIFY(!found.isEmpty());
-        w->AnimalTree->setCurrentItem(found.first());
+        QVERIFY(SelectTreeNode(w->AnimalTree, QStringLiteral("Крави")));
         DialogScript script;
         openNewFull();
         QVERIFY(w->rationViewShown());
         QVERIFY(w->Session->RcPkztTable.locate(QStringLiteral("RCPKZT_CODE"), 3));
     }
-    void cleanup()
-    {
-        delete w;
-        w = nullptr;
-        delete f;
-        f = nullptr;
-    }
+    void cleanup() { CloseWindow(w, f); }
 
     // The editor locks the window; "ДА" with a free term lacking its
     // coefficient keeps it open; with the coefficient it writes the minimum,
@@ -599,16 +589,7 @@ private Q_SLOTS:
         QVERIFY(!w->rationViewShown());
         QVERIFY(!OperFuncForm);
         script.ok(); // a new concentrate needs norms of its own
-        {
-            Modal::ScopedHandler handler([](QDialog *d) {
-                auto *form = qobject_cast<TRcChoiseForm *>(d);
-                if (!form)
-                    return int(QDialog::Rejected);
-                form->BNew->click();
-                return form->result();
-            });
-            w->item(S("NKncDajba"))->trigger();
-        }
+        OpenNewRation(w, S("NKncDajba"));
         QVERIFY(w->rationViewShown());
         QVERIFY(!OperFuncForm);
         w->RestrPopupPopup();

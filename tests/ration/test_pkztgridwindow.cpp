@@ -13,12 +13,12 @@
 #include "common/DialogScript.h"
 #include "common/FormulaNorms.h"
 #include "common/MainWindowFixture.h"
+#include "common/RationGridSteps.h"
 #include "common/RationWindowSteps.h"
 #include "common/SqlRows.h"
 #include "platform/db/Session.h"
 #include "platform/db/Table.h"
 #include "platform/ui/DBGrid.h"
-#include "platform/ui/Modal.h"
 #include "platform/ui/TreeView.h"
 #include "ration/MainDjb.h"
 #include "ration/RationDpnd.h"
@@ -27,7 +27,6 @@
 #include "ration/RationPanels.h"
 #include "ration/RationPkztGrid.h"
 #include "ration/RationSession.h"
-#include "ration/RcpChois.h"
 
 namespace {
 constexpr qint32 Protein = 3, Calcium = 4, DryMatter = 2;
@@ -52,14 +51,7 @@ class TestPkztGridWindow : public QObject {
     {
         DialogScript script;
         script.ok(); // a new concentrate needs norms of its own
-        Modal::ScopedHandler handler([](QDialog *d) {
-            auto *form = qobject_cast<TRcChoiseForm *>(d);
-            if (!form)
-                return int(QDialog::Rejected);
-            form->BNew->click();
-            return form->result();
-        });
-        it("NKncDajba")->trigger();
+        OpenNewRation(w, QStringLiteral("NKncDajba"));
         QVERIFY(w->rationViewShown());
     }
     // The indicator's row made current in the grid at the column of field.
@@ -91,22 +83,13 @@ private Q_SLOTS:
     void init()
     {
         f = new MainWindowFixture;
-        f->addAnimal(1, 0, QStringLiteral("Говеда"), false, 1);
-        f->addAnimal(2, 1, QStringLiteral("Крави"), true, 1);
+        AddCows(*f);
         AddFormulaNorms(*f);
         w = f->openWindow();
         w->show();
-        QTreeWidgetItem *node = FindTreeNode(w->AnimalTree, QStringLiteral("Крави"));
-        QVERIFY(node);
-        w->AnimalTree->setCurrentItem(node);
+        QVERIFY(SelectTreeNode(w->AnimalTree, QStringLiteral("Крави")));
     }
-    void cleanup()
-    {
-        delete w;
-        w = nullptr;
-        delete f;
-        f = nullptr;
-    }
+    void cleanup() { CloseWindow(w, f); }
 
     void itemsOfThePopups()
     {
@@ -139,10 +122,8 @@ private Q_SLOTS:
             {"PkztDim", "P_2", QStringLiteral("g"), {}},
         };
         for (const auto &c : cases) {
-            auto *m = w->findChild<QMenu *>(QString::fromLatin1(c.menu));
-            QVERIFY2(m, c.menu);
-            QAction *a = it(c.name);
-            QVERIFY2(a && m->actions().contains(a), c.name);
+            QAction *a = PopupItem(w, c.menu, c.name);
+            QVERIFY2(a && a == it(c.name), c.name);
             QCOMPARE(a->text(), c.caption);
             QCOMPARE(a->shortcut(), c.key);
         }

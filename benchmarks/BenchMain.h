@@ -1,0 +1,24 @@
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QByteArray>
+
+#include "platform/ui/Dialogs.h"
+
+// The main routine of a benchmark program with windows: an application on the
+// offscreen platform, then the benchmarks the command line asks for. With
+// scriptedMessages a message the program shows is answered at once rather
+// than waiting for a user.
+inline int RunWidgetBenchmarks(int argc, char **argv, bool scriptedMessages)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (scriptedMessages)
+        Dialogs::setScripted(true);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
