@@ -157,6 +157,8 @@ public:
     // no message and gives false (the row stays in edit). False at once while
     // a row is cut for moving.
     bool PostNormSrvnRow();
+    // The same for the current group limit row.
+    bool PostNormRestrRow();
     // Whether a column of the current raw-material row can be typed into.
     bool SrvnCellEditable(const QString &field);
     // A key typed into a limit column of the row in edit: sets its flag.

@@ -154,6 +154,16 @@ void TNormForm::buildSrvnCommands()
     });
     UpdateSrvnGridEditing();
 
+    // Moving to another column of the group limit grid posts its pending edit
+    // the same way; an invalid formula keeps the row in edit, silently.
+    connect(RestrDBGrid->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [&n](const QModelIndex &now, const QModelIndex &before) {
+                if (now.isValid() && before.isValid() && now.row() == before.row() &&
+                    now.column() != before.column() &&
+                    n.NRestrTable.state() == db::Table::State::Edit)
+                    n.PostNormRestrRow();
+            });
+
     RestrPopup = new QMenu(this);
     RestrPopup->setObjectName(S("RestrPopup"));
     item(RestrPopup, "NRestrMin", QStringLiteral("Редакция минимум"), &TNormForm::NRestrMinClick);

@@ -190,11 +190,11 @@ void NormEditor::srvnBeforePost(Table &t)
         refuse(FormulaError);
 }
 
-bool NormEditor::PostNormSrvnRow()
+namespace {
+
+// Posts a pending edit of a row; a refusal shows no message and gives false.
+bool postQuietly(Table &t)
 {
-    if (SrvnCutCode != -1)
-        return false;
-    Table &t = NrSrvnTable;
     if (t.state() != Table::State::Edit && t.state() != Table::State::Insert)
         return true;
     const bool was = quietRefusals;
@@ -210,6 +210,18 @@ bool NormEditor::PostNormSrvnRow()
     }
     quietRefusals = was;
     return true;
+}
+
+} // namespace
+
+bool NormEditor::PostNormSrvnRow()
+{
+    return SrvnCutCode == -1 && postQuietly(NrSrvnTable);
+}
+
+bool NormEditor::PostNormRestrRow()
+{
+    return postQuietly(NRestrTable);
 }
 
 void NormEditor::setSrvn(const std::function<void(Table &)> &change)

@@ -699,9 +699,19 @@ void TestNormForm::editableCells()
     DBGrid *r = form->RestrDBGrid;
     const QModelIndex fmin = r->model()->index(0, r->columnIndex(S("NRESTR_FMIN")));
     r->setCurrentIndex(fmin);
-    QVERIFY(r->model()->setData(fmin, S("6")));
+    QVERIFY(r->model()->setData(fmin, S("6)")));
     QVERIFY(!form->NSExit->isEnabled() && !g->isEnabled() && r->isEnabled());
-    QVERIFY(r->postEdit());
+    // Moving to another column posts the row: an invalid formula keeps it in
+    // edit without a message, a good one is stored and unlocks the page.
+    const QModelIndex rmax = r->model()->index(0, r->columnIndex(S("NRESTR_FMAX")));
+    r->setCurrentIndex(rmax);
+    QCOMPARE(e.NRestrTable.state(), db::Table::State::Edit);
+    QVERIFY(!form->NSExit->isEnabled());
+    r->setCurrentIndex(fmin);
+    QVERIFY(r->model()->setData(fmin, S("6")));
+    r->setCurrentIndex(rmax);
+    QCOMPARE(e.NRestrTable.state(), db::Table::State::Browse);
+    QCOMPARE(e.NRestrTable.field(S("NRESTR_FMIN")).asString(), S("6"));
     QVERIFY(form->NSExit->isEnabled() && g->isEnabled());
     e.NormChanged = false;
 }
