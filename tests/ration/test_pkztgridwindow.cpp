@@ -83,7 +83,8 @@ private Q_SLOTS:
     void init()
     {
         f = new MainWindowFixture;
-        AddCows(*f);
+        AddCowsAndFeeds(*f);
+        f->addSrvn(2, 1, QStringLiteral("Ечемик"), true, 1, 0, 4);
         AddFormulaNorms(*f);
         w = f->openWindow();
         w->show();
@@ -489,6 +490,36 @@ private Q_SLOTS:
 
     // A cut row is drawn fuchsia and bold until Esc or a paste; meanwhile
     // the popup offers the paste alone and the window is locked.
+    // The commands that take the ration's limits, values and order again from
+    // the norms and the catalogue leave the view as they found it: unlocked,
+    // every grid and panel usable.
+    void normCommandsLeaveTheViewUsable()
+    {
+        openFull();
+        {
+            DialogScript script;
+            QVERIFY(SelectTreeNode(w->SrvnTree, QStringLiteral("Ечемик")));
+            it("NInDjb")->trigger();
+            QCOMPARE(w->Session->RcSrvnTable.recordCount(), 1);
+            script.texts();
+        }
+        const char *widgets[] = {"RcSrvnDBGrid", "RcPkztDBGrid", "ParamDBGrid", "RestrDBGrid",
+                                 "DNPanel",      "SrvnAllPanel", "NaviPanel"};
+        for (const char *command :
+             {"NRestrDB", "NSumRestr", "NRestoreParams", "NRestrPkzt", "NOrderAsDB", "NHrStBD"}) {
+            DialogScript script;
+            for (int i = 0; i < 4; ++i)
+                script.yes();
+            it(command)->trigger();
+            QVERIFY2(!menuLocked(), command);
+            for (const char *name : widgets)
+                QVERIFY2(
+                    w->findChild<QWidget *>(QLatin1String(name))->isEnabled(),
+                    qPrintable(QLatin1String(command) + QLatin1Char(' ') + QLatin1String(name)));
+            script.texts();
+        }
+    }
+
     void moveOfARow()
     {
         openFull();
