@@ -272,6 +272,27 @@ private Q_SLOTS:
     }
     void cleanup() { CloseWindow(w, f); }
 
+    // A second ingredient of another dry-matter group makes the program write
+    // the restriction rows: nothing stays locked. A user's edit of a
+    // restriction still locks the rest of the view until it is cancelled.
+    void restrictionWritesAndEdits()
+    {
+        QVERIFY(open(QStringLiteral("full")));
+        QVERIFY(w->Session->RestrTable.recordCount() > 0);
+        QCOMPARE(held(), QString());
+        QVERIFY(!w->commandPending());
+        DialogScript script;
+        w->RestrPopupPopup();
+        QVERIFY(it(QStringLiteral("NRestrMin"))->isEnabled());
+        it(QStringLiteral("NRestrMin"))->trigger();
+        QVERIFY(w->RestrDBGrid->isCellEditing());
+        QCOMPARE(held(), QStringLiteral("NSpis RcSrvnDBGrid RcPkztDBGrid ParamDBGrid DNPanel "
+                                        "SrvnAllPanel NaviPanel"));
+        w->RestrDBGrid->cancelEdit();
+        QCOMPARE(held(), QString());
+        QVERIFY(!w->commandPending());
+    }
+
     void commandLeavesTheViewUsable_data()
     {
         QTest::addColumn<QString>("kind");
