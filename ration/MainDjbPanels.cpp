@@ -198,8 +198,21 @@ void TDAJBIFORM::connectPanels()
         guarded(QStringLiteral("RestrDBGridDblClick"), [&] { RestrDBGridDblClick(i.column()); });
     });
     // An edit of a restriction or a parameter value locks the rest of the view.
-    connect(RestrDBGrid, &DBGrid::editStarted, this, [this] {
-        LockRationUi(false, false, false, true);
+    // The program's own edits of a row (a recalculation after a change of
+    // the ingredients) pass the same way: a lock this edit took is given back
+    // when the row's edit ends, whoever ended it.
+    auto restrLocked = std::make_shared<bool>(false);
+    connect(RestrDBGrid, &DBGrid::editEnded, this, [this, restrLocked] {
+        if (*restrLocked) {
+            *restrLocked = false;
+            UnlockRationUi();
+        }
+    });
+    connect(RestrDBGrid, &DBGrid::editStarted, this, [this, restrLocked] {
+        if (!m_rationUiLocked) {
+            *restrLocked = true;
+            LockRationUi(false, false, false, true);
+        }
         // A formula typed after F2 is checked as one started by the popup.
         const int col = RestrDBGrid->currentIndex().column();
         RationRestrPanel &r = Panels->restr;
