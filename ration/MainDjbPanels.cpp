@@ -199,20 +199,26 @@ void TDAJBIFORM::connectPanels()
     });
     // An edit of a restriction or a parameter value locks the rest of the view.
     // The program's own edits of a row (a recalculation after a change of
-    // the ingredients) pass the same way: a lock this edit took is given back
+    // the ingredients) pass the same way: a lock an edit took is given back
     // when the row's edit ends, whoever ended it.
-    auto restrLocked = std::make_shared<bool>(false);
-    connect(RestrDBGrid, &DBGrid::editEnded, this, [this, restrLocked] {
-        if (*restrLocked) {
-            *restrLocked = false;
-            UnlockRationUi();
-        }
-    });
-    connect(RestrDBGrid, &DBGrid::editStarted, this, [this, restrLocked] {
-        if (!m_rationUiLocked) {
-            *restrLocked = true;
-            LockRationUi(false, false, false, true);
-        }
+    auto lockWhileEditing = [this](DBGrid *grid, bool paramGrid, bool restrGrid) {
+        auto took = std::make_shared<bool>(false);
+        connect(grid, &DBGrid::editEnded, this, [this, took] {
+            if (*took) {
+                *took = false;
+                UnlockRationUi();
+            }
+        });
+        connect(grid, &DBGrid::editStarted, this, [this, took, paramGrid, restrGrid] {
+            if (!m_rationUiLocked) {
+                *took = true;
+                LockRationUi(false, false, paramGrid, restrGrid);
+            }
+        });
+    };
+    lockWhileEditing(RestrDBGrid, false, true);
+    lockWhileEditing(ParamDBGrid, true, false);
+    connect(RestrDBGrid, &DBGrid::editStarted, this, [this] {
         // A formula typed after F2 is checked as one started by the popup.
         const int col = RestrDBGrid->currentIndex().column();
         RationRestrPanel &r = Panels->restr;
@@ -224,7 +230,6 @@ void TDAJBIFORM::connectPanels()
         else if (col == RestrDBGrid->columnIndex(QStringLiteral("RESTR_FMAX")))
             r.BeginFormulaEdit(false);
     });
-    connect(ParamDBGrid, &DBGrid::editStarted, this, [this] { LockRationUi(false, false, true); });
 
     // Colours of the restriction and parameter grids.
     auto apply = [](PanelCellMark m, DBGridCellStyle &style) {
