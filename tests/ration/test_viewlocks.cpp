@@ -199,20 +199,18 @@ class TestViewLocks : public QObject {
                 g->cancelEdit();
             return true;
         }
-        if (w->PkztCutCode >= 0) {
+        // A cut row: pasted, or the move ended with Esc.
+        const auto endCut = [&](const char *paste, QWidget *grid) {
             if (forward)
-                w->item(QStringLiteral("NPaste"))->trigger();
+                w->item(QString::fromLatin1(paste))->trigger();
             else
-                QTest::keyClick(w->RcPkztDBGrid, Qt::Key_Escape);
+                QTest::keyClick(grid, Qt::Key_Escape);
             return true;
-        }
-        if (w->SrvnCutCode >= 0) {
-            if (forward)
-                w->item(QStringLiteral("RSrvnPaste"))->trigger();
-            else
-                QTest::keyClick(w->RcSrvnDBGrid, Qt::Key_Escape);
-            return true;
-        }
+        };
+        if (w->PkztCutCode >= 0)
+            return endCut("NPaste", w->RcPkztDBGrid);
+        if (w->SrvnCutCode >= 0)
+            return endCut("RSrvnPaste", w->RcSrvnDBGrid);
         if (w->CutPanel->isVisible() || p.params.movePending()) {
             if (forward && w->CutPanel->isVisible()) {
                 // the current row marked, then moved
