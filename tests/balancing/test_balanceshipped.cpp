@@ -17,7 +17,7 @@
 #include <optional>
 
 #include "balancing/Optima.h"
-#include "common/LpTestPrograms.h"
+#include "common/RationLpByGlpk.h"
 #include "core/DMu.h"
 #include "core/DclDjb.h"
 #include "core/Measure.h"
@@ -32,104 +32,6 @@
 #include "ration/RationMatrix.h"
 #include "ration/RationSession.h"
 #include "ration/RcpChois.h"
-
-namespace {
-
-// The least cost of the ration's programme as GLPK finds it, built here from
-// the working tables and the matrix: a column per ingredient (none is fixed
-// here) at its price, its balanced bounds, and per balanced indicator limit
-// the row of its terms with the tolerance in force, each term's values in the
-// unit of the limits; no premix rule, no dry-matter group limit.
-GlpkOutcome leastCostByGlpk(RationSession &s)
-{
-    const RationMatrix &m = *s.matrix();
-    auto cell = [&](qint32 pkzt, qint32 srvn) {
-        double v = 0;
-        bool premix = false, micro = false, zero = true;
-        m.GetSpValue(QString::number(pkzt), QString::number(srvn), v, premix, micro, zero);
-        return zero ? 0.0 : v;
-    };
-    auto factor = [&](qint32 pkzt) {
-        const int col = m.colOf(pkzt);
-        return col < 1 ? 0.0 : Measures[m.column(col).Dim].AmountFactor;
-    };
-    auto num = [](const db::Table &t, const char *f) {
-        const db::Field &x = t.field(QString::fromLatin1(f));
-        return x.isNull() ? std::optional<double>() : std::optional<double>(x.asFloat());
-    };
-    LpTestProgramme lp;
-    QList<qint32> codes;
-    db::Table &srvn = s.RcSrvnTable;
-    for (srvn.first(); !srvn.eof(); srvn.next()) {
-        codes << srvn.field(QStringLiteral("RCSRVN_CODE")).asInteger();
-        lp.cost.push_back(num(srvn, "RCSRVN_CENA").value_or(0.0));
-    }
-    lp.colCount = codes.size();
-    int c = 0;
-    for (srvn.first(); !srvn.eof(); srvn.next(), ++c)
-        for (const bool lower : {true, false}) {
-            const auto bound = num(srvn, lower ? "RCSRVN_MIN" : "RCSRVN_MAX");
-            if (!bound ||
-                !srvn.field(QLatin1String(lower ? "RCSRVN_BALMIN" : "RCSRVN_BALMAX")).asBoolean())
-                continue;
-            LpTestRow row;
-            row.coef.assign(lp.colCount, 0.0);
-            row.coef[c] = 1.0;
-            row.sense = lower ? 'G' : 'L';
-            row.rhs = *bound;
-            lp.rows.push_back(row);
-        }
-    // Terms by indicator and side.
-    std::map<std::pair<qint32, bool>, QList<QPair<qint32, double>>> terms;
-    db::Statement q(s.RcSrvnTable.session().get(),
-                    QStringLiteral("SELECT RADPND_DCODE, RADPND_MINMAX, RADPND_OCODE, RADPND_STOIN "
-                                   "FROM TDRADPND WHERE RADPND_STOIN IS NOT NULL"));
-    while (q.step())
-        terms[{qint32(q.int64(0)), q.int64(1) != 0}]
-            << qMakePair(qint32(q.int64(2)), q.value(3).toDouble());
-    db::Table &pkzt = s.RcPkztTable;
-    for (pkzt.first(); !pkzt.eof(); pkzt.next()) {
-        const qint32 code = pkzt.field(QStringLiteral("RCPKZT_CODE")).asInteger();
-        const auto minus = num(pkzt, "RCPKZT_MINUS");
-        const auto plus = num(pkzt, "RCPKZT_PLUS");
-        const double lowerFactor =
-            1 +
-            (minus && pkzt.field(QStringLiteral("RCPKZT_YESMINUS")).asBoolean() ? *minus : 0) / 100;
-        const double upperFactor =
-            1 +
-            (plus && pkzt.field(QStringLiteral("RCPKZT_YESPLUS")).asBoolean() ? *plus : 0) / 100;
-        const bool hasFMin = !pkzt.field(QStringLiteral("RCPKZT_CalcFMIN")).asString().isEmpty();
-        const bool hasFMax = !pkzt.field(QStringLiteral("RCPKZT_CalcFMAX")).asString().isEmpty();
-        for (const bool lower : {true, false}) {
-            if (!pkzt.field(QLatin1String(lower ? "RCPKZT_BALMIN" : "RCPKZT_BALMAX")).asBoolean() ||
-                !num(pkzt, lower ? "RCPKZT_CalcMIN" : "RCPKZT_CalcMAX"))
-                continue;
-            // The upper limit from the lower terms when it has no formula.
-            const bool fromMin = !lower && !hasFMax && plus && hasFMin;
-            if (lower ? !hasFMin : !(hasFMax || fromMin))
-                continue;
-            const double f = lower ? lowerFactor : upperFactor;
-            LpTestRow row;
-            row.sense = lower ? 'G' : 'L';
-            row.coef.assign(lp.colCount, 0.0);
-            for (int i = 0; i < lp.colCount; ++i)
-                row.coef[i] = factor(code) * cell(code, codes[i]);
-            for (const auto &[other, k] : terms[{code, lower || fromMin}]) {
-                if (other == 0) {
-                    row.rhs += k * f;
-                    continue;
-                }
-                for (int i = 0; i < lp.colCount; ++i)
-                    row.coef[i] -= factor(other) * k * f * cell(other, codes[i]);
-            }
-            lp.rows.push_back(row);
-        }
-    }
-    orientRows(lp);
-    return solveWithGlpk(lp);
-}
-
-} // namespace
 
 class TestBalanceShipped : public QObject {
     Q_OBJECT
@@ -257,7 +159,7 @@ private slots:
 
         // The daily cost is the least one: GLPK's optimum of the programme
         // built here from the tables.
-        const GlpkOutcome glpk = leastCostByGlpk(s);
+        const GlpkOutcome glpk = RationLeastCostByGlpk(s, false);
         QVERIFY(glpk.optimal);
         double cost = 0.0;
         for (s.RcSrvnTable.first(); !s.RcSrvnTable.eof(); s.RcSrvnTable.next()) {
