@@ -876,24 +876,20 @@ void TNormForm::NDeleteClick()
 
 void TNormForm::NEditMinClick()
 {
-    NormEditor &n = *m_norms;
-    n.OpenNormFormula(true);
-    if (!n.FormulaOpen)
-        return;
-    LockPkztPage(false, false);
-    DpndPanel->show();
-    n.PListTable.onFilterRecord = [this](db::Table &t) {
-        return m_norms->OffersDetermining(t.field(S("PKZT_CODE ID")).asInteger());
-    };
-    n.PListTable.setFiltered(true);
-    n.PListTable.open();
-    refreshFormulaLabels();
+    openFormula(true);
 }
 
 void TNormForm::NEditMaxClick()
 {
+    openFormula(false);
+}
+
+// The formula editor on the current indicator's minimum or maximum, with the
+// list of the indicators it may depend on.
+void TNormForm::openFormula(bool minimum)
+{
     NormEditor &n = *m_norms;
-    n.OpenNormFormula(false);
+    n.OpenNormFormula(minimum);
     if (!n.FormulaOpen)
         return;
     LockPkztPage(false, false);

@@ -118,6 +118,7 @@ private:
     void showViewColumns(DBGrid *g, const QStringList &shown, const QStringList &hidden,
                          bool onlyShown);
     void refreshFormulaLabels();
+    void openFormula(bool minimum);
     void refreshGrids();
     // The grids' layout files in the settings folder.
     QList<QPair<DBGrid *, QString>> layoutFiles() const;
