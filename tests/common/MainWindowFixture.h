@@ -60,3 +60,21 @@ private:
     std::shared_ptr<db::Session> session() const;
     QTemporaryDir m_dir;
 };
+
+// Two species with their categories (cattle: heifers 3 before cows 2;
+// sheep: ewes 5) and two groups of feeds (roughage: lucerne hay 2, maize
+// silage 3; concentrates: barley 5, maize 6).
+inline void AddTwoSpeciesTrees(MainWindowFixture &f)
+{
+    f.addAnimal(1, 0, QStringLiteral("Говеда"), false, 1);
+    f.addAnimal(2, 1, QStringLiteral("Крави"), true, 2);
+    f.addAnimal(3, 1, QStringLiteral("Юници"), true, 1);
+    f.addAnimal(4, 0, QStringLiteral("Овце"), false, 2);
+    f.addAnimal(5, 4, QStringLiteral("Овце майки"), true, 1);
+    f.addSrvn(1, 0, QStringLiteral("Обемисти"), false, 1);
+    f.addSrvn(2, 1, QStringLiteral("Люцерна сено"), true, 2, 0, 3);
+    f.addSrvn(3, 1, QStringLiteral("Царевичен силаж"), true, 1, 1, 3);
+    f.addSrvn(4, 0, QStringLiteral("Концентрати"), false, 2);
+    f.addSrvn(5, 4, QStringLiteral("Ечемик"), true, 1, 2, 4);
+    f.addSrvn(6, 4, QStringLiteral("Царевица"), true, 2, 3, 4);
+}
