@@ -94,16 +94,6 @@ db::TableDef paramDef()
     return d;
 }
 
-DBGridColumn column(const char *field, const QString &title, int width)
-{
-    DBGridColumn c;
-    c.fieldName = QString::fromLatin1(field);
-    c.title = title;
-    c.width = width;
-    c.readOnly = true;
-    return c;
-}
-
 QLabel *heading(const QString &text, QWidget *parent)
 {
     auto *l = new QLabel(text, parent);
@@ -188,9 +178,9 @@ TOperFuncForm::TOperFuncForm(QWidget *parent) : QMainWindow(parent, Qt::Window)
     m_table = std::make_unique<db::Table>(paramDef());
     m_table->setObjectName(QStringLiteral("DParamTable"));
     m_table->onCalcFields = [this](db::Table &t) { calcFields(t); };
-    ParamDBGrid->setColumns({column("DPARAM_CalcNAME", QStringLiteral("Параметър"), 160),
-                             column("DPARAM_CalcOZN", QStringLiteral("Озн."), 50),
-                             column("DPARAM_CalcDIM", QStringLiteral("Мярка"), 60)});
+    ParamDBGrid->setColumns({GridColumn("DPARAM_CalcNAME", QStringLiteral("Параметър"), 160),
+                             GridColumn("DPARAM_CalcOZN", QStringLiteral("Озн."), 50),
+                             GridColumn("DPARAM_CalcDIM", QStringLiteral("Мярка"), 60)});
     m_table->setIndexFieldNames(QStringLiteral("DPARAM_ORDER"));
     try {
         if (DM && DM->database()) {

@@ -21,16 +21,6 @@ using db::Table;
 
 namespace {
 
-DBGridColumn column(const QString &field, const QString &title, int width, bool readOnly = true)
-{
-    DBGridColumn c;
-    c.fieldName = field;
-    c.title = title;
-    c.width = width;
-    c.readOnly = readOnly;
-    return c;
-}
-
 QAction *item(QMenu *menu, const QString &name, const QString &caption,
               const QKeySequence &shortcut = QKeySequence())
 {
@@ -90,10 +80,10 @@ TParamsForm::TParamsForm(QWidget *parent)
     p.Open();
     m_link = new TableDataLink(&p.ParamTable(), this);
     ParamDBGrid->setColumns(
-        {column(QStringLiteral("PARAM_ORDER"), QStringLiteral("№"), 40),
-         column(QStringLiteral("PARAM_NAME"), QStringLiteral("Параметър"), 260, false),
-         column(QStringLiteral("PARAM_OZN"), QStringLiteral("Озн."), 70, false),
-         column(QStringLiteral("PARAM_CalcDIM"), QStringLiteral("Мярка"), 90)});
+        {GridColumn(QStringLiteral("PARAM_ORDER"), QStringLiteral("№"), 40),
+         GridColumn(QStringLiteral("PARAM_NAME"), QStringLiteral("Параметър"), 260, false),
+         GridColumn(QStringLiteral("PARAM_OZN"), QStringLiteral("Озн."), 70, false),
+         GridColumn(QStringLiteral("PARAM_CalcDIM"), QStringLiteral("Мярка"), 90)});
     ParamDBGrid->setDataLink(m_link);
     ParamDBNavi->setDataLink(m_link);
     LoadGridLayout(ParamDBGrid, GridLayoutPath(QStringLiteral("PARAM")));

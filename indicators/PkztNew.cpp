@@ -45,16 +45,6 @@ QString markText(const QVariant &v)
     return v.toBool() ? QStringLiteral("X") : QString();
 }
 
-DBGridColumn column(const QString &field, const QString &title, int width, bool readOnly = true)
-{
-    DBGridColumn c;
-    c.fieldName = field;
-    c.title = title;
-    c.width = width;
-    c.readOnly = readOnly;
-    return c;
-}
-
 } // namespace
 
 TGreenPokazForm::TGreenPokazForm(QWidget *parent)
@@ -278,17 +268,17 @@ void TGreenPokazForm::BuildGrid()
     leftLayout->addWidget(PkztDBGrid);
     m_splitter->addWidget(left);
     QList<DBGridColumn> cols{
-        column(QStringLiteral("PKZT_ORDER"), QStringLiteral("No"), 40),
-        column(QStringLiteral("PKZT_NAME"), QStringLiteral("ПОКАЗАТЕЛ"), 220, false),
-        column(QStringLiteral("PKZT_OZN"), QStringLiteral("ОЗН."), 70, false),
-        column(QStringLiteral("PKZT_CalcDIM"), QStringLiteral("Мярка в суровините"), 110),
-        column(QStringLiteral("PKZT_CalcDDIM"), QStringLiteral("Мярка в дажбите"), 100),
-        column(QStringLiteral("PKZT_CalcVID"), QStringLiteral("ВИД"), 80),
-        column(QStringLiteral("PKZT_CalcPREC"), QStringLiteral("ТОЧНОСТ"), 70),
-        column(QStringLiteral("PKZT_ZERO"), QStringLiteral("-"), 30),
-        column(QStringLiteral("PKZT_ME"), QStringLiteral("ВМЕ"), 40),
-        column(QStringLiteral("PKZT_CalcDPND"), QStringLiteral("Зависимост"), 300),
-        column(QStringLiteral("PKZT_CalcTOWARD"), QStringLiteral("Отч.спр."), 70)};
+        GridColumn(QStringLiteral("PKZT_ORDER"), QStringLiteral("No"), 40),
+        GridColumn(QStringLiteral("PKZT_NAME"), QStringLiteral("ПОКАЗАТЕЛ"), 220, false),
+        GridColumn(QStringLiteral("PKZT_OZN"), QStringLiteral("ОЗН."), 70, false),
+        GridColumn(QStringLiteral("PKZT_CalcDIM"), QStringLiteral("Мярка в суровините"), 110),
+        GridColumn(QStringLiteral("PKZT_CalcDDIM"), QStringLiteral("Мярка в дажбите"), 100),
+        GridColumn(QStringLiteral("PKZT_CalcVID"), QStringLiteral("ВИД"), 80),
+        GridColumn(QStringLiteral("PKZT_CalcPREC"), QStringLiteral("ТОЧНОСТ"), 70),
+        GridColumn(QStringLiteral("PKZT_ZERO"), QStringLiteral("-"), 30),
+        GridColumn(QStringLiteral("PKZT_ME"), QStringLiteral("ВМЕ"), 40),
+        GridColumn(QStringLiteral("PKZT_CalcDPND"), QStringLiteral("Зависимост"), 300),
+        GridColumn(QStringLiteral("PKZT_CalcTOWARD"), QStringLiteral("Отч.спр."), 70)};
     cols[7].displayFormat = markText;
     cols[8].displayFormat = markText;
     cols[7].alignment = Qt::AlignCenter;
@@ -375,9 +365,9 @@ void TGreenPokazForm::BuildReferencePanel()
     PListDBGrid = new DBGrid(AllPkztPanel);
     PListDBGrid->setObjectName(QStringLiteral("PListDBGrid"));
     m_candidateLink = new TableDataLink(&c.Candidates(), this);
-    PListDBGrid->setColumns({column(QStringLiteral("PKZT_ORDER"), QStringLiteral("No"), 40),
-                             column(QStringLiteral("PKZT_NAME"), QStringLiteral("Име"), 200),
-                             column(QStringLiteral("PKZT_OZN"), QStringLiteral("Озн."), 70)});
+    PListDBGrid->setColumns({GridColumn(QStringLiteral("PKZT_ORDER"), QStringLiteral("No"), 40),
+                             GridColumn(QStringLiteral("PKZT_NAME"), QStringLiteral("Име"), 200),
+                             GridColumn(QStringLiteral("PKZT_OZN"), QStringLiteral("Озн."), 70)});
     PListDBGrid->setDataLink(m_candidateLink);
     PListDBGrid->setReadOnly(true);
     PListDBGrid->setUserInsertAllowed(false);
@@ -845,10 +835,10 @@ void TGreenPokazForm::BuildDependencyPanel()
     DpndDBGrid->setObjectName(QStringLiteral("DpndDBGrid"));
     m_dpndLink = new TableDataLink(&e.DpndTable(), this);
     QList<DBGridColumn> cols{
-        column(QStringLiteral("DPND_CalcNAME"), QStringLiteral("ПОКАЗАТЕЛ"), 220),
-        column(QStringLiteral("DPND_CalcOZN"), QStringLiteral("ОЗН."), 70),
-        column(QStringLiteral("DPND_KOEF"), QStringLiteral("КОЕФИЦИЕНТ"), 100, false),
-        column(QStringLiteral("DPND_CalcDIM"), QStringLiteral("МЯРКА"), 90)};
+        GridColumn(QStringLiteral("DPND_CalcNAME"), QStringLiteral("ПОКАЗАТЕЛ"), 220),
+        GridColumn(QStringLiteral("DPND_CalcOZN"), QStringLiteral("ОЗН."), 70),
+        GridColumn(QStringLiteral("DPND_KOEF"), QStringLiteral("КОЕФИЦИЕНТ"), 100, false),
+        GridColumn(QStringLiteral("DPND_CalcDIM"), QStringLiteral("МЯРКА"), 90)};
     DpndDBGrid->setColumns(cols);
     DpndDBGrid->setDataLink(m_dpndLink);
     DpndDBGrid->setReadOnly(true);
@@ -870,9 +860,9 @@ void TGreenPokazForm::BuildDependencyPanel()
     DListDBGrid = new DBGrid(DListPanel);
     DListDBGrid->setObjectName(QStringLiteral("DListDBGrid"));
     m_dlistLink = new TableDataLink(&c.Candidates(), this);
-    DListDBGrid->setColumns({column(QStringLiteral("PKZT_ORDER"), QStringLiteral("No"), 40),
-                             column(QStringLiteral("PKZT_NAME"), QStringLiteral("Име"), 200),
-                             column(QStringLiteral("PKZT_OZN"), QStringLiteral("Озн."), 70)});
+    DListDBGrid->setColumns({GridColumn(QStringLiteral("PKZT_ORDER"), QStringLiteral("No"), 40),
+                             GridColumn(QStringLiteral("PKZT_NAME"), QStringLiteral("Име"), 200),
+                             GridColumn(QStringLiteral("PKZT_OZN"), QStringLiteral("Озн."), 70)});
     DListDBGrid->setDataLink(m_dlistLink);
     DListDBGrid->setReadOnly(true);
     DListDBGrid->setUserInsertAllowed(false);

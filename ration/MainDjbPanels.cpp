@@ -64,17 +64,9 @@ void TDAJBIFORM::connectPanels()
     // The list of catalogue indicators of both choices.
     auto *list = new TableDataLink(&p.PListTable, this);
     list->setObjectName(QStringLiteral("PListSource"));
-    auto column = [](const char *field, const QString &title, int width) {
-        DBGridColumn c;
-        c.fieldName = QString::fromLatin1(field);
-        c.title = title;
-        c.width = width;
-        c.readOnly = true;
-        return c;
-    };
-    const QList<DBGridColumn> cols{column("PKZT_ORDER", QStringLiteral("No"), 36),
-                                   column("PKZT_NAME", QStringLiteral("Име"), 160),
-                                   column("PKZT_OZN", QStringLiteral("Озн."), 50)};
+    const QList<DBGridColumn> cols{GridColumn("PKZT_ORDER", QStringLiteral("No"), 36),
+                                   GridColumn("PKZT_NAME", QStringLiteral("Име"), 160),
+                                   GridColumn("PKZT_OZN", QStringLiteral("Озн."), 50)};
     for (DBGrid *g : {PListDBGrid, DListDBGrid}) {
         g->setColumns(cols);
         g->setDataLink(list);

@@ -56,12 +56,8 @@ const GridLayout RationGridLayouts[] = {
 DBGridColumn col(const char *field, const QString &title = QString(), int width = 64,
                  bool readOnly = true)
 {
-    DBGridColumn c;
-    c.fieldName = QString::fromLatin1(field);
-    c.title = title.isEmpty() ? c.fieldName : title;
-    c.width = width;
-    c.readOnly = readOnly;
-    return c;
+    const QString name = QString::fromLatin1(field);
+    return GridColumn(name, title.isEmpty() ? name : title, width, readOnly);
 }
 
 void setTitle(DBGrid *grid, const QString &field, const QString &title)

@@ -24,6 +24,18 @@ struct DBGridColumn {
     std::optional<QFont> titleFont;
 };
 
+// A column of the field with its title and width, read-only unless said.
+inline DBGridColumn GridColumn(const QString &field, const QString &title, int width = 64,
+                               bool readOnly = true)
+{
+    DBGridColumn c;
+    c.fieldName = field;
+    c.title = title;
+    c.width = width;
+    c.readOnly = readOnly;
+    return c;
+}
+
 // The saved layout of a grid's columns (<name>.GRD and TMPGRIDP.TGP in the
 // settings folder): for every column in display order its field name, width,
 // title, alignment and visibility (what the form sets in code, such as a
