@@ -23,7 +23,7 @@ run: build
 	@$(BUILD)/Zelta2004
 
 test: build
-	@cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 clean:
 	@rm -rf $(BUILD)

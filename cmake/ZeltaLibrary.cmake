@@ -40,9 +40,11 @@ function(zelta_tests)
     set(_target ${_area}_${_name})
     add_executable(${_target} ${_t})
     target_link_libraries(${_target} PRIVATE test_support)
-    add_test(NAME ${_target} COMMAND ${_target})
+    # Every test runs on an X server of its own, so that a window test sees
+    # activation, focus and cell editors as a desktop gives them.
+    add_test(NAME ${_target} COMMAND ${CMAKE_SOURCE_DIR}/tools/with-x $<TARGET_FILE:${_target}>)
     set_tests_properties(${_target} PROPERTIES
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ZELTA_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+        ENVIRONMENT "ZELTA_UNATTENDED=1;ZELTA_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
         TIMEOUT 900)
   endforeach()
 endfunction()

@@ -4,12 +4,17 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
+
+#include <optional>
 
 #include "platform/ui/Hourglass.h"
 
 namespace {
 struct ScriptState {
     bool on = false;
+    bool realBoxes = false;
     QList<Dialogs::Answer> answers;
     QList<Dialogs::Shown> shown;
     QList<Dialogs::Shown> unexpected;
@@ -34,7 +39,24 @@ Dialogs::Answer safestAnswer(Dialogs::Kind kind)
     }
 }
 
-Dialogs::Answer showBox(Dialogs::Kind kind, const QString &text)
+QMessageBox::StandardButton buttonOf(Dialogs::Answer a)
+{
+    switch (a) {
+    case Dialogs::Answer::Yes:
+        return QMessageBox::Yes;
+    case Dialogs::Answer::No:
+        return QMessageBox::No;
+    case Dialogs::Answer::Cancel:
+        return QMessageBox::Cancel;
+    default:
+        return QMessageBox::Ok;
+    }
+}
+
+// Shows the box; with an answer given, presses its button once the box has
+// become the active window, as a user would after it took the focus.
+Dialogs::Answer showBox(Dialogs::Kind kind, const QString &text,
+                        std::optional<Dialogs::Answer> autoAnswer = std::nullopt)
 {
     QMessageBox::Icon icon = QMessageBox::Question;
     QMessageBox::StandardButtons buttons = QMessageBox::Ok;
@@ -72,6 +94,22 @@ Dialogs::Answer showBox(Dialogs::Kind kind, const QString &text)
     for (const auto &c : captions)
         if (QAbstractButton *b = box.button(c.button))
             b->setText(QString::fromUtf8(c.text));
+    if (autoAnswer) {
+        const QMessageBox::StandardButton wanted = buttonOf(*autoAnswer);
+        auto *timer = new QTimer(&box);
+        int tries = 0;
+        QObject::connect(timer, &QTimer::timeout, &box, [&box, timer, wanted, &tries] {
+            // Up to a second for the window system to give the box the focus.
+            if (!box.isVisible() || (!box.isActiveWindow() && ++tries < 100))
+                return;
+            timer->stop();
+            if (QAbstractButton *b = box.button(wanted))
+                b->click();
+            else
+                box.reject();
+        });
+        timer->start(10);
+    }
     switch (box.exec()) {
     case QMessageBox::Yes:
         return Dialogs::Answer::Yes;
@@ -94,7 +132,8 @@ Dialogs::Answer Dialogs::show(Kind kind, const QString &text)
     if (!s.on) {
         // Headless runs have nobody to answer a box: a message that nobody
         // scripted ends the run instead of waiting for ever.
-        if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        if (QGuiApplication::platformName() == QLatin1String("offscreen") ||
+            qEnvironmentVariableIsSet("ZELTA_UNATTENDED"))
             qFatal("message shown without a scripted answer: %s", qPrintable(text));
         return showBox(kind, text);
     }
@@ -108,6 +147,8 @@ Dialogs::Answer Dialogs::show(Kind kind, const QString &text)
     s.shown.append({kind, text, a});
     if (s.hook)
         s.hook(s.shown.last());
+    if (s.realBoxes)
+        showBox(kind, text, a);
     return a;
 }
 
@@ -142,6 +183,11 @@ void Dialogs::setScripted(bool on)
     ScriptState &s = state();
     s = ScriptState{};
     s.on = on;
+}
+
+void Dialogs::setRealBoxes(bool on)
+{
+    state().realBoxes = on;
 }
 
 bool Dialogs::scripted()

@@ -33,6 +33,10 @@ public:
 
     // Test seam.
     static void setScripted(bool on);
+    // While scripted: each message is also shown as the real box, which takes
+    // the focus as on a desktop, and its scripted answer is pressed once the
+    // box is active. Needs a window system (not the offscreen platform).
+    static void setRealBoxes(bool on);
     static bool scripted();
     static void pushAnswer(Answer answer);
     static QList<Shown> takeShown();

@@ -24,6 +24,13 @@ public:
         Dialogs::pushAnswer(a);
         return *this;
     }
+    // The messages appear as real boxes that take the focus, each answered
+    // with its scripted answer once it is active (a window test on X).
+    DialogScript &realBoxes()
+    {
+        Dialogs::setRealBoxes(true);
+        return *this;
+    }
     DialogScript &ok() { return answer(Dialogs::Answer::Ok); }
     DialogScript &yes() { return answer(Dialogs::Answer::Yes); }
     DialogScript &no() { return answer(Dialogs::Answer::No); }
