@@ -1,5 +1,6 @@
 #include "platform/ui/DBGrid.h"
 
+#include <QApplication>
 #include <QDropEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -193,6 +194,11 @@ DBGrid::DBGrid(QWidget *parent) : QTableView(parent), m_model(new DBGridModel(th
                     logical < m_columns.size() && !isColumnHidden(logical))
                     m_columns[logical].width = newSize;
             });
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
+        const auto inside = [this](QWidget *w) { return w == this || isAncestorOf(w); };
+        if (old && now && inside(old) && !inside(now) && now->window() == window())
+            Q_EMIT exited();
+    });
     connect(horizontalHeader(), &QHeaderView::sectionMoved, this, [this] {
         QTimer::singleShot(0, this, [this] {
             m_columns = currentColumns();

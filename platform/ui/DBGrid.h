@@ -102,6 +102,10 @@ Q_SIGNALS:
     // An edit of a row started or ended (posted or cancelled).
     void editStarted();
     void editEnded();
+    // The focus left the grid, its cell editor included, for another control
+    // of the same window. Opening or closing the grid's own cell editor is no
+    // exit, and neither is a message box or another window taking the focus.
+    void exited();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
