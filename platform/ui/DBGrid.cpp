@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScopedValueRollback>
 #include <QStyledItemDelegate>
 #include <QTimer>
@@ -27,6 +28,60 @@ public:
         QWidget *w = QStyledItemDelegate::createEditor(parent, option, index);
         m_grid->m_editor = w;
         return w;
+    }
+
+    // A typed text is taken when the user ends its edit; a refused one keeps
+    // its editor open for correction. A message box or another window taking
+    // the focus ends nothing: the editor is there again when the focus comes
+    // back.
+    bool eventFilter(QObject *object, QEvent *event) override
+    {
+        auto *editor = qobject_cast<QWidget *>(object);
+        if (!editor)
+            return QStyledItemDelegate::eventFilter(object, event);
+        if (event->type() == QEvent::KeyPress) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            EndEditHint hint = NoHint;
+            switch (key->key()) {
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+                hint = SubmitModelCache;
+                break;
+            case Qt::Key_Tab:
+                hint = EditNextItem;
+                break;
+            case Qt::Key_Backtab:
+                hint = EditPreviousItem;
+                break;
+            default:
+                return QStyledItemDelegate::eventFilter(object, event);
+            }
+            if (!m_grid->commitEditor(editor))
+                return true;
+            if (hint == SubmitModelCache) {
+                // As the view's own delegate does: the editor sees its Enter,
+                // and closes once the key is handled.
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, e = QPointer<QWidget>(editor)] {
+                        if (e)
+                            Q_EMIT closeEditor(e, SubmitModelCache);
+                    },
+                    Qt::QueuedConnection);
+                return false;
+            }
+            Q_EMIT closeEditor(editor, hint);
+            return true;
+        }
+        if (event->type() == QEvent::FocusOut) {
+            // A click on the grid itself is taken by the grid's press, which
+            // first ends the edit.
+            QWidget *now = QApplication::focusWidget();
+            if (QApplication::activeModalWidget() || !now || now->window() != editor->window() ||
+                now == m_grid || m_grid->isAncestorOf(now))
+                return false;
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
     }
 
     void setEditorData(QWidget *editor, const QModelIndex &index) const override
@@ -393,6 +448,31 @@ bool DBGrid::startRowEdit()
     return true;
 }
 
+bool DBGrid::commitEditor(QWidget *editor)
+{
+    m_cellRefused = false;
+    commitData(editor);
+    if (m_cellRefused && editor) {
+        // The typed text was refused: its editor stays open, with the focus.
+        editor->setFocus();
+        return false;
+    }
+    return true;
+}
+
+void DBGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    // The view's own ends of an edit (a click elsewhere) close a refused
+    // editor too: it stays open for correction.
+    if (m_cellRefused && editor && editor == m_editor && hint != QAbstractItemDelegate::RevertModelCache) {
+        m_cellRefused = false;
+        editor->setFocus();
+        return;
+    }
+    m_cellRefused = false;
+    QTableView::closeEditor(editor, hint);
+}
+
 bool DBGrid::postEdit()
 {
     if (!m_link || !m_link->isEditing())
@@ -400,11 +480,9 @@ bool DBGrid::postEdit()
     // A cell still being typed in goes into the row first.
     if (state() == QAbstractItemView::EditingState && m_editor) {
         QWidget *editor = m_editor;
-        m_cellRefused = false;
-        commitData(editor);
-        if (m_cellRefused)
-            return false; // the typed text was refused: its editor stays open
-        closeEditor(editor, QAbstractItemDelegate::NoHint);
+        if (!commitEditor(editor))
+            return false;
+        QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
     }
     QString error;
     if (!m_link->checkBrowseMode(&error)) {
@@ -501,9 +579,18 @@ void DBGrid::currentChanged(const QModelIndex &current, const QModelIndex &previ
 void DBGrid::mousePressEvent(QMouseEvent *event)
 {
     const QModelIndex target = indexAt(event->position().toPoint());
+    // A click on another cell takes the typed text first; a refused text
+    // keeps its editor open and the click does nothing.
+    if (state() == QAbstractItemView::EditingState && m_editor && target != currentIndex() &&
+        !commitEditor(m_editor)) {
+        event->accept();
+        return;
+    }
     if (target.isValid() && m_link && target.row() != m_link->currentRow()) {
-        if (!mayLeaveRow(target.row()))
+        if (!mayLeaveRow(target.row())) {
+            event->accept();
             return;
+        }
     }
     QTableView::mousePressEvent(event);
 }

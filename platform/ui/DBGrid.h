@@ -114,6 +114,7 @@ protected:
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     void focusOutEvent(QFocusEvent *event) override;
+    void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
@@ -123,6 +124,9 @@ private:
     friend class DBGridDelegate;
     bool mayLeaveRow(int newRow);
     bool startRowEdit();
+    // Writes the editor's text into the row; false when it was refused (the
+    // editor then keeps the text and the focus).
+    bool commitEditor(QWidget *editor);
     bool beginCellEdit(const QModelIndex &index);
     void showError(const QString &text);
     void followTable();

@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "common/ActiveWindow.h"
 #include "common/DialogScript.h"
 #include "platform/ui/DBGrid.h"
 
@@ -253,6 +254,55 @@ private Q_SLOTS:
         editor = m_grid->viewport()->findChild<QLineEdit *>();
         QVERIFY(editor);
         QCOMPARE(editor->text(), QStringLiteral("абв"));
+    }
+
+    // On a desktop the message box of a refusal takes the focus from the
+    // editor: the editor stays open with what was typed, whether the edit was
+    // ended by Enter, Tab or a click on another cell, and the click does not
+    // move the cursor.
+    void aRefusalShownInARealBoxKeepsTheTypedText_data()
+    {
+        QTest::addColumn<int>("ending");
+        QTest::newRow("Enter") << 0;
+        QTest::newRow("Tab") << 1;
+        QTest::newRow("click on another column") << 2;
+        QTest::newRow("click on another row") << 3;
+    }
+    void aRefusalShownInARealBoxKeepsTheTypedText()
+    {
+        QFETCH(int, ending);
+        QVERIFY(ShowActive(m_grid));
+        QLineEdit *editor = typeInto(1, 1, QStringLiteral("абв"));
+        QVERIFY(editor);
+        DialogScript script;
+        script.realBoxes().ok();
+        auto click = [&](int row, int col) {
+            QTest::mouseClick(m_grid->viewport(), Qt::LeftButton, {},
+                              m_grid->visualRect(m_grid->model()->index(row, col)).center());
+        };
+        switch (ending) {
+        case 0:
+            QTest::keyClick(editor, Qt::Key_Return);
+            break;
+        case 1:
+            QTest::keyClick(editor, Qt::Key_Tab);
+            break;
+        case 2:
+            click(1, 0);
+            break;
+        default:
+            click(2, 1);
+            break;
+        }
+        QTRY_COMPARE(Dialogs::pendingAnswers(), 0);
+        QCOMPARE(script.texts(), QStringList{QStringLiteral("'абв' is not a valid number")});
+        QTest::qWait(20);
+        QVERIFY(m_grid->isCellEditing());
+        editor = m_grid->viewport()->findChild<QLineEdit *>();
+        QVERIFY(editor && editor->isVisible());
+        QCOMPARE(editor->text(), QStringLiteral("абв"));
+        QCOMPARE(m_grid->currentIndex(), m_grid->model()->index(1, 1));
+        QCOMPARE(m_link->current, 1);
     }
 
     void escapeInTheEditorRevertsOnlyTheCell()
