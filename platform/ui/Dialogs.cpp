@@ -19,6 +19,7 @@ struct ScriptState {
     QList<Dialogs::Shown> shown;
     QList<Dialogs::Shown> unexpected;
     std::function<void(const Dialogs::Shown &)> hook;
+    std::function<Dialogs::Answer(Dialogs::Kind, const QString &)> answerer;
 };
 
 ScriptState &state()
@@ -99,8 +100,13 @@ Dialogs::Answer showBox(Dialogs::Kind kind, const QString &text,
         auto *timer = new QTimer(&box);
         int tries = 0;
         QObject::connect(timer, &QTimer::timeout, &box, [&box, timer, wanted, &tries] {
-            // Up to a second for the window system to give the box the focus.
-            if (!box.isVisible() || (!box.isActiveWindow() && ++tries < 100))
+            // The box asks for the focus as a window manager would give it,
+            // then has up to a second to get it.
+            if (!box.isVisible())
+                return;
+            if (!box.isActiveWindow() && tries++ % 5 == 0)
+                box.activateWindow();
+            if (!box.isActiveWindow() && tries < 100)
                 return;
             timer->stop();
             if (QAbstractButton *b = box.button(wanted))
@@ -138,7 +144,9 @@ Dialogs::Answer Dialogs::show(Kind kind, const QString &text)
         return showBox(kind, text);
     }
     Answer a;
-    if (s.answers.isEmpty()) {
+    if (s.answers.isEmpty() && s.answerer) {
+        a = s.answerer(kind, text);
+    } else if (s.answers.isEmpty()) {
         a = safestAnswer(kind);
         s.unexpected.append({kind, text, a});
     } else {
@@ -183,6 +191,11 @@ void Dialogs::setScripted(bool on)
     ScriptState &s = state();
     s = ScriptState{};
     s.on = on;
+}
+
+void Dialogs::setAnswerer(std::function<Answer(Kind, const QString &)> answerer)
+{
+    state().answerer = std::move(answerer);
 }
 
 void Dialogs::setRealBoxes(bool on)

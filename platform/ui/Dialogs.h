@@ -39,6 +39,9 @@ public:
     static void setRealBoxes(bool on);
     static bool scripted();
     static void pushAnswer(Answer answer);
+    // While scripted: the answer to a message that finds no queued answer
+    // (instead of the safest one, recorded as unexpected); empty: none.
+    static void setAnswerer(std::function<Answer(Kind kind, const QString &text)> answerer);
     static QList<Shown> takeShown();
     // Messages that arrived while scripted with no answer left; each took the
     // safest answer (Ok, No or Cancel).
