@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "common/ActiveWindow.h"
 #include "common/DialogScript.h"
 #include "platform/db/DbError.h"
 #include "platform/ui/CommandGuard.h"
@@ -62,8 +63,7 @@ private Q_SLOTS:
         a->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Delete));
         window.addAction(a);
         connect(a, &QAction::triggered, &window, [] { throw std::runtime_error("boom"); });
-        window.show();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(ShowActive(&window));
         script.ok();
         QTest::keyClick(&window, Qt::Key_Delete, Qt::ControlModifier);
         QCOMPARE(script.texts(), QStringList{QStringLiteral("Error in NSDelete\n\nboom")});

@@ -16,6 +16,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include "common/ActiveWindow.h"
 #include "common/DialogScript.h"
 #include "common/MainWindowFixture.h"
 #include "core/DMu.h"
@@ -260,8 +261,7 @@ private Q_SLOTS:
 
     void moveButtonsFollowTheFocusAndTheCut()
     {
-        w->show();
-        QVERIFY(QTest::qWaitForWindowActive(w));
+        QVERIFY(ShowActive(w));
         QTreeWidgetItem *cows = child(child(animalRoot(), "Говеда"), "Крави");
         select(w->AnimalTree, cows);
         QVERIFY(w->AnimalTree->hasFocus());
@@ -312,8 +312,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, animal);
         QFETCH(int, length);
-        w->show();
-        QVERIFY(QTest::qWaitForWindowActive(w));
+        QVERIFY(ShowActive(w));
         TreeView *tree = animal ? w->AnimalTree : w->SrvnTree;
         QTreeWidgetItem *node = animal ? child(child(animalRoot(), "Говеда"), "Крави")
                                        : child(child(srvnRoot(), "Обемисти"), "Люцерна сено");
@@ -343,8 +342,7 @@ private Q_SLOTS:
     void treeKeepsFocusAndButtonsAfterANewName()
     {
         QFETCH(bool, animal);
-        w->show();
-        QVERIFY(QTest::qWaitForWindowActive(w));
+        QVERIFY(ShowActive(w));
         TreeView *tree = animal ? w->AnimalTree : w->SrvnTree;
         select(tree, animal ? child(animalRoot(), "Говеда") : child(srvnRoot(), "Обемисти"));
         w->item(animal ? "NAddAnimal" : "NAddSrvn")->trigger();
@@ -886,8 +884,7 @@ private Q_SLOTS:
 
     void ctrlKAddsUnderAGroupAndMarksAnIngredient()
     {
-        w->show();
-        QVERIFY(QTest::qWaitForWindowActive(w));
+        QVERIFY(ShowActive(w));
         QTreeWidgetItem *g2 = child(srvnRoot(), "Концентрати");
         select(w->SrvnTree, child(g2, "Ечемик")); // SRVN_EACH 2
         QTest::keyClick(w->SrvnTree, Qt::Key_K, Qt::ControlModifier);
@@ -904,8 +901,7 @@ private Q_SLOTS:
 
     void treeShortcutsTakePrecedenceOverTheRationMenu()
     {
-        w->show();
-        QVERIFY(QTest::qWaitForWindowActive(w));
+        QVERIFY(ShowActive(w));
         w->ShowRationView(0);
         QSignalSpy order(w->item("NSOrderAsDB"), &QAction::triggered);
         int editorRuns = 0;
@@ -930,8 +926,7 @@ private Q_SLOTS:
 
     void rationMenuShortcutsSleepInTheCatalogueView()
     {
-        w->show();
-        QVERIFY(QTest::qWaitForWindowActive(w));
+        QVERIFY(ShowActive(w));
         QSignalSpy docs(w->item("MDokum"), &QAction::triggered);
         QSignalSpy animalPaste(w->item("NAPaste"), &QAction::triggered);
         QSignalSpy srvnPaste(w->item("NSPaste"), &QAction::triggered);

@@ -362,8 +362,11 @@ private Q_SLOTS:
         palette.show();
         palette.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&palette));
+        // A window whose transient child has the focus counts as active
+        // itself: wait for the window system to move the focus for real.
+        QTRY_VERIFY(QGuiApplication::focusWindow() == palette.windowHandle());
         w->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(w));
+        QTRY_VERIFY(QGuiApplication::focusWindow() == w->windowHandle());
         QTRY_COMPARE(m_prompts, 2);
         QVERIFY(w->isVisible());
         QVERIFY(script.shown().isEmpty()); // no second backup question
