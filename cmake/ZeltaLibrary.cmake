@@ -22,7 +22,8 @@ function(zelta_library name folder)
 endfunction()
 
 # Every tests/<area>/test_*.cpp is one QtTest executable, registered with
-# CTest as <area>_<name>. Files in tests/common are shared test support.
+# CTest as <area>_<name>, run on an X server of its own (those named in
+# ZELTA_OFFSCREEN_TESTS on the offscreen platform). Files in tests/common are shared test support.
 function(zelta_tests)
   file(GLOB _support CONFIGURE_DEPENDS
        ${CMAKE_SOURCE_DIR}/tests/common/*.cpp ${CMAKE_SOURCE_DIR}/tests/common/*.h)
@@ -42,9 +43,15 @@ function(zelta_tests)
     target_link_libraries(${_target} PRIVATE test_support)
     # Every test runs on an X server of its own, so that a window test sees
     # activation, focus and cell editors as a desktop gives them.
-    add_test(NAME ${_target} COMMAND ${CMAKE_SOURCE_DIR}/tools/with-x $<TARGET_FILE:${_target}>)
+    if(_target IN_LIST ZELTA_OFFSCREEN_TESTS)
+      add_test(NAME ${_target} COMMAND ${_target})
+      set(_platform "QT_QPA_PLATFORM=offscreen;")
+    else()
+      add_test(NAME ${_target} COMMAND ${CMAKE_SOURCE_DIR}/tools/with-x $<TARGET_FILE:${_target}>)
+      set(_platform "")
+    endif()
     set_tests_properties(${_target} PROPERTIES
-        ENVIRONMENT "ZELTA_UNATTENDED=1;ZELTA_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+        ENVIRONMENT "${_platform}ZELTA_UNATTENDED=1;ZELTA_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
         TIMEOUT 900)
   endforeach()
 endfunction()
