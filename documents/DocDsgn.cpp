@@ -196,6 +196,12 @@ QString cellText(db::Table &t, const DataLink::FieldInfo &info, const QString &f
             return QString();
         return f->asBoolean() ? info.displayValues.left(semi) : info.displayValues.mid(semi + 1);
     }
+    if (info.isReal && !f->isNull()) {
+        // The plain value, with the decimal sign the grids show.
+        QString s = QString::number(f->asFloat(), 'g', 15);
+        s.replace(QLatin1Char('.'), db::Field::decimalSeparator());
+        return s;
+    }
     return f->asString();
 }
 
