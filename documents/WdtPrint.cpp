@@ -636,10 +636,10 @@ void TWidthPrintForm::TextExport()
     Modal::run(&text);
 }
 
-QString TWidthPrintForm::ExcelFileName() const
+QString TWidthPrintForm::ExcelFileName(QString *error) const
 {
     return office::exportFileName(Title.isEmpty() ? QStringLiteral("Списък") : Title,
-                                  QStringLiteral("xlsx"));
+                                  QStringLiteral("xlsx"), error);
 }
 
 bool TWidthPrintForm::ExcelExport()
@@ -658,9 +658,9 @@ bool TWidthPrintForm::ExcelExport()
             GridToExcel(sheet, last + 2, 1, last, lastCol, *grid(k), ColAlign[k], ColPrint[k]);
         }
     }
-    const QString file = ExcelFileName();
     QString error;
-    if (!office::writeWorkbook(sheet, file, &error)) {
+    const QString file = ExcelFileName(&error);
+    if (file.isEmpty() || !office::writeWorkbook(sheet, file, &error)) {
         Hourglass::suspend();
         Dialogs::error(error);
         return false;

@@ -147,8 +147,9 @@ public:
     virtual void TextExport();
     // Writes the workbook; false (with the error shown) when it could not.
     virtual bool ExcelExport();
-    // The workbook is written here before it is opened.
-    QString ExcelFileName() const;
+    // The workbook is written here before it is opened: a new file of the
+    // user's export folder; empty, with the reason, when none can be made.
+    QString ExcelFileName(QString *error) const;
 
     TPreviewBox *PaintBox1;
     QScrollArea *PreviewArea;

@@ -93,6 +93,8 @@ private slots:
         PrinterFont.Color = 0;
         PageMargins = {15, 15, 20, 10, 1.2};
         LocaleDecimalSeparator = QLatin1Char('.');
+        // exported workbooks go to the test's own cache folder
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(m_cache.path()));
         m_opened.clear();
         office::setOpenHandler([this](const QString &f) {
             m_opened << f;
@@ -639,6 +641,7 @@ private slots:
 
 private:
     QStringList m_opened;
+    QTemporaryDir m_cache;
 };
 
 QTEST_MAIN(TestPreview)
