@@ -20,6 +20,7 @@
 #include "norms/FullKind.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Table.h"
+#include "platform/office/Workbook.h"
 #include "platform/print/PrintCanvas.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/Modal.h"
@@ -196,6 +197,45 @@ private Q_SLOTS:
         QVERIFY(savedAfterOk);
         QVERIFY(QFile::exists(SettingsFilePath(QStringLiteral("SrvnDoc.DDS"))));
         QVERIFY(!QFile::exists(SettingsFilePath(QStringLiteral("SumDoc.DDS"))));
+    }
+
+    // The workbook of a document has the column widths that the designer
+    // gives its sections when it is shown, also when it never was.
+    void workbookWidthsWithoutTheDesigner()
+    {
+        DialogScript script;
+        openRationWithCorn();
+        QMap<int, double> before, after;
+        QList<int> gridWidths;
+        {
+            Modal::ScopedHandler handler([&](QDialog *d) {
+                auto *doc = qobject_cast<TDocPriForm *>(d);
+                if (!doc)
+                    return int(QDialog::Rejected);
+                office::Worksheet first;
+                doc->FillWorksheet(first);
+                before = first.columnWidths();
+                TDocDsgnForm *g = doc->designer();
+                g->show();
+                if (!QTest::qWaitForWindowExposed(g))
+                    return int(QDialog::Rejected);
+                for (int c = 0; c < g->SrvnGrid->colCount(); ++c)
+                    gridWidths << g->SrvnGrid->colWidth(c);
+                g->hide();
+                office::Worksheet second;
+                doc->FillWorksheet(second);
+                after = second.columnWidths();
+                return int(QDialog::Rejected);
+            });
+            w->item(QStringLiteral("MDokum"))->trigger();
+        }
+        QVERIFY(!after.isEmpty());
+        QCOMPARE(before, after);
+        QVERIFY(std::any_of(before.cbegin(), before.cend(),
+                            [](double w) { return w > office::DefaultColumnWidth; }));
+        // the ingredient names are wider than a 100-pixel form's cap allows
+        QVERIFY2(*std::max_element(gridWidths.begin(), gridWidths.end()) > 30,
+                 qPrintable(QString::number(gridWidths.size())));
     }
 
     // An error in the walk over the ration ends the command with its
