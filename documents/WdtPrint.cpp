@@ -2,6 +2,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDialog>
 #include <QKeySequence>
 #include <QMenuBar>
@@ -233,6 +235,7 @@ void TWidthPrintForm::buildMenu()
     }
     NPrint = action(nullptr, bar, "NPrint", QStringLiteral("Печат"));
     NPrint->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    NPdfFile = action(nullptr, bar, "NPdfFile", QStringLiteral("PDF файл"));
     NTxtFile = action(nullptr, bar, "NTxtFile", QStringLiteral("RTF файл"));
     NToExcel = action(nullptr, bar, "NToExcel",
                       ToExcelCaption.isEmpty() ? QStringLiteral("EXCEL файл") : ToExcelCaption);
@@ -281,10 +284,16 @@ void TWidthPrintForm::buildMenu()
         afterPrinterChange(before);
     });
     connect(NPrint, &QAction::triggered, this, [this] {
+        // With no printer installed the preview still prints: into a PDF file.
+        if (!PrinterPresent) {
+            PdfFileClick();
+            return;
+        }
         const PrinterState before = CurrentPrinterState();
         PrintAllPages();
         afterPrinterChange(before);
     });
+    connect(NPdfFile, &QAction::triggered, this, &TWidthPrintForm::PdfFileClick);
     connect(NTxtFile, &QAction::triggered, this, &TWidthPrintForm::TextExport);
     connect(NToExcel, &QAction::triggered, this, &TWidthPrintForm::ExcelExport);
     connect(NExit, &QAction::triggered, this, &QDialog::reject);
@@ -616,6 +625,31 @@ bool TWidthPrintForm::PrintToPdf(const QString &fileName)
     printer.setPageSize(CurrentPrinter().pageLayout().pageSize());
     printer.setPageOrientation(CurrentPrinter().pageLayout().orientation());
     return PrintPages(1, 1000, printer) > 0;
+}
+
+bool TWidthPrintForm::PdfFileClick()
+{
+    QFileDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("PdfDialog"));
+    dialog.setWindowTitle(QStringLiteral("PDF файл"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilter(QStringLiteral("PDF (*.pdf);;Всички (*.*)"));
+    dialog.setDefaultSuffix(QStringLiteral("pdf"));
+    if (Modal::run(&dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    QString file = dialog.selectedFiles().constFirst();
+    if (file.isEmpty())
+        return false;
+    if (QFileInfo(file).suffix().isEmpty())
+        file += QStringLiteral(".pdf");
+    bool written = false;
+    {
+        Hourglass busy;
+        written = PrintToPdf(file);
+    }
+    if (!written)
+        Dialogs::error(QStringLiteral("Файлът не може да бъде създаден: ") + file);
+    return written;
 }
 
 void TWidthPrintForm::TextExport()

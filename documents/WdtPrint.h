@@ -112,6 +112,10 @@ public:
     int ShowPreview();
     // Mode 2 (and the menu's "Печат"): printer check, print dialog, printing.
     void PrintAllPages();
+    // "PDF файл": every page (up to 1000) into a PDF file that the user
+    // names in a file dialog; false when cancelled or not written (the error
+    // shown). The preview's "Печат" comes here when no printer is installed.
+    bool PdfFileClick();
 
     // ---- Kept by the window ---------------------------------------------------
     std::array<int, 4> GridTextLen{};
@@ -156,7 +160,7 @@ public:
     QAction *NPgPriv, *NPgNext, *NMargSpc, *NFont, *NPrinter, *NPatern;
     std::array<QAction *, 4> NGrid{};  // NFirst .. NFourth
     std::array<QAction *, 5> NBlock{}; // NFirstStr .. NFiveStr
-    QAction *NPrint, *NTxtFile, *NToExcel, *NExit;
+    QAction *NPrint, *NPdfFile, *NTxtFile, *NToExcel, *NExit;
     QMenu *NScale;
     QList<QAction *> ScaleItems; // N100 .. N25
 

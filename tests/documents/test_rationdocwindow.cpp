@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -236,6 +237,32 @@ private Q_SLOTS:
         // the ingredient names are wider than a 100-pixel form's cap allows
         QVERIFY2(*std::max_element(gridWidths.begin(), gridWidths.end()) > 30,
                  qPrintable(QString::number(gridWidths.size())));
+    }
+
+    // With no printer installed, "Печат" of the document window writes the
+    // document into a PDF file that the user names.
+    void documentIntoAPdfWithoutAPrinter()
+    {
+        DialogScript script;
+        openRationWithCorn();
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("dajba.pdf"));
+        {
+            Modal::ScopedHandler handler([&](QDialog *d) {
+                if (auto *f = qobject_cast<QFileDialog *>(d)) {
+                    f->selectFile(pdf);
+                    return int(QDialog::Accepted);
+                }
+                if (auto *doc = qobject_cast<TDocPriForm *>(d))
+                    doc->NPrint->trigger();
+                return int(QDialog::Rejected);
+            });
+            w->item(QStringLiteral("MDokum"))->trigger();
+        }
+        QCOMPARE(script.texts(), QStringList());
+        QFile file(pdf);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().startsWith("%PDF"));
     }
 
     // An error in the walk over the ration ends the command with its
