@@ -200,8 +200,10 @@ void TWidthPrintForm::buildMenu()
     auto *bar = new QMenuBar(this);
     bar->setObjectName(QStringLiteral("MainMenu1"));
     layout()->setMenuBar(bar);
-    auto action = [this](QMenu *menu, QMenuBar *b, const char *name, const QString &caption) {
-        QAction *a = menu ? menu->addAction(caption) : b->addAction(caption);
+    auto action = [](QMenu *menu, QMenuBar *b, const char *name, const QString &caption) {
+        QWidget *owner = menu ? static_cast<QWidget *>(menu) : b;
+        auto *a = new QAction(caption, owner);
+        owner->addAction(a);
         a->setObjectName(QString::fromLatin1(name));
         return a;
     };
