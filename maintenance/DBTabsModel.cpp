@@ -379,8 +379,7 @@ QVector<ListingRow> ListTables(db::Session &session)
             else if (name.startsWith(QLatin1String("sqlite_autoindex_")))
                 name.clear();
             rows << row(file, number(QLatin1Char('I'), ++i), fields.join(QLatin1Char(';')), name,
-                        unique[k] && !name.isEmpty() ? QString::fromLatin1(UniqueMark)
-                                                     : QString());
+                        unique[k] && !name.isEmpty() ? QString::fromLatin1(UniqueMark) : QString());
         }
     }
     return rows;
@@ -439,10 +438,9 @@ void RebuildTables(const QVector<ListingRow> &rows, db::Session &source, const Q
                 if (!f.trimmed().isEmpty())
                     fields << f.trimmed();
             const QString name = blanksRemoved(cell(r, 3)).isEmpty() ? QString() : cell(r, 3);
-            const bool unique =
-                blanksRemoved(cell(r, 4))
-                    .compare(blanksRemoved(QString::fromLatin1(UniqueMark)), Qt::CaseInsensitive) ==
-                0;
+            const bool unique = blanksRemoved(cell(r, 4))
+                                    .compare(blanksRemoved(QString::fromLatin1(UniqueMark)),
+                                             Qt::CaseInsensitive) == 0;
             current->indexes << NewIndex{fields, name, unique};
         }
     }

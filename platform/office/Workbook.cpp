@@ -76,7 +76,8 @@ bool writeWorkbook(const Worksheet &sheet, const QString &fileName, QString *err
     // writer below opens it by name and would follow a link.
     {
         const int fd =
-            ::open(path.constData(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0600);
+            ::open(path.constData(),
+                   O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0600);
         struct stat st;
         int failure = 0;
         if (fd < 0)
@@ -240,8 +241,8 @@ QString exportFileName(const QString &description, const QString &extension, QSt
     QString file;
     int failure = 0;
     for (int i = 1; i < 1000; ++i) {
-        const QString leaf = name + u'-' + stamp +
-                             (i > 1 ? u'-' + QString::number(i) : QString()) + u'.' + extension;
+        const QString leaf = name + u'-' + stamp + (i > 1 ? u'-' + QString::number(i) : QString()) +
+                             u'.' + extension;
         // Created here, exclusively: a name that exists in any form (a
         // link included) is passed over, never opened.
         const int fd = ::openat(dirFd, QFile::encodeName(leaf).constData(),

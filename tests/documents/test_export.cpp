@@ -175,7 +175,10 @@ class TestExport : public QObject {
     Q_OBJECT
     // The user's cache folder of the test, where the export folder lies.
     QTemporaryDir m_cache;
-    QString exportPath() const { return m_cache.filePath(QStringLiteral("QUELB/Zelta2004-export")); }
+    QString exportPath() const
+    {
+        return m_cache.filePath(QStringLiteral("QUELB/Zelta2004-export"));
+    }
     static struct stat entryStat(const QString &path)
     {
         struct stat st = {};
@@ -434,8 +437,8 @@ private slots:
             QVERIFY(::chmod(QFile::encodeName(exportPath()).constData(), 0777) == 0);
         }
         QString error;
-        const QString file = office::exportFileName(QStringLiteral("Цени"), QStringLiteral("xlsx"),
-                                                    &error);
+        const QString file =
+            office::exportFileName(QStringLiteral("Цени"), QStringLiteral("xlsx"), &error);
         QVERIFY2(!file.isEmpty(), qPrintable(error));
         QCOMPARE(QFileInfo(file).absolutePath(), exportPath());
         const struct stat folder = entryStat(exportPath());
@@ -463,8 +466,8 @@ private slots:
         QVERIFY(QDir().mkpath(m_cache.filePath(QStringLiteral("QUELB"))));
         QVERIFY(QFile::link(elsewhere.path(), exportPath()));
         QString error;
-        const QString file = office::exportFileName(QStringLiteral("Цени"), QStringLiteral("xlsx"),
-                                                    &error);
+        const QString file =
+            office::exportFileName(QStringLiteral("Цени"), QStringLiteral("xlsx"), &error);
         QVERIFY(file.isEmpty());
         QVERIFY2(error.contains(exportPath()), qPrintable(error));
         QVERIFY(QDir(elsewhere.path()).isEmpty());

@@ -12,8 +12,8 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 
-#include "../ration/ComposeFixture.h"
 #include "../common/SeparatorScope.h"
+#include "../ration/ComposeFixture.h"
 #include "core/StpUtil.h"
 #include "documents/DocDsgn.h"
 #include "documents/DocPrepare.h"

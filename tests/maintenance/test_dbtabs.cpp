@@ -130,10 +130,10 @@ private Q_SLOTS:
         m_source->createTable(restr);
         m_source->execute("INSERT INTO TDRESTR VALUES (3, 1.5, 'a'), (4, NULL, 'a')");
         const QVector<ListingRow> rows = listing();
-        QVERIFY(rows.contains(ListingRow{"TDRESTR.DB", "I001", "RESTR_CODE", "RESTR_CODE",
-                                         " Unique ", ""}));
         QVERIFY(rows.contains(
-            ListingRow{"TDRESTR.DB", "I002", "RESTR_FMIN", "RESTR_FMIN", "", ""}));
+            ListingRow{"TDRESTR.DB", "I001", "RESTR_CODE", "RESTR_CODE", " Unique ", ""}));
+        QVERIFY(
+            rows.contains(ListingRow{"TDRESTR.DB", "I002", "RESTR_FMIN", "RESTR_FMIN", "", ""}));
         RebuildTables(rows, *m_source, m_folder);
         auto t = rebuilt();
         const char *indexes = "SELECT m.name, i.name, i.\"unique\" FROM sqlite_schema m, "

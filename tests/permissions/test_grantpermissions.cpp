@@ -215,8 +215,8 @@ private Q_SLOTS:
         const QString root = path(QStringLiteral("farm"));
         buildRoot(root);
         writeAlias(root + QStringLiteral("/DevedDB2004"));
-        const QFile::Permissions readOnly = QFile::ReadOwner | QFile::ExeOwner |
-                                            QFile::ReadGroup | QFile::ExeGroup;
+        const QFile::Permissions readOnly =
+            QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup;
         QVERIFY(QFile::setPermissions(root + QStringLiteral("/Settings"), readOnly));
         QVERIFY(QFile::setPermissions(root, readOnly));
         DialogScript script;
