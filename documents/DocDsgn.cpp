@@ -147,15 +147,10 @@ void resetGrid(StringGrid &grid)
     grid.setObject(0, 0, QVariant());
 }
 
-void finishGrid(StringGrid &grid, bool hasRows, int fixedRows, int formWidth)
+} // namespace
+
+void FitSectionColumns(StringGrid &grid, int formWidth)
 {
-    if (hasRows) {
-        grid.setFixedRows(fixedRows);
-        grid.setFixedCols(1);
-        grid.setStyleSheet(QStringLiteral("QTableView { background: white; }"));
-    } else {
-        grid.setStyleSheet(QString());
-    }
     int w = 0, h = 0;
     FitStringGrid(&grid, w, h);
     const QFontMetrics fm(grid.font());
@@ -168,6 +163,20 @@ void finishGrid(StringGrid &grid, bool hasRows, int fixedRows, int formWidth)
             need = std::max(need, fm.horizontalAdvance(grid.cell(c, r)) + 8);
         grid.setColWidth(c, cap > 0 ? std::min(need, cap) : need);
     }
+}
+
+namespace {
+
+void finishGrid(StringGrid &grid, bool hasRows, int fixedRows, int formWidth)
+{
+    if (hasRows) {
+        grid.setFixedRows(fixedRows);
+        grid.setFixedCols(1);
+        grid.setStyleSheet(QStringLiteral("QTableView { background: white; }"));
+    } else {
+        grid.setStyleSheet(QString());
+    }
+    FitSectionColumns(grid, formWidth);
 }
 
 quint8 alignOf(const DBGridColumn &column, const DataLink::FieldInfo &info)
@@ -195,6 +204,12 @@ QString cellText(db::Table &t, const DataLink::FieldInfo &info, const QString &f
         if (semi < 0)
             return QString();
         return f->asBoolean() ? info.displayValues.left(semi) : info.displayValues.mid(semi + 1);
+    }
+    if (info.isReal && !f->isNull()) {
+        // The plain value, with the decimal sign the grids show.
+        QString s = QString::number(f->asFloat(), 'g', 15);
+        s.replace(QLatin1Char('.'), db::Field::decimalSeparator());
+        return s;
     }
     return f->asString();
 }
@@ -717,16 +732,11 @@ void TDocDsgnForm::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     ApplyFontRecord(ScreenFont, this);
     SetPositionSpins();
-    const int cap = int(std::lround(0.3 * width()));
     for (Section &s : sections) {
         s.Grid->setVisible(s.Grid->rowCount() > 1);
-        // the grids fitted to their texts in the form's font
-        StringGrid *g = s.Grid;
-        g->resizeColumnsToContents();
-        g->setColWidth(0, QFontMetrics(g->font()).horizontalAdvance(QStringLiteral("XX")));
-        for (int c = 1; c < g->colCount(); ++c)
-            if (g->colWidth(c) > cap)
-                g->setColWidth(c, cap);
+        // the grids fitted to their texts in the form's font, as the
+        // loading fitted them
+        FitSectionColumns(*s.Grid, width());
     }
     for (int s : pageOrder())
         if (tabShown(s)) {
@@ -738,15 +748,27 @@ void TDocDsgnForm::showEvent(QShowEvent *event)
 bool TDocDsgnForm::LoadSectionGrid(const QString &fileName, const QString &selectorField,
                                    StringGrid &grid, DBGrid *source, const QStringList &fields)
 {
+    const int formWidth = shownWidth();
     if (!source)
-        return ::LoadSectionGrid(fileName, selectorField, grid, {}, nullptr, fields, width());
+        return ::LoadSectionGrid(fileName, selectorField, grid, {}, nullptr, fields, formWidth);
     return ::LoadSectionGrid(fileName, selectorField, grid, source->columns(), source->dataLink(),
-                             fields, width());
+                             fields, formWidth);
 }
 
 bool TDocDsgnForm::LoadMatrixSection(const RationMatrix &matrix)
 {
-    return ::LoadMatrixSection(matrix, *HrStGrid, width());
+    return ::LoadMatrixSection(matrix, *HrStGrid, shownWidth());
+}
+
+int TDocDsgnForm::shownWidth()
+{
+    // Showing a form that nobody sized gives it the size of its layout; the
+    // form takes that size at once and keeps it when it is shown.
+    if (!isVisible() && !testAttribute(Qt::WA_Resized)) {
+        ensurePolished();
+        adjustSize();
+    }
+    return width();
 }
 
 void TDocDsgnForm::SaveColumnLayout(const QString &fileName, StringGrid &grid)

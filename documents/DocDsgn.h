@@ -85,6 +85,9 @@ bool LoadSectionGrid(const QString &fileName, const QString &selectorField, Stri
 bool LoadMatrixSection(const RationMatrix &matrix, StringGrid &grid, int formWidth);
 // Writes a section's column file and marks its columns saved.
 void SaveColumnLayout(const QString &fileName, StringGrid &grid);
+// A section grid's columns fitted to their texts: column 0 two characters
+// wide, every other one at most 0.3 of the form's width.
+void FitSectionColumns(StringGrid &grid, int formWidth);
 
 class TDocDsgnForm : public QDialog {
     Q_OBJECT
@@ -181,4 +184,8 @@ private:
                       const QString &gridName, const QString &prefix);
     int visiblePosition(int section) const;
     void sheetShown(int section);
+    // The width the form has on the screen: a form not yet shown takes now
+    // the size its showing gives it, so that the sections loaded before it
+    // is shown are fitted as they are when it is.
+    int shownWidth();
 };

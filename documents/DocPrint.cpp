@@ -372,9 +372,10 @@ bool TDocPriForm::ExcelExport()
     Hourglass busy;
     office::Worksheet sheet;
     FillWorksheet(sheet);
-    const QString file = office::exportFileName(QStringLiteral("Дажба"), QStringLiteral("xlsx"));
     QString error;
-    if (!office::writeWorkbook(sheet, file, &error)) {
+    const QString file =
+        office::exportFileName(QStringLiteral("Дажба"), QStringLiteral("xlsx"), &error);
+    if (file.isEmpty() || !office::writeWorkbook(sheet, file, &error)) {
         Hourglass::suspend();
         Dialogs::error(error);
         return false;

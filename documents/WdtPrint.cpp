@@ -2,6 +2,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDialog>
 #include <QKeySequence>
 #include <QMenuBar>
@@ -198,8 +200,10 @@ void TWidthPrintForm::buildMenu()
     auto *bar = new QMenuBar(this);
     bar->setObjectName(QStringLiteral("MainMenu1"));
     layout()->setMenuBar(bar);
-    auto action = [this](QMenu *menu, QMenuBar *b, const char *name, const QString &caption) {
-        QAction *a = menu ? menu->addAction(caption) : b->addAction(caption);
+    auto action = [](QMenu *menu, QMenuBar *b, const char *name, const QString &caption) {
+        QWidget *owner = menu ? static_cast<QWidget *>(menu) : b;
+        auto *a = new QAction(caption, owner);
+        owner->addAction(a);
         a->setObjectName(QString::fromLatin1(name));
         return a;
     };
@@ -233,6 +237,7 @@ void TWidthPrintForm::buildMenu()
     }
     NPrint = action(nullptr, bar, "NPrint", QStringLiteral("Печат"));
     NPrint->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    NPdfFile = action(nullptr, bar, "NPdfFile", QStringLiteral("PDF файл"));
     NTxtFile = action(nullptr, bar, "NTxtFile", QStringLiteral("RTF файл"));
     NToExcel = action(nullptr, bar, "NToExcel",
                       ToExcelCaption.isEmpty() ? QStringLiteral("EXCEL файл") : ToExcelCaption);
@@ -281,10 +286,16 @@ void TWidthPrintForm::buildMenu()
         afterPrinterChange(before);
     });
     connect(NPrint, &QAction::triggered, this, [this] {
+        // With no printer installed the preview still prints: into a PDF file.
+        if (!PrinterPresent) {
+            PdfFileClick();
+            return;
+        }
         const PrinterState before = CurrentPrinterState();
         PrintAllPages();
         afterPrinterChange(before);
     });
+    connect(NPdfFile, &QAction::triggered, this, &TWidthPrintForm::PdfFileClick);
     connect(NTxtFile, &QAction::triggered, this, &TWidthPrintForm::TextExport);
     connect(NToExcel, &QAction::triggered, this, &TWidthPrintForm::ExcelExport);
     connect(NExit, &QAction::triggered, this, &QDialog::reject);
@@ -618,6 +629,31 @@ bool TWidthPrintForm::PrintToPdf(const QString &fileName)
     return PrintPages(1, 1000, printer) > 0;
 }
 
+bool TWidthPrintForm::PdfFileClick()
+{
+    QFileDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("PdfDialog"));
+    dialog.setWindowTitle(QStringLiteral("PDF файл"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilter(QStringLiteral("PDF (*.pdf);;Всички (*.*)"));
+    dialog.setDefaultSuffix(QStringLiteral("pdf"));
+    if (Modal::run(&dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    QString file = dialog.selectedFiles().constFirst();
+    if (file.isEmpty())
+        return false;
+    if (QFileInfo(file).suffix().isEmpty())
+        file += QStringLiteral(".pdf");
+    bool written = false;
+    {
+        Hourglass busy;
+        written = PrintToPdf(file);
+    }
+    if (!written)
+        Dialogs::error(QStringLiteral("Файлът не може да бъде създаден: ") + file);
+    return written;
+}
+
 void TWidthPrintForm::TextExport()
 {
     TInTextForm text(this);
@@ -636,10 +672,10 @@ void TWidthPrintForm::TextExport()
     Modal::run(&text);
 }
 
-QString TWidthPrintForm::ExcelFileName() const
+QString TWidthPrintForm::ExcelFileName(QString *error) const
 {
     return office::exportFileName(Title.isEmpty() ? QStringLiteral("Списък") : Title,
-                                  QStringLiteral("xlsx"));
+                                  QStringLiteral("xlsx"), error);
 }
 
 bool TWidthPrintForm::ExcelExport()
@@ -658,9 +694,9 @@ bool TWidthPrintForm::ExcelExport()
             GridToExcel(sheet, last + 2, 1, last, lastCol, *grid(k), ColAlign[k], ColPrint[k]);
         }
     }
-    const QString file = ExcelFileName();
     QString error;
-    if (!office::writeWorkbook(sheet, file, &error)) {
+    const QString file = ExcelFileName(&error);
+    if (file.isEmpty() || !office::writeWorkbook(sheet, file, &error)) {
         Hourglass::suspend();
         Dialogs::error(error);
         return false;

@@ -112,6 +112,10 @@ public:
     int ShowPreview();
     // Mode 2 (and the menu's "Печат"): printer check, print dialog, printing.
     void PrintAllPages();
+    // "PDF файл": every page (up to 1000) into a PDF file that the user
+    // names in a file dialog; false when cancelled or not written (the error
+    // shown). The preview's "Печат" comes here when no printer is installed.
+    bool PdfFileClick();
 
     // ---- Kept by the window ---------------------------------------------------
     std::array<int, 4> GridTextLen{};
@@ -147,15 +151,16 @@ public:
     virtual void TextExport();
     // Writes the workbook; false (with the error shown) when it could not.
     virtual bool ExcelExport();
-    // The workbook is written here before it is opened.
-    QString ExcelFileName() const;
+    // The workbook is written here before it is opened: a new file of the
+    // user's export folder; empty, with the reason, when none can be made.
+    QString ExcelFileName(QString *error) const;
 
     TPreviewBox *PaintBox1;
     QScrollArea *PreviewArea;
     QAction *NPgPriv, *NPgNext, *NMargSpc, *NFont, *NPrinter, *NPatern;
     std::array<QAction *, 4> NGrid{};  // NFirst .. NFourth
     std::array<QAction *, 5> NBlock{}; // NFirstStr .. NFiveStr
-    QAction *NPrint, *NTxtFile, *NToExcel, *NExit;
+    QAction *NPrint, *NPdfFile, *NTxtFile, *NToExcel, *NExit;
     QMenu *NScale;
     QList<QAction *> ScaleItems; // N100 .. N25
 

@@ -80,8 +80,8 @@ void TBDTabsForm::N1Click()
     int lastRow = 0, lastCol = 0;
     QString error;
     bool written = false;
-    const QString file = office::exportFileName(windowTitle(), QStringLiteral("xlsx"));
-    {
+    const QString file = office::exportFileName(windowTitle(), QStringLiteral("xlsx"), &error);
+    if (!file.isEmpty()) {
         Hourglass hourglass;
         GridToExcel(sheet, 1, 1, lastRow, lastCol, *StringGrid1, align, print);
         written = office::writeWorkbook(sheet, file, &error);

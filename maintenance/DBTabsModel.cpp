@@ -97,7 +97,11 @@ struct NewField {
 struct NewIndex {
     QStringList fields;
     QString name; // empty: the primary index
+    bool unique = false;
 };
+
+// The designation of a unique secondary index in the listing.
+const char *const UniqueMark = " Unique ";
 
 struct NewTable {
     QString file;
@@ -160,14 +164,15 @@ QStringList createStatements(const QString &table, const NewTable &def)
             if (!found)
                 throw RebuildError(QStringLiteral("Table %1: no field %2 for the index %3")
                                        .arg(def.file, name, i.name));
-            // Secondary indexes ignore letter case.
+            // Secondary indexes ignore letter case; a unique one keeps the
+            // source's comparison, so that the keys it admitted stay distinct.
             const bool text = found->kind == 4 || found->kind == 5;
-            cols << db::quoteIdentifier(found->name) + (text && !i.name.isEmpty()
+            cols << db::quoteIdentifier(found->name) + (text && !i.name.isEmpty() && !i.unique
                                                             ? QStringLiteral(" COLLATE ZNOCASE")
                                                             : QString());
         }
         statements << QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
-                          .arg(i.name.isEmpty() ? QStringLiteral("UNIQUE ") : QString(),
+                          .arg(i.name.isEmpty() || i.unique ? QStringLiteral("UNIQUE ") : QString(),
                                db::quoteIdentifier(table + QStringLiteral("__") + i.name),
                                db::quoteIdentifier(table), cols.join(QStringLiteral(", ")));
     }
@@ -347,13 +352,20 @@ QVector<ListingRow> ListTables(db::Session &session)
         if (!keyField.isEmpty())
             rows << row(file, number(QLatin1Char('I'), ++i), keyField, QString());
         // The other indexes in the order they were made.
-        db::Statement st(&session, QStringLiteral("SELECT name FROM sqlite_schema WHERE "
-                                                  "type='index' AND tbl_name = ? ORDER BY rowid"));
+        db::Statement st(&session,
+                         QStringLiteral("SELECT m.name, coalesce(i.\"unique\", 0) FROM "
+                                        "sqlite_schema m LEFT JOIN pragma_index_list(m.tbl_name) i "
+                                        "ON i.name = m.name WHERE m.type='index' AND "
+                                        "m.tbl_name = ? ORDER BY m.rowid"));
         st.bind(1, table);
         QStringList indexes;
-        while (st.step())
+        QList<bool> unique;
+        while (st.step()) {
             indexes << st.text(0);
-        for (const QString &index : indexes) {
+            unique << (st.text(1) == QLatin1String("1"));
+        }
+        for (qsizetype k = 0; k < indexes.size(); ++k) {
+            const QString &index = indexes[k];
             QStringList fields;
             db::Statement info(
                 &session, QStringLiteral("SELECT name FROM pragma_index_info(?) ORDER BY seqno"));
@@ -366,7 +378,8 @@ QVector<ListingRow> ListTables(db::Session &session)
                 name = name.mid(prefix.size());
             else if (name.startsWith(QLatin1String("sqlite_autoindex_")))
                 name.clear();
-            rows << row(file, number(QLatin1Char('I'), ++i), fields.join(QLatin1Char(';')), name);
+            rows << row(file, number(QLatin1Char('I'), ++i), fields.join(QLatin1Char(';')), name,
+                        unique[k] && !name.isEmpty() ? QString::fromLatin1(UniqueMark) : QString());
         }
     }
     return rows;
@@ -425,7 +438,10 @@ void RebuildTables(const QVector<ListingRow> &rows, db::Session &source, const Q
                 if (!f.trimmed().isEmpty())
                     fields << f.trimmed();
             const QString name = blanksRemoved(cell(r, 3)).isEmpty() ? QString() : cell(r, 3);
-            current->indexes << NewIndex{fields, name};
+            const bool unique = blanksRemoved(cell(r, 4))
+                                    .compare(blanksRemoved(QString::fromLatin1(UniqueMark)),
+                                             Qt::CaseInsensitive) == 0;
+            current->indexes << NewIndex{fields, name, unique};
         }
     }
     close();

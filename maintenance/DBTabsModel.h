@@ -39,7 +39,9 @@ private:
 ListingRow ListingTitle();
 
 // The rows of the listing (without the title row): per table an empty row,
-// its field rows and its index rows.
+// its field rows and its index rows. A named index that admits no two equal
+// keys carries " Unique " in the designation column, and the rebuild makes
+// it unique again.
 QVector<ListingRow> ListTables(db::Session &session);
 
 // The folder of the rebuilt tables: DataFolder/NewTables.

@@ -10,7 +10,21 @@
 
 #include <xlsxwriter.h>
 
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace office {
+
+namespace {
+QString systemErrorText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+} // namespace
 
 void Worksheet::setNumber(int row, int col, double value)
 {
@@ -58,6 +72,29 @@ void Worksheet::setColumnWidth(int col, double width)
 bool writeWorkbook(const Worksheet &sheet, const QString &fileName, QString *error)
 {
     const QByteArray path = QFile::encodeName(fileName);
+    // The file is made (or found) as a plain file of its own first: the
+    // writer below opens it by name and would follow a link.
+    {
+        const int fd =
+            ::open(path.constData(),
+                   O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0600);
+        struct stat st;
+        int failure = 0;
+        if (fd < 0)
+            failure = errno;
+        else if (::fstat(fd, &st) != 0)
+            failure = errno;
+        else if (!S_ISREG(st.st_mode))
+            failure = EINVAL;
+        if (fd >= 0)
+            ::close(fd);
+        if (failure) {
+            if (error)
+                *error = QStringLiteral("Файлът не може да бъде създаден: ") + fileName +
+                         QStringLiteral("\n") + systemErrorText(failure);
+            return false;
+        }
+    }
     lxw_workbook *book = workbook_new(path.constData());
     if (!book) {
         if (error)
@@ -129,17 +166,53 @@ bool writeWorkbook(const Worksheet &sheet, const QString &fileName, QString *err
     return true;
 }
 
+namespace {
+
+// The export folder opened as a descriptor, after it was made sure to be a
+// real folder of the user's own and closed to everyone else; -1 with errno.
+int openExportFolder(const QString &folder)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
+        return -1;
+    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    int error = 0;
+    if (::fstat(fd, &st) != 0)
+        error = errno;
+    else if (!S_ISDIR(st.st_mode))
+        error = ENOTDIR;
+    else if (st.st_uid != ::geteuid())
+        error = EPERM;
+    else if ((st.st_mode & 07777) != 0700 && ::fchmod(fd, 0700) != 0)
+        error = errno;
+    if (error) {
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
+
 QString exportFolder()
 {
-    QString base = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
+    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
     if (base.isEmpty())
-        base = QDir::tempPath();
+        base = QDir::homePath() + QStringLiteral("/.cache");
+    base = QDir(base).filePath(QStringLiteral("QUELB"));
+    QDir().mkpath(base);
     const QString folder = QDir(base).filePath(QStringLiteral("Zelta2004-export"));
-    QDir().mkpath(folder);
+    const int fd = openExportFolder(folder);
+    if (fd >= 0)
+        ::close(fd);
     return folder;
 }
 
-QString exportFileName(const QString &description, const QString &extension)
+QString exportFileName(const QString &description, const QString &extension, QString *error)
 {
     QString name;
     for (const QChar ch : description.trimmed()) {
@@ -155,11 +228,39 @@ QString exportFileName(const QString &description, const QString &extension)
     name = name.left(80);
     if (name.isEmpty())
         name = QStringLiteral("export");
-    const QDir dir(exportFolder());
+    const QString folder = exportFolder();
+    const int dirFd = openExportFolder(folder);
+    if (dirFd < 0) {
+        if (error)
+            *error = QStringLiteral("Файлът не може да бъде създаден: ") + folder +
+                     QStringLiteral("\n") + systemErrorText(errno);
+        return QString();
+    }
+    const QDir dir(folder);
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString file = dir.filePath(name + u'-' + stamp + u'.' + extension);
-    for (int i = 2; QFileInfo::exists(file); ++i)
-        file = dir.filePath(name + u'-' + stamp + u'-' + QString::number(i) + u'.' + extension);
+    QString file;
+    int failure = 0;
+    for (int i = 1; i < 1000; ++i) {
+        const QString leaf = name + u'-' + stamp + (i > 1 ? u'-' + QString::number(i) : QString()) +
+                             u'.' + extension;
+        // Created here, exclusively: a name that exists in any form (a
+        // link included) is passed over, never opened.
+        const int fd = ::openat(dirFd, QFile::encodeName(leaf).constData(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            ::close(fd);
+            file = dir.filePath(leaf);
+            break;
+        }
+        failure = errno;
+        if (failure != EEXIST)
+            break;
+    }
+    ::close(dirFd);
+    if (file.isEmpty() && error)
+        *error = QStringLiteral("Файлът не може да бъде създаден: ") +
+                 dir.filePath(name + u'-' + stamp + u'.' + extension) + QStringLiteral("\n") +
+                 systemErrorText(failure);
     return file;
 }
 

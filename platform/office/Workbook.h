@@ -48,15 +48,22 @@ private:
     QMap<int, double> m_widths;
 };
 
-// Writes the sheet as a workbook of one worksheet; false with the reason.
+// Writes the sheet as a workbook of one worksheet; false with the reason. A
+// new file is created for the user alone (0600); a symbolic link in the
+// file's place is refused, never followed.
 bool writeWorkbook(const Worksheet &sheet, const QString &fileName, QString *error);
 
-// A folder of the system's temporary area for exported files, created when
-// missing.
+// The folder of exported files: Zelta2004-export in the user's cache folder
+// (~/.cache/QUELB), created for the user alone (0700) when missing.
 QString exportFolder();
-// A new file name in the export folder that tells what the file holds:
-// the description (characters unfit for a file name replaced) and the time.
-QString exportFileName(const QString &description, const QString &extension);
+// A new file in the export folder, named after what it holds: the
+// description (characters unfit for a file name replaced) and the time. The
+// file is created empty, for the user alone (0600), so that the name is the
+// caller's. Empty, with the reason, when the folder is not a folder of the
+// user's own (a link planted in its place, another owner) or the file cannot
+// be created.
+QString exportFileName(const QString &description, const QString &extension,
+                       QString *error = nullptr);
 
 // Opens a file with the desktop's default application (never a shell).
 // Tests install a handler in its place.

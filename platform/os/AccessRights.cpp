@@ -109,7 +109,10 @@ int putGroupEntry(acl_t &acl, gid_t group, bool execute)
 
 // Writes the group's entry into the entry's access ACL or, for a folder, its
 // default ACL. A folder without a default ACL gets one built from its mode
-// (owner, owning group, others) plus the group's entry. 0 or the error number.
+// (owner, owning group, others) plus the group's entry; its owner entry is
+// full access whatever the folder's own mode, so that a read-only folder does
+// not hand its read-only state on to everything created in it later.
+// 0 or the error number.
 int grantAcl(const ProcPath &path, acl_type_t type, const struct stat &st, gid_t group,
              bool execute)
 {
@@ -117,7 +120,7 @@ int grantAcl(const ProcPath &path, acl_type_t type, const struct stat &st, gid_t
     if (!acl.get())
         return errno;
     if (type == ACL_TYPE_DEFAULT && acl_entries(acl.get()) == 0) {
-        acl.reset(acl_from_mode(st.st_mode));
+        acl.reset(acl_from_mode(st.st_mode | S_IRWXU));
         if (!acl.get())
             return errno;
     }

@@ -139,7 +139,7 @@ void RecordingCanvas::drawLine(int x1, int y1, int x2, int y2)
 
 void RecordingCanvas::newPage()
 {
-    items.append({Op::NewPage});
+    items.append({Op::NewPage, 0, 0, 0, 0, QString(), 0, false});
 }
 
 QStringList RecordingCanvas::texts() const

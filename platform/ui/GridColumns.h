@@ -6,9 +6,25 @@
 #include <QVariant>
 #include <functional>
 #include <optional>
+#include <utility>
 
-// One column of a data grid, bound to a field of its table by name.
+// One column of a data grid, bound to a field of its table by name. The
+// constructor takes the members in their order, each with its default, so
+// that a column is written {field, title, width, ...} as far as it differs.
 struct DBGridColumn {
+    DBGridColumn(QString fieldName = {}, QString title = {}, int width = 64,
+                 Qt::Alignment alignment = {},
+                 Qt::Alignment titleAlignment = Qt::AlignLeft | Qt::AlignVCenter,
+                 std::function<QString(const QVariant &value)> displayFormat = {},
+                 bool readOnly = false, bool visible = true, std::optional<QFont> font = {},
+                 std::optional<QFont> titleFont = {})
+        : fieldName(std::move(fieldName)), title(std::move(title)), width(width),
+          alignment(alignment), titleAlignment(titleAlignment),
+          displayFormat(std::move(displayFormat)), readOnly(readOnly), visible(visible),
+          font(std::move(font)), titleFont(std::move(titleFont))
+    {
+    }
+
     QString fieldName;
     QString title;
     int width = 64;

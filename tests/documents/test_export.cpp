@@ -6,6 +6,9 @@
 #include <QXmlStreamReader>
 #include <QtTest>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "common/SeparatorScope.h"
 #include "common/StringGridFixture.h"
 #include "common/ZipReader.h"
@@ -170,8 +173,27 @@ QStringList readRtf(const QByteArray &rtf)
 
 class TestExport : public QObject {
     Q_OBJECT
+    // The user's cache folder of the test, where the export folder lies.
+    QTemporaryDir m_cache;
+    QString exportPath() const
+    {
+        return m_cache.filePath(QStringLiteral("QUELB/Zelta2004-export"));
+    }
+    static struct stat entryStat(const QString &path)
+    {
+        struct stat st = {};
+        ::lstat(QFile::encodeName(path).constData(), &st);
+        return st;
+    }
+
 private slots:
-    void init() { PrinterFont.Name = QStringLiteral("DejaVu Sans"), PrinterFont.Size = 11; }
+    void initTestCase() { qputenv("XDG_CACHE_HOME", QFile::encodeName(m_cache.path())); }
+    void init()
+    {
+        PrinterFont.Name = QStringLiteral("DejaVu Sans"), PrinterFont.Size = 11;
+        QDir(exportPath()).removeRecursively();
+        QFile::remove(exportPath());
+    }
 
     void gridToLines_data()
     {
@@ -397,6 +419,75 @@ private slots:
         QCOMPARE(info.absolutePath(), QFileInfo(office::exportFolder()).absoluteFilePath());
         QVERIFY(info.fileName().startsWith(QStringLiteral("ЦЕНИ_на_12.03-")));
         QVERIFY(info.fileName().endsWith(QStringLiteral(".xlsx")));
+    }
+
+    // The exports lie in a folder of the user's own, closed to the others
+    // (also one that was left open), and each file is the user's alone.
+    void exportFolderIsTheUsersOwn_data()
+    {
+        QTest::addColumn<bool>("openBefore");
+        QTest::newRow("new folder") << false;
+        QTest::newRow("folder left open to all") << true;
+    }
+    void exportFolderIsTheUsersOwn()
+    {
+        QFETCH(bool, openBefore);
+        if (openBefore) {
+            QVERIFY(QDir().mkpath(exportPath()));
+            QVERIFY(::chmod(QFile::encodeName(exportPath()).constData(), 0777) == 0);
+        }
+        QString error;
+        const QString file =
+            office::exportFileName(QStringLiteral("Цени"), QStringLiteral("xlsx"), &error);
+        QVERIFY2(!file.isEmpty(), qPrintable(error));
+        QCOMPARE(QFileInfo(file).absolutePath(), exportPath());
+        const struct stat folder = entryStat(exportPath());
+        QVERIFY(S_ISDIR(folder.st_mode));
+        QCOMPARE(folder.st_uid, ::geteuid());
+        QCOMPARE(folder.st_mode & 07777, mode_t(0700));
+        office::Worksheet sheet;
+        sheet.setText(1, 1, QStringLiteral("x"));
+        QVERIFY2(office::writeWorkbook(sheet, file, &error), qPrintable(error));
+        const struct stat written = entryStat(file);
+        QVERIFY(S_ISREG(written.st_mode));
+        QCOMPARE(written.st_uid, ::geteuid());
+        QCOMPARE(written.st_mode & 07777, mode_t(0600));
+        // a workbook written to a name of the caller's own is the user's too
+        const QString other = m_cache.filePath(QStringLiteral("own.xlsx"));
+        QVERIFY2(office::writeWorkbook(sheet, other, &error), qPrintable(error));
+        QCOMPARE(entryStat(other).st_mode & 07777, mode_t(0600));
+    }
+
+    // A link planted in the export folder's place, or in a workbook's, is
+    // refused with the reason and never followed.
+    void plantedLinkIsRefused()
+    {
+        QTemporaryDir elsewhere;
+        QVERIFY(QDir().mkpath(m_cache.filePath(QStringLiteral("QUELB"))));
+        QVERIFY(QFile::link(elsewhere.path(), exportPath()));
+        QString error;
+        const QString file =
+            office::exportFileName(QStringLiteral("Цени"), QStringLiteral("xlsx"), &error);
+        QVERIFY(file.isEmpty());
+        QVERIFY2(error.contains(exportPath()), qPrintable(error));
+        QVERIFY(QDir(elsewhere.path()).isEmpty());
+        QVERIFY(QFileInfo(exportPath()).isSymLink());
+
+        const QString victim = elsewhere.filePath(QStringLiteral("victim.txt"));
+        {
+            QFile f(victim);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("keep");
+        }
+        const QString planted = m_cache.filePath(QStringLiteral("planted.xlsx"));
+        QVERIFY(QFile::link(victim, planted));
+        office::Worksheet sheet;
+        sheet.setText(1, 1, QStringLiteral("x"));
+        QVERIFY(!office::writeWorkbook(sheet, planted, &error));
+        QVERIFY(error.contains(planted));
+        QFile f(victim);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("keep"));
     }
 
     void rtfReadsBack()

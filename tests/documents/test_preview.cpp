@@ -93,6 +93,8 @@ private slots:
         PrinterFont.Color = 0;
         PageMargins = {15, 15, 20, 10, 1.2};
         LocaleDecimalSeparator = QLatin1Char('.');
+        // exported workbooks go to the test's own cache folder
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(m_cache.path()));
         m_opened.clear();
         office::setOpenHandler([this](const QString &f) {
             m_opened << f;
@@ -296,6 +298,80 @@ private slots:
         const int layoutPages = form.PrintPages(0, 0, probe);
         QVERIFY(layoutPages >= 5);
         QCOMPARE(pdfPages(pdf), from > 0 ? to - from + 1 : layoutPages);
+    }
+
+    // A preview writes a PDF file that the user names: through "Печат" when
+    // no printer is installed, through "PDF файл" beside the printers; the
+    // pages are the printed ones.
+    void pdfFileFromThePreview_data()
+    {
+        QTest::addColumn<bool>("printer");
+        QTest::addColumn<QString>("item");
+        QTest::newRow("no printer: Печат") << false << "NPrint";
+        QTest::newRow("no printer: PDF файл") << false << "NPdfFile";
+        QTest::newRow("printers: PDF файл") << true << "NPdfFile";
+    }
+    void pdfFileFromThePreview()
+    {
+        QFETCH(bool, printer);
+        QFETCH(QString, item);
+        PrinterPresent = printer;
+        DialogScript script;
+        QTemporaryDir dir;
+        TWidthPrintForm form;
+        fill(*form.FirstGrid, numberedRows(300));
+        form.ColAlign[0] = {1, 1, 4};
+        form.ColPrint[0] = {1, 1, 1};
+        form.Title = form.Footer = QStringLiteral("ПОКАЗАТЕЛИ");
+        QString caption;
+        bool printDialog = false;
+        Modal::ScopedHandler modal([&](QDialog *d) {
+            if (auto *f = qobject_cast<QFileDialog *>(d)) {
+                caption = f->windowTitle();
+                f->selectFile(dir.filePath(QStringLiteral("списък")));
+                return int(QDialog::Accepted);
+            }
+            if (auto *p = qobject_cast<TWidthPrintForm *>(d)) {
+                p->findChild<QAction *>(item)->trigger();
+                return int(QDialog::Rejected);
+            }
+            printDialog = printDialog || qobject_cast<QPrintDialog *>(d);
+            return int(QDialog::Rejected);
+        });
+        form.ShowPreview();
+        QVERIFY(!printDialog);
+        QCOMPARE(caption, QStringLiteral("PDF файл"));
+        QCOMPARE(script.texts(), QStringList());
+        const QString pdf = dir.filePath(QStringLiteral("списък.pdf"));
+        QPrinter probe(QPrinter::HighResolution);
+        probe.setOutputFormat(QPrinter::PdfFormat);
+        probe.setPageLayout(CurrentPrinter().pageLayout());
+        QCOMPARE(pdfPages(pdf), form.PrintPages(0, 0, probe));
+        QVERIFY(pdfPages(pdf) >= 5);
+        QCOMPARE(form.findChild<QAction *>(QStringLiteral("NPdfFile"))->text(),
+                 QStringLiteral("PDF файл"));
+    }
+
+    // A PDF that cannot be written says so.
+    void pdfFileThatCannotBeWritten()
+    {
+        PrinterPresent = false;
+        DialogScript script;
+        script.ok();
+        TWidthPrintForm form;
+        fill(*form.FirstGrid, {{"A"}, {"a"}});
+        Modal::ScopedHandler modal([&](QDialog *d) {
+            if (auto *f = qobject_cast<QFileDialog *>(d)) {
+                f->selectFile(QStringLiteral("/nonexistent/folder/x.pdf"));
+                return int(QDialog::Accepted);
+            }
+            return int(QDialog::Rejected);
+        });
+        QVERIFY(!form.PdfFileClick());
+        const QStringList texts = script.texts();
+        QCOMPARE(texts.size(), 1);
+        QVERIFY(texts[0].startsWith(QStringLiteral("Файлът не може да бъде създаден: ")));
+        QVERIFY(texts[0].endsWith(QStringLiteral("/nonexistent/folder/x.pdf")));
     }
 
     // The one call of a list: its data grid printed without preview (the
@@ -639,6 +715,7 @@ private slots:
 
 private:
     QStringList m_opened;
+    QTemporaryDir m_cache;
 };
 
 QTEST_MAIN(TestPreview)

@@ -12,6 +12,7 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 
+#include "../common/SeparatorScope.h"
 #include "../ration/ComposeFixture.h"
 #include "core/StpUtil.h"
 #include "documents/DocDsgn.h"
@@ -529,6 +530,39 @@ private slots:
         QCOMPARE(g.cell(2, 2), first);
         QCOMPARE(g.cell(1, 1), QStringLiteral("1"));
         QCOMPARE(g.cell(1, 2), QStringLiteral("2"));
+    }
+
+    // Under a decimal comma every number of the document, its text lines
+    // and its workbook carries the comma, as the grids show them.
+    void decimalCommaEverywhere()
+    {
+        DialogScript script;
+        SeparatorScope comma(QLatin1Char(','));
+        const QChar fieldSeparator = db::Field::decimalSeparator();
+        DocFixture f;
+        db::Field::setDecimalSeparator(QLatin1Char(','));
+        auto d = f.designer();
+        for (int s = 0; s < 6; ++s)
+            d->sections[size_t(s)].Print->setChecked(d->sections[size_t(s)].Print->isEnabled());
+        d->COsnKnc->setChecked(true);
+        d->CFull->setChecked(true);
+        TDocPriForm w(d.get());
+        FillDocumentModel(f.fx.session(), f.fx.dm(), w.OsnKnc);
+        const QStringList texts = DocFixture::render(w);
+        const QStringList lines = w.DocumentTextLines();
+        office::Worksheet sheet;
+        w.FillWorksheet(sheet);
+        db::Field::setDecimalSeparator(fieldSeparator);
+        const QRegularExpression pointNumber(QStringLiteral("\\d\\.\\d"));
+        for (const QString &t : texts + lines)
+            QVERIFY2(!t.contains(pointNumber), qPrintable(t));
+        // decimal-aligned cells are drawn in parts around the comma
+        const QString drawn = texts.join(u'|');
+        QVERIFY2(drawn.contains(QStringLiteral("|12|,|5|")), qPrintable(drawn));
+        QVERIFY(drawn.contains(QStringLiteral("|30|,|5|")));
+        QVERIFY(containsAny(lines, QStringLiteral("12,5")));
+        // the workbook reads the comma texts as numbers
+        QVERIFY(sheetTexts(sheet).contains(QStringLiteral("12.5")));
     }
 
     void headerTexts()

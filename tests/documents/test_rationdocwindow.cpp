@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -20,6 +21,7 @@
 #include "norms/FullKind.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Table.h"
+#include "platform/office/Workbook.h"
 #include "platform/print/PrintCanvas.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/Modal.h"
@@ -196,6 +198,71 @@ private Q_SLOTS:
         QVERIFY(savedAfterOk);
         QVERIFY(QFile::exists(SettingsFilePath(QStringLiteral("SrvnDoc.DDS"))));
         QVERIFY(!QFile::exists(SettingsFilePath(QStringLiteral("SumDoc.DDS"))));
+    }
+
+    // The workbook of a document has the column widths that the designer
+    // gives its sections when it is shown, also when it never was.
+    void workbookWidthsWithoutTheDesigner()
+    {
+        DialogScript script;
+        openRationWithCorn();
+        QMap<int, double> before, after;
+        QList<int> gridWidths;
+        {
+            Modal::ScopedHandler handler([&](QDialog *d) {
+                auto *doc = qobject_cast<TDocPriForm *>(d);
+                if (!doc)
+                    return int(QDialog::Rejected);
+                office::Worksheet first;
+                doc->FillWorksheet(first);
+                before = first.columnWidths();
+                TDocDsgnForm *g = doc->designer();
+                g->show();
+                if (!QTest::qWaitForWindowExposed(g))
+                    return int(QDialog::Rejected);
+                for (int c = 0; c < g->SrvnGrid->colCount(); ++c)
+                    gridWidths << g->SrvnGrid->colWidth(c);
+                g->hide();
+                office::Worksheet second;
+                doc->FillWorksheet(second);
+                after = second.columnWidths();
+                return int(QDialog::Rejected);
+            });
+            w->item(QStringLiteral("MDokum"))->trigger();
+        }
+        QVERIFY(!after.isEmpty());
+        QCOMPARE(before, after);
+        QVERIFY(std::any_of(before.cbegin(), before.cend(),
+                            [](double w) { return w > office::DefaultColumnWidth; }));
+        // the ingredient names are wider than a 100-pixel form's cap allows
+        QVERIFY2(*std::max_element(gridWidths.begin(), gridWidths.end()) > 30,
+                 qPrintable(QString::number(gridWidths.size())));
+    }
+
+    // With no printer installed, "Печат" of the document window writes the
+    // document into a PDF file that the user names.
+    void documentIntoAPdfWithoutAPrinter()
+    {
+        DialogScript script;
+        openRationWithCorn();
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("dajba.pdf"));
+        {
+            Modal::ScopedHandler handler([&](QDialog *d) {
+                if (auto *f = qobject_cast<QFileDialog *>(d)) {
+                    f->selectFile(pdf);
+                    return int(QDialog::Accepted);
+                }
+                if (auto *doc = qobject_cast<TDocPriForm *>(d))
+                    doc->NPrint->trigger();
+                return int(QDialog::Rejected);
+            });
+            w->item(QStringLiteral("MDokum"))->trigger();
+        }
+        QCOMPARE(script.texts(), QStringList());
+        QFile file(pdf);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().startsWith("%PDF"));
     }
 
     // An error in the walk over the ration ends the command with its

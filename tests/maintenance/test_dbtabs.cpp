@@ -116,6 +116,37 @@ private Q_SLOTS:
                  QStringList{"3|5"});
     }
 
+    // A unique secondary index (one row per feed group, as the ration's
+    // restriction table has) is listed as unique and rebuilt unique, beside
+    // a plain one; the rebuilt schema lists the same indexes.
+    void uniqueIndexesStayUnique()
+    {
+        db::TableDef restr;
+        restr.name = QStringLiteral("TDRESTR");
+        restr.fields = {db::smallIntField("RESTR_CODE"), db::floatField("RESTR_MIN"),
+                        db::stringField("RESTR_FMIN", 255)};
+        restr.indexes = {db::IndexDef{"RESTR_CODE", {"RESTR_CODE"}, true},
+                         db::IndexDef{"RESTR_FMIN", {"RESTR_FMIN"}, false}};
+        m_source->createTable(restr);
+        m_source->execute("INSERT INTO TDRESTR VALUES (3, 1.5, 'a'), (4, NULL, 'a')");
+        const QVector<ListingRow> rows = listing();
+        QVERIFY(rows.contains(
+            ListingRow{"TDRESTR.DB", "I001", "RESTR_CODE", "RESTR_CODE", " Unique ", ""}));
+        QVERIFY(
+            rows.contains(ListingRow{"TDRESTR.DB", "I002", "RESTR_FMIN", "RESTR_FMIN", "", ""}));
+        RebuildTables(rows, *m_source, m_folder);
+        auto t = rebuilt();
+        const char *indexes = "SELECT m.name, i.name, i.\"unique\" FROM sqlite_schema m, "
+                              "pragma_index_list(m.name) i WHERE m.type = 'table' ORDER BY 1, 2";
+        QCOMPARE(queryRows(*t, indexes), queryRows(*m_source, indexes));
+        QVERIFY(queryRows(*t, indexes).contains(QStringLiteral("TDRESTR|TDRESTR__RESTR_CODE|1")));
+        QCOMPARE(queryRows(*t, "SELECT * FROM TDRESTR ORDER BY RESTR_CODE"),
+                 (QStringList{"3|1.5|a", "4|NULL|a"}));
+        QVERIFY_THROWS_EXCEPTION(db::DbError,
+                                 t->execute("INSERT INTO TDRESTR (RESTR_CODE) VALUES (3)"));
+        QCOMPARE(ListTables(*t), rows);
+    }
+
     void aChangedSizeAndADroppedField()
     {
         QVector<ListingRow> rows = listing();

@@ -4,6 +4,8 @@
 
 #include <QAction>
 #include <QDir>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "common/DialogScript.h"
@@ -111,6 +113,11 @@ private Q_SLOTS:
 
     void exportsTheListing()
     {
+        // the workbook goes to the export folder of the test's own cache
+        QTemporaryDir cache;
+        const QByteArray oldCache = qgetenv("XDG_CACHE_HOME");
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
+        const auto restore = qScopeGuard([&] { qputenv("XDG_CACHE_HOME", oldCache); });
         DialogScript script;
         QString opened;
         const auto previous = office::setOpenHandler([&](const QString &file) {

@@ -199,6 +199,35 @@ private Q_SLOTS:
         QCOMPARE(st.st_mode & S_IRWXO, mode_t(0));
     }
 
+    // On a read-only data root (and a read-only folder below it) a folder
+    // that the program creates later is writable for its owner.
+    void laterFoldersAreWritableForTheOwner_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("data root") << "";
+        QTest::newRow("read-only folder below") << "/Settings";
+    }
+    void laterFoldersAreWritableForTheOwner()
+    {
+        QFETCH(QString, folder);
+        if (!m_acl)
+            QSKIP("no ACLs on the temporary folder's file system");
+        const QString root = path(QStringLiteral("farm"));
+        buildRoot(root);
+        writeAlias(root + QStringLiteral("/DevedDB2004"));
+        const QFile::Permissions readOnly =
+            QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup;
+        QVERIFY(QFile::setPermissions(root + QStringLiteral("/Settings"), readOnly));
+        QVERIFY(QFile::setPermissions(root, readOnly));
+        DialogScript script;
+        QCOMPARE(run(script).section(QLatin1Char('\n'), 0, 0), Done);
+        const QString created = root + folder + QStringLiteral("/ArchNew");
+        QVERIFY(QDir().mkdir(created));
+        const struct stat st = probe::entryStat(created);
+        QCOMPARE(st.st_mode & S_IRWXU, mode_t(S_IRWXU));
+        QCOMPARE(probe::aclGroupPerms(created, m_group).value_or(0), 7);
+    }
+
     void refusedRoots_data()
     {
         QTest::addColumn<QString>("alias");
