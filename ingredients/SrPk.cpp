@@ -209,6 +209,12 @@ TSrPkForm::TSrPkForm(QWidget *parent) : QDialog(parent)
     SrPkGrid->verticalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     SrPkGrid->installEventFilter(this);
     SrPkGrid->viewport()->installEventFilter(this);
+    // A press on a row or column title ends the edit first: a drag then
+    // moves committed values, and a refused text keeps the titles still.
+    SrPkGrid->horizontalHeader()->viewport()->installEventFilter(this);
+    SrPkGrid->verticalHeader()->viewport()->installEventFilter(this);
+    for (QHeaderView *h : {SrPkGrid->horizontalHeader(), SrPkGrid->verticalHeader()})
+        connect(h, &QHeaderView::sectionResized, this, &TSrPkForm::placeEditor);
     SrPkGrid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(SrPkGrid->horizontalHeader(), &QHeaderView::sectionMoved, this, &TSrPkForm::colMoved);
     connect(SrPkGrid->verticalHeader(), &QHeaderView::sectionMoved, this, &TSrPkForm::rowMoved);
@@ -515,6 +521,7 @@ void TSrPkForm::rowMoved(int, int oldVisual, int newVisual)
     m_moving = false;
     m_model.MoveRow(oldVisual + 1, newVisual + 1);
     refresh();
+    placeEditor();
 }
 
 void TSrPkForm::colMoved(int, int oldVisual, int newVisual)
@@ -526,6 +533,16 @@ void TSrPkForm::colMoved(int, int oldVisual, int newVisual)
     m_moving = false;
     m_model.MoveCol(oldVisual + 1, newVisual + 1);
     refresh();
+    placeEditor();
+}
+
+// The cell editor stands over the cell of the edit, wherever that cell is.
+void TSrPkForm::placeEditor()
+{
+    if (!m_editor || !m_model.Editing())
+        return;
+    const QModelIndex cell = m_grid->index(m_model.EditRow() - 1, m_model.EditCol() - 1);
+    m_editor->setGeometry(SrPkGrid->visualRect(cell));
 }
 
 // ---- editing ---------------------------------------------------------------------
@@ -564,7 +581,7 @@ bool TSrPkForm::FinishCellEdit()
     const int c = m_model.EditCol();
     const int r = m_model.EditRow();
     if (!m_model.FinishCellEdit(m_editor->text())) {
-        m_editor->setText(m_model.Cell(c, r));
+        m_editor->setText(m_model.EditText());
         m_editor->setFocus();
         return false;
     }
@@ -594,7 +611,9 @@ bool TSrPkForm::eventFilter(QObject *watched, QEvent *event)
             // The other cells cannot be reached while the edit is open.
             return true;
     }
-    if (watched == SrPkGrid->viewport() && m_model.Editing() &&
+    const bool onTitles = watched == SrPkGrid->horizontalHeader()->viewport() ||
+                          watched == SrPkGrid->verticalHeader()->viewport();
+    if ((watched == SrPkGrid->viewport() || onTitles) && m_model.Editing() &&
         (event->type() == QEvent::MouseButtonPress ||
          event->type() == QEvent::MouseButtonDblClick)) {
         // Leaving the cell ends the edit; a refused text keeps it open.

@@ -88,6 +88,7 @@ private:
     void refresh();
     void rowMoved(int logical, int oldVisual, int newVisual);
     void colMoved(int logical, int oldVisual, int newVisual);
+    void placeEditor();
     void findLine(bool rows);
 
     SrPkGridModel *m_grid = nullptr;

@@ -335,6 +335,21 @@ void SrPkModel::CSuhoAllChange(int newView)
 
 // ---- moving ----------------------------------------------------------------------
 
+// Where line i stands after line from was taken out and put in at to: an
+// edit under way stays on its cell, wherever the cell goes.
+static int movedIndex(int i, int from, int to)
+{
+    if (i <= 0)
+        return i;
+    if (i == from)
+        return to;
+    if (from < i && i <= to)
+        return i - 1;
+    if (to <= i && i < from)
+        return i + 1;
+    return i;
+}
+
 void SrPkModel::MoveRow(int from, int to)
 {
     if (from == to || from < 1 || to < 1 || from >= RowCount() || to >= RowCount())
@@ -344,6 +359,7 @@ void SrPkModel::MoveRow(int from, int to)
     SrvnRows.remove(from);
     SrvnRows.insert(to, text, object);
     m_cells.move(from, to);
+    m_editRow = movedIndex(m_editRow, from, to);
 }
 
 void SrPkModel::MoveCol(int from, int to)
@@ -356,6 +372,7 @@ void SrPkModel::MoveCol(int from, int to)
     PkztCols.insert(to, text, object);
     for (GridRow &row : m_cells)
         row.move(from, to);
+    m_editCol = movedIndex(m_editCol, from, to);
 }
 
 // ---- editing ---------------------------------------------------------------------
@@ -413,11 +430,24 @@ bool SrPkModel::FinishCellEdit(const QString &typed)
     if (ok && c == sc && RealCompare(col.Prec, v, 0.0) != Greater) {
         Dialogs::error(QString::fromUtf8(ZeroDmSwitchText));
         ok = false;
+    } else if (ok && c == sc && RealCompare(1, v, 100.0) == Greater) {
+        // A dry matter above 100 % would store a negative moisture: refused
+        // as the one-ingredient editor refuses it.
+        EntryCase entry;
+        entry.kind = HrStRowKind::DryMatter;
+        entry.value = v;
+        entry.prec = col.Prec;
+        Dialogs::error(CheckValueEntry(entry).text);
+        ok = false;
     } else if (ok && c == wc && RealCompare(col.Prec, v, 100.0) != Smaller) {
         Dialogs::error(QStringLiteral("Влагата не може да е 100% !"));
         ok = false;
     }
     if (!ok) {
+        // The refused text stays in the editor for correction; the cell
+        // keeps the value it had.
+        m_editText = Cell(c, r);
+        m_cells[r][c].text = EditOldText;
         emit cellsChanged();
         return false;
     }

@@ -104,9 +104,11 @@ public:
     // Begins an edit of the cell; false (with its message) when refused or
     // not allowed.
     bool StartCellEdit(int c, int r);
-    // Ends the edit under way with the typed text; false keeps it open (the
-    // cell keeps the text).
+    // Ends the edit under way with the typed text; false keeps it open: the
+    // cell keeps its old text and EditText() is the refused text, cleaned of
+    // blanks, for the editor.
     bool FinishCellEdit(const QString &typed);
+    QString EditText() const { return m_editText; }
     // Divides (multiply false) or multiplies by 10 the values of the cells
     // of the rectangle (grid columns and rows); false when nothing changed.
     bool Del10Click(const QRect &cells, bool multiply);
@@ -180,6 +182,7 @@ private:
     qint32 m_suho = 0;
     int m_editCol = 0;
     int m_editRow = 0;
+    QString m_editText;
 };
 
 // The message that refuses the value sorts by moisture or dry matter in the

@@ -203,6 +203,9 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("dm 0") << 1 << "0"
                               << "Сухото вещество не може да е 0% !";
+        QTest::newRow("dm 150") << 1 << "150"
+                                << "Стойността на сухото вещество е\nпо-голяма от 0 и\n"
+                                   "по-малка или равна на 100%";
         QTest::newRow("moisture 100") << 0 << "100"
                                       << "Влагата не може да е 100% !";
         QTest::newRow("negative") << 2 << "-1"
