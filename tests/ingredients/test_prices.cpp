@@ -5,6 +5,8 @@
 // the newest non-zero dated price and the history holds no repeat.
 
 #include <QAction>
+#include <QApplication>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
@@ -355,6 +357,108 @@ private slots:
         for (int code : {2, 3})
             checkInvariant(code);
         QVERIFY(currentPrice(4).isNull());
+    }
+
+    // Typed into the group's window: only the new-price column takes typing;
+    // a bad price brings its message as soon as the cursor would leave the
+    // cell, however it leaves, and stays in the editor for correction; the
+    // window opens showing the new-price column.
+    void manyPricesTyping_data()
+    {
+        // 0 Down, 1 Tab, 2 a click on another row, 3 a click into the search box
+        QTest::addColumn<int>("ending");
+        QTest::newRow("Down") << 0;
+        QTest::newRow("Tab") << 1;
+        QTest::newRow("click on another row") << 2;
+        QTest::newRow("click into the search box") << 3;
+    }
+    void manyPricesTyping()
+    {
+        QFETCH(int, ending);
+        PriceCatalogue c;
+        c.price(2, QDate(2026, 3, 1), 120);
+        TDAJBIFORM *w = c.window();
+        DialogScript script;
+        script.realBoxes();
+        QStringList messages;
+        Modal::ScopedHandler handler([&](QDialog *d) {
+            auto *form = qobject_cast<TSManyCnForm *>(d);
+            if (!form)
+                return int(QDialog::Rejected);
+            form->show();
+            auto *grid = form->findChild<StringGrid *>(QStringLiteral("CeniGrid"));
+            auto cellAt = [&](int row, int col) {
+                return grid->visualRect(grid->model()->index(row, col)).center();
+            };
+            auto typed = [&](const QString &text) {
+                QTest::keyClicks(grid->viewport(), text.left(1));
+                QTest::keyClicks(QApplication::focusWidget(), text.mid(1));
+            };
+            auto editing = [&] {
+                QWidget *focus = QApplication::focusWidget();
+                return qobject_cast<QLineEdit *>(focus) && grid->viewport()->isAncestorOf(focus);
+            };
+            auto leave = [&] {
+                QWidget *focus = QApplication::focusWidget();
+                if (ending == 0)
+                    QTest::keyClick(focus, Qt::Key_Down);
+                else if (ending == 1)
+                    QTest::keyClick(focus, Qt::Key_Tab);
+                else if (ending == 2)
+                    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cellAt(3, 3));
+                else
+                    QTest::mouseClick(form->COFind->lineEdit(), Qt::LeftButton);
+            };
+            [&] {
+                form->activateWindow();
+                QVERIFY(QTest::qWaitForWindowActive(form));
+                QVERIFY(grid->viewport()->rect().contains(
+                    grid->visualRect(grid->model()->index(1, 3))));
+                // "Дата" and "Цена (лв/т)" take no typing.
+                QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cellAt(1, 1));
+                QCOMPARE(grid->col(), 3);
+                QTest::keyClick(grid, Qt::Key_Left);
+                QTest::keyClick(grid, Qt::Key_Left);
+                QCOMPARE(grid->col(), 1);
+                QTest::keyClicks(grid->viewport(), QStringLiteral("abc"));
+                QVERIFY(!editing());
+                QCOMPARE(grid->cell(1, 1), QStringLiteral("01 март 2026"));
+                QCOMPARE(grid->cell(2, 1), QStringLiteral("120.00"));
+
+                // A negative price, and the cursor moved on.
+                QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cellAt(1, 3));
+                typed(QStringLiteral("-5"));
+                QVERIFY(editing());
+                script.ok();
+                leave();
+                messages = script.texts();
+                // Without a window manager the focus is given back by hand.
+                form->activateWindow();
+                QVERIFY(QTest::qWaitForWindowActive(form));
+                QCOMPARE(grid->row(), 1);
+                QCOMPARE(grid->col(), 3);
+                QTRY_VERIFY(editing());
+                auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+                QVERIFY(editor);
+                QCOMPARE(editor->text(), QStringLiteral("-5"));
+                editor->selectAll();
+                QTest::keyClicks(editor, QStringLiteral("125"));
+                leave();
+                if (ending == 3)
+                    QVERIFY(form->COFind->isAncestorOf(QApplication::focusWidget()));
+                else
+                    QVERIFY(grid->row() != 1);
+                QCOMPARE(grid->cell(3, 1), QStringLiteral("125"));
+            }();
+            form->findChild<QAction *>(QStringLiteral("NSave"))->trigger();
+            return int(QDialog::Rejected);
+        });
+        c.select(QStringLiteral("Фуражи"));
+        w->NPriceClick();
+        QCOMPARE(messages,
+                 QStringList{QStringLiteral("Числото трябва да е по-голямо или равно на 0 !")});
+        QCOMPARE(history(2), (Prices{{QDate(2026, 3, 1), 120.0}, {Today, 125.0}}));
+        checkInvariant(2);
     }
 
     // A group with no priced ingredient drops the two price columns; a
