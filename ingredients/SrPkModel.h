@@ -12,6 +12,7 @@
 // Row 0 and column 0 are the fixed row and column of the grid: cell (c, 0)
 // holds the designation of column c, cell (0, r) the name of row r.
 
+#include <QHash>
 #include <QObject>
 #include <QRect>
 #include <QSet>
@@ -75,7 +76,7 @@ public:
     int SuhoCol() const { return ColOf(m_suho > 0 ? m_suho : -1); }
 
     QString Cell(int c, int r) const { return m_cells.at(r).at(c).text; }
-    void SetCell(int c, int r, const QString &text) { m_cells[r][c].text = text; }
+    void SetCell(int c, int r, const QString &text);
     bool Edited(int c, int r) const { return m_cells.at(r).at(c).edited; }
     bool AnyChanged() const;
 
@@ -162,6 +163,9 @@ private:
     struct GridCell {
         QString text;
         bool edited = false;
+        // The number the text stands for, unrounded: what is saved, and what
+        // a rescaling of the row starts from.
+        double value = 0.0;
     };
     using GridRow = QVector<GridCell>;
 
@@ -183,6 +187,8 @@ private:
     int m_editCol = 0;
     int m_editRow = 0;
     QString m_editText;
+    // Per ingredient: its values are stored per kg of dry matter.
+    QHash<qint32, bool> m_storedPerDm;
 };
 
 // The message that refuses the value sorts by moisture or dry matter in the
