@@ -555,6 +555,47 @@ private slots:
         QCOMPARE(script.texts(), QStringList{QStringLiteral("Липсват цени или суровини")});
     }
 
+    // Two rows already on one day (older data): a price saved for that day
+    // asks once, becomes the day's only price and the current price.
+    void twoRowsOnOneDay_data()
+    {
+        QTest::addColumn<bool>("many"); // the many-prices window's rule, else the single one
+        QTest::addColumn<double>("price");
+        QTest::addColumn<int>("questions");
+        QTest::newRow("one ingredient, another price") << false << 130.0 << 1;
+        QTest::newRow("one ingredient, the day's price") << false << 120.0 << 0;
+        QTest::newRow("many ingredients, another price") << true << 130.0 << 0;
+    }
+    void twoRowsOnOneDay()
+    {
+        QFETCH(bool, many);
+        QFETCH(double, price);
+        QFETCH(int, questions);
+        PriceCatalogue c;
+        c.price(2, QDate(2026, 3, 1), 90);
+        c.price(2, Today, 100);
+        c.price(2, Today, 120);
+        c.window();
+        DialogScript script;
+        for (int i = 0; i < questions; ++i)
+            script.yes();
+        if (many) {
+            SManyCnModel m;
+            m.AddRow(2, QString());
+            m.FillPrices(Today);
+            m.Rows[0].NewText = QString::number(price);
+            int stored = 0;
+            QCOMPARE(m.Save(Today, stored), -1);
+        } else {
+            SrvnCeniModel m;
+            m.Load(2);
+            m.Save(true, price, Today);
+        }
+        QCOMPARE(script.texts().size(), questions);
+        QCOMPARE(history(2), (Prices{{QDate(2026, 3, 1), 90.0}, {Today, price}}));
+        checkInvariant(2);
+    }
+
     // Random saves at random days through the single and many-prices
     // windows' rules: after each the invariant holds.
     void invariantOverRandomSaves()
