@@ -337,6 +337,27 @@ void FullCeniModel::SortByOrder()
         m_rowOfCode[Rows[i].Code] = i;
 }
 
+void FullCeniModel::MoveRow(int from, int to)
+{
+    const int n = int(Rows.size());
+    if (from == to || from < 0 || to < 0 || from >= n || to >= n)
+        return;
+    Rows.move(from, to);
+    for (int i = 0; i < n; ++i)
+        m_rowOfCode[Rows[i].Code] = i;
+}
+
+void FullCeniModel::MoveDay(int from, int to)
+{
+    const int n = int(Days.size());
+    if (from == to || from < 0 || to < 0 || from >= n || to >= n)
+        return;
+    Days.move(from, to);
+    DayMarks.move(from, to);
+    for (Row &r : Rows)
+        r.Cells.move(from, to);
+}
+
 QList<QStringList> FullCeniModel::PrintRows() const
 {
     const bool someDay = DayMarks.contains(true);

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -536,6 +537,79 @@ private slots:
         QCOMPARE(printed.at(2).first(), QStringLiteral("Овес"));
         QCOMPARE(sorted, (QStringList{"Ечемик", "Овес", "Царевица"}));
         QCOMPARE(resorted, (QStringList{"Царевица", "Ечемик", "Овес"}));
+    }
+
+    // The expanded list on a desktop: Ctrl+F in the search box or in the
+    // grid searches the names and says when nothing is found; a row and a
+    // day column dragged to another place take their marks and prices along.
+    void expandedListSearchAndDrag()
+    {
+        PriceCatalogue c;
+        c.price(2, QDate(2026, 3, 1), 120);
+        c.price(2, QDate(2026, 5, 1), 135.5);
+        c.price(3, QDate(2026, 4, 1), 80);
+        TDAJBIFORM *w = c.window();
+        DialogScript script;
+        QStringList messages;
+        Modal::ScopedHandler handler([&](QDialog *d) {
+            auto *form = qobject_cast<TFullCeniForm *>(d);
+            if (!form)
+                return int(QDialog::Rejected);
+            form->show();
+            auto *grid = form->findChild<QTableView *>(QStringLiteral("SrPkGrid"));
+            auto *m = grid->model();
+            // Drags the first section of the titles past the second one.
+            auto drag = [&](QHeaderView *titles) {
+                const bool rows = titles->orientation() == Qt::Vertical;
+                const int first = rows ? 0 : 1;
+                const int from =
+                    titles->sectionViewportPosition(first) + titles->sectionSize(first) / 2;
+                const int to = titles->sectionViewportPosition(first + 1) +
+                               titles->sectionSize(first + 1) - 2;
+                auto at = [&](int p) {
+                    return rows ? QPoint(titles->width() / 2, p) : QPoint(p, titles->height() / 2);
+                };
+                QTest::mousePress(titles->viewport(), Qt::LeftButton, {}, at(from));
+                QTest::mouseMove(titles->viewport(), at((from + to) / 2));
+                QTest::mouseMove(titles->viewport(), at(to));
+                QTest::mouseRelease(titles->viewport(), Qt::LeftButton, {}, at(to));
+            };
+            [&] {
+                form->activateWindow();
+                QVERIFY(QTest::qWaitForWindowActive(form));
+                form->CFind->setEditText(QStringLiteral("ябълка"));
+                script.ok();
+                QTest::keyClick(form->CFind->lineEdit(), Qt::Key_F, Qt::ControlModifier);
+                messages = script.texts();
+                form->CFind->setEditText(QStringLiteral("ОВ"));
+                QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                                  grid->visualRect(m->index(0, 1)).center());
+                QTest::keyClick(grid, Qt::Key_F, Qt::ControlModifier);
+                QCOMPARE(grid->currentIndex().row(), 2);
+
+                FullCeniModel &model = form->Model();
+                model.Rows[0].Mark = true; // Царевица
+                model.DayMarks[0] = true;  // 01 март 2026
+                drag(grid->verticalHeader());
+                QCOMPARE(m->index(0, 0).data().toString(), QStringLiteral("Ечемик"));
+                QCOMPARE(m->index(1, 0).data().toString(), QStringLiteral("Царевица"));
+                QVERIFY(model.Rows[1].Mark && !model.Rows[0].Mark);
+                drag(grid->horizontalHeader());
+                QCOMPARE(m->headerData(1, Qt::Horizontal).toString(),
+                         QStringLiteral("01 април 2026"));
+                QCOMPARE(m->headerData(2, Qt::Horizontal).toString(),
+                         QStringLiteral("01 март 2026"));
+                QVERIFY(model.DayMarks[1] && !model.DayMarks[0]);
+                QCOMPARE(m->index(0, 1).data().toString(), QStringLiteral("80.00"));
+                QCOMPARE(m->index(0, 2).data().toString(), QString());
+                QCOMPARE(grid->verticalHeader()->logicalIndex(0), 0);
+                QCOMPARE(grid->horizontalHeader()->logicalIndex(1), 1);
+            }();
+            return int(QDialog::Rejected);
+        });
+        c.select(QStringLiteral("Фуражи"));
+        w->NFullCenoClick();
+        QCOMPARE(messages, QStringList{QStringLiteral("Текстът ябълка липсва!")});
     }
 
     void expandedListWithoutPrices()
