@@ -242,7 +242,8 @@ TSrPkForm::TSrPkForm(QWidget *parent) : QDialog(parent)
 TSrPkForm::~TSrPkForm()
 {
     // The grid reads the table's model until it is gone; the model is a
-    // member and dies before the children.
+    // member and dies before the children. Its events are no longer watched.
+    m_destroying = true;
     delete SrPkGrid;
     delete m_grid;
 }
@@ -596,6 +597,8 @@ bool TSrPkForm::FinishCellEdit()
 
 bool TSrPkForm::eventFilter(QObject *watched, QEvent *event)
 {
+    if (m_destroying)
+        return false;
     if (event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
@@ -611,11 +614,11 @@ bool TSrPkForm::eventFilter(QObject *watched, QEvent *event)
             // The other cells cannot be reached while the edit is open.
             return true;
     }
-    const bool onTitles = watched == SrPkGrid->horizontalHeader()->viewport() ||
-                          watched == SrPkGrid->verticalHeader()->viewport();
-    if ((watched == SrPkGrid->viewport() || onTitles) && m_model.Editing() &&
-        (event->type() == QEvent::MouseButtonPress ||
-         event->type() == QEvent::MouseButtonDblClick)) {
+    const bool press = event->type() == QEvent::MouseButtonPress ||
+                       event->type() == QEvent::MouseButtonDblClick;
+    if (press && m_model.Editing() &&
+        (watched == SrPkGrid->viewport() || watched == SrPkGrid->horizontalHeader()->viewport() ||
+         watched == SrPkGrid->verticalHeader()->viewport())) {
         // Leaving the cell ends the edit; a refused text keeps it open.
         bool ok = true;
         RunCommand(QStringLiteral("SrPkGrid"), [this, &ok] { ok = FinishCellEdit(); });

@@ -94,4 +94,5 @@ private:
     SrPkGridModel *m_grid = nullptr;
     QLineEdit *m_editor = nullptr;
     bool m_moving = false;
+    bool m_destroying = false;
 };
