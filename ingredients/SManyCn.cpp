@@ -44,18 +44,24 @@ public:
             edit(currentIndex());
             return;
         }
+        if (QWidget *editor = openEditor())
+            editor->setFocus();
+    }
+    // The cell editor while one is open.
+    QWidget *openEditor() const
+    {
+        if (!Editing())
+            return nullptr;
         for (QWidget *w : viewport()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
-            if (w->isVisible() && w->focusPolicy() != Qt::NoFocus) {
-                w->setFocus();
-                return;
-            }
+            if (w->isVisible() && w->focusPolicy() != Qt::NoFocus)
+                return w;
+        return nullptr;
     }
     // Commits an open cell editor into its cell.
     void commitEditor()
     {
-        QWidget *focus = QApplication::focusWidget();
-        if (state() == EditingState && focus && viewport()->isAncestorOf(focus))
-            commitData(focus);
+        if (QWidget *editor = openEditor())
+            commitData(editor);
     }
 
 protected:
@@ -230,6 +236,8 @@ void TSManyCnForm::showRows()
 
 bool TSManyCnForm::takeEdits()
 {
+    // A price still in the cell editor counts as typed.
+    static_cast<PriceGrid *>(CeniGrid)->commitEditor();
     const int col = newPriceCol();
     for (int i = 0; i < m_model.Rows.size(); ++i)
         m_model.Rows[i].NewText = CeniGrid->cell(col, i + 1);
@@ -293,6 +301,7 @@ void TSManyCnForm::BOFindClick()
 
 bool TSManyCnForm::closeAsked()
 {
+    static_cast<PriceGrid *>(CeniGrid)->commitEditor();
     if (!m_changed)
         return true;
     switch (Dialogs::yesNoCancel(QStringLiteral("Запис на направените промени?"))) {

@@ -462,6 +462,49 @@ private slots:
         checkInvariant(2);
     }
 
+    // A price still in the cell editor is taken by "Запис" and by the
+    // closing question.
+    void manyPricesPendingEdit_data()
+    {
+        QTest::addColumn<bool>("exit"); // "Изход", else "Запис"
+        QTest::newRow("Запис") << false;
+        QTest::newRow("Изход") << true;
+    }
+    void manyPricesPendingEdit()
+    {
+        QFETCH(bool, exit);
+        PriceCatalogue c;
+        c.price(2, QDate(2026, 3, 1), 120);
+        TDAJBIFORM *w = c.window();
+        DialogScript script;
+        Modal::ScopedHandler handler([&](QDialog *d) {
+            auto *form = qobject_cast<TSManyCnForm *>(d);
+            if (!form)
+                return int(QDialog::Rejected);
+            form->show();
+            auto *grid = form->findChild<StringGrid *>(QStringLiteral("CeniGrid"));
+            [&] {
+                form->activateWindow();
+                QVERIFY(QTest::qWaitForWindowActive(form));
+                QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                                  grid->visualRect(grid->model()->index(1, 3)).center());
+                QTest::keyClicks(grid->viewport(), QStringLiteral("1"));
+                QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("25"));
+            }();
+            if (exit) {
+                script.yes();
+                form->findChild<QAction *>(QStringLiteral("NExit"))->trigger();
+            } else {
+                form->findChild<QAction *>(QStringLiteral("NSave"))->trigger();
+            }
+            return int(QDialog::Rejected);
+        });
+        c.select(QStringLiteral("Фуражи"));
+        w->NPriceClick();
+        QCOMPARE(script.texts().size(), exit ? 1 : 0);
+        QCOMPARE(history(2), (Prices{{QDate(2026, 3, 1), 120.0}, {Today, 125.0}}));
+    }
+
     // A group with no priced ingredient drops the two price columns; a
     // group without ingredients opens no window.
     void manyPricesWithoutPrices()
