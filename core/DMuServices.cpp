@@ -258,28 +258,37 @@ void TDM::SavePriceForDate(const QString &code, bool ask, const QDate &date, dou
     const db::Field &cena = t.field(QStringLiteral("CENI_CENA"));
     const db::Field &day = t.field(QStringLiteral("CENI_DATE"));
     db::Transaction transaction(t.session());
-    bool found = false;
+    // The day's rows; should there be several, the last is the one readers
+    // take, and the others go so that the day keeps one price.
+    QList<QVariant> dayKeys;
     for (t.first(); !t.eof(); t.next())
-        if (day.asDate() == date) {
-            found = true;
-            break;
+        if (day.asDate() == date)
+            dayKeys << t.field(QStringLiteral("CENI_KEY")).value();
+    if (!dayKeys.isEmpty()) {
+        t.locate(QStringLiteral("CENI_KEY"), dayKeys.last());
+        const bool same = RealEqual(2, cena.asFloat(), price);
+        if (same && dayKeys.size() == 1)
+            return;
+        if (!same && ask &&
+            !Dialogs::confirm(QStringLiteral("За тази дата има цена. Ще коригирате ли?")))
+            return;
+        if (!same) {
+            t.edit();
+            t.field(QStringLiteral("CENI_CENA")).setAsFloat(price);
+            t.post();
         }
-    if (found) {
-        if (RealEqual(2, cena.asFloat(), price))
-            return;
-        if (ask && !Dialogs::confirm(QStringLiteral("За тази дата има цена. Ще коригирате ли?")))
-            return;
-        t.edit();
-        t.field(QStringLiteral("CENI_CENA")).setAsFloat(price);
-        t.post();
+        for (qsizetype i = 0; i + 1 < dayKeys.size(); ++i)
+            if (t.locate(QStringLiteral("CENI_KEY"), dayKeys[i]))
+                t.deleteRecord();
+        stored = !same;
     } else {
         t.append();
         t.field(QStringLiteral("CENI_SCODE")).setAsInteger(c);
         t.field(QStringLiteral("CENI_DATE")).setAsDate(date);
         t.field(QStringLiteral("CENI_CENA")).setAsFloat(price);
         t.post();
+        stored = true;
     }
-    stored = true;
 
     // Leading zero prices and every price that repeats the one before it go.
     t.refresh();

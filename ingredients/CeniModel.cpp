@@ -4,6 +4,7 @@
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <optional>
 
 #include "core/DMu.h"
 #include "core/DMuTableState.h"
@@ -140,12 +141,18 @@ SrvnCeniModel::SaveResult SrvnCeniModel::Save(bool hasPrice, double price, const
 {
     if (!hasPrice || !day.isValid())
         return SaveResult::Nothing;
-    // The question comes before anything is written; No leaves all as it was.
-    if (!RealEqual(2, price, 0.0))
+    // The question comes before anything is written, once, about the day's
+    // price (the last of the day's rows, should there be several); No leaves
+    // all as it was.
+    if (!RealEqual(2, price, 0.0)) {
+        std::optional<QVariant> dayPrice;
         for (const StoredPrice &p : storedPrices(Code))
-            if (p.Date == day && !p.Cena.isNull() && !RealEqual(2, p.Cena.toDouble(), price) &&
-                !Dialogs::confirm(QStringLiteral("За тази дата има цена. Ще коригирате ли?")))
-                return SaveResult::Refused;
+            if (p.Date == day)
+                dayPrice = p.Cena;
+        if (dayPrice && !dayPrice->isNull() && !RealEqual(2, dayPrice->toDouble(), price) &&
+            !Dialogs::confirm(QStringLiteral("За тази дата има цена. Ще коригирате ли?")))
+            return SaveResult::Refused;
+    }
     db::Transaction transaction(DM->database());
     bool stored = false;
     DM->SavePriceForDate(QString::number(Code), false, day, price, stored);
@@ -328,6 +335,27 @@ void FullCeniModel::SortByOrder()
                      [](const Row &a, const Row &b) { return a.Order < b.Order; });
     for (int i = 0; i < Rows.size(); ++i)
         m_rowOfCode[Rows[i].Code] = i;
+}
+
+void FullCeniModel::MoveRow(int from, int to)
+{
+    const int n = int(Rows.size());
+    if (from == to || from < 0 || to < 0 || from >= n || to >= n)
+        return;
+    Rows.move(from, to);
+    for (int i = 0; i < n; ++i)
+        m_rowOfCode[Rows[i].Code] = i;
+}
+
+void FullCeniModel::MoveDay(int from, int to)
+{
+    const int n = int(Days.size());
+    if (from == to || from < 0 || to < 0 || from >= n || to >= n)
+        return;
+    Days.move(from, to);
+    DayMarks.move(from, to);
+    for (Row &r : Rows)
+        r.Cells.move(from, to);
 }
 
 QList<QStringList> FullCeniModel::PrintRows() const

@@ -118,6 +118,10 @@ public:
 
     void SortByName();
     void SortByOrder();
+    // The user's drags: a row (a day) taken from its place and put in at
+    // another, its marks and prices going with it.
+    void MoveRow(int from, int to);
+    void MoveDay(int from, int to);
 
     // Rows of texts for printing: the marked days (all when none is marked),
     // the marked ingredients (all when none is marked); row 0 the titles.

@@ -6,16 +6,22 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <set>
 
+#include "core/utility.h"
 #include "documents/WdtPrint.h"
+#include "platform/ui/CommandGuard.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/Hourglass.h"
 
 namespace {
@@ -34,6 +40,14 @@ public:
         beginResetModel();
         endResetModel();
     }
+    // The texts and marks changed, the size did not.
+    void update()
+    {
+        if (rowCount() == 0)
+            return;
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+        emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
+    }
     int rowCount(const QModelIndex &p = QModelIndex()) const override
     {
         return p.isValid() ? 0 : int(m.Rows.size());
@@ -44,11 +58,12 @@ public:
     }
     QVariant headerData(int section, Qt::Orientation o, int role) const override
     {
+        // The row titles are the handles by which rows are dragged.
         if (o != Qt::Horizontal)
-            return QVariant();
-        const bool marked = section > 0 && m.DayMarks[section - 1];
+            return role == Qt::DisplayRole ? QVariant(section + 1) : QVariant();
+        const bool marked = section > 0 && m.DayMarks.at(section - 1);
         if (role == Qt::DisplayRole)
-            return section == 0 ? QString() : Ceni::DayText(m.Days[section - 1]);
+            return section == 0 ? QString() : Ceni::DayText(m.Days.at(section - 1));
         if (role == Qt::ForegroundRole && marked)
             return QColor(Qt::blue);
         if (role == Qt::FontRole && marked) {
@@ -60,13 +75,13 @@ public:
     }
     QVariant data(const QModelIndex &i, int role) const override
     {
-        const auto &r = m.Rows[i.row()];
+        const auto &r = m.Rows.at(i.row());
         const int day = i.column() - 1;
         if (role == Qt::DisplayRole)
             return day < 0 ? r.Name : m.CellText(i.row(), day);
         if (role == Qt::TextAlignmentRole && day >= 0)
             return int(Qt::AlignRight | Qt::AlignVCenter);
-        const bool both = day >= 0 && r.Mark && m.DayMarks[day];
+        const bool both = day >= 0 && r.Mark && m.DayMarks.at(day);
         const bool changed = day >= 0 && m.Changed(i.row(), day);
         const bool name = day < 0 && r.Mark;
         if (role == Qt::BackgroundRole) {
@@ -135,11 +150,21 @@ TFullCeniForm::TFullCeniForm(QWidget *parent) : QDialog(parent)
     SrvnButton = new QPushButton(QStringLiteral("Суровина"), this);
     SrvnButton->setObjectName(QStringLiteral("SrvnButton"));
     connect(SrvnButton, &QPushButton::clicked, this, &TFullCeniForm::SrvnButtonClick);
+    CFind->installEventFilter(this);
+    CFind->lineEdit()->installEventFilter(this);
     SrPkGrid = new QTableView(this);
     SrPkGrid->setObjectName(QStringLiteral("SrPkGrid"));
     SrPkGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    SrPkGrid->verticalHeader()->hide();
+    // Rows and day columns may be dragged to another place; the model moves
+    // the row (the day) with its marks, so that the grid's order is the
+    // model's.
+    SrPkGrid->verticalHeader()->setSectionsMovable(true);
     SrPkGrid->horizontalHeader()->setSectionsMovable(true);
+    connect(SrPkGrid->verticalHeader(), &QHeaderView::sectionMoved, this,
+            [this](int, int from, int to) { sectionMoved(Qt::Vertical, from, to); });
+    connect(SrPkGrid->horizontalHeader(), &QHeaderView::sectionMoved, this,
+            [this](int, int from, int to) { sectionMoved(Qt::Horizontal, from, to); });
+    SrPkGrid->installEventFilter(this);
     auto *view = new FullCeniView(m_model, this);
     m_view = view;
     SrPkGrid->setModel(view);
@@ -155,6 +180,13 @@ TFullCeniForm::TFullCeniForm(QWidget *parent) : QDialog(parent)
     main->setMenuBar(MainMenu);
     main->addLayout(bar);
     main->addWidget(SrPkGrid, 1);
+}
+
+TFullCeniForm::~TFullCeniForm()
+{
+    // The grid reads the table until it is gone; the table is a member and
+    // dies before the children.
+    delete SrPkGrid;
 }
 
 void TFullCeniForm::FillTable()
@@ -237,22 +269,59 @@ void TFullCeniForm::NNoPkztClick()
     refresh();
 }
 
+// The grid search of the name column: from the row after the current one,
+// round past the last; the text joins the box's history, and a text found
+// nowhere is said so.
 void TFullCeniForm::SrvnButtonClick()
 {
-    const QString text = CFind->currentText().trimmed();
-    if (text.isEmpty() || m_model.Rows.isEmpty())
+    RememberSearchText(CFind);
+    const QString text = CFind->currentText();
+    if (text.isEmpty() || m_model.Rows.isEmpty()) {
+        SrPkGrid->setFocus();
         return;
-    if (CFind->findText(text) < 0)
-        CFind->insertItem(0, text);
+    }
     const int n = int(m_model.Rows.size());
     const int start = SrPkGrid->currentIndex().isValid() ? SrPkGrid->currentIndex().row() : -1;
     for (int k = 1; k <= n; ++k) {
         const int r = (start + k) % n;
         if (m_model.Rows[r].Name.contains(text, Qt::CaseInsensitive)) {
-            SrPkGrid->setCurrentIndex(m_view->index(r, 0));
+            SrPkGrid->setCurrentIndex(
+                m_view->index(r, std::max(SrPkGrid->currentIndex().column(), 0)));
+            SrPkGrid->setFocus();
             return;
         }
     }
+    Dialogs::warning(QStringLiteral("Текстът ") + text + QStringLiteral(" липсва!"));
+}
+
+void TFullCeniForm::sectionMoved(Qt::Orientation o, int from, int to)
+{
+    if (m_moving)
+        return;
+    QHeaderView *h = o == Qt::Vertical ? SrPkGrid->verticalHeader() : SrPkGrid->horizontalHeader();
+    m_moving = true;
+    h->moveSection(to, from);
+    m_moving = false;
+    if (o == Qt::Vertical)
+        m_model.MoveRow(from, to);
+    else if (from > 0 && to > 0)
+        // The name column stays first.
+        m_model.MoveDay(from - 1, to - 1);
+    // Within the header's own move: the view is told of new texts only.
+    static_cast<FullCeniView *>(m_view)->update();
+}
+
+bool TFullCeniForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress &&
+        (watched == SrPkGrid || watched == CFind || watched == CFind->lineEdit())) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_F && key->modifiers() == Qt::ControlModifier) {
+            RunCommand(QStringLiteral("SrvnButton"), [this] { SrvnButtonClick(); });
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TFullCeniForm::print(bool preview)

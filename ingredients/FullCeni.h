@@ -18,6 +18,7 @@ class TFullCeniForm : public QDialog {
     Q_OBJECT
 public:
     explicit TFullCeniForm(QWidget *parent = nullptr);
+    ~TFullCeniForm() override;
 
     // Adds an ingredient row (false when its code is not in DSrvn).
     bool AddIngredient(qint32 code, const QString &name)
@@ -46,10 +47,15 @@ public:
     QPushButton *SrvnButton;
     QTableView *SrPkGrid;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void refresh();
+    void sectionMoved(Qt::Orientation o, int from, int to);
     void print(bool preview);
 
     FullCeniModel m_model;
     QAbstractTableModel *m_view = nullptr;
+    bool m_moving = false;
 };

@@ -1,18 +1,100 @@
 #include "ingredients/SManyCn.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <functional>
+
 #include "core/DclDjb.h"
+#include "core/DimGrid.h"
 #include "core/ReadEdit.h"
 #include "core/utility.h"
 #include "documents/WdtPrint.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/StringGrid.h"
+
+// The grid of the dialog: only the new-price column takes typing, and the
+// cursor leaves a cell only when the dialog's check lets it.
+class PriceGrid : public StringGrid {
+public:
+    explicit PriceGrid(QWidget *parent) : StringGrid(parent) {}
+    using StringGrid::edit;
+    int EditCol = 1;
+    // Checks the current cell before the cursor leaves it; false keeps it.
+    std::function<bool()> MayLeave;
+
+    bool Editing() const { return state() == EditingState; }
+    // The focus goes back to the current cell's editor, opened again on the
+    // cell's text when the message closed it.
+    void HoldCell()
+    {
+        if (!Editing()) {
+            setFocus();
+            edit(currentIndex());
+            return;
+        }
+        if (QWidget *editor = openEditor())
+            editor->setFocus();
+    }
+    // The cell editor while one is open.
+    QWidget *openEditor() const
+    {
+        if (!Editing())
+            return nullptr;
+        for (QWidget *w : viewport()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            if (w->isVisible() && w->focusPolicy() != Qt::NoFocus)
+                return w;
+        return nullptr;
+    }
+    // Commits an open cell editor into its cell.
+    void commitEditor()
+    {
+        if (QWidget *editor = openEditor())
+            commitData(editor);
+    }
+
+protected:
+    bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override
+    {
+        if (index.column() != EditCol)
+            return false;
+        return StringGrid::edit(index, trigger, event);
+    }
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override
+    {
+        const QModelIndex next = StringGrid::moveCursor(action, modifiers);
+        if (next.isValid() && next != currentIndex() && !mayLeave())
+            return currentIndex();
+        return next;
+    }
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        const QModelIndex at = indexAt(event->position().toPoint());
+        if (at.isValid() && at.row() != currentIndex().row() && !mayLeave()) {
+            event->accept();
+            return;
+        }
+        StringGrid::mousePressEvent(event);
+    }
+
+private:
+    bool mayLeave()
+    {
+        commitEditor();
+        return !MayLeave || MayLeave();
+    }
+};
 
 TSManyCnForm::TSManyCnForm(QWidget *parent) : QDialog(parent)
 {
@@ -39,7 +121,9 @@ TSManyCnForm::TSManyCnForm(QWidget *parent) : QDialog(parent)
     BOFind = new QPushButton(QStringLiteral("Търси"), this);
     BOFind->setObjectName(QStringLiteral("BOFind"));
     connect(BOFind, &QPushButton::clicked, this, &TSManyCnForm::BOFindClick);
-    CeniGrid = new StringGrid(this);
+    auto *grid = new PriceGrid(this);
+    grid->MayLeave = [this] { return checkCurrentCell(); };
+    CeniGrid = grid;
     CeniGrid->setObjectName(QStringLiteral("CeniGrid"));
     CeniGrid->setFixedRows(1);
     CeniGrid->setFixedCols(1);
@@ -63,6 +147,45 @@ TSManyCnForm::TSManyCnForm(QWidget *parent) : QDialog(parent)
         if (i.column() != newPriceCol())
             CeniGrid->setCurrentIndex(CeniGrid->model()->index(i.row(), newPriceCol()));
     });
+    // Entering a cell remembers its text: the check runs on what was typed.
+    connect(CeniGrid->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex &current) {
+                m_enteredText = CeniGrid->cell(current.column(), current.row());
+            });
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
+        const bool wasIn = old && (old == CeniGrid || CeniGrid->isAncestorOf(old));
+        const bool isIn = now && (now == CeniGrid || CeniGrid->isAncestorOf(now));
+        if (!isIn && now && now->window() == this && wasIn && !checkCurrentCell())
+            CeniGrid->setFocus();
+        else if (isIn && !wasIn && !m_checking)
+            m_enteredText = CeniGrid->cell(CeniGrid->col(), CeniGrid->row());
+    });
+}
+
+bool TSManyCnForm::checkCurrentCell()
+{
+    if (m_checking)
+        return false;
+    const int col = CeniGrid->col();
+    const int row = CeniGrid->row();
+    if (col != newPriceCol() || row < 1)
+        return true;
+    const QString text = CeniGrid->cell(col, row);
+    if (text == m_enteredText)
+        return true;
+    double v = 0.0;
+    bool ok = false;
+    m_checking = true;
+    // ReadReal tells what is wrong with the text.
+    ReadReal(text, v, 2, 1.0, 1.0, ok);
+    m_checking = false;
+    if (ok)
+        return true;
+    // The cursor stays, with the typed text in the editor for correction.
+    QTimer::singleShot(0, CeniGrid, [grid = static_cast<PriceGrid *>(CeniGrid)] {
+        grid->HoldCell();
+    });
+    return false;
 }
 
 void TSManyCnForm::FillPrices()
@@ -96,11 +219,25 @@ void TSManyCnForm::showRows()
         CeniGrid->setCell(cols - 1, i + 1, r.NewText);
     }
     CeniGrid->setEditable(true);
+    static_cast<PriceGrid *>(CeniGrid)->EditCol = cols - 1;
     m_filling = false;
+    // The dialog opens wide enough for every column, the new prices included.
+    int width = 0, height = 0;
+    FitStringGrid(CeniGrid, width, height);
+    const QMargins m = layout()->contentsMargins();
+    const int frame = 2 * CeniGrid->frameWidth();
+    QSize wanted(width + frame + CeniGrid->verticalScrollBar()->sizeHint().width() + m.left() +
+                     m.right(),
+                 std::max(this->height(), sizeHint().height()));
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        wanted = wanted.boundedTo(screen->availableGeometry().size());
+    resize(std::max(wanted.width(), this->width()), wanted.height());
 }
 
 bool TSManyCnForm::takeEdits()
 {
+    // A price still in the cell editor counts as typed.
+    static_cast<PriceGrid *>(CeniGrid)->commitEditor();
     const int col = newPriceCol();
     for (int i = 0; i < m_model.Rows.size(); ++i)
         m_model.Rows[i].NewText = CeniGrid->cell(col, i + 1);
@@ -164,6 +301,7 @@ void TSManyCnForm::BOFindClick()
 
 bool TSManyCnForm::closeAsked()
 {
+    static_cast<PriceGrid *>(CeniGrid)->commitEditor();
     if (!m_changed)
         return true;
     switch (Dialogs::yesNoCancel(QStringLiteral("Запис на направените промени?"))) {

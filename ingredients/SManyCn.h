@@ -49,9 +49,15 @@ private:
     bool takeEdits();
     void print(bool preview);
     bool closeAsked();
+    // The check of the current new-price cell before the cursor or the focus
+    // leaves it: a text other than the one found on entering must read as a
+    // price that is not negative; false (after ReadReal's message) keeps it.
+    bool checkCurrentCell();
 
     SManyCnModel m_model;
     bool m_changed = false;
     bool m_filling = false;
     bool m_closing = false;
+    bool m_checking = false;
+    QString m_enteredText;
 };

@@ -320,7 +320,8 @@ TSManyPrpForm::TSManyPrpForm(QWidget *parent) : QDialog(parent)
     SPropDBGrid->installEventFilter(this);
     SPropDBGrid->setObjectName(QStringLiteral("SPropDBGrid"));
     SPropDBGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    // Selecting several rows marks them for the commands for all rows.
+    // Several rows may be selected; the commands for all rows still act on
+    // every row.
     SPropDBGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     SPropDBGrid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     SPropDBGrid->verticalHeader()->hide();

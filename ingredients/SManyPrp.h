@@ -14,7 +14,7 @@ class QTableView;
 class TWidthPrintForm;
 
 // "ХАРАКТЕРИСТИКИ НА СУРОВИНИТЕ": the properties of a group's ingredients
-// in one grid with the setters of one row and of all (or the marked) rows;
+// in one grid with the setters of one row and of all rows;
 // "Запис" writes them back. The components of a composite row are listed
 // under the grid. Shown modally over SManyPrpModel.
 class TSManyPrpForm : public QDialog {

@@ -140,13 +140,13 @@ void SManyPrpModel::changed(int row)
     st.exec();
 }
 
-template <typename F> void SManyPrpModel::forTargets(F &&f)
+template <typename F> void SManyPrpModel::forEveryRow(F &&f)
 {
     // One transaction for the rows of the working copy.
     std::optional<db::Transaction> transaction;
     if (m_session)
         transaction.emplace(m_session);
-    for (int i : Targets())
+    for (int i = 0; i < Rows.size(); ++i)
         f(i);
     if (transaction)
         transaction->commit();
@@ -174,7 +174,7 @@ void SManyPrpModel::SetKind(int row, int kind)
 
 void SManyPrpModel::SetKindAll(int kind)
 {
-    forTargets([&](int i) { SetKind(i, kind); });
+    forEveryRow([&](int i) { SetKind(i, kind); });
 }
 
 void SManyPrpModel::ToggleDefault(int row)
@@ -224,7 +224,7 @@ void SManyPrpModel::NoDefault(int row)
 
 void SManyPrpModel::NoDefaultAll()
 {
-    forTargets([&](int i) { NoDefault(i); });
+    forEveryRow([&](int i) { NoDefault(i); });
 }
 
 void SManyPrpModel::ToggleMe(int row)
@@ -237,7 +237,7 @@ void SManyPrpModel::ToggleMe(int row)
 
 void SManyPrpModel::SetMeAll(bool on)
 {
-    forTargets([&](int i) {
+    forEveryRow([&](int i) {
         Row &r = Rows[i];
         if (!r.Composite() && r.Me != on) {
             r.Me = on;
@@ -288,7 +288,7 @@ void SManyPrpModel::PrecAll(int row, bool konc)
     const auto v = konc ? Rows[row].KPrec : Rows[row].Prec;
     if (!v)
         return;
-    forTargets([&](int i) {
+    forEveryRow([&](int i) {
         (konc ? Rows[i].KPrec : Rows[i].Prec) = v;
         changed(i);
     });
@@ -313,15 +313,6 @@ void SManyPrpModel::SetMarked(const QList<int> &rows)
 bool SManyPrpModel::IsMarked(int row) const
 {
     return row >= 0 && row < Rows.size() && m_marked.contains(Rows[row].Code);
-}
-
-QList<int> SManyPrpModel::Targets() const
-{
-    QList<int> rows;
-    for (int i = 0; i < Rows.size(); ++i)
-        if (m_marked.isEmpty() || m_marked.contains(Rows[i].Code))
-            rows << i;
-    return rows;
 }
 
 int SManyPrpModel::FindName(const QString &text, int from) const

@@ -84,15 +84,14 @@ public:
     // The user's note of a row as edited in the form.
     void SetEditNote(int row, const QStringList &lines);
 
-    // Marked rows: while any row is marked, the commands for all rows
-    // ("Всички суровини са ...", "Всички с тази точност") act on the marked
-    // rows only. Marks follow the ingredient, not the place in the grid.
+    // The rows selected together in the grid: the selection follows the
+    // ingredients when the order changes. It does not narrow the commands
+    // for all rows ("Всички суровини са ...", "Всички с тази точност"):
+    // those act on every row.
     void SetMarked(const QList<int> &rows);
     void ClearMarks() { m_marked.clear(); }
     bool IsMarked(int row) const;
     int MarkedCount() const { return int(m_marked.size()); }
-    // The rows the commands for all rows act on, in grid order.
-    QList<int> Targets() const;
 
     // Orders the rows by a column: by the same column again reverses the
     // direction, another column starts ascending; ties keep the place in the
@@ -146,7 +145,7 @@ private:
     void ToggleOneDefault(int row, int own, int other);
     // Keeps the working copy of a changed row in TDSProp.
     void changed(int row);
-    template <typename F> void forTargets(F &&f);
+    template <typename F> void forEveryRow(F &&f);
 
     std::shared_ptr<db::Session> m_session; // set once rows come from DSrvn
     QSet<int> m_marked;                     // codes

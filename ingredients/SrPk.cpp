@@ -209,6 +209,12 @@ TSrPkForm::TSrPkForm(QWidget *parent) : QDialog(parent)
     SrPkGrid->verticalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     SrPkGrid->installEventFilter(this);
     SrPkGrid->viewport()->installEventFilter(this);
+    // A press on a row or column title ends the edit first: a drag then
+    // moves committed values, and a refused text keeps the titles still.
+    SrPkGrid->horizontalHeader()->viewport()->installEventFilter(this);
+    SrPkGrid->verticalHeader()->viewport()->installEventFilter(this);
+    for (QHeaderView *h : {SrPkGrid->horizontalHeader(), SrPkGrid->verticalHeader()})
+        connect(h, &QHeaderView::sectionResized, this, &TSrPkForm::placeEditor);
     SrPkGrid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(SrPkGrid->horizontalHeader(), &QHeaderView::sectionMoved, this, &TSrPkForm::colMoved);
     connect(SrPkGrid->verticalHeader(), &QHeaderView::sectionMoved, this, &TSrPkForm::rowMoved);
@@ -236,7 +242,8 @@ TSrPkForm::TSrPkForm(QWidget *parent) : QDialog(parent)
 TSrPkForm::~TSrPkForm()
 {
     // The grid reads the table's model until it is gone; the model is a
-    // member and dies before the children.
+    // member and dies before the children. Its events are no longer watched.
+    m_destroying = true;
     delete SrPkGrid;
     delete m_grid;
 }
@@ -515,6 +522,7 @@ void TSrPkForm::rowMoved(int, int oldVisual, int newVisual)
     m_moving = false;
     m_model.MoveRow(oldVisual + 1, newVisual + 1);
     refresh();
+    placeEditor();
 }
 
 void TSrPkForm::colMoved(int, int oldVisual, int newVisual)
@@ -526,6 +534,16 @@ void TSrPkForm::colMoved(int, int oldVisual, int newVisual)
     m_moving = false;
     m_model.MoveCol(oldVisual + 1, newVisual + 1);
     refresh();
+    placeEditor();
+}
+
+// The cell editor stands over the cell of the edit, wherever that cell is.
+void TSrPkForm::placeEditor()
+{
+    if (!m_editor || !m_model.Editing())
+        return;
+    const QModelIndex cell = m_grid->index(m_model.EditRow() - 1, m_model.EditCol() - 1);
+    m_editor->setGeometry(SrPkGrid->visualRect(cell));
 }
 
 // ---- editing ---------------------------------------------------------------------
@@ -564,7 +582,7 @@ bool TSrPkForm::FinishCellEdit()
     const int c = m_model.EditCol();
     const int r = m_model.EditRow();
     if (!m_model.FinishCellEdit(m_editor->text())) {
-        m_editor->setText(m_model.Cell(c, r));
+        m_editor->setText(m_model.EditText());
         m_editor->setFocus();
         return false;
     }
@@ -579,6 +597,8 @@ bool TSrPkForm::FinishCellEdit()
 
 bool TSrPkForm::eventFilter(QObject *watched, QEvent *event)
 {
+    if (m_destroying)
+        return false;
     if (event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
@@ -594,9 +614,11 @@ bool TSrPkForm::eventFilter(QObject *watched, QEvent *event)
             // The other cells cannot be reached while the edit is open.
             return true;
     }
-    if (watched == SrPkGrid->viewport() && m_model.Editing() &&
-        (event->type() == QEvent::MouseButtonPress ||
-         event->type() == QEvent::MouseButtonDblClick)) {
+    const bool press = event->type() == QEvent::MouseButtonPress ||
+                       event->type() == QEvent::MouseButtonDblClick;
+    if (press && m_model.Editing() &&
+        (watched == SrPkGrid->viewport() || watched == SrPkGrid->horizontalHeader()->viewport() ||
+         watched == SrPkGrid->verticalHeader()->viewport())) {
         // Leaving the cell ends the edit; a refused text keeps it open.
         bool ok = true;
         RunCommand(QStringLiteral("SrPkGrid"), [this, &ok] { ok = FinishCellEdit(); });

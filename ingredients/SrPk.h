@@ -88,9 +88,11 @@ private:
     void refresh();
     void rowMoved(int logical, int oldVisual, int newVisual);
     void colMoved(int logical, int oldVisual, int newVisual);
+    void placeEditor();
     void findLine(bool rows);
 
     SrPkGridModel *m_grid = nullptr;
     QLineEdit *m_editor = nullptr;
     bool m_moving = false;
+    bool m_destroying = false;
 };

@@ -59,6 +59,16 @@ double numberOr0(const QString &text, int prec)
     return readSilent(text, v, prec) ? v : 0.0;
 }
 
+// The precision of a typed number: the column's, or more when the text has
+// more decimals.
+int typedPrecision(const QString &text, int prec)
+{
+    const qsizetype at = text.indexOf(LocaleDecimalSeparator);
+    if (at >= 0 && at < text.size() - 1)
+        prec = std::max(prec, int(text.size() - at - 1));
+    return prec;
+}
+
 double factorOf(int measure)
 {
     return measure >= 1 && measure <= MaxMeasures ? Measures[measure].Factor : 0.0;
@@ -167,6 +177,12 @@ int SrPkModel::RowOf(qint32 code) const
     return i > 0 ? i : -1;
 }
 
+void SrPkModel::SetCell(int c, int r, const QString &text)
+{
+    m_cells[r][c].text = text;
+    m_cells[r][c].value = numberOr0(text, typedPrecision(text, CalcPrecision));
+}
+
 bool SrPkModel::AnyChanged() const
 {
     for (int r = 1; r < RowCount(); ++r)
@@ -240,7 +256,7 @@ void SrPkModel::fillRow(int r, bool dmView)
 {
     const qint32 code = RowCode(r);
     for (int c = 1; c < ColCount(); ++c)
-        m_cells[r][c].text = QStringLiteral("0");
+        m_cells[r][c] = GridCell{QStringLiteral("0"), m_cells[r][c].edited, 0.0};
 
     db::Table &h = DM->HrStTable;
     h.setFilter(QStringLiteral("HRST_SRVN='") + QString::number(code) + QStringLiteral("'"));
@@ -248,6 +264,7 @@ void SrPkModel::fillRow(int r, bool dmView)
     double d = 0.0, m = 0.0;
     bool perDm = false;
     DM->EnsureMoistureAndDm(PkztCols, code, d, m, perDm);
+    m_storedPerDm.insert(code, perDm);
 
     db::Statement q(session(), QStringLiteral("SELECT HRST_PKZT, HRST_DIM, HRST_STOIN FROM DHrSt "
                                               "WHERE HRST_SRVN = ? ORDER BY HRST_ORDER, HRST_KEY"));
@@ -273,6 +290,7 @@ void SrPkModel::fillRow(int r, bool dmView)
                 v = RealEqual(1, d, 0.0) ? 0.0 : v * 100.0 / d;
         }
         m_cells[r][c].text = RealToText(0, col.Prec, false, v);
+        m_cells[r][c].value = v;
     }
 }
 
@@ -313,14 +331,19 @@ void SrPkModel::CSuhoAllChange(int newView)
         }
         if (!convert)
             continue;
+        // The numbers behind the cells go by the unrounded dry matter.
+        const double exactD0 = m_cells[r][sc].value > 0.0 ? m_cells[r][sc].value : d0;
+        const double exactD1 = newView == ViewDryMatter ? 100.0 : 100.0 - m_cells[r][wc].value;
         for (int c = 1; c < ColCount(); ++c) {
             if (c == wc)
                 continue;
             const TNaDiPrec &col = *Col(c);
             if (c == sc) {
                 m_cells[r][c].text = RealToText(0, col.Prec, col.NonNeg, d1);
+                m_cells[r][c].value = exactD1;
                 continue;
             }
+            m_cells[r][c].value = m_cells[r][c].value * exactD1 / exactD0;
             int k = col.Prec;
             double v = 0.0;
             if (readSilent(Cell(c, r), v, k) && RescalesValue(v, k)) {
@@ -335,6 +358,21 @@ void SrPkModel::CSuhoAllChange(int newView)
 
 // ---- moving ----------------------------------------------------------------------
 
+// Where line i stands after line from was taken out and put in at to: an
+// edit under way stays on its cell, wherever the cell goes.
+static int movedIndex(int i, int from, int to)
+{
+    if (i <= 0)
+        return i;
+    if (i == from)
+        return to;
+    if (from < i && i <= to)
+        return i - 1;
+    if (to <= i && i < from)
+        return i + 1;
+    return i;
+}
+
 void SrPkModel::MoveRow(int from, int to)
 {
     if (from == to || from < 1 || to < 1 || from >= RowCount() || to >= RowCount())
@@ -344,6 +382,7 @@ void SrPkModel::MoveRow(int from, int to)
     SrvnRows.remove(from);
     SrvnRows.insert(to, text, object);
     m_cells.move(from, to);
+    m_editRow = movedIndex(m_editRow, from, to);
 }
 
 void SrPkModel::MoveCol(int from, int to)
@@ -356,6 +395,7 @@ void SrPkModel::MoveCol(int from, int to)
     PkztCols.insert(to, text, object);
     for (GridRow &row : m_cells)
         row.move(from, to);
+    m_editCol = movedIndex(m_editCol, from, to);
 }
 
 // ---- editing ---------------------------------------------------------------------
@@ -393,6 +433,9 @@ bool SrPkModel::FinishCellEdit(const QString &typed)
     const TNaDiPrec &col = *Col(c);
     const int wc = WlagaCol();
     const int sc = SuhoCol();
+    // The numbers of the moisture and the dry matter before this edit.
+    const double oldDm = sc > 0 ? m_cells[r][sc].value : 0.0;
+    const double oldMoisture = wc > 0 ? m_cells[r][wc].value : 0.0;
     m_cells[r][c].text = typed;
     auto finish = [this] {
         m_editCol = 0;
@@ -413,33 +456,49 @@ bool SrPkModel::FinishCellEdit(const QString &typed)
     if (ok && c == sc && RealCompare(col.Prec, v, 0.0) != Greater) {
         Dialogs::error(QString::fromUtf8(ZeroDmSwitchText));
         ok = false;
+    } else if (ok && c == sc && RealCompare(1, v, 100.0) == Greater) {
+        // A dry matter above 100 % would store a negative moisture: refused
+        // as the one-ingredient editor refuses it.
+        EntryCase entry;
+        entry.kind = HrStRowKind::DryMatter;
+        entry.value = v;
+        entry.prec = col.Prec;
+        Dialogs::error(CheckValueEntry(entry).text);
+        ok = false;
     } else if (ok && c == wc && RealCompare(col.Prec, v, 100.0) != Smaller) {
         Dialogs::error(QStringLiteral("Влагата не може да е 100% !"));
         ok = false;
     }
     if (!ok) {
+        // The refused text stays in the editor for correction; the cell
+        // keeps the value it had.
+        m_editText = Cell(c, r);
+        m_cells[r][c].text = EditOldText;
         emit cellsChanged();
         return false;
     }
+    m_cells[r][c].value = numberOr0(Cell(c, r), typedPrecision(Cell(c, r), col.Prec));
     if (View == ViewAsFed && (c == sc || c == wc)) {
         const bool rescale =
             Dialogs::confirm(QStringLiteral("Преизчисление на останалите показатели\n"
                                             "пропорционално на сухото вещество?"));
         double d0 = 0.0, d1 = 0.0;
+        // The old dry matter and the rescaled values come from the numbers
+        // behind the cells, not from their rounded texts.
         if (c == sc) {
-            readSilent(EditOldText, d0, col.Prec);
-            d1 = v;
+            d0 = oldDm;
+            d1 = m_cells[r][c].value;
             if (wc > 0) {
                 m_cells[r][wc].text = RealToText(0, Col(wc)->Prec, false, 100.0 - v);
+                m_cells[r][wc].value = 100.0 - d1;
                 markEdited(wc, r);
             }
         } else {
-            double old = 0.0;
-            d0 = readSilent(EditOldText, old, col.Prec) ? 100.0 - old : 0.0;
-            d1 = 100.0 - v;
+            d0 = sc > 0 ? oldDm : 100.0 - oldMoisture;
+            d1 = 100.0 - m_cells[r][c].value;
             if (sc > 0) {
-                readSilent(Cell(sc, r), d0, Col(sc)->Prec);
                 m_cells[r][sc].text = RealToText(0, Col(sc)->Prec, false, d1);
+                m_cells[r][sc].value = d1;
                 markEdited(sc, r);
             }
         }
@@ -447,10 +506,11 @@ bool SrPkModel::FinishCellEdit(const QString &typed)
             for (int k = 1; k < ColCount(); ++k) {
                 if (k == sc || k == wc)
                     continue;
-                double x = numberOr0(Cell(k, r), Col(k)->Prec);
+                double x = m_cells[r][k].value;
                 if (!RealEqual(col.Prec, d0, 0.0))
                     x = x * d1 / d0;
                 m_cells[r][k].text = RealToText(0, Col(k)->Prec, false, x);
+                m_cells[r][k].value = x;
                 markEdited(k, r);
             }
         }
@@ -493,6 +553,7 @@ bool SrPkModel::Del10Click(const QRect &cells, bool multiply)
             if (!ok)
                 continue;
             m_cells[r][c].text = RealToText(0, prec, false, v * factor);
+            m_cells[r][c].value *= factor;
             markEdited(c, r);
             Row(r)->Changed = true;
         }
@@ -514,7 +575,6 @@ void SrPkModel::NSaveClick()
     const QString insert = QStringLiteral("INSERT INTO DHrSt (HRST_SRVN, HRST_PKZT, HRST_ORDER, "
                                           "HRST_DIM, HRST_PREC, HRST_STOIN) "
                                           "VALUES (?, ?, ?, ?, ?, ?)");
-    const QChar sep = LocaleDecimalSeparator;
     for (int r = 1; r < RowCount(); ++r) {
         if (!Row(r)->Changed)
             continue;
@@ -532,14 +592,17 @@ void SrPkModel::NSaveClick()
             if (!stored.contains(pkzt))
                 stored.insert(pkzt, {read.int64(0), intOr0(read, 2), intOr0(read, 3)});
         }
+        // Only the cells that were edited are written, unless the row goes
+        // back in the other basis (as fed or per kg of dry matter) than it
+        // was stored in: then every value is rewritten in the new one.
+        const bool basisChanges = (View == ViewDryMatter) != m_storedPerDm.value(code, false);
         for (int c = 1; c < ColCount(); ++c) {
+            if (!basisChanges && !Edited(c, r))
+                continue;
             const TNaDiPrec &col = *Col(c);
             const QString &text = Cell(c, r);
-            int p = col.Prec;
-            const qsizetype at = text.indexOf(sep);
-            if (at >= 0 && at < text.size() - 1)
-                p = std::max(p, int(text.size() - at - 1));
-            const double typed = numberOr0(text, p);
+            const int p = typedPrecision(text, col.Prec);
+            const double typed = m_cells[r][c].value;
             const auto it = stored.constFind(ColCode(c));
             if (it != stored.constEnd()) {
                 double v = typed;
@@ -565,6 +628,9 @@ void SrPkModel::NSaveClick()
         for (int c = 1; c < ColCount(); ++c)
             m_cells[r][c].edited = false;
         Row(r)->Changed = false;
+        const int wc = WlagaCol();
+        m_storedPerDm.insert(RowCode(r), View == ViewDryMatter && wc > 0 &&
+                                             !RealEqual(1, m_cells[r][wc].value, 0.0));
     }
     emit cellsChanged();
 }

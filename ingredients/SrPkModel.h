@@ -12,6 +12,7 @@
 // Row 0 and column 0 are the fixed row and column of the grid: cell (c, 0)
 // holds the designation of column c, cell (0, r) the name of row r.
 
+#include <QHash>
 #include <QObject>
 #include <QRect>
 #include <QSet>
@@ -75,7 +76,7 @@ public:
     int SuhoCol() const { return ColOf(m_suho > 0 ? m_suho : -1); }
 
     QString Cell(int c, int r) const { return m_cells.at(r).at(c).text; }
-    void SetCell(int c, int r, const QString &text) { m_cells[r][c].text = text; }
+    void SetCell(int c, int r, const QString &text);
     bool Edited(int c, int r) const { return m_cells.at(r).at(c).edited; }
     bool AnyChanged() const;
 
@@ -104,9 +105,11 @@ public:
     // Begins an edit of the cell; false (with its message) when refused or
     // not allowed.
     bool StartCellEdit(int c, int r);
-    // Ends the edit under way with the typed text; false keeps it open (the
-    // cell keeps the text).
+    // Ends the edit under way with the typed text; false keeps it open: the
+    // cell keeps its old text and EditText() is the refused text, cleaned of
+    // blanks, for the editor.
     bool FinishCellEdit(const QString &typed);
+    QString EditText() const { return m_editText; }
     // Divides (multiply false) or multiplies by 10 the values of the cells
     // of the rectangle (grid columns and rows); false when nothing changed.
     bool Del10Click(const QRect &cells, bool multiply);
@@ -160,6 +163,9 @@ private:
     struct GridCell {
         QString text;
         bool edited = false;
+        // The number the text stands for, unrounded: what is saved, and what
+        // a rescaling of the row starts from.
+        double value = 0.0;
     };
     using GridRow = QVector<GridCell>;
 
@@ -180,6 +186,9 @@ private:
     qint32 m_suho = 0;
     int m_editCol = 0;
     int m_editRow = 0;
+    QString m_editText;
+    // Per ingredient: its values are stored per kg of dry matter.
+    QHash<qint32, bool> m_storedPerDm;
 };
 
 // The message that refuses the value sorts by moisture or dry matter in the

@@ -4,8 +4,10 @@
 #include "ration/RationSave.h"
 
 #include "core/DMu.h"
+#include "core/DclDjb.h"
 #include "core/IZP.h"
 #include "core/RealUtil.h"
+#include "ingredients/CeniModel.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Table.h"
 #include "platform/db/Transaction.h"
@@ -905,8 +907,13 @@ void RationSave::WriteDjbAsSrvn(qint32 rationCode, qint32 &srvnCode, qint32 grou
     t.close();
     if (created)
         srvnCode = code;
+    // The price is dated at the working date; the current price is then the
+    // newest non-zero dated one (a ration with no priced component keeps the
+    // price the ingredient had).
     bool stored = false;
-    DM->SavePriceForDate(QString::number(code), false, QDate::currentDate(), price, stored);
+    const QDate working = TodayDate.isValid() ? TodayDate : QDate::currentDate();
+    DM->SavePriceForDate(QString::number(code), false, working, price, stored);
+    Ceni::SyncCurrentPrice(code);
 
     // Shares of the rows, then the totals of the columns.
     RationMatrix &m = *s.matrix();

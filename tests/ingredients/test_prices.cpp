@@ -5,7 +5,10 @@
 // the newest non-zero dated price and the history holds no repeat.
 
 #include <QAction>
+#include <QApplication>
+#include <QComboBox>
 #include <QDateEdit>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -357,6 +360,151 @@ private slots:
         QVERIFY(currentPrice(4).isNull());
     }
 
+    // Typed into the group's window: only the new-price column takes typing;
+    // a bad price brings its message as soon as the cursor would leave the
+    // cell, however it leaves, and stays in the editor for correction; the
+    // window opens showing the new-price column.
+    void manyPricesTyping_data()
+    {
+        // 0 Down, 1 Tab, 2 a click on another row, 3 a click into the search box
+        QTest::addColumn<int>("ending");
+        QTest::newRow("Down") << 0;
+        QTest::newRow("Tab") << 1;
+        QTest::newRow("click on another row") << 2;
+        QTest::newRow("click into the search box") << 3;
+    }
+    void manyPricesTyping()
+    {
+        QFETCH(int, ending);
+        PriceCatalogue c;
+        c.price(2, QDate(2026, 3, 1), 120);
+        TDAJBIFORM *w = c.window();
+        DialogScript script;
+        script.realBoxes();
+        QStringList messages;
+        Modal::ScopedHandler handler([&](QDialog *d) {
+            auto *form = qobject_cast<TSManyCnForm *>(d);
+            if (!form)
+                return int(QDialog::Rejected);
+            form->show();
+            auto *grid = form->findChild<StringGrid *>(QStringLiteral("CeniGrid"));
+            auto cellAt = [&](int row, int col) {
+                return grid->visualRect(grid->model()->index(row, col)).center();
+            };
+            auto typed = [&](const QString &text) {
+                QTest::keyClicks(grid->viewport(), text.left(1));
+                QTest::keyClicks(QApplication::focusWidget(), text.mid(1));
+            };
+            auto editing = [&] {
+                QWidget *focus = QApplication::focusWidget();
+                return qobject_cast<QLineEdit *>(focus) && grid->viewport()->isAncestorOf(focus);
+            };
+            auto leave = [&] {
+                QWidget *focus = QApplication::focusWidget();
+                if (ending == 0)
+                    QTest::keyClick(focus, Qt::Key_Down);
+                else if (ending == 1)
+                    QTest::keyClick(focus, Qt::Key_Tab);
+                else if (ending == 2)
+                    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cellAt(3, 3));
+                else
+                    QTest::mouseClick(form->COFind->lineEdit(), Qt::LeftButton);
+            };
+            [&] {
+                form->activateWindow();
+                QVERIFY(QTest::qWaitForWindowActive(form));
+                QVERIFY(grid->viewport()->rect().contains(
+                    grid->visualRect(grid->model()->index(1, 3))));
+                // "Дата" and "Цена (лв/т)" take no typing.
+                QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cellAt(1, 1));
+                QCOMPARE(grid->col(), 3);
+                QTest::keyClick(grid, Qt::Key_Left);
+                QTest::keyClick(grid, Qt::Key_Left);
+                QCOMPARE(grid->col(), 1);
+                QTest::keyClicks(grid->viewport(), QStringLiteral("abc"));
+                QVERIFY(!editing());
+                QCOMPARE(grid->cell(1, 1), QStringLiteral("01 март 2026"));
+                QCOMPARE(grid->cell(2, 1), QStringLiteral("120.00"));
+
+                // A negative price, and the cursor moved on.
+                QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cellAt(1, 3));
+                typed(QStringLiteral("-5"));
+                QVERIFY(editing());
+                script.ok();
+                leave();
+                messages = script.texts();
+                // Without a window manager the focus is given back by hand.
+                form->activateWindow();
+                QVERIFY(QTest::qWaitForWindowActive(form));
+                QCOMPARE(grid->row(), 1);
+                QCOMPARE(grid->col(), 3);
+                QTRY_VERIFY(editing());
+                auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+                QVERIFY(editor);
+                QCOMPARE(editor->text(), QStringLiteral("-5"));
+                editor->selectAll();
+                QTest::keyClicks(editor, QStringLiteral("125"));
+                leave();
+                if (ending == 3)
+                    QVERIFY(form->COFind->isAncestorOf(QApplication::focusWidget()));
+                else
+                    QVERIFY(grid->row() != 1);
+                QCOMPARE(grid->cell(3, 1), QStringLiteral("125"));
+            }();
+            form->findChild<QAction *>(QStringLiteral("NSave"))->trigger();
+            return int(QDialog::Rejected);
+        });
+        c.select(QStringLiteral("Фуражи"));
+        w->NPriceClick();
+        QCOMPARE(messages,
+                 QStringList{QStringLiteral("Числото трябва да е по-голямо или равно на 0 !")});
+        QCOMPARE(history(2), (Prices{{QDate(2026, 3, 1), 120.0}, {Today, 125.0}}));
+        checkInvariant(2);
+    }
+
+    // A price still in the cell editor is taken by "Запис" and by the
+    // closing question.
+    void manyPricesPendingEdit_data()
+    {
+        QTest::addColumn<bool>("exit"); // "Изход", else "Запис"
+        QTest::newRow("Запис") << false;
+        QTest::newRow("Изход") << true;
+    }
+    void manyPricesPendingEdit()
+    {
+        QFETCH(bool, exit);
+        PriceCatalogue c;
+        c.price(2, QDate(2026, 3, 1), 120);
+        TDAJBIFORM *w = c.window();
+        DialogScript script;
+        Modal::ScopedHandler handler([&](QDialog *d) {
+            auto *form = qobject_cast<TSManyCnForm *>(d);
+            if (!form)
+                return int(QDialog::Rejected);
+            form->show();
+            auto *grid = form->findChild<StringGrid *>(QStringLiteral("CeniGrid"));
+            [&] {
+                form->activateWindow();
+                QVERIFY(QTest::qWaitForWindowActive(form));
+                QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                                  grid->visualRect(grid->model()->index(1, 3)).center());
+                QTest::keyClicks(grid->viewport(), QStringLiteral("1"));
+                QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("25"));
+            }();
+            if (exit) {
+                script.yes();
+                form->findChild<QAction *>(QStringLiteral("NExit"))->trigger();
+            } else {
+                form->findChild<QAction *>(QStringLiteral("NSave"))->trigger();
+            }
+            return int(QDialog::Rejected);
+        });
+        c.select(QStringLiteral("Фуражи"));
+        w->NPriceClick();
+        QCOMPARE(script.texts().size(), exit ? 1 : 0);
+        QCOMPARE(history(2), (Prices{{QDate(2026, 3, 1), 120.0}, {Today, 125.0}}));
+    }
+
     // A group with no priced ingredient drops the two price columns; a
     // group without ingredients opens no window.
     void manyPricesWithoutPrices()
@@ -434,6 +582,79 @@ private slots:
         QCOMPARE(resorted, (QStringList{"Царевица", "Ечемик", "Овес"}));
     }
 
+    // The expanded list on a desktop: Ctrl+F in the search box or in the
+    // grid searches the names and says when nothing is found; a row and a
+    // day column dragged to another place take their marks and prices along.
+    void expandedListSearchAndDrag()
+    {
+        PriceCatalogue c;
+        c.price(2, QDate(2026, 3, 1), 120);
+        c.price(2, QDate(2026, 5, 1), 135.5);
+        c.price(3, QDate(2026, 4, 1), 80);
+        TDAJBIFORM *w = c.window();
+        DialogScript script;
+        QStringList messages;
+        Modal::ScopedHandler handler([&](QDialog *d) {
+            auto *form = qobject_cast<TFullCeniForm *>(d);
+            if (!form)
+                return int(QDialog::Rejected);
+            form->show();
+            auto *grid = form->findChild<QTableView *>(QStringLiteral("SrPkGrid"));
+            auto *m = grid->model();
+            // Drags the first section of the titles past the second one.
+            auto drag = [&](QHeaderView *titles) {
+                const bool rows = titles->orientation() == Qt::Vertical;
+                const int first = rows ? 0 : 1;
+                const int from =
+                    titles->sectionViewportPosition(first) + titles->sectionSize(first) / 2;
+                const int to = titles->sectionViewportPosition(first + 1) +
+                               titles->sectionSize(first + 1) - 2;
+                auto at = [&](int p) {
+                    return rows ? QPoint(titles->width() / 2, p) : QPoint(p, titles->height() / 2);
+                };
+                QTest::mousePress(titles->viewport(), Qt::LeftButton, {}, at(from));
+                QTest::mouseMove(titles->viewport(), at((from + to) / 2));
+                QTest::mouseMove(titles->viewport(), at(to));
+                QTest::mouseRelease(titles->viewport(), Qt::LeftButton, {}, at(to));
+            };
+            [&] {
+                form->activateWindow();
+                QVERIFY(QTest::qWaitForWindowActive(form));
+                form->CFind->setEditText(QStringLiteral("ябълка"));
+                script.ok();
+                QTest::keyClick(form->CFind->lineEdit(), Qt::Key_F, Qt::ControlModifier);
+                messages = script.texts();
+                form->CFind->setEditText(QStringLiteral("ОВ"));
+                QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                                  grid->visualRect(m->index(0, 1)).center());
+                QTest::keyClick(grid, Qt::Key_F, Qt::ControlModifier);
+                QCOMPARE(grid->currentIndex().row(), 2);
+
+                FullCeniModel &model = form->Model();
+                model.Rows[0].Mark = true; // Царевица
+                model.DayMarks[0] = true;  // 01 март 2026
+                drag(grid->verticalHeader());
+                QCOMPARE(m->index(0, 0).data().toString(), QStringLiteral("Ечемик"));
+                QCOMPARE(m->index(1, 0).data().toString(), QStringLiteral("Царевица"));
+                QVERIFY(model.Rows[1].Mark && !model.Rows[0].Mark);
+                drag(grid->horizontalHeader());
+                QCOMPARE(m->headerData(1, Qt::Horizontal).toString(),
+                         QStringLiteral("01 април 2026"));
+                QCOMPARE(m->headerData(2, Qt::Horizontal).toString(),
+                         QStringLiteral("01 март 2026"));
+                QVERIFY(model.DayMarks[1] && !model.DayMarks[0]);
+                QCOMPARE(m->index(0, 1).data().toString(), QStringLiteral("80.00"));
+                QCOMPARE(m->index(0, 2).data().toString(), QString());
+                QCOMPARE(grid->verticalHeader()->logicalIndex(0), 0);
+                QCOMPARE(grid->horizontalHeader()->logicalIndex(1), 1);
+            }();
+            return int(QDialog::Rejected);
+        });
+        c.select(QStringLiteral("Фуражи"));
+        w->NFullCenoClick();
+        QCOMPARE(messages, QStringList{QStringLiteral("Текстът ябълка липсва!")});
+    }
+
     void expandedListWithoutPrices()
     {
         PriceCatalogue c;
@@ -449,6 +670,47 @@ private slots:
         w->NFullCenoClick();
         QCOMPARE(shown, 0);
         QCOMPARE(script.texts(), QStringList{QStringLiteral("Липсват цени или суровини")});
+    }
+
+    // Two rows already on one day (older data): a price saved for that day
+    // asks once, becomes the day's only price and the current price.
+    void twoRowsOnOneDay_data()
+    {
+        QTest::addColumn<bool>("many"); // the many-prices window's rule, else the single one
+        QTest::addColumn<double>("price");
+        QTest::addColumn<int>("questions");
+        QTest::newRow("one ingredient, another price") << false << 130.0 << 1;
+        QTest::newRow("one ingredient, the day's price") << false << 120.0 << 0;
+        QTest::newRow("many ingredients, another price") << true << 130.0 << 0;
+    }
+    void twoRowsOnOneDay()
+    {
+        QFETCH(bool, many);
+        QFETCH(double, price);
+        QFETCH(int, questions);
+        PriceCatalogue c;
+        c.price(2, QDate(2026, 3, 1), 90);
+        c.price(2, Today, 100);
+        c.price(2, Today, 120);
+        c.window();
+        DialogScript script;
+        for (int i = 0; i < questions; ++i)
+            script.yes();
+        if (many) {
+            SManyCnModel m;
+            m.AddRow(2, QString());
+            m.FillPrices(Today);
+            m.Rows[0].NewText = QString::number(price);
+            int stored = 0;
+            QCOMPARE(m.Save(Today, stored), -1);
+        } else {
+            SrvnCeniModel m;
+            m.Load(2);
+            m.Save(true, price, Today);
+        }
+        QCOMPARE(script.texts().size(), questions);
+        QCOMPARE(history(2), (Prices{{QDate(2026, 3, 1), 90.0}, {Today, price}}));
+        checkInvariant(2);
     }
 
     // Random saves at random days through the single and many-prices

@@ -190,10 +190,10 @@ private slots:
         QCOMPARE(m.Rows[0].KPrec, Opt(4));
     }
 
-    // With rows marked, the commands for all rows change the marked rows
-    // only; the unmarked row and the ingredient outside the group keep their
+    // With several rows selected, the commands for all rows still change
+    // every row of the group; the ingredient outside the group keeps its
     // stored values, and the working copy in TDSProp follows every change.
-    void markedRowsOnly()
+    void allRowsDespiteSelection()
     {
         DmFixture f;
         const QVariantMap plain{
@@ -206,33 +206,25 @@ private slots:
         QCOMPARE(m.AddIngredients({a, b, c, a, 9999}), 3);
         m.Rows[0].Prec = 1;
         m.SetMarked({0, 2});
-        // Marks stay on their ingredients when the order changes.
+        // The selection stays on its ingredients when the order changes.
         QVERIFY(m.SortBy(SManyPrpModel::ColOrder));
         QCOMPARE(codes(m), (QList<int>{c, b, a}));
-        QCOMPARE(m.Targets(), (QList<int>{0, 2}));
+        QVERIFY(m.IsMarked(0) && !m.IsMarked(1) && m.IsMarked(2));
         m.SetKindAll(3);
         m.SetMeAll(true);
         m.NoDefaultAll();
         m.PrecAll(2, false);
-        QCOMPARE(f.value("TDSProp", "SPROP_CODE", a, "SPROP_VID").toInt(), 3);
-        QCOMPARE(f.value("TDSProp", "SPROP_CODE", b, "SPROP_VID").toInt(), 4);
+        for (int code : {a, b, c})
+            QCOMPARE(f.value("TDSProp", "SPROP_CODE", code, "SPROP_VID").toInt(), 3);
         m.Save();
-        for (int code : {a, c}) {
+        for (int code : {a, b, c}) {
             QCOMPARE(stored(f, code, "SRVN_VID").toInt(), 3);
             QCOMPARE(stored(f, code, "SRVN_ME").toBool(), true);
             QVERIFY(stored(f, code, "SRVN_EACH").isNull());
             QCOMPARE(stored(f, code, "SRVN_PREC").toInt(), 1);
         }
-        QCOMPARE(stored(f, b, "SRVN_VID").toInt(), 4);
-        QCOMPARE(stored(f, b, "SRVN_ME").toBool(), false);
-        QCOMPARE(stored(f, b, "SRVN_EACH").toInt(), 2);
-        QCOMPARE(stored(f, b, "SRVN_PREC").toInt(), 3);
         for (const char *field : {"SRVN_VID", "SRVN_EACH", "SRVN_PREC", "SRVN_ME"})
             QVERIFY2(stored(f, outside, field).isNull(), field);
-        // Without marks the commands reach every row again.
-        m.ClearMarks();
-        m.SetKindAll(5);
-        QCOMPARE(m.Rows[1].Vid, Opt(5));
     }
 
     // The components of base ration and concentrate ingredients: recipe

@@ -153,27 +153,27 @@ private slots:
         QCOMPARE(form.CurrentPopup(), nullptr);
     }
 
-    // Rows selected together are marked: "Междинни фуражи" and "Запис"
-    // change them only; one selected row is no mark.
-    void markedRows()
+    // With several rows selected, "Междинни фуражи" and "Всички с тази
+    // точност" act on every row, and "Запис" stores them all (a composite
+    // row keeps its kind).
+    void allRowsDespiteSelection()
     {
         FilledWindow w;
         auto &[g, script, form] = w;
         form.GoTo(0, C::ColName);
         form.MarkRows({0, 1});
-        QCOMPARE(form.Model().MarkedCount(), 2);
+        QCOMPARE(form.SPropDBGrid->selectionModel()->selectedRows().size(), 2);
         action(form, "NMid")->trigger();
+        form.Model().Rows[0].Prec = 2;
+        form.GoTo(0, C::ColPrec);
+        form.MarkRows({0, 1});
+        action(form, "NPrecAll")->trigger();
         action(form, "NSave")->trigger();
         QCOMPARE(g.stored(g.hay, "SRVN_VID").toInt(), 5);
         QCOMPARE(g.stored(g.base, "SRVN_VID").toInt(), 1);
-        QCOMPARE(g.stored(g.plain, "SRVN_VID").toInt(), 4);
-        form.MarkRows({0});
-        QCOMPARE(form.Model().MarkedCount(), 0);
-        action(form, "NObem")->trigger();
-        QCOMPARE(form.Model().Rows[2].Vid, std::optional<int>(3));
-        script.no();
-        action(form, "NExit")->trigger();
-        QCOMPARE(g.stored(g.plain, "SRVN_VID").toInt(), 4);
+        QCOMPARE(g.stored(g.plain, "SRVN_VID").toInt(), 5);
+        for (int code : {g.hay, g.base, g.plain})
+            QCOMPARE(g.stored(code, "SRVN_PREC").toInt(), 2);
     }
 
     // A click on a title orders by that column, a second click reverses;

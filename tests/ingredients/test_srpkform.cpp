@@ -5,6 +5,7 @@
 // ingredients that "Добавяне на суровини" puts into the ration.
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -407,6 +408,90 @@ private slots:
         QCOMPARE(texts.size(), 3);
         QVERIFY(texts.at(1).startsWith(QStringLiteral("Error in FormClose")));
         QCOMPARE(stored(3, 3), 30.0);
+    }
+
+    // With a cell edit open, a press on a row or column title ends the edit
+    // before the title can be dragged: an accepted value stays with its
+    // ingredient and indicator wherever the drag takes them; a refused text
+    // keeps the titles still and stays in the editor for correction.
+    void titleDragWithEditOpen_data()
+    {
+        QTest::addColumn<bool>("rows");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("row, accepted") << true << "15";
+        QTest::newRow("column, accepted") << false << "15";
+        QTest::newRow("row, refused") << true << "abc";
+        QTest::newRow("column, refused") << false << "abc";
+    }
+    void titleDragWithEditOpen()
+    {
+        QFETCH(bool, rows);
+        QFETCH(QString, typed);
+        const bool refused = typed == QLatin1String("abc");
+        GroupRun r;
+        DialogScript script;
+        script.realBoxes();
+        QStringList shownTexts;
+        QString editorText;
+        r.run("Подгрупа", [&](TSrPkForm *form) {
+            auto *grid = child<QTableView>(form, "SrPkGrid");
+            [&] {
+                form->activateWindow();
+                QVERIFY(QTest::qWaitForWindowActive(form));
+                // Ечемик's protein, typed over from the keyboard.
+                QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                                  grid->visualRect(grid->model()->index(0, 2)).center());
+                QTest::keyClick(grid, Qt::Key_F2);
+                QVERIFY(form->CellEditor());
+                QTest::keyClicks(form->CellEditor(), typed);
+                // Drag the first row (column) title past the second one.
+                QHeaderView *titles = rows ? grid->verticalHeader() : grid->horizontalHeader();
+                const int from = titles->sectionViewportPosition(0) + 3;
+                const int to = rows ? titles->sectionViewportPosition(1) +
+                                          titles->sectionSize(1) - 2
+                                    : titles->sectionViewportPosition(2) +
+                                          titles->sectionSize(2) - 2;
+                auto at = [&](int p) {
+                    return rows ? QPoint(titles->width() / 2, p) : QPoint(p, titles->height() / 2);
+                };
+                if (refused)
+                    script.ok();
+                QTest::mousePress(titles->viewport(), Qt::LeftButton, {}, at(from));
+                QTest::mouseMove(titles->viewport(), at((from + to) / 2));
+                QTest::mouseMove(titles->viewport(), at(to));
+                QTest::mouseRelease(titles->viewport(), Qt::LeftButton, {}, at(to));
+                shownTexts = script.texts();
+                SrPkModel &m = form->Model();
+                if (refused) {
+                    QVERIFY(form->CellEditor());
+                    editorText = form->CellEditor()->text();
+                    QCOMPARE(m.RowCode(1), 3);
+                    QCOMPARE(m.ColCode(3), 3);
+                    QCOMPARE(m.Cell(3, 1), QStringLiteral("10.00"));
+                    // Corrected, the value goes where it was typed.
+                    form->CellEditor()->selectAll();
+                    QTest::keyClicks(form->CellEditor(), QStringLiteral("15"));
+                    QTest::keyClick(form->CellEditor(), Qt::Key_Return);
+                }
+                QVERIFY(!form->CellEditor());
+                const int row = m.RowOf(3);
+                const int col = m.ColOf(3);
+                if (!refused)
+                    QCOMPARE(rows ? row : col, 2);
+                QCOMPARE(m.Cell(col, row), QStringLiteral("15"));
+                QCOMPARE(m.Cell(col, m.RowOf(4)), QStringLiteral("12.00"));
+            }();
+            script.yes();
+            child<QAction>(form, "NExit")->trigger();
+            return form->result();
+        });
+        QCOMPARE(shownTexts.size(), refused ? 1 : 0);
+        if (refused)
+            QCOMPARE(editorText, QStringLiteral("abc"));
+        QCOMPARE(stored(3, 3), 15.0);
+        QCOMPARE(stored(4, 3), 12.0);
+        QCOMPARE(stored(3, 1), 12.0);
+        QCOMPARE(stored(4, 1), 14.0);
     }
 
     // In the dry-matter view the moisture column is blue and the dry matter

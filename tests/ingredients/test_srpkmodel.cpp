@@ -5,6 +5,8 @@
 
 #include <QTest>
 
+#include <cmath>
+
 #include "common/DialogScript.h"
 #include "core/Measure.h"
 #include "ingredients/HrStFixture.h"
@@ -203,6 +205,9 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("dm 0") << 1 << "0"
                               << "Сухото вещество не може да е 0% !";
+        QTest::newRow("dm 150") << 1 << "150"
+                                << "Стойността на сухото вещество е\nпо-голяма от 0 и\n"
+                                   "по-малка или равна на 100%";
         QTest::newRow("moisture 100") << 0 << "100"
                                       << "Влагата не може да е 100% !";
         QTest::newRow("negative") << 2 << "-1"
@@ -461,6 +466,61 @@ private slots:
         QCOMPARE(f.stored(f.wheat, f.protein).toDouble(), 99.0);
         QVERIFY(!t.m.AnyChanged());
         QVERIFY(!t.m.Edited(t.m.ColOf(f.fat), 1));
+    }
+
+    // A save writes the edited cells only, from the numbers behind them:
+    // values the user never touched keep their stored numbers; a rescaled
+    // row and a row saved in the other basis are computed from the stored
+    // numbers, not from the rounded texts.
+    void saveKeepsStoredNumbers_data()
+    {
+        QTest::addColumn<int>("view");
+        QTest::addColumn<int>("column"); // 1 dry matter, 4 fat
+        QTest::addColumn<QString>("typed");
+        // moisture, dry matter, protein, nitrogen, fat
+        QTest::addColumn<QList<double>>("expected");
+        QTest::newRow("as fed, one value typed")
+            << int(ViewAsFed) << 4 << "3" << QList<double>{12, 88, 10.057, 1.6004, 3};
+        QTest::newRow("as fed, dry matter typed and the row rescaled")
+            << int(ViewAsFed) << 1 << "90"
+            << QList<double>{10, 90, 10.057 * 90 / 88, 1.6004 * 90 / 88, -1};
+        QTest::newRow("per kg of dry matter, one value typed")
+            << int(ViewDryMatter) << 4 << "3"
+            << QList<double>{12, 100, 10.057 * 100 / 88, 1.6004 * 100 / 88, 3};
+    }
+    void saveKeepsStoredNumbers()
+    {
+        QFETCH(int, view);
+        QFETCH(int, column);
+        QFETCH(QString, typed);
+        QFETCH(QList<double>, expected);
+        HrStFixture f;
+        f.asFed(f.barley);
+        exec(f, QStringLiteral("UPDATE DHrSt SET HRST_STOIN = CASE HRST_PKZT WHEN %1 THEN 10.057 "
+                               "ELSE 1.6004 END WHERE HRST_PKZT IN (%1, %2)")
+                    .arg(f.protein)
+                    .arg(f.nitrogen));
+        Table t(f, {f.barley});
+        QCOMPARE(t.cell(f.protein, f.barley), QStringLiteral("10.06"));
+        DialogScript script;
+        t.m.CSuhoAllChange(view);
+        const qint32 codes[] = {f.wlaga, f.suho, f.protein, f.nitrogen, f.fat};
+        QVERIFY(t.m.StartCellEdit(t.m.ColOf(codes[column]), 1));
+        if (column == 1)
+            script.yes();
+        QVERIFY(t.m.FinishCellEdit(typed));
+        t.m.NSaveClick();
+        for (int i = 0; i < 5; ++i) {
+            const QVariant v = f.stored(f.barley, codes[i]);
+            if (expected.at(i) < 0)
+                QVERIFY2(!v.isValid() || v.toDouble() == 0.0, qPrintable(v.toString()));
+            else
+                QVERIFY2(std::fabs(v.toDouble() - expected.at(i)) < 1e-9,
+                         qPrintable(QStringLiteral("%1: %2").arg(i).arg(v.toDouble(), 0, 'g', 12)));
+        }
+        // Saved again unchanged, nothing moves.
+        t.m.NSaveClick();
+        QVERIFY(!t.m.AnyChanged());
     }
 
     // Every changed row goes in one transaction: a failure on the second row

@@ -3,9 +3,11 @@
 // a failure in the middle of a save, and a base ration or concentrate stored
 // as an ingredient with values computed by hand.
 
+#include <QScopeGuard>
 #include <QTest>
 
 #include "ComposeFixture.h"
+#include "core/DclDjb.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Session.h"
 #include "platform/db/Table.h"
@@ -566,6 +568,65 @@ private slots:
         QCOMPARE(script.texts(), QStringList{"Витамини и микроелементи\nсамо от премиксите?"});
         QCOMPARE(renamed, h.srvn);
         QCOMPARE(fx.db().count("DSrvn", "SRVN_OKCODE", code), 1);
+    }
+
+    // The ingredient's price row is dated at the working date; saved again
+    // with no priced component, the ingredient keeps its newest non-zero
+    // price as its current price.
+    void baseRationPriceAtWorkingDate()
+    {
+        const QDate keepToday = TodayDate;
+        const auto restore = qScopeGuard([&] { TodayDate = keepToday; });
+        TodayDate = QDate(2026, 5, 1);
+        DialogScript script;
+        SaveFixture fx;
+        const qint32 group = fx.db().add(
+            fx.dm().SrvnTable, {{"SRVN_NAME", "Смески"}, {"SRVN_SRVN", false}, {"SRVN_OWNER", 0}});
+        const qint32 code = fx.storedRation(1);
+        fx.openRation(1, code);
+        RationSession &s = fx.session();
+        Header h{QStringLiteral("Дажба 1"), QDate::currentDate(), QStringLiteral("Смеска 1")};
+        SaveHost host = hostOf(h);
+        qint32 newCode = 0;
+        host.addSrvnNode = [&](qint32, qint32 c, const QString &, int, bool) { newCode = c; };
+        host.beginGroupChoice = [&] { QVERIFY(RationSave(s, host).WriteInGroup(group)); };
+        script.yes().ok().no();
+        s.DjbChanged = true;
+        QVERIFY(RationSave(s, host).SaveDjb(false));
+        QVERIFY(newCode > 0);
+        auto prices = [&] {
+            QStringList r;
+            db::Statement q(DM->database().get(),
+                            QStringLiteral("SELECT CENI_DATE, CENI_CENA FROM DCENI WHERE "
+                                           "CENI_SCODE = ? ORDER BY CENI_DATE, CENI_KEY"));
+            q.bind(1, newCode);
+            while (q.step())
+                r << q.value(0).toDate().toString(Qt::ISODate) + QStringLiteral(" ") +
+                         QString::number(q.value(1).toDouble());
+            return r;
+        };
+        auto current = [&] {
+            db::Statement q(DM->database().get(),
+                            QStringLiteral("SELECT SRVN_CENA FROM DSrvn WHERE SRVN_CODE = ?"));
+            q.bind(1, newCode);
+            return q.step() && !q.isNull(0) ? q.value(0).toDouble() : -1.0;
+        };
+        QCOMPARE(prices(), QStringList{QStringLiteral("2026-05-01 400")});
+        QCOMPARE(current(), 400.0);
+
+        // No component priced any more.
+        db::Table &rows = s.RcSrvnTable;
+        for (rows.first(); !rows.eof(); rows.next()) {
+            rows.edit();
+            rows.field(QStringLiteral("RCSRVN_CENA")).clear();
+            rows.post();
+        }
+        s.DjbTotalCena = 0.0;
+        script.no();
+        s.DjbChanged = true;
+        QVERIFY(RationSave(s, host).SaveDjb(false));
+        QCOMPARE(prices(), QStringList{QStringLiteral("2026-05-01 400")});
+        QCOMPARE(current(), 400.0);
     }
 
     // A ration without quantities is stored but not as an ingredient.
