@@ -6,7 +6,9 @@
 #include <QTest>
 
 #include "common/DialogScript.h"
+#include "common/GridTyping.h"
 #include "common/SeparatorScope.h"
+#include "common/SqlRows.h"
 #include "core/DclDjb.h"
 #include "documents/WdtPrint.h"
 #include "indicators/CatalogFixture.h"
@@ -297,6 +299,42 @@ private slots:
         QCOMPARE(s.texts(), QStringList{QStringLiteral("Първо запишете текущите промени.")});
         QVERIFY(!form.AllPkztPanel->isVisible());
         form.Catalog().PokazTable().cancel();
+    }
+
+    // The record navigator stands in the top bar with every button in
+    // reach, and its buttons insert, cancel and delete.
+    void navigatorIsInReach()
+    {
+        CatalogFixture f;
+        const QList<qint32> codes = f.indicators(3);
+        DialogScript s;
+        s.realBoxes();
+        TGreenPokazForm form;
+        QVERIFY(activateWindow(form));
+        DBNavigator *navi = form.DBPkztNavi;
+        QVERIFY(navi->width() >= navi->sizeHint().width());
+        for (int b = 0; b < DBNavigator::ButtonCount; ++b) {
+            const auto button = DBNavigator::Button(b);
+            QCOMPARE(navi->button(button)->isVisible(), navi->isButtonVisible(button));
+            if (navi->isButtonVisible(button))
+                QVERIFY2(buttonReachable(navi->button(button)),
+                         qPrintable(navi->button(button)->objectName()));
+        }
+        DBGrid *g = form.PkztDBGrid;
+        Table &t = form.Catalog().PokazTable();
+        clickCell(g, 1, col(form, "PKZT_NAME"));
+        clickNavigator(navi, DBNavigator::Insert);
+        QCOMPARE(t.state(), Table::State::Insert);
+        QVERIFY(buttonReachable(navi->button(DBNavigator::Cancel)));
+        clickNavigator(navi, DBNavigator::Cancel);
+        QCOMPARE(t.state(), Table::State::Browse);
+        QCOMPARE(f.count("DPkzt"), 3);
+        s.yes();
+        clickNavigator(navi, DBNavigator::Delete);
+        QCOMPARE(s.texts().size(), 1);
+        QCOMPARE(f.count("DPkzt"), 2);
+        QCOMPARE(f.count("DPkzt", "PKZT_CODE ID", codes.at(1)), 0);
+        QCOMPARE(f.orders({codes.at(0), codes.at(2)}), QStringLiteral("1,2"));
     }
 
     void layoutIsSavedAndLoaded()

@@ -1,6 +1,8 @@
 #include <QTest>
 
 #include "common/DialogScript.h"
+#include "common/GridTyping.h"
+#include "common/SqlRows.h"
 #include "core/DmFixture.h"
 #include "core/IZP.h"
 #include "indicators/Params.h"
@@ -371,6 +373,94 @@ private slots:
         form.DimPopup->actions().last()->trigger();
         QCOMPARE(f.value("DPARAM", "PARAM_CODE", milk, "PARAM_DIM").toInt(), 0);
         SettingsFolder.clear();
+    }
+
+    // The navigators of the parameters and of their units stand below their
+    // grids with every button in reach; insert, cancel and delete work from
+    // them.
+    void navigatorsAreInReach_data()
+    {
+        QTest::addColumn<bool>("units");
+        QTest::newRow("parameters") << false;
+        QTest::newRow("units") << true;
+    }
+    void navigatorsAreInReach()
+    {
+        QFETCH(bool, units);
+        ParamsDb f;
+        f.params(3);
+        for (const char *name : {"kg", "l", "m"})
+            f.add(f.dm().PardimTable, {{"PARDIM_NAME", name}});
+        DialogScript s;
+        s.realBoxes();
+        std::unique_ptr<QDialog> form;
+        DBNavigator *navi;
+        DBGrid *g;
+        QString table;
+        if (units) {
+            auto *d = new TPardimForm;
+            form.reset(d);
+            navi = d->PardimDBNavi;
+            g = d->PardimDBGrid;
+            table = QStringLiteral("DPARDIM");
+        } else {
+            auto *d = new TParamsForm;
+            form.reset(d);
+            navi = d->ParamDBNavi;
+            g = d->ParamDBGrid;
+            table = QStringLiteral("DPARAM");
+        }
+        QVERIFY(activateWindow(*form));
+        QVERIFY(navi->width() >= navi->sizeHint().width());
+        for (int b = 0; b < DBNavigator::ButtonCount; ++b) {
+            const auto button = DBNavigator::Button(b);
+            QCOMPARE(navi->button(button)->isVisible(), navi->isButtonVisible(button));
+            if (navi->isButtonVisible(button))
+                QVERIFY2(buttonReachable(navi->button(button)),
+                         qPrintable(navi->button(button)->objectName()));
+        }
+        QVERIFY(!navi->isButtonVisible(DBNavigator::Refresh));
+        clickCell(g, 1, units ? 0 : 1);
+        clickNavigator(navi, DBNavigator::Insert);
+        QVERIFY(g->dataLink()->state() == DataLink::State::Insert);
+        clickNavigator(navi, DBNavigator::Cancel);
+        QVERIFY(g->dataLink()->state() == DataLink::State::Browse);
+        QCOMPARE(f.count(table), 3);
+        s.yes();
+        clickNavigator(navi, DBNavigator::Delete);
+        QCOMPARE(s.texts().size(), 1);
+        QCOMPARE(f.count(table), 2);
+    }
+
+    // The units form on a real display: a unit added from the navigator and
+    // typed, an existing one renamed by typing.
+    void unitsAreTyped()
+    {
+        ParamsDb f;
+        const qint32 kg = f.add(f.dm().PardimTable, {{"PARDIM_NAME", "kg"}});
+        f.add(f.dm().PardimTable, {{"PARDIM_NAME", "m"}});
+        DialogScript s;
+        s.realBoxes();
+        TPardimForm form;
+        QVERIFY(activateWindow(form));
+        DBGrid *g = form.PardimDBGrid;
+        clickCell(g, 0, 0);
+        QLineEdit *editor = typeIntoCell(g, QStringLiteral("kgx"));
+        QVERIFY(editor);
+        QCOMPARE(editor->text(), QStringLiteral("kgx"));
+        clickCell(g, 1, 0);
+        QCOMPARE(f.value("DPARDIM", "PARDIM_CODE", kg, "PARDIM_NAME").toString(),
+                 QStringLiteral("kgx"));
+        clickNavigator(form.PardimDBNavi, DBNavigator::Insert);
+        editor = typeIntoCell(g, QStringLiteral("l"));
+        QVERIFY(editor);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_VERIFY(!g->isCellEditing());
+        clickNavigator(form.PardimDBNavi, DBNavigator::Post);
+        QVERIFY(s.texts().isEmpty());
+        QCOMPARE(queryRows(f.session(),
+                           QStringLiteral("SELECT PARDIM_NAME FROM DPARDIM ORDER BY PARDIM_NAME")),
+                 (QStringList{"kgx", "l", "m"}));
     }
 
     void unitRules()
