@@ -943,6 +943,13 @@ void TGreenPokazForm::BuildDependencyPanel()
         DpndDBGrid->setReadOnly(true);
         ShowDependencyPanel(true);
     });
+    // While a term is being edited no determinant can be added; leaving the
+    // term grid posts the edit, a refusal keeps the user in the grid.
+    connect(DpndDBGrid, &DBGrid::editStarted, this, [this] { DListPanel->setEnabled(false); });
+    connect(DpndDBGrid, &DBGrid::exited, this, [this] {
+        if (DpndPanel->isVisible() && !m_dpnd->PostTermEdit())
+            DpndDBGrid->setFocus(Qt::OtherFocusReason);
+    });
     e.Opened = [this] { ShowDependencyPanel(true); };
     e.Closed = [this] { ShowDependencyPanel(false); };
 }

@@ -571,6 +571,70 @@ private slots:
         Q_UNUSED(x)
     }
 
+    // On a real display: a coefficient typed into the dependency editor's
+    // term grid and the edit ended as a user ends it, then "Запис".
+    void typedCoefficientIsSaved_data()
+    {
+        QTest::addColumn<QString>("ending");
+        QTest::addColumn<double>("stored");
+        QTest::newRow("Enter") << "Enter" << 2.5;
+        QTest::newRow("straight to Запис") << "save" << 2.5;
+        QTest::newRow("the focus leaves the grid") << "leave" << 2.5;
+        QTest::newRow("Esc") << "Esc" << 2.0;
+    }
+    void typedCoefficientIsSaved()
+    {
+        QFETCH(QString, ending);
+        QFETCH(double, stored);
+        CatalogFixture f;
+        const qint32 a = f.indicator(QStringLiteral("A"), QStringLiteral("A"), 1);
+        const qint32 x = f.indicator(QStringLiteral("X"), QStringLiteral("X"), 2);
+        f.indicator(QStringLiteral("Y"), QStringLiteral("Y"), 3);
+        f.term(a, x, 1, 2.0);
+        SeparatorScope sep(u'.');
+        DialogScript s;
+        s.realBoxes();
+        TGreenPokazForm form;
+        QVERIFY(activateWindow(form));
+        goTo(form, 0, col(form, "PKZT_CalcDPND"));
+        form.PkztDBGridDblClick(col(form, "PKZT_CalcDPND"));
+        QVERIFY(form.DpndPanel->isVisible());
+        DBGrid *g = form.DpndDBGrid;
+        const int koef = g->columnIndex(QStringLiteral("DPND_KOEF"));
+        const QPoint at = g->visualRect(cellOf(g, 0, koef)).center();
+        QTest::mousePress(g->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(g->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, at);
+        QVERIFY(g->isCellEditing());
+        // No determinant can be added while a term is being edited.
+        QVERIFY(!form.DListPanel->isEnabled());
+        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY(editor);
+        editor->selectAll();
+        QTest::keyClicks(editor, QStringLiteral("2.5"));
+        if (ending == u"Enter") {
+            QTest::keyClick(editor, Qt::Key_Return);
+            QTRY_VERIFY(!g->isCellEditing());
+            QCOMPARE(cellText(g, 0, koef), QStringLiteral("2.5"));
+        } else if (ending == u"leave") {
+            // The focus leaves the term grid for "Запис": the term is posted
+            // before the click saves.
+            form.BSave->setFocus(Qt::MouseFocusReason);
+            QVERIFY(!g->isCellEditing());
+            QCOMPARE(form.DpndEditor().DpndTable().state(), Table::State::Browse);
+            QCOMPARE(form.DpndEditor().Formula(), QStringLiteral("2.5*X"));
+            QVERIFY(form.DListPanel->isEnabled());
+        } else if (ending == u"Esc") {
+            QTest::keyClick(editor, Qt::Key_Escape);
+            QTRY_VERIFY(!g->isCellEditing());
+        }
+        QTest::mouseClick(form.BSave, Qt::LeftButton);
+        QVERIFY(!form.DpndPanel->isVisible());
+        QVERIFY(s.texts().isEmpty());
+        QCOMPARE(f.value("DPDPND", "PDPND_DCODE", a, "PDPND_KOEF").toDouble(), stored);
+        QCOMPARE(f.count("DPDPND"), 1);
+    }
+
     // The preview holds the catalogue as the grid shows it.
     void printPreview()
     {
