@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSplitter>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -804,8 +805,12 @@ bool TGreenPokazForm::eventFilter(QObject *watched, QEvent *event)
         // Entering the find combo posts a pending edit; the focus coming back
         // to it from a message box or a popup is no entering.
         const Qt::FocusReason why = static_cast<QFocusEvent *>(event)->reason();
-        if (why != Qt::PopupFocusReason && why != Qt::ActiveWindowFocusReason)
+        if (why != Qt::PopupFocusReason && why != Qt::ActiveWindowFocusReason) {
             CloseAllowed = m_catalog->PostIndicatorEdit();
+            // A refused row keeps the user in the grid to correct it.
+            if (!CloseAllowed && m_catalog->Editing())
+                QTimer::singleShot(0, PkztDBGrid, [this] { PkztDBGrid->setFocus(); });
+        }
     }
     return QDialog::eventFilter(watched, event);
 }
@@ -820,6 +825,8 @@ void TGreenPokazForm::PkztDBGridExit()
     if (now && (now == CFind || CFind->isAncestorOf(now)))
         return;
     CloseAllowed = m_catalog->PostIndicatorEdit();
+    if (!CloseAllowed && m_catalog->Editing())
+        PkztDBGrid->setFocus(Qt::OtherFocusReason);
 }
 
 void TGreenPokazForm::BuildDependencyPanel()

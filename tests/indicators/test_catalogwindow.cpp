@@ -442,7 +442,8 @@ private slots:
         QTest::mouseClick(form.CFind, Qt::LeftButton);
         QCOMPARE(s.texts(), QStringList{QStringLiteral("Повтарящо се име.")});
         QVERIFY(activateWindow(form));
-        QTest::qWait(50);
+        // The user is back in the grid to correct the row.
+        QTRY_VERIFY(QApplication::focusWidget() == g);
         QVERIFY(s.texts().isEmpty());
         Table &t = form.Catalog().PokazTable();
         QCOMPARE(t.state(), Table::State::Edit);
