@@ -954,7 +954,7 @@ void TGreenPokazForm::BuildDependencyPanel()
     // term grid posts the edit, a refusal keeps the user in the grid.
     connect(DpndDBGrid, &DBGrid::editStarted, this, [this] { DListPanel->setEnabled(false); });
     connect(DpndDBGrid, &DBGrid::exited, this, [this] {
-        if (DpndPanel->isVisible() && !m_dpnd->PostTermEdit())
+        if (!m_closing && DpndPanel->isVisible() && !m_dpnd->PostTermEdit())
             DpndDBGrid->setFocus(Qt::OtherFocusReason);
     });
     e.Opened = [this] { ShowDependencyPanel(true); };
