@@ -116,6 +116,9 @@ TParamsForm::TParamsForm(QWidget *parent)
     connect(print, &QPushButton::clicked, this, [this] { PrintParams(2); });
     connect(closeButton, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
     ParamDBGrid->installEventFilter(this);
+    // Leaving the grid posts the pending row. Opening its own cell editor,
+    // a message box or a popup is no leaving.
+    connect(ParamDBGrid, &DBGrid::exited, this, &TParamsForm::ParamDBGridExit);
     // The live-weight parameter's name cannot be typed into.
     connect(&p.ParamTable(), &Table::currentChanged, this, [this] {
         const bool mass = m_params->CurrentIsMass();
@@ -285,17 +288,30 @@ bool TParamsForm::eventFilter(QObject *watched, QEvent *event)
             UpdateMoveControls();
             return true;
         }
-        if (event->type() == QEvent::FocusOut && !m_closing) {
-            PostOk = m_params->PostPending();
-        }
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void TParamsForm::ParamDBGridExit()
+{
+    if (m_closing)
+        return;
+    PostOk = m_params->PostPending();
+    // A refused row keeps the user in the grid to correct it.
+    if (!PostOk)
+        ParamDBGrid->setFocus(Qt::OtherFocusReason);
 }
 
 void TParamsForm::done(int result)
 {
     // A caller that hid the delete button keeps the former designations.
     m_params->KeepOldParams = !ParamDBNavi->isButtonVisible(DBNavigator::Delete);
+    // A text still in the cell editor goes into the row, which is posted; a
+    // row pending at the close keeps the form open.
+    if (ParamDBGrid->isCellEditing()) {
+        ParamDBGrid->postEdit();
+        return;
+    }
     if (!m_params->CloseForm())
         return;
     m_closing = true;

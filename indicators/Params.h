@@ -49,6 +49,9 @@ public:
     void NPasteClick();
     void PrintParams(int mode);
     void ParamDBGridTitleClick(int column);
+    // The focus left the grid for another control of the form: the pending
+    // row is posted; a refusal clears PostOk and puts the focus back.
+    void ParamDBGridExit();
 
     // FormClose: refused while a row is pending (it is posted) or a move is.
     void done(int result) override;

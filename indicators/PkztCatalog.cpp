@@ -596,13 +596,12 @@ void TPkztCatalog::AfterDelete(Table &t)
 
 void TPkztCatalog::Renumber()
 {
-    // The k-th row of the catalogue as it is shown gets order k.
-    Table &t = *m_table;
+    // The rows close up in the catalogue's own order, whatever column the
+    // window is sorted by: the k-th row by PKZT_ORDER gets order k.
+    const QList<QPair<qint32, int>> rows = RowsInOrder();
     QHash<qint32, int> orders;
-    const int codeIndex = t.field(FCode).index();
-    const int n = t.recordCount();
-    for (int i = 0; i < n; ++i)
-        orders.insert(t.rowAt(i).value(codeIndex).toInt(), i + 1);
+    for (int i = 0; i < rows.size(); ++i)
+        orders.insert(rows.at(i).first, i + 1);
     WriteOrders(orders);
 }
 
@@ -1056,19 +1055,62 @@ void TPkztCatalog::ChangeIndicatorMeasure(int n)
         t.cancel();
         return;
     }
-    if (!ApplyUnitChange(CurrentCode(), n, kindChanged, factorDiffers, !kindChanged, factor)) {
-        // The row goes back to the measure its terms still hold.
-        t.edit();
-        t.field(FDim).setValue(oldDim);
-        t.field(FDDim).setValue(oldDDim);
-        t.field(FPrec).setValue(oldPrecValue);
+    const qint32 code = CurrentCode();
+    // The row goes back to the measure its terms still hold; false when it
+    // could not be written.
+    auto restoreRow = [&]() -> bool {
         try {
+            if (!t.locate(FCode, code))
+                return false;
+            t.edit();
+            t.field(FDim).setValue(oldDim);
+            t.field(FDDim).setValue(oldDDim);
+            t.field(FPrec).setValue(oldPrecValue);
             t.post();
-        } catch (const db::Abort &) {
-            t.cancel();
+            return true;
+        } catch (...) {
+            if (Editing())
+                t.cancel();
+            return false;
         }
+    };
+    bool applied = false;
+    try {
+        applied = ApplyUnitChange(code, n, kindChanged, factorDiffers, !kindChanged, factor);
+    } catch (...) {
+        // The conversion rolled back: no term holds the new measure. The row
+        // is put back with it, and then the journal, which would convert the
+        // terms at the next start to a measure the row no longer holds, goes.
+        // When the row cannot be put back the journal stays and describes
+        // the change the row holds. Either way the catalogue and its terms
+        // are read again, so that a second change starts from what is stored.
+        if (restoreRow())
+            QFile::remove(UnitChangeFilePath());
+        ReadBackAfterFailure(code);
+        throw;
     }
+    if (!applied)
+        restoreRow();
     t.refresh();
+}
+
+void TPkztCatalog::ReadBackAfterFailure(qint32 code)
+{
+    // Best effort: the error that brought us here is the one the user sees.
+    try {
+        Table &terms = *m_terms;
+        if (terms.state() != Table::State::Browse)
+            terms.cancel();
+        if (terms.active())
+            terms.refresh();
+        Table &t = *m_table;
+        if (Editing())
+            t.cancel();
+        t.refresh();
+        t.locate(FCode, code);
+        ReloadTerms();
+    } catch (...) {
+    }
 }
 
 bool TPkztCatalog::ApplyUnitChange(qint32 code, int newMeasure, bool kindChanged,
@@ -1104,10 +1146,23 @@ bool TPkztCatalog::ApplyUnitChange(qint32 code, int newMeasure, bool kindChanged
             Field &dim = terms.field(dimField);
             Field &koef = terms.field(QStringLiteral("PDPND_KOEF"));
             for (terms.first(); !terms.eof(); terms.next()) {
+                // A coefficient is valid for the measure its term is stored
+                // with: it is re-expressed from that one (a term that an
+                // interrupted change left behind is not converted from the
+                // indicator's measure). A term without a measure of the kind
+                // takes the indicator's.
+                const int own = dim.isNull() ? 0 : dim.asInteger();
+                bool differs = factorDiffers;
+                double ratio = factor;
+                if (validMeasure(own) && validMeasure(newMeasure) &&
+                    Measures[own].Kind == Measures[newMeasure].Kind) {
+                    differs = !RealEqual(3, Measures[newMeasure].Factor, Measures[own].Factor);
+                    ratio = Measures[newMeasure].Factor / Measures[own].Factor;
+                }
                 terms.edit();
                 dim.setAsInteger(newMeasure);
-                if (factorDiffers && !kindChanged && !koef.isNull()) {
-                    const double v = dependent ? koef.asFloat() * factor : koef.asFloat() / factor;
+                if (differs && !kindChanged && !koef.isNull()) {
+                    const double v = dependent ? koef.asFloat() * ratio : koef.asFloat() / ratio;
                     if (RealToShortText(v).isEmpty())
                         koef.clear();
                     else
@@ -1124,7 +1179,8 @@ bool TPkztCatalog::ApplyUnitChange(qint32 code, int newMeasure, bool kindChanged
         transaction.commit();
     } catch (...) {
         m_table->enableControls();
-        // The journal stays: the next start completes the change.
+        // The journal stays: the caller decides whether it still describes
+        // the change (the next start completes it).
         throw;
     }
     probe(3);

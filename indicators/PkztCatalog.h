@@ -185,6 +185,9 @@ private:
     // code meanwhile; the current row stays.
     void WriteOrders(const QHash<qint32, int> &orders);
     void EndMove();
+    // Reads the catalogue and the stored terms again after a unit change
+    // failed part-way, back on the row of the code.
+    void ReadBackAfterFailure(qint32 code);
     QList<QPair<qint32, int>> RowsInOrder();
     void DropCode(qint32 code);
 

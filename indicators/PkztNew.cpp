@@ -1,6 +1,7 @@
 #include "indicators/PkztNew.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFontDialog>
@@ -14,6 +15,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSplitter>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -324,6 +326,9 @@ void TGreenPokazForm::BuildGrid()
             [this](const QModelIndex &index) { PkztDBGridDblClick(index.column()); });
     connect(PkztDBGrid, &DBGrid::titleClicked, this, &TGreenPokazForm::PkztDBGridTitleClick);
     PkztDBGrid->installEventFilter(this);
+    // Leaving the grid posts the pending row. Opening its own cell editor,
+    // a message box or a popup is no leaving.
+    connect(PkztDBGrid, &DBGrid::exited, this, &TGreenPokazForm::PkztDBGridExit);
     CFind->installEventFilter(this);
     // The popup's shortcuts work while the grid has the focus.
     PkztDBGrid->addActions(FullPopup->actions());
@@ -796,13 +801,32 @@ bool TGreenPokazForm::eventFilter(QObject *watched, QEvent *event)
                 return true;
             }
         }
-    } else if (event->type() == QEvent::FocusOut && watched == PkztDBGrid) {
-        if (!m_closing)
-            CloseAllowed = m_catalog->PostIndicatorEdit();
     } else if (event->type() == QEvent::FocusIn && watched == CFind && !m_closing) {
-        m_catalog->PostIndicatorEdit();
+        // Entering the find combo posts a pending edit; the focus coming back
+        // to it from a message box or a popup is no entering.
+        const Qt::FocusReason why = static_cast<QFocusEvent *>(event)->reason();
+        if (why != Qt::PopupFocusReason && why != Qt::ActiveWindowFocusReason) {
+            CloseAllowed = m_catalog->PostIndicatorEdit();
+            // A refused row keeps the user in the grid to correct it.
+            if (!CloseAllowed && m_catalog->Editing())
+                QTimer::singleShot(0, PkztDBGrid, [this] { PkztDBGrid->setFocus(); });
+        }
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void TGreenPokazForm::PkztDBGridExit()
+{
+    if (m_closing)
+        return;
+    // The find combo posts when it is entered (and sets CloseAllowed): one
+    // attempt, one message.
+    const QWidget *now = QApplication::focusWidget();
+    if (now && (now == CFind || CFind->isAncestorOf(now)))
+        return;
+    CloseAllowed = m_catalog->PostIndicatorEdit();
+    if (!CloseAllowed && m_catalog->Editing())
+        PkztDBGrid->setFocus(Qt::OtherFocusReason);
 }
 
 void TGreenPokazForm::BuildDependencyPanel()
@@ -926,6 +950,13 @@ void TGreenPokazForm::BuildDependencyPanel()
         DpndDBGrid->setReadOnly(true);
         ShowDependencyPanel(true);
     });
+    // While a term is being edited no determinant can be added; leaving the
+    // term grid posts the edit, a refusal keeps the user in the grid.
+    connect(DpndDBGrid, &DBGrid::editStarted, this, [this] { DListPanel->setEnabled(false); });
+    connect(DpndDBGrid, &DBGrid::exited, this, [this] {
+        if (!m_closing && DpndPanel->isVisible() && !m_dpnd->PostTermEdit())
+            DpndDBGrid->setFocus(Qt::OtherFocusReason);
+    });
     e.Opened = [this] { ShowDependencyPanel(true); };
     e.Closed = [this] { ShowDependencyPanel(false); };
 }
@@ -1023,7 +1054,9 @@ bool TGreenPokazForm::FormClose()
     TPkztCatalog &c = *m_catalog;
     if (!m_exit->isEnabled())
         return false;
-    CloseAllowed = c.PostIndicatorEdit();
+    // A text still in the cell editor goes into the row before it is posted.
+    CloseAllowed =
+        (!PkztDBGrid->isCellEditing() || PkztDBGrid->postEdit()) && c.PostIndicatorEdit();
     if (!CloseAllowed || c.MovePending())
         return false;
     if (DM && DM->SuhoCode > 0)

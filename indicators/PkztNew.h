@@ -98,6 +98,9 @@ public:
     void PkztDBGridTitleClick(int column);
     // Keys of the grid: "+", "-" on the precision column, Esc during a move.
     bool PkztDBGridKeyPress(int key);
+    // The focus left the grid for another control of the window: the
+    // pending row is posted (CloseAllowed tells whether it was).
+    void PkztDBGridExit();
 
     void EnableCatalogCommands();
     void DisableCatalogCommands();

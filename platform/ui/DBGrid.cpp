@@ -607,6 +607,13 @@ bool DBGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
 {
     if (!index.isValid() || !m_link || !m_link->isOpen() || m_readOnly)
         return false;
+    // A click on the current cell schedules its editor after the double-click
+    // time, and until then the view drops every typed key. A key typed in
+    // that time opens the editor at once, as it does on any other cell: the
+    // current-changed trigger (never one of this grid's) only stops the
+    // schedule.
+    if (trigger == AnyKeyPressed || trigger == EditKeyPressed)
+        QTableView::edit(index, CurrentChanged, nullptr);
     return QTableView::edit(index, trigger, event);
 }
 

@@ -23,14 +23,31 @@ DBNavigator::DBNavigator(QWidget *parent) : QWidget(parent)
         m_visible[i] = true;
         connect(b, &QToolButton::clicked, this, [this, i] { click(Button(i)); });
     }
-    resize(ButtonCount * 26 + 1, 25);
+    resize(sizeHint());
     updateButtons();
 }
 
 void DBNavigator::setButtonVisible(Button b, bool visible)
 {
+    if (m_visible[b] == visible)
+        return;
     m_visible[b] = visible;
+    updateGeometry();
     layoutButtons();
+}
+
+QSize DBNavigator::sizeHint() const
+{
+    // The buttons share one size: that of the widest text.
+    QSize button(25, 25);
+    for (const QToolButton *b : m_buttons)
+        button = button.expandedTo(b->sizeHint());
+    return {visibleButtonCount() * button.width() + 1, button.height()};
+}
+
+QSize DBNavigator::minimumSizeHint() const
+{
+    return sizeHint();
 }
 
 bool DBNavigator::isButtonVisible(Button b) const

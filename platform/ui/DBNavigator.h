@@ -33,6 +33,11 @@ public:
     // Enables the buttons by the table's state and position.
     void updateButtons();
 
+    // As wide as its shown buttons side by side, each at least the size its
+    // text needs: a layout never squeezes the navigator out of sight.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
 Q_SIGNALS:
     // After a button's action ran.
     void clicked(DBNavigator::Button button);

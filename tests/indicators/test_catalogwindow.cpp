@@ -6,7 +6,9 @@
 #include <QTest>
 
 #include "common/DialogScript.h"
+#include "common/GridTyping.h"
 #include "common/SeparatorScope.h"
+#include "common/SqlRows.h"
 #include "core/DclDjb.h"
 #include "documents/WdtPrint.h"
 #include "indicators/CatalogFixture.h"
@@ -299,6 +301,218 @@ private slots:
         form.Catalog().PokazTable().cancel();
     }
 
+    // On a real display: "Нов показател", one letter typed into the name
+    // cell. Opening the cell editor is no leaving of the grid: nothing is
+    // posted, no message shows, the letter stays. The row is then completed
+    // and posted with the navigator.
+    void newRowKeepsWhatIsTyped()
+    {
+        CatalogFixture f;
+        f.indicators(2);
+        DialogScript s;
+        s.realBoxes().ok();
+        TGreenPokazForm form;
+        QVERIFY(activateWindow(form));
+        DBGrid *g = form.PkztDBGrid;
+        const int name = col(form, "PKZT_NAME");
+        const int ozn = col(form, "PKZT_OZN");
+        clickCell(g, 1, 0);
+        action(form, "NIns")->trigger();
+        Table &t = form.Catalog().PokazTable();
+        QCOMPARE(t.state(), Table::State::Insert);
+        QCOMPARE(g->currentIndex(), cellOf(g, 1, name));
+        QLineEdit *editor = typeIntoCell(g, QStringLiteral("N"));
+        QVERIFY(editor);
+        QCOMPARE(editor->text(), QStringLiteral("N"));
+        QVERIFY(s.texts().isEmpty());
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_VERIFY(!g->isCellEditing());
+        QCOMPARE(t.state(), Table::State::Insert);
+        QCOMPARE(cellText(g, 1, name), QStringLiteral("N"));
+        QVERIFY(!action(form, "NExit")->isEnabled());
+        // The navigator's post: the designation is missing; the row stays as
+        // typed.
+        clickNavigator(form.DBPkztNavi, DBNavigator::Post);
+        QCOMPARE(s.texts(), QStringList{QStringLiteral("Липсва означение.")});
+        QCOMPARE(t.state(), Table::State::Insert);
+        QCOMPARE(cellText(g, 1, name), QStringLiteral("N"));
+        // Xvfb has no window manager to give the window back its focus.
+        QVERIFY(activateWindow(form));
+        clickCell(g, 1, ozn);
+        editor = typeIntoCell(g, QStringLiteral("NN"));
+        QVERIFY(editor);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_VERIFY(!g->isCellEditing());
+        clickNavigator(form.DBPkztNavi, DBNavigator::Post);
+        QCOMPARE(t.state(), Table::State::Browse);
+        QVERIFY(s.texts().isEmpty());
+        QCOMPARE(queryRows(f.session(), QStringLiteral("SELECT PKZT_ORDER, PKZT_NAME, PKZT_OZN "
+                                                       "FROM DPkzt ORDER BY PKZT_ORDER")),
+                 (QStringList{"1|Показател 1|P1", "2|N|NN", "3|Показател 2|P2"}));
+        QVERIFY(action(form, "NExit")->isEnabled());
+    }
+
+    // A name or designation typed over the old one, the edit ended as a user
+    // ends it: the text stands in its row, in the grid and in DPkzt; Esc
+    // leaves the old one.
+    void typedNameStands_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("ending");
+        QTest::addColumn<bool>("kept");
+        for (const char *field : {"PKZT_NAME", "PKZT_OZN"}) {
+            const QString f = QString::fromLatin1(field);
+            QTest::addRow("%s, Enter, Down", field) << f << "Enter, Down" << true;
+            QTest::addRow("%s, click on another row", field) << f << "other row" << true;
+            QTest::addRow("%s, Tab, navigator post", field) << f << "Tab, post" << true;
+            QTest::addRow("%s, Esc, Esc", field) << f << "Esc, Esc" << false;
+        }
+    }
+    void typedNameStands()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, ending);
+        QFETCH(bool, kept);
+        CatalogFixture f;
+        const QList<qint32> codes = f.indicators(3);
+        DialogScript s;
+        s.realBoxes();
+        TGreenPokazForm form;
+        QVERIFY(activateWindow(form));
+        DBGrid *g = form.PkztDBGrid;
+        Table &t = form.Catalog().PokazTable();
+        const int c = g->columnIndex(field);
+        const QString old = cellText(g, 1, c);
+        const QString typed = QStringLiteral("Qx7");
+        clickCell(g, 1, c);
+        QLineEdit *editor = typeIntoCell(g, typed);
+        QVERIFY(editor);
+        QCOMPARE(editor->text(), typed);
+        QCOMPARE(g->currentIndex().row(), 1);
+        QVERIFY(!action(form, "NExit")->isEnabled());
+        if (ending == u"Enter, Down") {
+            QTest::keyClick(editor, Qt::Key_Return);
+            QTRY_VERIFY(!g->isCellEditing());
+            QCOMPARE(cellText(g, 1, c), typed);
+            QCOMPARE(g->currentIndex().row(), 1);
+            QTest::keyClick(g, Qt::Key_Down);
+        } else if (ending == u"other row") {
+            clickCell(g, 2, c);
+        } else if (ending == u"Tab, post") {
+            QTest::keyClick(editor, Qt::Key_Tab);
+            QTRY_VERIFY(!editor || !editor->isVisible());
+            QCOMPARE(cellText(g, 1, c), typed);
+            clickNavigator(form.DBPkztNavi, DBNavigator::Post);
+        } else {
+            QTest::keyClick(editor, Qt::Key_Escape);
+            QTRY_VERIFY(!g->isCellEditing());
+            QTest::keyClick(g, Qt::Key_Escape);
+        }
+        QCOMPARE(t.state(), Table::State::Browse);
+        QVERIFY(s.texts().isEmpty());
+        const QString expected = kept ? typed : old;
+        QCOMPARE(cellText(g, 1, c), expected);
+        QCOMPARE(f.value("DPkzt", "PKZT_CODE ID", codes.at(1), field).toString(), expected);
+        QCOMPARE(f.value("DPkzt", "PKZT_CODE ID", codes.at(0), field).toString(),
+                 cellText(g, 0, c));
+        QVERIFY(action(form, "NExit")->isEnabled());
+    }
+
+    // Leaving the grid for the find combo with a name that the rules refuse:
+    // one message, the row stays in edit with the typed name; the focus
+    // coming back to the combo from the box posts nothing again.
+    void leavingForTheFindPostsOnce()
+    {
+        CatalogFixture f;
+        const QList<qint32> codes = f.indicators(2);
+        DialogScript s;
+        s.realBoxes().ok();
+        TGreenPokazForm form;
+        QVERIFY(activateWindow(form));
+        DBGrid *g = form.PkztDBGrid;
+        const int name = col(form, "PKZT_NAME");
+        // Reached with the arrow keys, the name cell keeps the commands on.
+        clickCell(g, 1, 0);
+        QTest::keyClick(g, Qt::Key_Right);
+        QCOMPARE(g->currentIndex(), cellOf(g, 1, name));
+        QLineEdit *editor = typeIntoCell(g, QStringLiteral("P"));
+        QVERIFY(editor);
+        editor->setText(QStringLiteral("Показател 1"));
+        QVERIFY(form.CFind->isEnabled());
+        QTest::mouseClick(form.CFind, Qt::LeftButton);
+        QCOMPARE(s.texts(), QStringList{QStringLiteral("Повтарящо се име.")});
+        QVERIFY(activateWindow(form));
+        // The user is back in the grid to correct the row.
+        QTRY_VERIFY(QApplication::focusWidget() == g);
+        QVERIFY(s.texts().isEmpty());
+        Table &t = form.Catalog().PokazTable();
+        QCOMPARE(t.state(), Table::State::Edit);
+        QCOMPARE(t.field(QStringLiteral("PKZT_NAME")).asString(), QStringLiteral("Показател 1"));
+        QCOMPARE(f.value("DPkzt", "PKZT_CODE ID", codes.at(1), "PKZT_NAME").toString(),
+                 QStringLiteral("Показател 2"));
+        QVERIFY(!form.CloseAllowed);
+        t.cancel();
+    }
+
+    // A name typed into a cell reached with the arrow keys keeps the window's
+    // commands on; the window's close posts what is in the cell editor.
+    void closeKeepsWhatIsTyped()
+    {
+        CatalogFixture f;
+        const QList<qint32> codes = f.indicators(2);
+        DialogScript s;
+        s.realBoxes();
+        TGreenPokazForm form;
+        QVERIFY(activateWindow(form));
+        DBGrid *g = form.PkztDBGrid;
+        clickCell(g, 1, 0);
+        QTest::keyClick(g, Qt::Key_Right);
+        QLineEdit *editor = typeIntoCell(g, QStringLiteral("Qx7"));
+        QVERIFY(editor);
+        QVERIFY(action(form, "NExit")->isEnabled());
+        form.close();
+        QVERIFY(!form.isVisible());
+        QVERIFY(s.texts().isEmpty());
+        QCOMPARE(f.value("DPkzt", "PKZT_CODE ID", codes.at(1), "PKZT_NAME").toString(),
+                 QStringLiteral("Qx7"));
+    }
+
+    // The record navigator stands in the top bar with every button in
+    // reach, and its buttons insert, cancel and delete.
+    void navigatorIsInReach()
+    {
+        CatalogFixture f;
+        const QList<qint32> codes = f.indicators(3);
+        DialogScript s;
+        s.realBoxes();
+        TGreenPokazForm form;
+        QVERIFY(activateWindow(form));
+        DBNavigator *navi = form.DBPkztNavi;
+        QVERIFY(navi->width() >= navi->sizeHint().width());
+        for (int b = 0; b < DBNavigator::ButtonCount; ++b) {
+            const auto button = DBNavigator::Button(b);
+            QCOMPARE(navi->button(button)->isVisible(), navi->isButtonVisible(button));
+            if (navi->isButtonVisible(button))
+                QVERIFY2(buttonReachable(navi->button(button)),
+                         qPrintable(navi->button(button)->objectName()));
+        }
+        DBGrid *g = form.PkztDBGrid;
+        Table &t = form.Catalog().PokazTable();
+        clickCell(g, 1, col(form, "PKZT_NAME"));
+        clickNavigator(navi, DBNavigator::Insert);
+        QCOMPARE(t.state(), Table::State::Insert);
+        QVERIFY(buttonReachable(navi->button(DBNavigator::Cancel)));
+        clickNavigator(navi, DBNavigator::Cancel);
+        QCOMPARE(t.state(), Table::State::Browse);
+        QCOMPARE(f.count("DPkzt"), 3);
+        s.yes();
+        clickNavigator(navi, DBNavigator::Delete);
+        QCOMPARE(s.texts().size(), 1);
+        QCOMPARE(f.count("DPkzt"), 2);
+        QCOMPARE(f.count("DPkzt", "PKZT_CODE ID", codes.at(1)), 0);
+        QCOMPARE(f.orders({codes.at(0), codes.at(2)}), QStringLiteral("1,2"));
+    }
+
     void layoutIsSavedAndLoaded()
     {
         CatalogFixture f;
@@ -356,6 +570,70 @@ private slots:
         QCOMPARE(form.Catalog().PokazTable().field(QStringLiteral("PKZT_CalcDPND")).asString(),
                  QStringLiteral("2*X"));
         Q_UNUSED(x)
+    }
+
+    // On a real display: a coefficient typed into the dependency editor's
+    // term grid and the edit ended as a user ends it, then "Запис".
+    void typedCoefficientIsSaved_data()
+    {
+        QTest::addColumn<QString>("ending");
+        QTest::addColumn<double>("stored");
+        QTest::newRow("Enter") << "Enter" << 2.5;
+        QTest::newRow("straight to Запис") << "save" << 2.5;
+        QTest::newRow("the focus leaves the grid") << "leave" << 2.5;
+        QTest::newRow("Esc") << "Esc" << 2.0;
+    }
+    void typedCoefficientIsSaved()
+    {
+        QFETCH(QString, ending);
+        QFETCH(double, stored);
+        CatalogFixture f;
+        const qint32 a = f.indicator(QStringLiteral("A"), QStringLiteral("A"), 1);
+        const qint32 x = f.indicator(QStringLiteral("X"), QStringLiteral("X"), 2);
+        f.indicator(QStringLiteral("Y"), QStringLiteral("Y"), 3);
+        f.term(a, x, 1, 2.0);
+        SeparatorScope sep(u'.');
+        DialogScript s;
+        s.realBoxes();
+        TGreenPokazForm form;
+        QVERIFY(activateWindow(form));
+        goTo(form, 0, col(form, "PKZT_CalcDPND"));
+        form.PkztDBGridDblClick(col(form, "PKZT_CalcDPND"));
+        QVERIFY(form.DpndPanel->isVisible());
+        DBGrid *g = form.DpndDBGrid;
+        const int koef = g->columnIndex(QStringLiteral("DPND_KOEF"));
+        const QPoint at = g->visualRect(cellOf(g, 0, koef)).center();
+        QTest::mousePress(g->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(g->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, at);
+        QVERIFY(g->isCellEditing());
+        // No determinant can be added while a term is being edited.
+        QVERIFY(!form.DListPanel->isEnabled());
+        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY(editor);
+        editor->selectAll();
+        QTest::keyClicks(editor, QStringLiteral("2.5"));
+        if (ending == u"Enter") {
+            QTest::keyClick(editor, Qt::Key_Return);
+            QTRY_VERIFY(!g->isCellEditing());
+            QCOMPARE(cellText(g, 0, koef), QStringLiteral("2.5"));
+        } else if (ending == u"leave") {
+            // The focus leaves the term grid for "Запис": the term is posted
+            // before the click saves.
+            form.BSave->setFocus(Qt::MouseFocusReason);
+            QVERIFY(!g->isCellEditing());
+            QCOMPARE(form.DpndEditor().DpndTable().state(), Table::State::Browse);
+            QCOMPARE(form.DpndEditor().Formula(), QStringLiteral("2.5*X"));
+            QVERIFY(form.DListPanel->isEnabled());
+        } else if (ending == u"Esc") {
+            QTest::keyClick(editor, Qt::Key_Escape);
+            QTRY_VERIFY(!g->isCellEditing());
+        }
+        QTest::mouseClick(form.BSave, Qt::LeftButton);
+        QVERIFY(!form.DpndPanel->isVisible());
+        QVERIFY(s.texts().isEmpty());
+        QCOMPARE(f.value("DPDPND", "PDPND_DCODE", a, "PDPND_KOEF").toDouble(), stored);
+        QCOMPARE(f.count("DPDPND"), 1);
     }
 
     // The preview holds the catalogue as the grid shows it.

@@ -1,6 +1,8 @@
 #include <QTest>
 
 #include "common/DialogScript.h"
+#include "common/GridTyping.h"
+#include "common/SqlRows.h"
 #include "core/DmFixture.h"
 #include "core/IZP.h"
 #include "indicators/Params.h"
@@ -10,6 +12,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QPushButton>
 
 // The norm parameters and their units: the checks of a row, the placing of a
 // new parameter, the delete guard and what a delete removes, the moves, and
@@ -371,6 +374,238 @@ private slots:
         form.DimPopup->actions().last()->trigger();
         QCOMPARE(f.value("DPARAM", "PARAM_CODE", milk, "PARAM_DIM").toInt(), 0);
         SettingsFolder.clear();
+    }
+
+    // On a real display: a new parameter from the navigator, one letter typed
+    // into its name. Opening the cell editor posts nothing; the letter stays;
+    // the row is completed and posted with the navigator.
+    void newRowKeepsWhatIsTyped()
+    {
+        ParamsDb f;
+        f.params(2);
+        DialogScript s;
+        s.realBoxes().ok();
+        TParamsForm form;
+        QVERIFY(activateWindow(form));
+        DBGrid *g = form.ParamDBGrid;
+        Table &t = form.Params().ParamTable();
+        clickCell(g, 1, 1);
+        clickNavigator(form.ParamDBNavi, DBNavigator::Insert);
+        QCOMPARE(t.state(), Table::State::Insert);
+        clickCell(g, 1, 1);
+        QLineEdit *editor = typeIntoCell(g, QStringLiteral("N"));
+        QVERIFY(editor);
+        QCOMPARE(editor->text(), QStringLiteral("N"));
+        QVERIFY(s.texts().isEmpty());
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_VERIFY(!g->isCellEditing());
+        QCOMPARE(t.state(), Table::State::Insert);
+        QCOMPARE(cellText(g, 1, 1), QStringLiteral("N"));
+        clickNavigator(form.ParamDBNavi, DBNavigator::Post);
+        QCOMPARE(s.texts(), QStringList{QStringLiteral("Липсва означение")});
+        QCOMPARE(t.state(), Table::State::Insert);
+        QCOMPARE(cellText(g, 1, 1), QStringLiteral("N"));
+        // Xvfb has no window manager to give the window back its focus.
+        QVERIFY(activateWindow(form));
+        clickCell(g, 1, 2);
+        editor = typeIntoCell(g, QStringLiteral("NN"));
+        QVERIFY(editor);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_VERIFY(!g->isCellEditing());
+        clickNavigator(form.ParamDBNavi, DBNavigator::Post);
+        QCOMPARE(t.state(), Table::State::Browse);
+        QVERIFY(s.texts().isEmpty());
+        QCOMPARE(queryRows(f.session(), QStringLiteral("SELECT PARAM_ORDER, PARAM_NAME, PARAM_OZN "
+                                                       "FROM DPARAM ORDER BY PARAM_ORDER")),
+                 (QStringList{"1|Параметър 1|P1", "2|N|NN", "3|Параметър 2|P2"}));
+    }
+
+    // A name or designation typed over the old one and the edit ended as a
+    // user ends it: the text stands in its row, in the grid and in DPARAM;
+    // Esc leaves the old one.
+    void typedNameStands_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("ending");
+        QTest::addColumn<bool>("kept");
+        for (int column : {1, 2}) {
+            const char *c = column == 1 ? "name" : "designation";
+            QTest::addRow("%s, Enter, Down", c) << column << "Enter, Down" << true;
+            QTest::addRow("%s, click on another row", c) << column << "other row" << true;
+            QTest::addRow("%s, Tab, navigator post", c) << column << "Tab, post" << true;
+            QTest::addRow("%s, Esc, Esc", c) << column << "Esc, Esc" << false;
+            QTest::addRow("%s, the window's close", c) << column << "close" << true;
+        }
+    }
+    void typedNameStands()
+    {
+        QFETCH(int, column);
+        QFETCH(QString, ending);
+        QFETCH(bool, kept);
+        ParamsDb f;
+        const QList<qint32> codes = f.params(3);
+        DialogScript s;
+        s.realBoxes();
+        TParamsForm form;
+        QVERIFY(activateWindow(form));
+        DBGrid *g = form.ParamDBGrid;
+        Table &t = form.Params().ParamTable();
+        const QString field =
+            column == 1 ? QStringLiteral("PARAM_NAME") : QStringLiteral("PARAM_OZN");
+        const QString old = cellText(g, 1, column);
+        const QString typed = QStringLiteral("Qx7");
+        clickCell(g, 1, column);
+        QLineEdit *editor = typeIntoCell(g, typed);
+        QVERIFY(editor);
+        QCOMPARE(editor->text(), typed);
+        QCOMPARE(g->currentIndex().row(), 1);
+        if (ending == u"Enter, Down") {
+            QTest::keyClick(editor, Qt::Key_Return);
+            QTRY_VERIFY(!g->isCellEditing());
+            QCOMPARE(cellText(g, 1, column), typed);
+            QCOMPARE(g->currentIndex().row(), 1);
+            QTest::keyClick(g, Qt::Key_Down);
+        } else if (ending == u"other row") {
+            clickCell(g, 2, column);
+        } else if (ending == u"Tab, post") {
+            QTest::keyClick(editor, Qt::Key_Tab);
+            QTRY_VERIFY(!editor || !editor->isVisible());
+            QCOMPARE(cellText(g, 1, column), typed);
+            clickNavigator(form.ParamDBNavi, DBNavigator::Post);
+        } else if (ending == u"close") {
+            // The close posts the row and stays open; the next one closes.
+            form.close();
+            QVERIFY(form.isVisible());
+            QCOMPARE(t.state(), Table::State::Browse);
+            form.close();
+            QVERIFY(!form.isVisible());
+        } else {
+            QTest::keyClick(editor, Qt::Key_Escape);
+            QTRY_VERIFY(!g->isCellEditing());
+            QTest::keyClick(g, Qt::Key_Escape);
+        }
+        QCOMPARE(t.state(), Table::State::Browse);
+        QVERIFY(s.texts().isEmpty());
+        const QString expected = kept ? typed : old;
+        QCOMPARE(cellText(g, 1, column), expected);
+        QCOMPARE(f.value("DPARAM", "PARAM_CODE", codes.at(1), field).toString(), expected);
+        QCOMPARE(f.value("DPARAM", "PARAM_CODE", codes.at(0), field).toString(),
+                 cellText(g, 0, column));
+    }
+
+    // Leaving the grid with a designation the rules refuse: one message, the
+    // focus back in the grid and the row still in edit with what was typed.
+    void refusedRowKeepsTheFocus()
+    {
+        ParamsDb f;
+        f.params(2);
+        DialogScript s;
+        s.realBoxes().ok();
+        TParamsForm form;
+        QVERIFY(activateWindow(form));
+        DBGrid *g = form.ParamDBGrid;
+        Table &t = form.Params().ParamTable();
+        clickCell(g, 1, 2);
+        QLineEdit *editor = typeIntoCell(g, QStringLiteral("1x"));
+        QVERIFY(editor);
+        form.BDims->setFocus(Qt::MouseFocusReason);
+        QCOMPARE(s.texts(),
+                 QStringList{QStringLiteral("Първият символ на означението трябва да е буква")});
+        QVERIFY(!form.PostOk);
+        QVERIFY(activateWindow(form));
+        QTRY_VERIFY(QApplication::focusWidget() == g);
+        QCOMPARE(t.state(), Table::State::Edit);
+        QCOMPARE(t.field(QStringLiteral("PARAM_OZN")).asString(), QStringLiteral("1x"));
+        QVERIFY(s.texts().isEmpty());
+        t.cancel();
+    }
+
+    // The navigators of the parameters and of their units stand below their
+    // grids with every button in reach; insert, cancel and delete work from
+    // them.
+    void navigatorsAreInReach_data()
+    {
+        QTest::addColumn<bool>("units");
+        QTest::newRow("parameters") << false;
+        QTest::newRow("units") << true;
+    }
+    void navigatorsAreInReach()
+    {
+        QFETCH(bool, units);
+        ParamsDb f;
+        f.params(3);
+        for (const char *name : {"kg", "l", "m"})
+            f.add(f.dm().PardimTable, {{"PARDIM_NAME", name}});
+        DialogScript s;
+        s.realBoxes();
+        std::unique_ptr<QDialog> form;
+        DBNavigator *navi;
+        DBGrid *g;
+        QString table;
+        if (units) {
+            auto *d = new TPardimForm;
+            form.reset(d);
+            navi = d->PardimDBNavi;
+            g = d->PardimDBGrid;
+            table = QStringLiteral("DPARDIM");
+        } else {
+            auto *d = new TParamsForm;
+            form.reset(d);
+            navi = d->ParamDBNavi;
+            g = d->ParamDBGrid;
+            table = QStringLiteral("DPARAM");
+        }
+        QVERIFY(activateWindow(*form));
+        QVERIFY(navi->width() >= navi->sizeHint().width());
+        for (int b = 0; b < DBNavigator::ButtonCount; ++b) {
+            const auto button = DBNavigator::Button(b);
+            QCOMPARE(navi->button(button)->isVisible(), navi->isButtonVisible(button));
+            if (navi->isButtonVisible(button))
+                QVERIFY2(buttonReachable(navi->button(button)),
+                         qPrintable(navi->button(button)->objectName()));
+        }
+        QVERIFY(!navi->isButtonVisible(DBNavigator::Refresh));
+        clickCell(g, 1, units ? 0 : 1);
+        clickNavigator(navi, DBNavigator::Insert);
+        QVERIFY(g->dataLink()->state() == DataLink::State::Insert);
+        clickNavigator(navi, DBNavigator::Cancel);
+        QVERIFY(g->dataLink()->state() == DataLink::State::Browse);
+        QCOMPARE(f.count(table), 3);
+        s.yes();
+        clickNavigator(navi, DBNavigator::Delete);
+        QCOMPARE(s.texts().size(), 1);
+        QCOMPARE(f.count(table), 2);
+    }
+
+    // The units form on a real display: a unit added from the navigator and
+    // typed, an existing one renamed by typing.
+    void unitsAreTyped()
+    {
+        ParamsDb f;
+        const qint32 kg = f.add(f.dm().PardimTable, {{"PARDIM_NAME", "kg"}});
+        f.add(f.dm().PardimTable, {{"PARDIM_NAME", "m"}});
+        DialogScript s;
+        s.realBoxes();
+        TPardimForm form;
+        QVERIFY(activateWindow(form));
+        DBGrid *g = form.PardimDBGrid;
+        clickCell(g, 0, 0);
+        QLineEdit *editor = typeIntoCell(g, QStringLiteral("kgx"));
+        QVERIFY(editor);
+        QCOMPARE(editor->text(), QStringLiteral("kgx"));
+        clickCell(g, 1, 0);
+        QCOMPARE(f.value("DPARDIM", "PARDIM_CODE", kg, "PARDIM_NAME").toString(),
+                 QStringLiteral("kgx"));
+        clickNavigator(form.PardimDBNavi, DBNavigator::Insert);
+        editor = typeIntoCell(g, QStringLiteral("l"));
+        QVERIFY(editor);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_VERIFY(!g->isCellEditing());
+        clickNavigator(form.PardimDBNavi, DBNavigator::Post);
+        QVERIFY(s.texts().isEmpty());
+        QCOMPARE(queryRows(f.session(),
+                           QStringLiteral("SELECT PARDIM_NAME FROM DPARDIM ORDER BY PARDIM_NAME")),
+                 (QStringList{"kgx", "l", "m"}));
     }
 
     void unitRules()

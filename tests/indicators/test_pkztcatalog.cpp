@@ -1,6 +1,7 @@
 #include <QTest>
 
 #include "common/DialogScript.h"
+#include "common/SqlRows.h"
 #include "core/RealUtil.h"
 #include "indicators/CatalogFixture.h"
 #include "platform/db/DbError.h"
@@ -255,6 +256,38 @@ private slots:
         QVERIFY(!f.value("DRPALL", "RPALL_KEY", rp, "RPALL_TOWARD").isValid());
         QVERIFY(!c.Twin(gone));
         QVERIFY(c.DeletedCode.isEmpty());
+    }
+
+    // A delete closes up the catalogue order as it stood, whatever column the
+    // window is sorted by: the others keep their places relative to each other.
+    void deleteKeepsTheOrder_data()
+    {
+        QTest::addColumn<QString>("sort");
+        QTest::newRow("sorted by order") << QStringLiteral("PKZT_ORDER");
+        QTest::newRow("sorted by name") << QStringLiteral("PKZT_NAME");
+        QTest::newRow("sorted by designation") << QStringLiteral("PKZT_OZN");
+    }
+    void deleteKeepsTheOrder()
+    {
+        QFETCH(QString, sort);
+        CatalogFixture f;
+        const QStringList names{"Delta", "Bravo", "Echo", "Alpha", "Charlie"};
+        const QStringList ozns{"Q", "Z", "X", "W", "Y"};
+        QList<qint32> codes;
+        for (int i = 0; i < names.size(); ++i)
+            codes << f.indicator(names.at(i), ozns.at(i), i + 1);
+        TPkztCatalog &c = f.open();
+        c.SortBy(sort);
+        f.go(codes.at(1));
+        DialogScript s;
+        s.yes();
+        c.DeleteIndicator();
+        QCOMPARE(s.shown().size(), 1);
+        QCOMPARE(queryRows(f.session(), QStringLiteral("SELECT PKZT_ORDER, PKZT_NAME FROM DPkzt "
+                                                       "ORDER BY PKZT_ORDER")),
+                 (QStringList{"1|Delta", "2|Echo", "3|Alpha", "4|Charlie"}));
+        // The window stays sorted as the user left it.
+        QCOMPARE(c.SortField(), sort);
     }
 
     // The delete is refused for moisture and dry matter, outside the

@@ -8,6 +8,8 @@
 #include "common/DialogScript.h"
 #include "core/DMuServices.h"
 #include "indicators/CatalogFixture.h"
+#include "platform/db/DbError.h"
+#include "platform/ui/CommandGuard.h"
 
 // The change of an indicator's measure: the precision follows the scale, the
 // coefficients of its standard dependency terms are re-expressed, the change
@@ -262,6 +264,102 @@ private slots:
         QCOMPARE(dim(f, k.a), 1);
         QCOMPARE(prec(f, k.a), 3);
         QCOMPARE(term(f, k.own), QStringLiteral("1/1/1.23456"));
+    }
+
+    // A change that fails after its first converted row leaves the indicator
+    // as it was, in the database and in the window; a second change then
+    // converts from the measure the terms really hold, and nothing is left
+    // for the next start to redo.
+    void failedThenRepeatedChange_data()
+    {
+        QTest::addColumn<int>("again");
+        QTest::addColumn<QString>("own");
+        QTest::addColumn<QString>("determining");
+        QTest::addColumn<int>("precision");
+        QTest::newRow("the same measure again") << 2 << "2/1/12.35"
+                                                << "1/2/0.5" << 2;
+        QTest::newRow("another measure") << 3 << "3/1/12346"
+                                         << "1/3/0.0005" << -1;
+    }
+    void failedThenRepeatedChange()
+    {
+        QFETCH(int, again);
+        QFETCH(QString, own);
+        QFETCH(QString, determining);
+        QFETCH(int, precision);
+        CatalogFixture f;
+        const Codes k = build(f);
+        TPkztCatalog &c = f.open();
+        f.go(k.a);
+        int converted = 0;
+        TPkztCatalog::UnitChangeProbe = [&](int step) {
+            if (step == 2 && ++converted == 1)
+                throw db::DbError(QStringLiteral("disk I/O error"));
+        };
+        {
+            DialogScript s;
+            s.ok();
+            QVERIFY(!RunCommand(QStringLiteral("P_2"), [&] { c.ChangeIndicatorMeasure(2); }));
+            QCOMPARE(s.texts().size(), 1);
+        }
+        TPkztCatalog::UnitChangeProbe = nullptr;
+        QCOMPARE(converted, 1);
+        // Nothing of the change stays, and the window shows what is stored.
+        QCOMPARE(dim(f, k.a), 1);
+        QCOMPARE(prec(f, k.a), 3);
+        QCOMPARE(term(f, k.own), QStringLiteral("1/1/1.23456"));
+        QCOMPARE(term(f, k.determining), QStringLiteral("1/1/5"));
+        QCOMPARE(c.PokazTable().state(), Table::State::Browse);
+        QCOMPARE(c.CurrentCode(), k.a);
+        QCOMPARE(c.PokazTable().field(QStringLiteral("PKZT_DIM")).asInteger(), 1);
+        QCOMPARE(c.StoredTerms(k.a).value(0).DDim, 1);
+        // No journal is left that would convert the terms at the next start
+        // to a measure the indicator does not hold.
+        QVERIFY(!QFile::exists(UnitChangeFilePath()));
+
+        c.ChangeIndicatorMeasure(again);
+        QCOMPARE(dim(f, k.a), again);
+        QCOMPARE(prec(f, k.a), precision);
+        QCOMPARE(term(f, k.own), own);
+        QCOMPARE(term(f, k.determining), determining);
+        QVERIFY(!QFile::exists(UnitChangeFilePath()));
+        QCOMPARE(c.StoredTerms(k.a).value(0).DDim, again);
+        f.dm().CompletePkztReDim();
+        QCOMPARE(term(f, k.own), own);
+        QCOMPARE(term(f, k.determining), determining);
+    }
+
+    // The terms are converted from the measure each of them is stored in: a
+    // term left in another measure of the kind by an earlier change is not
+    // converted from the indicator's measure.
+    void termsConvertFromTheirOwnMeasure()
+    {
+        CatalogFixture f;
+        const Codes k = build(f);
+        {
+            // The catalogue row holds g/kg while its terms are still in %.
+            Table &p = f.dm().PokazTable;
+            p.open();
+            p.locate(Code, k.a);
+            p.edit();
+            p.field(QStringLiteral("PKZT_DIM")).setAsInteger(2);
+            p.field(QStringLiteral("PKZT_PREC")).setAsInteger(2);
+            p.post();
+            p.close();
+        }
+        TPkztCatalog &c = f.open();
+        f.go(k.a);
+        TUnitChangeRec seen;
+        TPkztCatalog::UnitChangeProbe = [&](int step) {
+            if (step == 1)
+                ReadUnitChangeFile(UnitChangeFilePath(), seen);
+        };
+        c.ChangeIndicatorMeasure(3);
+        TPkztCatalog::UnitChangeProbe = nullptr;
+        QCOMPARE(seen.Code, k.a);
+        QCOMPARE(int(seen.NewMeasure), 3);
+        QCOMPARE(term(f, k.own), QStringLiteral("3/1/12346"));
+        QCOMPARE(term(f, k.determining), QStringLiteral("1/3/0.0005"));
     }
 
     // The journal holds exactly what the start-up completion reads.

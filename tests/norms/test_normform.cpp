@@ -570,8 +570,11 @@ void TestNormForm::informationPanel()
         QCOMPARE(grid->model()->index(0, 0).data().toString(),
                  index == 3 ? QStringLiteral("Фураж 1") : QStringLiteral("Фураж 2"));
         // The information text and the components share the lower panel.
+        // (60 %, as far as the upper part's minimum height leaves room.)
         auto *zabel = form->findChild<QSplitter *>(S("ZabelPanel"));
-        QCOMPARE(zabel->sizes().value(1), qRound(zabel->height() * 0.6));
+        const int room = zabel->height() - zabel->handleWidth() -
+                         zabel->widget(0)->minimumSizeHint().height();
+        QCOMPARE(zabel->sizes().value(1), qMin(qRound(zabel->height() * 0.6), room));
     }
     // The cow's note on raw material 2 is shown for it, nothing for the others.
     QCOMPARE(form->findChild<QPlainTextEdit *>(S("DBZabel"))->toPlainText(),

@@ -320,6 +320,28 @@ private Q_SLOTS:
         QCOMPARE(m_link->rows[2].name, QStringLiteral("Соя шрот"));
     }
 
+    // A click on the cell that is already current, then typing at once: the
+    // first key opens the editor and every key is in it (the view's own
+    // delayed editing would drop them until the double-click time is over).
+    void typingRightAfterAClickOnTheCurrentCell()
+    {
+        m_grid->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_grid));
+        const QModelIndex cell = m_grid->model()->index(1, 0);
+        for (int click = 0; click < 2; ++click)
+            QTest::mouseClick(m_grid->viewport(), Qt::LeftButton, {},
+                              m_grid->visualRect(cell).center(), 600);
+        QCOMPARE(m_grid->currentIndex(), cell);
+        QTest::keyClick(m_grid->viewport(), 'R');
+        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY(editor);
+        QTest::keyClicks(editor, QStringLiteral("ye"));
+        QCOMPARE(editor->text(), QStringLiteral("Rye"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_VERIFY(!m_grid->isCellEditing());
+        QCOMPARE(m_link->buffer.name, QStringLiteral("Rye"));
+    }
+
     void anUnchangedEditIsCancelledNotPosted()
     {
         QString e;

@@ -1,0 +1,72 @@
+#pragma once
+
+// What a user does with a window's grid on a real display: the window made
+// active, a click on a cell, a text typed into the current cell (the first key
+// opens the cell editor, the others go to it), a click on a navigator button.
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+#include <QToolButton>
+
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/DBNavigator.h"
+
+// Shows the window and waits until it is the active one. Also after a real
+// message box closed: Xvfb has no window manager to give the focus back.
+inline bool activateWindow(QWidget &window)
+{
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return false;
+    window.activateWindow();
+    QApplication::setActiveWindow(&window);
+    return QTest::qWaitForWindowActive(&window);
+}
+
+inline QModelIndex cellOf(DBGrid *grid, int row, int column)
+{
+    return grid->model()->index(row, column);
+}
+
+inline QString cellText(DBGrid *grid, int row, int column)
+{
+    return cellOf(grid, row, column).data().toString();
+}
+
+// A left click in the middle of the cell.
+inline void clickCell(DBGrid *grid, int row, int column)
+{
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                      grid->visualRect(cellOf(grid, row, column)).center());
+}
+
+// Types Latin text into the grid's current cell; the cell editor that holds
+// it, or null when none opened.
+inline QLineEdit *typeIntoCell(DBGrid *grid, const QString &text)
+{
+    if (text.isEmpty())
+        return nullptr;
+    QTest::keyClick(grid->viewport(), text.at(0).toLatin1());
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    if (!editor || !grid->isAncestorOf(editor))
+        return nullptr;
+    if (text.size() > 1)
+        QTest::keyClicks(editor, text.mid(1));
+    return editor;
+}
+
+// Whether the button is on screen where the user would click it: shown, of
+// some size, and the widget found under its middle.
+inline bool buttonReachable(QToolButton *button)
+{
+    if (!button || !button->isVisible() || button->width() <= 0 || button->height() <= 0)
+        return false;
+    return QApplication::widgetAt(button->mapToGlobal(button->rect().center())) == button;
+}
+
+// Clicks a navigator button with the mouse, as the user does.
+inline void clickNavigator(DBNavigator *navigator, DBNavigator::Button b)
+{
+    QTest::mouseClick(navigator->button(b), Qt::LeftButton);
+}
