@@ -191,7 +191,11 @@ NormEditor::NormEditor()
             SrvnScrolled();
     };
     auto changed = [this](Table &) { NormChanged = true; };
-    NrPkztTable.afterPost = changed;
+    NrPkztTable.afterPost = [this](Table &) {
+        NormChanged = true;
+        PkztGridEditing = false;
+    };
+    NrPkztTable.afterCancel = [this](Table &) { PkztGridEditing = false; };
     NADpndTable.afterPost = changed;
     NrSrvnTable.beforePost = [this](Table &t) { srvnBeforePost(t); };
     NrSrvnTable.afterPost = [this](Table &t) { srvnAfterPost(t); };
@@ -815,8 +819,12 @@ void NormEditor::setTermsFilter(bool on)
 void NormEditor::SaveNorms()
 {
     Hourglass hourglass;
-    if (isEditing(NrPkztTable))
+    if (isEditing(NrPkztTable)) {
+        // A typed value goes in with the checks of the indicator page, from
+        // whichever page the save was started.
+        FlagScope calc(NrPkztCalcOn, true);
         NrPkztTable.post();
+    }
     db::Transaction tx;
     saveSrvn();
     saveRestr();

@@ -45,6 +45,9 @@ public:
     bool NrPkztCalcOn = false, NrSrvnCalcOn = false, DParamCalcOn = false;
     bool NormChanged = false;
     int NormView = 0;
+    // A value is being typed into the indicator grid; cleared by its post or
+    // cancel.
+    bool PkztGridEditing = false;
     // The norm's indicators: code texts, each with its designation.
     TStringList NormPkztList;
     int PkztCutCode = -1, DpndCutCode = -1, ParamCutCode = -1, SrvnCutCode = -1;

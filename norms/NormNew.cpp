@@ -24,6 +24,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
+#include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QToolButton>
@@ -120,6 +121,30 @@ bool editing(db::Table &t)
     return t.state() == db::Table::State::Edit || t.state() == db::Table::State::Insert;
 }
 
+// The data link of a grid that tells when the user starts to edit the row
+// (a cell editor opening, the navigator's edit button); the program's own
+// edits of the table do not pass through it. A start the hook refuses is
+// refused without a message.
+class UserEditLink : public TableDataLink {
+public:
+    using TableDataLink::TableDataLink;
+    std::function<bool()> mayEdit;
+    std::function<void()> started;
+    bool edit(QString *error) override
+    {
+        if (mayEdit && !mayEdit()) {
+            if (error)
+                error->clear();
+            return false;
+        }
+        if (!TableDataLink::edit(error))
+            return false;
+        if (started)
+            started();
+        return true;
+    }
+};
+
 } // namespace
 
 TNormForm::TNormForm(QWidget *parent) : QDialog(parent), m_norms(std::make_unique<NormEditor>())
@@ -127,13 +152,13 @@ TNormForm::TNormForm(QWidget *parent) : QDialog(parent), m_norms(std::make_uniqu
     setObjectName(S("NormForm"));
     resize(1000, 680);
     NormEditor &n = *m_norms;
-    m_pkztLink = new TableDataLink(&n.NrPkztTable, this);
+    m_pkztLink = new UserEditLink(&n.NrPkztTable, this);
     for (const char *f : {"NRPKZT_OSN", "NRPKZT_KNC", "NRPKZT_FULL"})
         m_pkztLink->setDisplayValues(S(f), QStringLiteral("X;"));
-    m_dpndLink = new TableDataLink(&n.LDpndTable, this);
-    m_paramLink = new TableDataLink(&n.DParamTable, this);
-    m_srvnLink = new TableDataLink(&n.NrSrvnTable, this);
-    m_restrLink = new TableDataLink(&n.NRestrTable, this);
+    m_dpndLink = new UserEditLink(&n.LDpndTable, this);
+    m_paramLink = new UserEditLink(&n.DParamTable, this);
+    m_srvnLink = new UserEditLink(&n.NrSrvnTable, this);
+    m_restrLink = new UserEditLink(&n.NRestrTable, this);
     m_listLink = new TableDataLink(&n.PListTable, this);
     m_kncLink = new TableDataLink(&n.NOsnKncTable, this);
 
@@ -181,10 +206,14 @@ TNormForm::TNormForm(QWidget *parent) : QDialog(parent), m_norms(std::make_uniqu
             UnlockSrvnPage();
     };
     buildSrvnCommands();
+    watchUserEdits();
     n.Create();
     if (!SettingsFolder.isEmpty())
         for (const auto &[g, name] : layoutFiles())
             LoadGridLayout(g, GridLayoutPath(name));
+    // Both pages open in the view for rations, over the layouts just loaded.
+    NDevedClick();
+    NSDevedClick();
     SetNormSrvnGridTitles();
     ShowNormPage();
 }
@@ -195,6 +224,56 @@ TNormForm::~TNormForm()
         for (const auto &[g, name] : layoutFiles())
             g->saveLayout(GridLayoutPath(name));
     m_norms->Close();
+}
+
+// Typing into a grid is an edit step: from the moment the row goes into edit
+// the page is locked (its menu and the tab set disabled), so that the value
+// can neither be saved nor left behind on a hidden page without its checks;
+// the post or the cancel unlocks it.
+void TNormForm::watchUserEdits()
+{
+    NormEditor &n = *m_norms;
+    auto *pkzt = static_cast<UserEditLink *>(m_pkztLink);
+    // While a row is cut for moving no value is taken.
+    pkzt->mayEdit = [&n] { return n.PkztCutCode == -1; };
+    pkzt->started = [this, &n] {
+        n.PkztGridEditing = true;
+        if (!m_pkztStep && isVisible() && NPExit->isEnabled()) {
+            m_pkztStep = true;
+            LockPkztPage(true, false);
+        }
+    };
+    connect(&n.NrPkztTable, &db::Table::stateChanged, this, [this](db::Table::State state) {
+        if (state == db::Table::State::Browse && m_pkztStep) {
+            m_pkztStep = false;
+            UnlockPkztPage();
+        }
+    });
+    auto *srvn = static_cast<UserEditLink *>(m_srvnLink);
+    srvn->mayEdit = [&n] { return n.SrvnCutCode == -1; };
+    srvn->started = [this] {
+        if (!m_srvnStep && isVisible()) {
+            m_srvnStep = true;
+            LockSrvnPage(false, false, false, true, false);
+        }
+    };
+    static_cast<UserEditLink *>(m_restrLink)->started = [this] {
+        if (!m_restrStep && isVisible()) {
+            m_restrStep = true;
+            LockSrvnPage(false, true, false, false, false);
+        }
+    };
+}
+
+bool TNormForm::PostPendingEdits()
+{
+    for (DBGrid *g : {PkztDBGrid, SrvnDBGrid, RestrDBGrid, ParamDBGrid}) {
+        if (!g->dataLink() || !g->dataLink()->isEditing())
+            continue;
+        if (!g->postEdit())
+            return false;
+    }
+    return true;
 }
 
 QList<QPair<DBGrid *, QString>> TNormForm::layoutFiles() const
@@ -353,7 +432,7 @@ void TNormForm::buildIndicatorPage(QWidget *page)
         connect(a, &QAction::triggered, this, [this, a] { ChangeNormUnit(a); });
     }
     connect(PkztDBGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) {
-        if (m_norms->NrPkztTable.isEmpty())
+        if (m_norms->NrPkztTable.isEmpty() || m_pkztStep)
             return;
         const int col = PkztDBGrid->currentIndex().column();
         const QString f = col >= 0 && col < PkztDBGrid->columns().size()
@@ -678,6 +757,19 @@ void TNormForm::keyPressEvent(QKeyEvent *event)
 void TNormForm::ShowNormPage()
 {
     const int page = TabSet1->currentIndex() < 0 ? 0 : TabSet1->currentIndex();
+    // A row still being edited on the page left is posted with its checks
+    // first; a refusal keeps that page.
+    if (page != Notebook1->currentIndex()) {
+        const QList<DBGrid *> left = Notebook1->currentIndex() == 0
+                                         ? QList<DBGrid *>{PkztDBGrid}
+                                         : QList<DBGrid *>{SrvnDBGrid, RestrDBGrid};
+        for (DBGrid *g : left)
+            if (g->dataLink() && g->dataLink()->isEditing() && !g->postEdit()) {
+                const QSignalBlocker block(TabSet1);
+                TabSet1->setCurrentIndex(Notebook1->currentIndex());
+                return;
+            }
+    }
     Notebook1->setCurrentIndex(page);
     MainPkztMenu->setVisible(page == 0);
     MainSrvnMenu->setVisible(page == 1);
@@ -690,10 +782,18 @@ void TNormForm::ShowNormPage()
         n.NrSrvnTable.refresh();
         n.NRestrTable.refresh();
     }
-    NDeved->setEnabled(n.NormView != 0);
-    NKonc->setEnabled(n.NormView != 1);
-    NSDeved->setEnabled(n.NormView != 0);
-    NSKonc->setEnabled(n.NormView != 1);
+    // The page shown takes the view of the other page.
+    if (page == 0) {
+        if (NSKonc->isEnabled())
+            NDevedClick();
+        else
+            NKoncClick();
+    } else {
+        if (NKonc->isEnabled())
+            NSDevedClick();
+        else
+            NSKoncClick();
+    }
 }
 
 void TNormForm::LockPkztPage(bool pkztGrid, bool paramGrid)
@@ -768,6 +868,9 @@ void TNormForm::refreshFormulaLabels()
 
 void TNormForm::NSaveClick()
 {
+    // A value still being typed goes in first, with its checks.
+    if (!PostPendingEdits())
+        return;
     m_norms->SaveNorms();
 }
 
@@ -1006,9 +1109,14 @@ void TNormForm::NEPkztBDClick()
 
 void TNormForm::NEParamDBClick()
 {
+    if (!ParamDBGrid->postEdit())
+        return;
     bool oznChanged = false;
     {
         TParamsForm form(this);
+        // No parameter is deleted from here; the form then keeps the former
+        // designations, with which the editor's formulas are rewritten.
+        form.ParamDBNavi->setButtonVisible(DBNavigator::Delete, false);
         Modal::run(&form);
         oznChanged = form.OznChanged;
     }

@@ -51,6 +51,10 @@ public:
     void LockSrvnPage(bool note, bool restr, bool find, bool srvn, bool param);
     void UnlockSrvnPage();
 
+    // Posts a row still being edited in the grids of both pages, with their
+    // checks; false when one was refused (its message shown).
+    bool PostPendingEdits();
+
     // Commands (menu items and buttons).
     void NSaveClick();
     void NPExitClick();
@@ -111,6 +115,7 @@ private:
     void buildRawMaterialPage(QWidget *page);
     void buildParamPanel(QWidget *panel);
     void buildMenus();
+    void watchUserEdits();
     void buildSrvnCommands();
     void buildZabelPanel(QSplitter *parent);
     void showCategoryNote();
@@ -139,6 +144,8 @@ private:
     // An edit step of the raw-material grid, the group-limit grid or the
     // note memo holds the page locked.
     bool m_srvnStep = false, m_restrStep = false;
+    // A value typed into the indicator grid holds its page locked.
+    bool m_pkztStep = false;
 
 public:
     QMenuBar *MainPkztMenu = nullptr;

@@ -186,9 +186,6 @@ void TNormForm::buildSrvnCommands()
     });
     RestrDBGrid->column(0).readOnly = true;
     RestrDBGrid->columnsChanged();
-    // The editor opens in the views for rations.
-    NDevedClick();
-    NSDevedClick();
 }
 
 void TNormForm::SetNormSrvnGridTitles()

@@ -442,6 +442,8 @@ void TestNormEditor::rowValidation()
     QVERIFY(e->AddIndicator(n.calcium));
     Table &t = e->NrPkztTable;
     QVERIFY(go(t, "NRPKZT_CODE", n.calcium));
+    // The values are typed into the grid.
+    e->PkztGridEditing = true;
     t.edit();
     for (auto it = values.begin(); it != values.end(); ++it)
         t.field(it.key()).setValue(it.value());
@@ -643,6 +645,7 @@ void TestNormEditor::unitChange()
     t.edit();
     t.field(S("NRPKZT_KMIN")).setAsFloat(0.5);
     t.field(S("NRPKZT_PREC")).setAsInteger(3);
+    t.field(S("NRPKZT_KNC")).setAsBoolean(false);
     t.post();
     // Energy's minimum uses calcium; calcium's maximum is a free term.
     QVERIFY(go(t, "NRPKZT_CODE", n.energy));
@@ -664,6 +667,8 @@ void TestNormEditor::unitChange()
     QCOMPARE(t.field(S("NRPKZT_DIM")).asInteger(), 2);
     QCOMPARE(t.field(S("NRPKZT_PREC")).asInteger(), -1);
     QTEST(t.field(S("NRPKZT_KMIN")).asFloat(), "kmin");
+    // A converted concentrate limit is no typed one: "За конц." stays as it was.
+    QVERIFY(!t.field(S("NRPKZT_KNC")).asBoolean());
     db::Statement st(&n.f.session(), S("SELECT NADPND_ODIM FROM TDNADPND WHERE NADPND_OCODE = ?"));
     st.bind(1, n.calcium);
     QVERIFY(st.step());

@@ -1,0 +1,330 @@
+// The norm editor on a copy of the shipped database, used as a user would on
+// a desktop: a value typed into a grid locks its page until it is posted with
+// its checks, the columns shown follow the view whose checks apply, and a
+// designation renamed from the editor is rewritten in its formulas so that
+// the norms can still be saved.
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QMenuBar>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "common/DialogScript.h"
+#include "core/DMu.h"
+#include "core/DclDjb.h"
+#include "core/IZP.h"
+#include "indicators/Params.h"
+#include "norms/NormNew.h"
+#include "platform/db/Session.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/DBNavigator.h"
+#include "platform/ui/Modal.h"
+
+#include <memory>
+
+namespace {
+
+QString S(const char *s)
+{
+    return QString::fromLatin1(s);
+}
+
+const int Cow650 = 4; // "Лактиращи крави 650 кг" of the shipped database
+
+} // namespace
+
+class TestNormWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void typedValueLocksItsPage_data();
+    void typedValueLocksItsPage();
+    void refusedValueIsNotSavedFromTheOtherPage();
+    void columnsFollowTheView();
+    void renamedDesignationIsRewritten();
+
+private:
+    std::unique_ptr<TNormForm> open();
+    // Clicks the cell of a field in a row and types the text into it.
+    static void typeInto(DBGrid *g, int row, const char *field, const QString &text);
+    static bool visible(DBGrid *g, const char *field);
+    QVariant stored(const QString &sql);
+
+    std::unique_ptr<QTemporaryDir> m_dir, m_settings;
+    std::shared_ptr<db::Session> m_session;
+    std::unique_ptr<TDM> m_dm;
+};
+
+void TestNormWindow::init()
+{
+    const QString shipped = QStringLiteral(ZELTA_SHIPPED_DATABASE);
+    QVERIFY(QFile::exists(shipped));
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_settings = std::make_unique<QTemporaryDir>();
+    const QString copy = m_dir->filePath(S("deved.sqlite"));
+    QVERIFY(QFile::copy(shipped, copy));
+    QFile::setPermissions(copy, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    DataFolder = m_dir->path();
+    SettingsFolder = m_settings->path();
+    m_session = db::Session::open(copy);
+    db::Session::setCurrent(m_session);
+    m_dm = std::make_unique<TDM>();
+    DM = m_dm.get();
+    m_dm->setDatabase(m_session);
+    DMRestrGroups = {3, 4};
+    m_dm->WlagaAndSuho();
+    BuildFormulaFuncs();
+    BuildFormulaParams();
+    OldFormulaParams.clear();
+}
+
+void TestNormWindow::cleanup()
+{
+    m_dm.reset();
+    DM = nullptr;
+    m_session.reset();
+    SettingsFolder.clear();
+    m_settings.reset();
+    m_dir.reset();
+}
+
+std::unique_ptr<TNormForm> TestNormWindow::open()
+{
+    auto form = std::make_unique<TNormForm>();
+    form->AnimalCode = Cow650;
+    form->AnimalName = QStringLiteral("Лактиращи крави 650 кг");
+    form->Norms().FillNormSrvn(NormEditor::RawMaterialsInTreeOrder());
+    form->resize(1400, 900);
+    form->show();
+    form->activateWindow();
+    QApplication::setActiveWindow(form.get());
+    if (!QTest::qWaitForWindowActive(form.get()))
+        return nullptr;
+    return form;
+}
+
+void TestNormWindow::typeInto(DBGrid *g, int row, const char *field, const QString &text)
+{
+    const QModelIndex cell = g->model()->index(row, g->columnIndex(S(field)));
+    g->scrollTo(cell);
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(cell).center());
+    QTest::keyClicks(g->viewport(), text.left(1));
+    if (text.size() > 1)
+        QTest::keyClicks(QApplication::focusWidget(), text.mid(1));
+}
+
+bool TestNormWindow::visible(DBGrid *g, const char *field)
+{
+    const int c = g->columnIndex(S(field));
+    return c >= 0 && g->columns()[c].visible && !g->isColumnHidden(c);
+}
+
+QVariant TestNormWindow::stored(const QString &sql)
+{
+    db::Statement st(m_session.get(), sql);
+    return st.step() ? st.value(0) : QVariant();
+}
+
+void TestNormWindow::typedValueLocksItsPage_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("grid");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("- %") << 0 << S("PkztDBGrid") << S("NRPKZT_MINUS") << S("5");
+    QTest::newRow("+ %") << 0 << S("PkztDBGrid") << S("NRPKZT_PLUS") << S("7");
+    QTest::newRow("raw material Max") << 1 << S("SrvnDBGrid") << S("NRSRVN_MAX") << S("4");
+    QTest::newRow("dry-matter group Min") << 1 << S("RestrDBGrid") << S("NRESTR_FMIN") << S("9");
+}
+
+// From the first key the page is locked: no tab change, no save, no exit;
+// Esc drops the value and unlocks the page.
+void TestNormWindow::typedValueLocksItsPage()
+{
+    QFETCH(int, page);
+    QFETCH(QString, grid);
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    auto form = open();
+    QVERIFY(form);
+    form->TabSet1->setCurrentIndex(page);
+    auto *g = form->findChild<DBGrid *>(grid);
+    QVERIFY(g);
+    QMenuBar *menu = page == 0 ? form->MainPkztMenu : form->MainSrvnMenu;
+    QAction *save = menu->findChild<QAction *>(S(page == 0 ? "NSave" : "NSSave"));
+    QVERIFY(save->isEnabled());
+    typeInto(g, 0, field.toLatin1().constData(), text);
+    QVERIFY(g->isCellEditing());
+    QVERIFY(!form->TabSet1->isEnabled());
+    QVERIFY(!save->isEnabled());
+    QVERIFY(!(page == 0 ? form->NPExit : form->NSExit)->isEnabled());
+    QVERIFY(!form->ParamDBGrid->isEnabled());
+    // A click on the other tab does not leave the value behind.
+    QTest::mouseClick(form->TabSet1, Qt::LeftButton, {},
+                      form->TabSet1->tabRect(1 - page).center());
+    QCOMPARE(form->Notebook1->currentIndex(), page);
+    QCOMPARE(form->TabSet1->currentIndex(), page);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    if (g->dataLink()->isEditing())
+        QTest::keyClick(g, Qt::Key_Escape);
+    QVERIFY(!g->dataLink()->isEditing());
+    QVERIFY(form->TabSet1->isEnabled() && save->isEnabled());
+    QVERIFY(form->ParamDBGrid->isEnabled());
+    QVERIFY(!form->Norms().NormChanged);
+}
+
+// A refused "- %" is never stored: neither a tab change nor "Запис" takes it
+// past its check.
+void TestNormWindow::refusedValueIsNotSavedFromTheOtherPage()
+{
+    auto form = open();
+    QVERIFY(form);
+    NormEditor &n = form->Norms();
+    DBGrid *g = form->PkztDBGrid;
+    // The first indicator has a minimum formula: "- %" takes a value.
+    typeInto(g, 0, "NRPKZT_MINUS", S("5"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(n.NrPkztTable.state(), db::Table::State::Edit);
+    QVERIFY(!form->TabSet1->isEnabled());
+    const QString refusal = QStringLiteral("Стойността на \"- %\" трябва да е <=0");
+    {
+        // The page change asked for by the program posts the row first.
+        DialogScript s;
+        s.ok();
+        form->TabSet1->setCurrentIndex(1);
+        QCOMPARE(s.texts(), QStringList{refusal});
+        QCOMPARE(form->Notebook1->currentIndex(), 0);
+    }
+    {
+        DialogScript s;
+        s.ok();
+        form->NSaveClick();
+        QCOMPARE(s.texts(), QStringList{refusal});
+    }
+    const int code = n.NrPkztTable.field(S("NRPKZT_CODE")).asInteger();
+    QVERIFY(stored(QStringLiteral("SELECT NPKALL_MINUS FROM DNPkAll WHERE NPKALL_ACODE = %1 AND "
+                                  "NPKALL_PCODE = %2")
+                       .arg(Cow650)
+                       .arg(code))
+                .toDouble() <= 0);
+    // Corrected, the value goes in and the page is free again.
+    typeInto(g, 0, "NRPKZT_MINUS", S("-2"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QVERIFY(g->postEdit());
+    QVERIFY(form->TabSet1->isEnabled());
+    form->NSaveClick();
+    QCOMPARE(stored(QStringLiteral("SELECT NPKALL_MINUS FROM DNPkAll WHERE NPKALL_ACODE = %1 AND "
+                                   "NPKALL_PCODE = %2")
+                        .arg(Cow650)
+                        .arg(code))
+                 .toDouble(),
+             -2.0);
+    QVERIFY(!n.NormChanged);
+}
+
+// Closed in the view for concentrates, the editor opens again in the view for
+// rations, showing its columns; a page change carries the view over.
+void TestNormWindow::columnsFollowTheView()
+{
+    {
+        auto form = open();
+        QVERIFY(form);
+        form->NKoncClick();
+        form->TabSet1->setCurrentIndex(1);
+        QCOMPARE(form->Norms().NormView, 1);
+        QVERIFY(form->close());
+    }
+    auto form = open();
+    QVERIFY(form);
+    NormEditor &n = form->Norms();
+    QCOMPARE(n.NormView, 0);
+    QVERIFY(visible(form->PkztDBGrid, "NRPKZT_MINUS") && !visible(form->PkztDBGrid, "NRPKZT_KMIN"));
+    form->TabSet1->setCurrentIndex(1);
+    DBGrid *g = form->SrvnDBGrid;
+    QVERIFY(visible(g, "NRSRVN_MIN") && visible(g, "NRSRVN_MAXSU"));
+    QVERIFY(!visible(g, "NRSRVN_KMIN"));
+    // The concentrate view of the indicator page is carried to the raw materials.
+    form->TabSet1->setCurrentIndex(0);
+    form->NKoncClick();
+    QVERIFY(visible(form->PkztDBGrid, "NRPKZT_KMIN") &&
+            !visible(form->PkztDBGrid, "NRPKZT_MINUS"));
+    form->TabSet1->setCurrentIndex(1);
+    QCOMPARE(n.NormView, 1);
+    QVERIFY(visible(g, "NRSRVN_KMIN") && !visible(g, "NRSRVN_MIN"));
+    // There a share of 5 is refused.
+    typeInto(g, 0, "NRSRVN_KMIN", S("5"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    {
+        DialogScript s;
+        s.ok();
+        QVERIFY(!g->postEdit());
+        QCOMPARE(s.texts(), QStringList{QStringLiteral("Минимумът трябва да е между 0 и 1")});
+    }
+    g->cancelEdit();
+    // And back: the indicator page shows the concentrate norms.
+    form->NSDevedClick();
+    form->TabSet1->setCurrentIndex(0);
+    QCOMPARE(n.NormView, 0);
+    QVERIFY(visible(form->PkztDBGrid, "NRPKZT_MINUS"));
+    n.NormChanged = false;
+}
+
+// "Параметри в БД" from the editor: no delete button there, and a renamed
+// designation is rewritten in the editor's formulas, so that the save goes
+// through and keeps the formulas on the same parameter.
+void TestNormWindow::renamedDesignationIsRewritten()
+{
+    auto form = open();
+    QVERIFY(form);
+    NormEditor &n = form->Norms();
+    // A parameter value changed first.
+    DBGrid *p = form->ParamDBGrid;
+    QVERIFY(n.DParamTable.locate(S("DPARAM_PCODE"), 2));
+    typeInto(p, n.DParamTable.recNo() - 1, "DPARAM_STOIN", S("35"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QVERIFY(p->postEdit());
+    bool deleteShown = true;
+    Modal::ScopedHandler handler([&deleteShown](QDialog *d) {
+        auto *f = qobject_cast<TParamsForm *>(d);
+        if (!f)
+            return int(QDialog::Rejected);
+        deleteShown = f->ParamDBNavi->isButtonVisible(DBNavigator::Delete);
+        db::Table &t = f->Params().ParamTable();
+        if (t.locate(S("PARAM_CODE"), 1)) {
+            t.edit();
+            t.field(S("PARAM_OZN")).setAsString(QStringLiteral("ЖВ"));
+            t.post();
+        }
+        f->done(QDialog::Accepted);
+        return int(QDialog::Accepted);
+    });
+    form->findChild<QAction *>(S("NEParamDB"))->trigger();
+    QVERIFY(!deleteShown);
+    // The raw material with the formula 0.004*Жм shows the new designation.
+    db::Table &s = n.NrSrvnTable;
+    QVERIFY(s.locate(S("NRSRVN_CODE"), 7));
+    QCOMPARE(s.field(S("NRSRVN_FMAX")).asString(), QStringLiteral("0.004*Жв"));
+    DialogScript script;
+    form->NSaveClick();
+    QVERIFY(script.texts().isEmpty());
+    QVERIFY(!n.NormChanged);
+    QCOMPARE(stored(QStringLiteral(
+                 "SELECT NSRALL_FMAX FROM DNSrAll WHERE NSRALL_ACODE = 4 AND NSRALL_SCODE = 7")),
+             QVariant(S("0.004*#1$")));
+    QCOMPARE(stored(QStringLiteral(
+                 "SELECT NPARAM_STOIN FROM DNPARAM WHERE NPARAM_ACODE = 4 AND NPARAM_PCODE = 2")),
+             QVariant(35.0));
+    QCOMPARE(stored(QStringLiteral("SELECT COUNT(*) FROM DNDPND WHERE NDPND_ACODE = 4 AND "
+                                   "NDPND_MKOEF LIKE '%#1$%'")),
+             QVariant(6));
+    form->close();
+}
+
+QTEST_MAIN(TestNormWindow)
+#include "test_normwindow.moc"
