@@ -546,7 +546,9 @@ void NormEditor::LoadNorms(int category, int copySource, bool copyPkzt, bool cop
             if (!i)
                 continue;
             bool mismatch = false;
-            WarnMeasureKindMismatch(n.field(S("NPKALL_DIM")).asInteger(), i->dim, i->name, code, {},
+            // Each label goes with its own side's measure: the catalogue's
+            // ("показатели") and the norm's ("норма").
+            WarnMeasureKindMismatch(i->dim, n.field(S("NPKALL_DIM")).asInteger(), i->name, code, {},
                                     QStringLiteral("показатели"), QStringLiteral("норма"),
                                     mismatch);
             appending(NrPkztTable, [&] {
@@ -665,6 +667,11 @@ void NormEditor::LoadNorms(int category, int copySource, bool copyPkzt, bool cop
                 .setValue(note == notes.constEnd() || note->isEmpty() ? QVariant()
                                                                       : QVariant(note.value()));
             NrSrvnTable.post();
+            // A row stored with limits in both bases keeps one basis per side.
+            auto has = [this](const char *f) { return !NrSrvnTable.field(S(f)).isNull(); };
+            ReconcileSrvnLimits(has("NRSRVN_MIN") && !has("NRSRVN_MINSU"),
+                                has("NRSRVN_MAX") && !has("NRSRVN_MAXSU"), has("NRSRVN_MINSU"),
+                                has("NRSRVN_MAXSU"), false);
         }
         NrSrvnCalcOn = true;
     }

@@ -566,8 +566,9 @@ void NormEditor::coefficientBeforePost(Table &t)
     if (!FormulaOpen || m_programPost || coef.value() == coef.oldValue())
         return;
     m_rememberedCoef = coef.oldValue().toString();
+    // Blanks alone are no formula to check: the post clears them.
     const QString text = coef.asString();
-    if (!text.isEmpty() && !coefficientOk(text))
+    if (!RemoveBlanks(text).isEmpty() && !coefficientOk(text))
         throw db::Abort();
     CoefTyped = true;
 }
