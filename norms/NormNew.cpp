@@ -249,6 +249,9 @@ void TNormForm::watchUserEdits()
             UnlockPkztPage();
         }
     });
+    // Which tolerance and concentrate cells take a value follows the row.
+    for (auto signal : {&db::Table::currentChanged, &db::Table::dataReset})
+        connect(&n.NrPkztTable, signal, this, [this] { UpdatePkztGridEditing(); });
     auto *srvn = static_cast<UserEditLink *>(m_srvnLink);
     srvn->mayEdit = [&n] { return n.SrvnCutCode == -1; };
     srvn->started = [this] {
@@ -263,6 +266,29 @@ void TNormForm::watchUserEdits()
             LockSrvnPage(false, true, false, false, false);
         }
     };
+}
+
+// "- %" exists only with a minimum formula, "+ %" with a minimum or a maximum;
+// the concentrate limits always; nothing while a row is cut for moving.
+void TNormForm::UpdatePkztGridEditing()
+{
+    NormEditor &n = *m_norms;
+    db::Table &t = n.NrPkztTable;
+    const bool row = t.active() && !t.isEmpty() && n.PkztCutCode == -1;
+    const bool min = row && !t.field(S("NRPKZT_CalcMIN")).asString().isEmpty();
+    const bool max = row && !t.field(S("NRPKZT_CalcMAX")).asString().isEmpty();
+    for (int c = 0; c < PkztDBGrid->columns().size(); ++c) {
+        const QString f = PkztDBGrid->columns()[c].fieldName;
+        bool editable = false;
+        if (f == S("NRPKZT_MINUS"))
+            editable = min;
+        else if (f == S("NRPKZT_PLUS"))
+            editable = min || max;
+        else if (f == S("NRPKZT_KMIN") || f == S("NRPKZT_KMAX"))
+            editable = row;
+        // The grid reads the switch when an edit starts; no reset is needed.
+        PkztDBGrid->column(c).readOnly = !editable;
+    }
 }
 
 bool TNormForm::PostPendingEdits()
@@ -366,11 +392,8 @@ void TNormForm::buildIndicatorPage(QWidget *page)
                             {S("NRPKZT_OSN"), QStringLiteral("За осн.")},
                             {S("NRPKZT_KNC"), QStringLiteral("За конц.")},
                             {S("NRPKZT_FULL"), QStringLiteral("За пълна")}});
-    for (int c = 0; c < PkztDBGrid->columns().size(); ++c) {
-        const QString f = PkztDBGrid->columns()[c].fieldName;
-        PkztDBGrid->column(c).readOnly = f != S("NRPKZT_MINUS") && f != S("NRPKZT_PLUS") &&
-                                         f != S("NRPKZT_KMIN") && f != S("NRPKZT_KMAX");
-    }
+    for (int c = 0; c < PkztDBGrid->columns().size(); ++c)
+        PkztDBGrid->column(c).readOnly = true;
     PkztDBGrid->columnsChanged();
     PkztDBGrid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(PkztDBGrid, &QAbstractItemView::doubleClicked, this,
@@ -1054,11 +1077,13 @@ void TNormForm::NAddOprClick()
 void TNormForm::NCutClick()
 {
     m_norms->PkztCut();
+    UpdatePkztGridEditing();
 }
 
 void TNormForm::NPasteClick()
 {
     m_norms->PkztPaste();
+    UpdatePkztGridEditing();
 }
 
 void TNormForm::PCutClick()

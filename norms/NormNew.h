@@ -102,6 +102,8 @@ public:
     void NrSrvnTableAfterScroll();
     // Which cells of the current raw-material row the grid lets the user type into.
     void UpdateSrvnGridEditing();
+    // The same for the current indicator row.
+    void UpdatePkztGridEditing();
     // The dry-matter columns titled with the dry-matter indicator's designation.
     void SetNormSrvnGridTitles();
 
