@@ -26,6 +26,7 @@ class QStackedWidget;
 class QTabBar;
 class QToolButton;
 class TableDataLink;
+class TOperFuncForm;
 
 class TNormForm : public QDialog {
     Q_OBJECT
@@ -63,6 +64,15 @@ public:
     void SBEditClick();
     void NIzborClick();
     void NDeleteClick();
+    // "- %", "+ %": typing the tolerance of the current indicator.
+    void NMinusProcClick();
+    void NPlusProcClick();
+    // "Параметри, операции, функции": the formula palette.
+    void NParOpFuClick();
+    // The popup of a column of the indicator grid; null for none.
+    QMenu *PkztPopupForColumn(int column);
+    // The states and marks of FullPopup's items for the current row.
+    void UpdateFullPopup();
     // A double-click on a column of the indicator grid: the formula editor,
     // the reference indicator or a kind flag.
     void PkztDBGridDblClick(int column);
@@ -96,6 +106,10 @@ public:
     void NSPasteClick();
     void NRestrMinClick();
     void NRestrMaxClick();
+    // "Настройки на печата": the page, the printer and the printer font.
+    void NPPageClick();
+    void NPPrinterClick();
+    void NPFontClick();
     // The whole norm of the category: 1 the preview, 2 printed at once.
     void PrintNorms(int mode);
     // Lays the information panel out for the current raw material.
@@ -118,6 +132,11 @@ private:
     void buildParamPanel(QWidget *panel);
     void buildMenus();
     void watchUserEdits();
+    void startTolerance(const char *field);
+    // The formula palette the editor created, and the one it replaced.
+    void createPalette();
+    void freePalette();
+    TOperFuncForm *m_palette = nullptr, *m_previousPalette = nullptr;
     void buildSrvnCommands();
     void buildZabelPanel(QSplitter *parent);
     void showCategoryNote();

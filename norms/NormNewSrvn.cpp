@@ -5,12 +5,16 @@
 
 #include "core/DclDjb.h"
 #include "core/utility.h"
+#include "documents/Mrgsetup.h"
 #include "documents/WdtPrint.h"
+#include "platform/print/CurrentPrinter.h"
+#include "platform/ui/Modal.h"
 #include "platform/db/Table.h"
 #include "platform/ui/DBGrid.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QFontDialog>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QMenu>
@@ -53,6 +57,18 @@ void TNormForm::buildSrvnCommands()
     connect(print, &QAction::triggered, this, [this] { PrintNorms(2); });
     connect(barItem(MainSrvnMenu, NSExit, "NSPrint", QStringLiteral("Печат")), &QAction::triggered,
             this, [this] { PrintNorms(2); });
+    // "Настройки на печата" on both menus, sharing their handlers.
+    auto setup = [this](QMenuBar *bar, QAction *before, const char *menuName, const char *page,
+                        const char *printer, const char *font) {
+        auto *m = new QMenu(QStringLiteral("Настройки на печата"), bar);
+        m->menuAction()->setObjectName(S(menuName));
+        bar->insertMenu(before, m);
+        item(m, page, QStringLiteral("Страница"), &TNormForm::NPPageClick);
+        item(m, printer, QStringLiteral("Принтер"), &TNormForm::NPPrinterClick);
+        item(m, font, QStringLiteral("Шрифт"), &TNormForm::NPFontClick);
+    };
+    setup(MainPkztMenu, NPExit, "NPPrintSetup", "NPPage", "NPPrinter", "NPFont");
+    setup(MainSrvnMenu, NSExit, "NSPrintSetup", "NSPage", "NSPrinter", "NSFont");
     connect(barItem(MainSrvnMenu, NSExit, "NSPrintPreview", QStringLiteral("PrintPreview")),
             &QAction::triggered, this, [this] { PrintNorms(1); });
 
@@ -363,6 +379,32 @@ void TNormForm::NSKoncClick()
     if (auto *r = findChild<QWidget *>(S("RestrPanel")))
         r->setVisible(false);
     ParamPanel->setVisible(false);
+}
+
+void TNormForm::NPPageClick()
+{
+    TPageForm page(this);
+    Modal::run(&page);
+}
+
+void TNormForm::NPPrinterClick()
+{
+    RunPrinterSetup(this);
+}
+
+// The printer font: the dialog starts on it and a confirmed choice is kept.
+void TNormForm::NPFontClick()
+{
+    FontInfo start;
+    ApplyFontRecord(PrinterFont, start);
+    QFontDialog dialog(start.font, this);
+    dialog.setObjectName(S("PrinterFontDialog"));
+    if (Modal::run(&dialog) == QDialog::Accepted) {
+        FontInfo chosen;
+        chosen.font = dialog.currentFont();
+        chosen.color = PrinterFont.Color;
+        FontToRecord(chosen, PrinterFont);
+    }
 }
 
 void TNormForm::PrintNorms(int mode)

@@ -24,6 +24,15 @@
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DBNavigator.h"
 #include "platform/ui/Modal.h"
+#include "core/OperFunc.h"
+#include "documents/Mrgsetup.h"
+
+#include <QComboBox>
+#include <QPointer>
+#include <QFontDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
 
 #include <memory>
 
@@ -48,6 +57,12 @@ private slots:
     void refusedValueIsNotSavedFromTheOtherPage();
     void columnsFollowTheView();
     void renamedDesignationIsRewritten();
+    void printSetup_data();
+    void printSetup();
+    void indicatorPopup();
+    void listPanelKeys();
+    void paletteLivesWithTheEditor();
+    void coefficientEditHoldsTheFormula();
 
 private:
     std::unique_ptr<TNormForm> open();
@@ -324,6 +339,228 @@ void TestNormWindow::renamedDesignationIsRewritten()
                                    "NDPND_MKOEF LIKE '%#1$%'")),
              QVariant(6));
     form->close();
+}
+
+void TestNormWindow::printSetup_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("prefix");
+    QTest::newRow("indicator page") << 0 << S("NP");
+    QTest::newRow("raw-material page") << 1 << S("NS");
+}
+
+// "Настройки на печата" on both menus: the page setup, the printer dialog
+// and the printer font, kept when the font dialog is confirmed.
+void TestNormWindow::printSetup()
+{
+    QFETCH(int, page);
+    QFETCH(QString, prefix);
+    auto form = open();
+    QVERIFY(form);
+    form->TabSet1->setCurrentIndex(page);
+    QMenuBar *bar = page == 0 ? form->MainPkztMenu : form->MainSrvnMenu;
+    QAction *setup = bar->findChild<QAction *>(prefix + S("PrintSetup"));
+    QVERIFY(setup && setup->menu() && setup->isVisible() && setup->isEnabled());
+    QCOMPARE(setup->text(), QStringLiteral("Настройки на печата"));
+    QStringList shown;
+    const TFontRec before = PrinterFont;
+    Modal::ScopedHandler handler([&shown](QDialog *d) {
+        shown << d->objectName();
+        if (auto *f = qobject_cast<QFontDialog *>(d)) {
+            QFont font(S("Serif"), 17);
+            f->setCurrentFont(font);
+            return int(QDialog::Accepted);
+        }
+        return int(QDialog::Rejected);
+    });
+    auto trigger = [&](const char *name, const QString &caption) {
+        QAction *a = setup->menu()->findChild<QAction *>(prefix + S(name));
+        QVERIFY2(a, name);
+        QCOMPARE(a->text(), caption);
+        a->trigger();
+    };
+    trigger("Page", QStringLiteral("Страница"));
+    trigger("Printer", QStringLiteral("Принтер"));
+    trigger("Font", QStringLiteral("Шрифт"));
+    QCOMPARE(shown.size(), 3);
+    QCOMPARE(shown[1], S("PrinterSetupDialog1"));
+    QCOMPARE(shown[2], S("PrinterFontDialog"));
+    QCOMPARE(PrinterFont.Size, 17);
+    PrinterFont = before;
+}
+
+// FullPopup's marks and states follow the row; "- %" and "+ %" start the
+// typing in their cells; the tolerance columns have no popup; "+" and "-"
+// step the precision; Ctrl+Del deletes.
+void TestNormWindow::indicatorPopup()
+{
+    auto form = open();
+    QVERIFY(form);
+    NormEditor &n = form->Norms();
+    db::Table &t = n.NrPkztTable;
+    DBGrid *g = form->PkztDBGrid;
+    auto act = [&form](const char *name) { return form->FullPopup->findChild<QAction *>(S(name)); };
+    auto show = [&] { Q_EMIT form->FullPopup->aboutToShow(); };
+    // The first row: a minimum formula.
+    t.first();
+    show();
+    for (const char *name : {"NFull", "NOsn", "NKnc"})
+        QVERIFY2(act(name)->isCheckable(), name);
+    QCOMPARE(act("NOsn")->isChecked(), t.field(S("NRPKZT_OSN")).asBoolean());
+    QCOMPARE(act("NKnc")->isChecked(), t.field(S("NRPKZT_KNC")).asBoolean());
+    QCOMPARE(act("NFull")->isChecked(), t.field(S("NRPKZT_FULL")).asBoolean());
+    QVERIFY(act("NMinusProc")->isEnabled() && act("NPlusProc")->isEnabled());
+    QVERIFY(act("NParOpFu")->isVisible() && act("NParOpFu")->isEnabled());
+    QCOMPARE(act("NDelete")->shortcut(), QKeySequence(S("Ctrl+Del")));
+    // A concentrate limit given: "За концентрат" cannot be switched off.
+    t.edit();
+    t.field(S("NRPKZT_KMIN")).setAsFloat(1);
+    t.post();
+    show();
+    QVERIFY(!act("NKnc")->isEnabled());
+    t.edit();
+    t.field(S("NRPKZT_KMIN")).clear();
+    t.post();
+    show();
+    QVERIFY(act("NKnc")->isEnabled());
+    // During a move "Отчитане спрямо ..." and the kinds but "За пълна" rest.
+    form->NCutClick();
+    show();
+    QVERIFY(!act("NToward")->isEnabled() && !act("NOsn")->isEnabled() && act("NFull")->isEnabled());
+    QVERIFY(act("NPaste")->isEnabled() && !act("NCut")->isEnabled());
+    QTest::keyClick(g, Qt::Key_Escape);
+    // No popup on the tolerance columns.
+    QVERIFY(!form->PkztPopupForColumn(g->columnIndex(S("NRPKZT_MINUS"))));
+    QVERIFY(!form->PkztPopupForColumn(g->columnIndex(S("NRPKZT_PLUS"))));
+    QCOMPARE(form->PkztPopupForColumn(g->columnIndex(S("NRPKZT_CalcPREC"))), form->PlusMinus);
+    // "- %" opens its cell for typing, which locks the page.
+    act("NMinusProc")->trigger();
+    QVERIFY(g->isCellEditing());
+    QCOMPARE(g->currentIndex().column(), g->columnIndex(S("NRPKZT_MINUS")));
+    QVERIFY(!form->TabSet1->isEnabled());
+    QTest::keyClicks(QApplication::focusWidget(), S("-4"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QVERIFY(g->postEdit());
+    QCOMPARE(t.field(S("NRPKZT_MINUS")).asFloat(), -4.0);
+    QVERIFY(form->TabSet1->isEnabled());
+    // "+" and "-" on "Точност".
+    const QModelIndex prec = g->model()->index(t.recNo() - 1, g->columnIndex(S("NRPKZT_CalcPREC")));
+    g->scrollTo(prec);
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(prec).center());
+    const int p0 = t.field(S("NRPKZT_PREC")).asInteger();
+    QTest::keyClick(g, '+');
+    QCOMPARE(t.field(S("NRPKZT_PREC")).asInteger(), p0 == -1 ? 1 : p0 + 1);
+    QTest::keyClick(g, '-');
+    QCOMPARE(t.field(S("NRPKZT_PREC")).asInteger(), p0 == 0 ? -1 : p0);
+    QVERIFY(!g->isCellEditing());
+    // Ctrl+Del asks before deleting the indicator.
+    const int rows = t.recordCount();
+    if (t.field(S("NRPKZT_CODE")).asInteger() == DM->SuhoCode)
+        t.next();
+    DialogScript script;
+    script.no();
+    QTest::keyClick(g, Qt::Key_Delete, Qt::ControlModifier);
+    QCOMPARE(script.shown().size(), 1);
+    QCOMPARE(t.recordCount(), rows);
+    n.NormChanged = false;
+}
+
+// The list panel: "Избор" by its popup and key, Enter as the choice of the
+// reference indicator, typed keys into the find box, and its widths.
+void TestNormWindow::listPanelKeys()
+{
+    auto form = open();
+    QVERIFY(form);
+    NormEditor &n = form->Norms();
+    db::Table &t = n.NrPkztTable;
+    t.first();
+    while (!t.eof() && (t.field(S("NRPKZT_CODE")).asInteger() == DM->SuhoCode ||
+                        t.field(S("NRPKZT_CODE")).asInteger() == DM->WlagaCode))
+        t.next();
+    const int own = t.field(S("NRPKZT_CODE")).asInteger();
+    form->NTowardClick();
+    QVERIFY(form->AllPkztPanel->isVisible());
+    QCOMPARE(form->AllPkztPanel->width(), qRound(form->Notebook1->width() * 0.4));
+    auto *izbor = form->findChild<QAction *>(S("NIzbor"));
+    QVERIFY(izbor && izbor->isEnabled());
+    QCOMPARE(izbor->shortcut(), QKeySequence(S("Ctrl+I")));
+    QVERIFY(form->findChild<QMenu *>(S("ChoisePopup")));
+    const int chosen = n.PListTable.field(S("PKZT_CODE ID")).asInteger();
+    QTRY_VERIFY(form->PListDBGrid->hasFocus());
+    QTest::keyClick(form->PListDBGrid, Qt::Key_Return);
+    QVERIFY(!form->AllPkztPanel->isVisible());
+    QVERIFY(t.locate(S("NRPKZT_CODE"), own));
+    QCOMPARE(t.field(S("NRPKZT_TOWARD")).asInteger(), chosen);
+    QVERIFY(form->TabSet1->isEnabled());
+    // Adding: 0.33 of the width; a letter typed in the list lands in the box.
+    form->NAddPkztClick();
+    QCOMPARE(form->AllPkztPanel->width(), qRound(form->Notebook1->width() * 0.33));
+    form->PListDBGrid->setFocus();
+    QTest::keyClicks(form->PListDBGrid, S("k"));
+    auto *box = form->findChild<QComboBox *>(S("CPFind"));
+    QCOMPARE(box->currentText(), S("k"));
+    QVERIFY(box->hasFocus() || box->isAncestorOf(QApplication::focusWidget()));
+    // Enter does not choose in the adding mode.
+    const int rows = t.recordCount();
+    QTest::keyClick(form->PListDBGrid, Qt::Key_Return);
+    QCOMPARE(t.recordCount(), rows);
+    form->SBEditClick();
+    n.NormChanged = false;
+}
+
+// The formula palette is created with the editor, made anew after the
+// parameter catalogue and freed with the editor; a palette that was there
+// before is current again afterwards.
+void TestNormWindow::paletteLivesWithTheEditor()
+{
+    TOperFuncForm *before = OperFuncForm;
+    {
+        auto form = open();
+        QVERIFY(form);
+        QPointer<TOperFuncForm> first = OperFuncForm;
+        QVERIFY(first && first != before && !first->isVisible());
+        form->FullPopup->findChild<QAction *>(S("NParOpFu"))->trigger();
+        QVERIFY(first->isVisible());
+        first->hide();
+        Modal::ScopedHandler handler([](QDialog *d) {
+            d->done(QDialog::Accepted);
+            return int(QDialog::Accepted);
+        });
+        form->findChild<QAction *>(S("NEParamDB"))->trigger();
+        QVERIFY(!first);
+        QVERIFY(OperFuncForm && !OperFuncForm->isVisible());
+        QPointer<TOperFuncForm> second = OperFuncForm;
+        QVERIFY(form->close());
+        QVERIFY(!second);
+        QCOMPARE(OperFuncForm, before);
+    }
+    QCOMPARE(OperFuncForm, before);
+}
+
+// While a coefficient is being typed, neither "ДА" nor the list of
+// determining indicators acts; the post frees them.
+void TestNormWindow::coefficientEditHoldsTheFormula()
+{
+    auto form = open();
+    QVERIFY(form);
+    NormEditor &n = form->Norms();
+    n.NrPkztTable.first();
+    form->NEditMinClick();
+    QVERIFY(n.FormulaOpen && form->DpndPanel->isVisible());
+    DBGrid *d = form->DpndDBGrid;
+    QVERIFY(n.LDpndTable.recordCount() > 0);
+    QVERIFY(form->BSave->isEnabled() && form->OprPanel->isEnabled());
+    typeInto(d, 0, "LDPND_SKOEF", S("2"));
+    QVERIFY(d->isCellEditing());
+    QVERIFY(!form->BSave->isEnabled() && !form->OprPanel->isEnabled());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    if (d->dataLink()->isEditing())
+        QTest::keyClick(d, Qt::Key_Escape);
+    QVERIFY(form->BSave->isEnabled() && form->OprPanel->isEnabled());
+    QCOMPARE(form->DpndPopup->findChild<QAction *>(S("NOperFunc"))->shortcut(),
+             QKeySequence(S("Ctrl+O")));
+    form->BCancelClick();
+    n.NormChanged = false;
 }
 
 QTEST_MAIN(TestNormWindow)
