@@ -63,6 +63,7 @@ private slots:
     void listPanelKeys();
     void paletteLivesWithTheEditor();
     void coefficientEditHoldsTheFormula();
+    void saveTakesATypedParameter();
 
 private:
     std::unique_ptr<TNormForm> open();
@@ -561,6 +562,22 @@ void TestNormWindow::coefficientEditHoldsTheFormula()
              QKeySequence(S("Ctrl+O")));
     form->BCancelClick();
     n.NormChanged = false;
+}
+
+// "Запис" while a parameter value is still in its cell editor stores it.
+void TestNormWindow::saveTakesATypedParameter()
+{
+    auto form = open();
+    QVERIFY(form);
+    NormEditor &n = form->Norms();
+    QVERIFY(n.DParamTable.locate(S("DPARAM_PCODE"), 2));
+    typeInto(form->ParamDBGrid, n.DParamTable.recNo() - 1, "DPARAM_STOIN", S("41"));
+    QVERIFY(form->ParamDBGrid->isCellEditing());
+    form->MainPkztMenu->findChild<QAction *>(S("NSave"))->trigger();
+    QCOMPARE(stored(QStringLiteral(
+                 "SELECT NPARAM_STOIN FROM DNPARAM WHERE NPARAM_ACODE = 4 AND NPARAM_PCODE = 2")),
+             QVariant(41.0));
+    QVERIFY(!n.NormChanged);
 }
 
 QTEST_MAIN(TestNormWindow)
