@@ -204,12 +204,6 @@ TNormForm::TNormForm(QWidget *parent) : QDialog(parent), m_norms(std::make_uniqu
     TabSet1->addTab(QStringLiteral("Суровини"));
     root->addWidget(TabSet1);
     connect(TabSet1, &QTabBar::currentChanged, this, [this] { ShowNormPage(); });
-    // Enter belongs to the grids and boxes: no button of the window is
-    // pressed by it.
-    for (QPushButton *b : findChildren<QPushButton *>()) {
-        b->setAutoDefault(false);
-        b->setDefault(false);
-    }
     // The window is aqua, and so are the grids' titles; the tab set has its
     // own ground, the selected tab aqua and the others silver.
     {
