@@ -230,6 +230,8 @@ public:
     std::function<void()> LockForMove, UnlockAfterMove;
     // A raw-material move locks the page with only the raw-material grid enabled.
     std::function<void()> LockForSrvnMove;
+    // An indicator move keeps the indicator grid enabled, for the paste.
+    std::function<void()> LockForPkztMove;
     bool PkztCut();
     void PkztPaste();
     void PkztCancel();

@@ -894,8 +894,8 @@ bool NormEditor::PkztCut()
 {
     if (isEditing(NrPkztTable))
         NrPkztTable.post();
-    return StartCutRows(PkztGrid, S("NRPKZT_ORDER"), S("NRPKZT_CODE"), LockForMove, nullptr,
-                        PkztCutCode);
+    return StartCutRows(PkztGrid, S("NRPKZT_ORDER"), S("NRPKZT_CODE"),
+                        LockForPkztMove ? LockForPkztMove : LockForMove, nullptr, PkztCutCode);
 }
 
 void NormEditor::PkztPaste()

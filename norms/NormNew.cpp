@@ -227,6 +227,7 @@ TNormForm::TNormForm(QWidget *parent) : QDialog(parent), m_norms(std::make_uniqu
     n.ParamGrid = GridCutPaste(&n.DParamTable, ParamDBGrid, ParamDBNavi, CutPanel);
     n.SrvnGrid = GridCutPaste(&n.NrSrvnTable, SrvnDBGrid, SrvnDBNavi);
     n.LockForSrvnMove = [this] { LockSrvnPage(false, false, false, true, false); };
+    n.LockForPkztMove = [this] { LockPkztPage(true, false); };
     n.LockForMove = [this] {
         if (Notebook1->currentIndex() == 0)
             LockPkztPage(m_norms->PkztCutCode != -1, m_norms->PkztCutCode == -1);
@@ -1334,12 +1335,14 @@ void TNormForm::NCutClick()
 {
     m_norms->PkztCut();
     UpdatePkztGridEditing();
+    UpdateFullPopup();
 }
 
 void TNormForm::NPasteClick()
 {
     m_norms->PkztPaste();
     UpdatePkztGridEditing();
+    UpdateFullPopup();
 }
 
 void TNormForm::PCutClick()

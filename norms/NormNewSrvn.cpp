@@ -89,6 +89,11 @@ void TNormForm::buildSrvnCommands()
     QAction *paste =
         item(NormSPopup, "NSPaste", QStringLiteral("Поставяне (Paste)"), &TNormForm::NSPasteClick);
     paste->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
+    // The items' keys act in the raw-material grid.
+    for (QAction *a : {NNoPrep, cut, paste}) {
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        SrvnDBGrid->addAction(a);
+    }
     connect(NormSPopup, &QMenu::aboutToShow, this, [this, cut, paste] {
         NormEditor &e = *m_norms;
         bool enabled = false;
@@ -99,6 +104,11 @@ void TNormForm::buildSrvnCommands()
                         e.NrSrvnTable.recordCount() > 1);
         paste->setEnabled(moving);
     });
+    for (auto signal : {&db::Table::currentChanged, &db::Table::dataReset})
+        connect(&n.NrSrvnTable, signal, NormSPopup, [this] {
+            if (m_norms->NrSrvnTable.active() && !m_norms->NrSrvnTable.isEmpty())
+                Q_EMIT NormSPopup->aboutToShow();
+        });
     // The row being moved stands out in fuchsia bold.
     SrvnDBGrid->onDrawCell = [this](int row, int, DBGridCellStyle &style) {
         NormEditor &e = *m_norms;

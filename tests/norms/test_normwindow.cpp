@@ -64,6 +64,7 @@ private slots:
     void paletteLivesWithTheEditor();
     void coefficientEditHoldsTheFormula();
     void saveTakesATypedParameter();
+    void moveKeysActInTheirGrids();
 
 private:
     std::unique_ptr<TNormForm> open();
@@ -578,6 +579,62 @@ void TestNormWindow::saveTakesATypedParameter()
                  "SELECT NPARAM_STOIN FROM DNPARAM WHERE NPARAM_ACODE = 4 AND NPARAM_PCODE = 2")),
              QVariant(41.0));
     QVERIFY(!n.NormChanged);
+}
+
+// Ctrl+R, Ctrl+Q and Ctrl+G act in the grid that has the focus: the
+// indicators, the parameters, the raw materials and the formula's terms.
+void TestNormWindow::moveKeysActInTheirGrids()
+{
+    auto form = open();
+    QVERIFY(form);
+    NormEditor &n = form->Norms();
+    auto key = [](QWidget *w, Qt::Key k) {
+        w->setFocus();
+        QTest::keyClick(w, k, Qt::ControlModifier);
+    };
+    key(form->ParamDBGrid, Qt::Key_R);
+    QVERIFY(n.ParamCutCode != -1);
+    QCOMPARE(n.PkztCutCode, -1);
+    QTest::keyClick(form->ParamDBGrid, Qt::Key_Escape);
+    QCOMPARE(n.ParamCutCode, -1);
+    key(form->ParamDBGrid, Qt::Key_G);
+    QVERIFY(form->CutPanel->isVisible());
+    QTest::keyClick(form->ParamDBGrid, Qt::Key_Escape);
+    QVERIFY(!form->CutPanel->isVisible());
+    key(form->PkztDBGrid, Qt::Key_R);
+    QVERIFY(n.PkztCutCode != -1);
+    QCOMPARE(n.ParamCutCode, -1);
+    // The grid stays usable for the paste; the parameters wait.
+    QVERIFY(form->PkztDBGrid->isEnabled() && !form->ParamDBGrid->isEnabled());
+    n.NrPkztTable.last();
+    key(form->PkztDBGrid, Qt::Key_Q);
+    QCOMPARE(n.PkztCutCode, -1);
+    QVERIFY(form->TabSet1->isEnabled());
+    form->TabSet1->setCurrentIndex(1);
+    key(form->SrvnDBGrid, Qt::Key_R);
+    QVERIFY(n.SrvnCutCode != -1);
+    QTest::keyClick(form->SrvnDBGrid, Qt::Key_Escape);
+    QCOMPARE(n.SrvnCutCode, -1);
+    form->TabSet1->setCurrentIndex(0);
+    // The terms of a formula of two terms.
+    n.NrPkztTable.first();
+    form->NEditMinClick();
+    QVERIFY(n.FormulaOpen);
+    form->NFreeTermClick();
+    if (n.LDpndTable.recordCount() < 2) {
+        n.PListTable.first();
+        form->NAddOprClick();
+    }
+    QVERIFY(n.LDpndTable.recordCount() >= 2);
+    key(form->DpndDBGrid, Qt::Key_R);
+    QVERIFY(n.DpndCutCode != -1);
+    QTest::keyClick(form->DpndDBGrid, Qt::Key_Escape);
+    QCOMPARE(n.DpndCutCode, -1);
+    key(form->DpndDBGrid, Qt::Key_O);
+    QVERIFY(OperFuncForm && OperFuncForm->isVisible());
+    OperFuncForm->hide();
+    form->BCancelClick();
+    n.NormChanged = false;
 }
 
 QTEST_MAIN(TestNormWindow)
