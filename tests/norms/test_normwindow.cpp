@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QMenuBar>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -65,6 +66,7 @@ private slots:
     void coefficientEditHoldsTheFormula();
     void saveTakesATypedParameter();
     void moveKeysActInTheirGrids();
+    void colours();
 
 private:
     std::unique_ptr<TNormForm> open();
@@ -635,6 +637,35 @@ void TestNormWindow::moveKeysActInTheirGrids()
     OperFuncForm->hide();
     form->BCancelClick();
     n.NormChanged = false;
+}
+
+// The window and the grids' titles are aqua; the selected parameter row of
+// the focused grid is drawn white, the others black when needed, else gray.
+void TestNormWindow::colours()
+{
+    auto form = open();
+    QVERIFY(form);
+    QCOMPARE(form->palette().color(QPalette::Window), QColor(0, 255, 255));
+    QVERIFY(form->PkztDBGrid->horizontalHeader()->styleSheet().contains(S("aqua")));
+    QVERIFY(form->TabSet1->styleSheet().contains(S("silver")));
+    NormEditor &n = form->Norms();
+    DBGrid *p = form->ParamDBGrid;
+    QVERIFY(n.DParamTable.locate(S("DPARAM_PCODE"), 1)); // live weight, needed
+    const int row = n.DParamTable.recNo() - 1;
+    auto colour = [&](int r) {
+        DBGridCellStyle style;
+        p->onDrawCell(r, 0, style);
+        return style.foreground;
+    };
+    QCOMPARE(colour(row), QColor(Qt::black));
+    p->setFocus();
+    QTRY_VERIFY(p->hasFocus());
+    p->setCurrentIndex(p->model()->index(row, 3));
+    QCOMPARE(colour(row), QColor(Qt::white));
+    QVERIFY(n.DParamTable.locate(S("DPARAM_PCODE"), 7)); // not needed
+    const int other = n.DParamTable.recNo() - 1;
+    p->setCurrentIndex(p->model()->index(row, 3));
+    QCOMPARE(colour(other), QColor(Qt::gray));
 }
 
 QTEST_MAIN(TestNormWindow)
