@@ -241,6 +241,19 @@ TNormForm::TNormForm(QWidget *parent) : QDialog(parent), m_norms(std::make_uniqu
             UnlockSrvnPage();
     };
     buildSrvnCommands();
+    // The caption strips' popup: the formula palette, and "Настройки", which
+    // holds nothing of its own.
+    auto *capPopup = new QMenu(this);
+    capPopup->setObjectName(S("CapPopup"));
+    item(capPopup, "NCapOperFunc", QStringLiteral("Параметри, операции, функции"),
+         &TNormForm::NParOpFuClick);
+    item(capPopup, "NSetups", QStringLiteral("Настройки"));
+    for (const char *name : {"CapPanel", "CapDpndPanel", "CapSPanel", "UpParamPanel"})
+        if (auto *strip = findChild<QWidget *>(S(name))) {
+            strip->setContextMenuPolicy(Qt::CustomContextMenu);
+            connect(strip, &QWidget::customContextMenuRequested, this,
+                    [strip, capPopup](const QPoint &p) { capPopup->popup(strip->mapToGlobal(p)); });
+        }
     watchUserEdits();
     createPalette();
     n.Create();

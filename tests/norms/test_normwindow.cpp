@@ -526,6 +526,12 @@ void TestNormWindow::paletteLivesWithTheEditor()
         form->FullPopup->findChild<QAction *>(S("NParOpFu"))->trigger();
         QVERIFY(first->isVisible());
         first->hide();
+        // Also from the caption strips' popup.
+        auto *cap = form->findChild<QMenu *>(S("CapPopup"));
+        QVERIFY(cap && cap->findChild<QAction *>(S("NSetups")));
+        cap->findChild<QAction *>(S("NCapOperFunc"))->trigger();
+        QVERIFY(first->isVisible());
+        first->hide();
         Modal::ScopedHandler handler([](QDialog *d) {
             d->done(QDialog::Accepted);
             return int(QDialog::Accepted);
