@@ -328,6 +328,9 @@ void TNormForm::NDevedClick()
 void TNormForm::NKoncClick()
 {
     NormEditor &n = *m_norms;
+    // The parameter panel is hidden in this view: a value typed there goes in first.
+    if (!ParamDBGrid->postEdit())
+        return;
     n.NormView = 1;
     NKonc->setEnabled(false);
     NDeved->setEnabled(true);
@@ -375,6 +378,8 @@ void TNormForm::NSKoncClick()
             return;
         SrvnDBGrid->setFocus();
     }
+    if (!ParamDBGrid->postEdit())
+        return;
     n.NormView = 1;
     NSKonc->setEnabled(false);
     NSDeved->setEnabled(true);

@@ -67,6 +67,8 @@ private slots:
     void saveTakesATypedParameter();
     void moveKeysActInTheirGrids();
     void colours();
+    void concentrateViewTakesATypedParameter_data();
+    void concentrateViewTakesATypedParameter();
 
 private:
     std::unique_ptr<TNormForm> open();
@@ -672,6 +674,33 @@ void TestNormWindow::colours()
     const int other = n.DParamTable.recNo() - 1;
     p->setCurrentIndex(p->model()->index(row, 3));
     QCOMPARE(colour(other), QColor(Qt::gray));
+}
+
+void TestNormWindow::concentrateViewTakesATypedParameter_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::newRow("indicator page") << 0;
+    QTest::newRow("raw-material page") << 1;
+}
+
+// The view for concentrates hides the parameter panel: a value still being
+// typed there is posted first, not left in a hidden grid.
+void TestNormWindow::concentrateViewTakesATypedParameter()
+{
+    QFETCH(int, page);
+    auto form = open();
+    QVERIFY(form);
+    form->TabSet1->setCurrentIndex(page);
+    NormEditor &n = form->Norms();
+    QVERIFY(n.DParamTable.locate(S("DPARAM_PCODE"), 2));
+    typeInto(form->ParamDBGrid, n.DParamTable.recNo() - 1, "DPARAM_STOIN", S("33"));
+    QVERIFY(form->ParamDBGrid->isCellEditing());
+    form->findChild<QAction *>(S(page == 0 ? "NKonc" : "NSKonc"))->trigger();
+    QVERIFY(!form->ParamPanel->isVisible());
+    QCOMPARE(n.DParamTable.state(), db::Table::State::Browse);
+    QCOMPARE(n.DParamTable.field(S("DPARAM_STOIN")).asFloat(), 33.0);
+    QVERIFY(n.NormChanged);
+    n.NormChanged = false;
 }
 
 QTEST_MAIN(TestNormWindow)
