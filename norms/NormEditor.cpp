@@ -191,7 +191,11 @@ NormEditor::NormEditor()
             SrvnScrolled();
     };
     auto changed = [this](Table &) { NormChanged = true; };
-    NrPkztTable.afterPost = changed;
+    NrPkztTable.afterPost = [this](Table &) {
+        NormChanged = true;
+        PkztGridEditing = false;
+    };
+    NrPkztTable.afterCancel = [this](Table &) { PkztGridEditing = false; };
     NADpndTable.afterPost = changed;
     NrSrvnTable.beforePost = [this](Table &t) { srvnBeforePost(t); };
     NrSrvnTable.afterPost = [this](Table &t) { srvnAfterPost(t); };
@@ -542,7 +546,9 @@ void NormEditor::LoadNorms(int category, int copySource, bool copyPkzt, bool cop
             if (!i)
                 continue;
             bool mismatch = false;
-            WarnMeasureKindMismatch(n.field(S("NPKALL_DIM")).asInteger(), i->dim, i->name, code, {},
+            // Each label goes with its own side's measure: the catalogue's
+            // ("показатели") and the norm's ("норма").
+            WarnMeasureKindMismatch(i->dim, n.field(S("NPKALL_DIM")).asInteger(), i->name, code, {},
                                     QStringLiteral("показатели"), QStringLiteral("норма"),
                                     mismatch);
             appending(NrPkztTable, [&] {
@@ -661,6 +667,11 @@ void NormEditor::LoadNorms(int category, int copySource, bool copyPkzt, bool cop
                 .setValue(note == notes.constEnd() || note->isEmpty() ? QVariant()
                                                                       : QVariant(note.value()));
             NrSrvnTable.post();
+            // A row stored with limits in both bases keeps one basis per side.
+            auto has = [this](const char *f) { return !NrSrvnTable.field(S(f)).isNull(); };
+            ReconcileSrvnLimits(has("NRSRVN_MIN") && !has("NRSRVN_MINSU"),
+                                has("NRSRVN_MAX") && !has("NRSRVN_MAXSU"), has("NRSRVN_MINSU"),
+                                has("NRSRVN_MAXSU"), false);
         }
         NrSrvnCalcOn = true;
     }
@@ -815,8 +826,12 @@ void NormEditor::setTermsFilter(bool on)
 void NormEditor::SaveNorms()
 {
     Hourglass hourglass;
-    if (isEditing(NrPkztTable))
+    if (isEditing(NrPkztTable)) {
+        // A typed value goes in with the checks of the indicator page, from
+        // whichever page the save was started.
+        FlagScope calc(NrPkztCalcOn, true);
         NrPkztTable.post();
+    }
     db::Transaction tx;
     saveSrvn();
     saveRestr();

@@ -45,6 +45,9 @@ public:
     bool NrPkztCalcOn = false, NrSrvnCalcOn = false, DParamCalcOn = false;
     bool NormChanged = false;
     int NormView = 0;
+    // A value is being typed into the indicator grid; cleared by its post or
+    // cancel.
+    bool PkztGridEditing = false;
     // The norm's indicators: code texts, each with its designation.
     TStringList NormPkztList;
     int PkztCutCode = -1, DpndCutCode = -1, ParamCutCode = -1, SrvnCutCode = -1;
@@ -227,6 +230,8 @@ public:
     std::function<void()> LockForMove, UnlockAfterMove;
     // A raw-material move locks the page with only the raw-material grid enabled.
     std::function<void()> LockForSrvnMove;
+    // An indicator move keeps the indicator grid enabled, for the paste.
+    std::function<void()> LockForPkztMove;
     bool PkztCut();
     void PkztPaste();
     void PkztCancel();

@@ -58,9 +58,10 @@ void NormEditor::ValidatePkztRow(Table &t)
     if (!kmin.isNull() && !kmax.isNull() &&
         RealCompare(t.field(S("NRPKZT_PREC")).asInteger(), kmax.asFloat(), kmin.asFloat()) == 255)
         refuse(QStringLiteral("Максимумът трябва да е >= минимума"));
-    // A typed concentrate limit makes the norm one for concentrates.
-    const bool typedLimit = kmin.value() != kmin.oldValue() || kmax.value() != kmax.oldValue();
-    if (typedLimit && (!kmin.isNull() || !kmax.isNull()) && !t.field(S("NRPKZT_KNC")).asBoolean())
+    // A typed concentrate limit makes the norm one for concentrates; other
+    // edits of the row (a unit change, a flag) leave the flag alone.
+    if (PkztGridEditing && (!kmin.isNull() || !kmax.isNull()) &&
+        !t.field(S("NRPKZT_KNC")).asBoolean())
         t.field(S("NRPKZT_KNC")).setAsBoolean(true);
 }
 
@@ -565,8 +566,9 @@ void NormEditor::coefficientBeforePost(Table &t)
     if (!FormulaOpen || m_programPost || coef.value() == coef.oldValue())
         return;
     m_rememberedCoef = coef.oldValue().toString();
+    // Blanks alone are no formula to check: the post clears them.
     const QString text = coef.asString();
-    if (!text.isEmpty() && !coefficientOk(text))
+    if (!RemoveBlanks(text).isEmpty() && !coefficientOk(text))
         throw db::Abort();
     CoefTyped = true;
 }
@@ -833,7 +835,8 @@ void NormEditor::AfterParamCatalogue(bool oznChanged)
                 t.edit();
                 for (const QString &f : fields) {
                     const QString text = t.field(f).asString();
-                    QString stored, shown;
+                    // A text that does not convert keeps what it says.
+                    QString stored, shown = text;
                     if (!text.isEmpty() && SaveConvert(text, OldFormulaParams, stored))
                         LoadConvert(stored, FormulaParams, shown);
                     t.field(f).setAsString(text.isEmpty() ? QString() : shown);
@@ -891,8 +894,8 @@ bool NormEditor::PkztCut()
 {
     if (isEditing(NrPkztTable))
         NrPkztTable.post();
-    return StartCutRows(PkztGrid, S("NRPKZT_ORDER"), S("NRPKZT_CODE"), LockForMove, nullptr,
-                        PkztCutCode);
+    return StartCutRows(PkztGrid, S("NRPKZT_ORDER"), S("NRPKZT_CODE"),
+                        LockForPkztMove ? LockForPkztMove : LockForMove, nullptr, PkztCutCode);
 }
 
 void NormEditor::PkztPaste()

@@ -3,6 +3,7 @@
 #include "core/DMu.h"
 #include "core/IZP.h"
 #include "core/Measure.h"
+#include "core/OperFunc.h"
 #include "core/utility.h"
 #include "indicators/Params.h"
 #include "indicators/PkztNew.h"
@@ -16,6 +17,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,6 +26,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
+#include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QToolButton>
@@ -66,6 +69,22 @@ DBNavigator *navigator(const char *name, TableDataLink *link, QWidget *parent)
     parent->layout()->addWidget(n);
     return n;
 }
+
+// A key pressed in a widget goes to a handler first; true takes it.
+class KeyHook : public QObject {
+public:
+    KeyHook(QObject *parent, std::function<bool(QKeyEvent *)> handler)
+        : QObject(parent), m_handler(std::move(handler))
+    {
+    }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        return event->type() == QEvent::KeyPress && m_handler(static_cast<QKeyEvent *>(event));
+    }
+
+private:
+    std::function<bool(QKeyEvent *)> m_handler;
+};
 
 // Ctrl+F in a find box, or in its grid while the grid's row is not being
 // edited, presses the strip's button.
@@ -120,6 +139,30 @@ bool editing(db::Table &t)
     return t.state() == db::Table::State::Edit || t.state() == db::Table::State::Insert;
 }
 
+// The data link of a grid that tells when the user starts to edit the row
+// (a cell editor opening, the navigator's edit button); the program's own
+// edits of the table do not pass through it. A start the hook refuses is
+// refused without a message.
+class UserEditLink : public TableDataLink {
+public:
+    using TableDataLink::TableDataLink;
+    std::function<bool()> mayEdit;
+    std::function<void()> started;
+    bool edit(QString *error) override
+    {
+        if (mayEdit && !mayEdit()) {
+            if (error)
+                error->clear();
+            return false;
+        }
+        if (!TableDataLink::edit(error))
+            return false;
+        if (started)
+            started();
+        return true;
+    }
+};
+
 } // namespace
 
 TNormForm::TNormForm(QWidget *parent) : QDialog(parent), m_norms(std::make_unique<NormEditor>())
@@ -127,13 +170,13 @@ TNormForm::TNormForm(QWidget *parent) : QDialog(parent), m_norms(std::make_uniqu
     setObjectName(S("NormForm"));
     resize(1000, 680);
     NormEditor &n = *m_norms;
-    m_pkztLink = new TableDataLink(&n.NrPkztTable, this);
+    m_pkztLink = new UserEditLink(&n.NrPkztTable, this);
     for (const char *f : {"NRPKZT_OSN", "NRPKZT_KNC", "NRPKZT_FULL"})
         m_pkztLink->setDisplayValues(S(f), QStringLiteral("X;"));
-    m_dpndLink = new TableDataLink(&n.LDpndTable, this);
-    m_paramLink = new TableDataLink(&n.DParamTable, this);
-    m_srvnLink = new TableDataLink(&n.NrSrvnTable, this);
-    m_restrLink = new TableDataLink(&n.NRestrTable, this);
+    m_dpndLink = new UserEditLink(&n.LDpndTable, this);
+    m_paramLink = new UserEditLink(&n.DParamTable, this);
+    m_srvnLink = new UserEditLink(&n.NrSrvnTable, this);
+    m_restrLink = new UserEditLink(&n.NRestrTable, this);
     m_listLink = new TableDataLink(&n.PListTable, this);
     m_kncLink = new TableDataLink(&n.NOsnKncTable, this);
 
@@ -161,6 +204,22 @@ TNormForm::TNormForm(QWidget *parent) : QDialog(parent), m_norms(std::make_uniqu
     TabSet1->addTab(QStringLiteral("Суровини"));
     root->addWidget(TabSet1);
     connect(TabSet1, &QTabBar::currentChanged, this, [this] { ShowNormPage(); });
+    // The window is aqua, and so are the grids' titles; the tab set has its
+    // own ground, the selected tab aqua and the others silver.
+    {
+        QPalette pal = palette();
+        pal.setColor(QPalette::Window, QColor(0, 255, 255));
+        setPalette(pal);
+        setAutoFillBackground(true);
+        TabSet1->setAutoFillBackground(true);
+        TabSet1->setStyleSheet(QStringLiteral(
+            "QTabBar { background-color: rgb(177, 216, 216); }"
+            " QTabBar::tab { background-color: silver; padding: 3px 12px; }"
+            " QTabBar::tab:selected { background-color: aqua; }"));
+        for (DBGrid *g : findChildren<DBGrid *>())
+            g->horizontalHeader()->setStyleSheet(
+                QStringLiteral("QHeaderView::section { background-color: aqua; }"));
+    }
 
     // Moves lock the page they start on and unlock it when they end.
     n.PkztGrid = GridCutPaste(&n.NrPkztTable, PkztDBGrid, NormDBNavi);
@@ -168,6 +227,7 @@ TNormForm::TNormForm(QWidget *parent) : QDialog(parent), m_norms(std::make_uniqu
     n.ParamGrid = GridCutPaste(&n.DParamTable, ParamDBGrid, ParamDBNavi, CutPanel);
     n.SrvnGrid = GridCutPaste(&n.NrSrvnTable, SrvnDBGrid, SrvnDBNavi);
     n.LockForSrvnMove = [this] { LockSrvnPage(false, false, false, true, false); };
+    n.LockForPkztMove = [this] { LockPkztPage(true, false); };
     n.LockForMove = [this] {
         if (Notebook1->currentIndex() == 0)
             LockPkztPage(m_norms->PkztCutCode != -1, m_norms->PkztCutCode == -1);
@@ -181,20 +241,156 @@ TNormForm::TNormForm(QWidget *parent) : QDialog(parent), m_norms(std::make_uniqu
             UnlockSrvnPage();
     };
     buildSrvnCommands();
+    // The caption strips' popup: the formula palette, and "Настройки", which
+    // holds nothing of its own.
+    auto *capPopup = new QMenu(this);
+    capPopup->setObjectName(S("CapPopup"));
+    item(capPopup, "NCapOperFunc", QStringLiteral("Параметри, операции, функции"),
+         &TNormForm::NParOpFuClick);
+    item(capPopup, "NSetups", QStringLiteral("Настройки"));
+    for (const char *name : {"CapPanel", "CapDpndPanel", "CapSPanel", "UpParamPanel"})
+        if (auto *strip = findChild<QWidget *>(S(name))) {
+            strip->setContextMenuPolicy(Qt::CustomContextMenu);
+            connect(strip, &QWidget::customContextMenuRequested, this,
+                    [strip, capPopup](const QPoint &p) { capPopup->popup(strip->mapToGlobal(p)); });
+        }
+    watchUserEdits();
+    createPalette();
     n.Create();
     if (!SettingsFolder.isEmpty())
         for (const auto &[g, name] : layoutFiles())
             LoadGridLayout(g, GridLayoutPath(name));
+    // Both pages open in the view for rations, over the layouts just loaded.
+    NDevedClick();
+    NSDevedClick();
     SetNormSrvnGridTitles();
     ShowNormPage();
 }
 
 TNormForm::~TNormForm()
 {
+    freePalette();
     if (!SettingsFolder.isEmpty())
         for (const auto &[g, name] : layoutFiles())
             g->saveLayout(GridLayoutPath(name));
     m_norms->Close();
+}
+
+// Typing into a grid is an edit step: from the moment the row goes into edit
+// the page is locked (its menu and the tab set disabled), so that the value
+// can neither be saved nor left behind on a hidden page without its checks;
+// the post or the cancel unlocks it.
+void TNormForm::watchUserEdits()
+{
+    NormEditor &n = *m_norms;
+    auto *pkzt = static_cast<UserEditLink *>(m_pkztLink);
+    // While a row is cut for moving no value is taken.
+    pkzt->mayEdit = [&n] { return n.PkztCutCode == -1; };
+    pkzt->started = [this, &n] {
+        n.PkztGridEditing = true;
+        if (!m_pkztStep && isVisible() && NPExit->isEnabled()) {
+            m_pkztStep = true;
+            LockPkztPage(true, false);
+        }
+    };
+    connect(&n.NrPkztTable, &db::Table::stateChanged, this, [this](db::Table::State state) {
+        if (state == db::Table::State::Browse && m_pkztStep) {
+            m_pkztStep = false;
+            UnlockPkztPage();
+        }
+    });
+    // Which tolerance and concentrate cells take a value follows the row.
+    for (auto signal : {&db::Table::currentChanged, &db::Table::dataReset})
+        connect(&n.NrPkztTable, signal, this, [this] { UpdatePkztGridEditing(); });
+    auto *srvn = static_cast<UserEditLink *>(m_srvnLink);
+    srvn->mayEdit = [&n] { return n.SrvnCutCode == -1; };
+    srvn->started = [this] {
+        if (!m_srvnStep && isVisible()) {
+            m_srvnStep = true;
+            LockSrvnPage(false, false, false, true, false);
+        }
+    };
+    // While a coefficient is typed the formula can be neither committed nor
+    // given another term from the list.
+    static_cast<UserEditLink *>(m_dpndLink)->started = [this] {
+        OprPanel->setEnabled(false);
+        BSave->setEnabled(false);
+    };
+    connect(&n.LDpndTable, &db::Table::stateChanged, this, [this](db::Table::State state) {
+        if (state == db::Table::State::Browse || state == db::Table::State::Inactive) {
+            OprPanel->setEnabled(true);
+            BSave->setEnabled(true);
+        }
+    });
+    static_cast<UserEditLink *>(m_restrLink)->started = [this] {
+        if (!m_restrStep && isVisible()) {
+            m_restrStep = true;
+            LockSrvnPage(false, true, false, false, false);
+        }
+    };
+}
+
+// "- %" exists only with a minimum formula, "+ %" with a minimum or a maximum;
+// the concentrate limits always; nothing while a row is cut for moving.
+void TNormForm::UpdatePkztGridEditing()
+{
+    NormEditor &n = *m_norms;
+    db::Table &t = n.NrPkztTable;
+    const bool row = t.active() && !t.isEmpty() && n.PkztCutCode == -1;
+    const bool min = row && !t.field(S("NRPKZT_CalcMIN")).asString().isEmpty();
+    const bool max = row && !t.field(S("NRPKZT_CalcMAX")).asString().isEmpty();
+    for (int c = 0; c < PkztDBGrid->columns().size(); ++c) {
+        const QString f = PkztDBGrid->columns()[c].fieldName;
+        bool editable = false;
+        if (f == S("NRPKZT_MINUS"))
+            editable = min;
+        else if (f == S("NRPKZT_PLUS"))
+            editable = min || max;
+        else if (f == S("NRPKZT_KMIN") || f == S("NRPKZT_KMAX"))
+            editable = row;
+        // The grid reads the switch when an edit starts; no reset is needed.
+        PkztDBGrid->column(c).readOnly = !editable;
+    }
+}
+
+bool TNormForm::PostPendingEdits()
+{
+    for (DBGrid *g : {PkztDBGrid, SrvnDBGrid, RestrDBGrid, ParamDBGrid}) {
+        if (!g->dataLink() || !g->dataLink()->isEditing())
+            continue;
+        if (!g->postEdit())
+            return false;
+    }
+    return true;
+}
+
+// The palette lives as long as the editor is open; a palette of a ration
+// editor that was open before is left alone and is current again after.
+void TNormForm::createPalette()
+{
+    if (!m_palette)
+        m_previousPalette = OperFuncForm;
+    else
+        delete m_palette;
+    m_palette = nullptr;
+    try {
+        m_palette = new TOperFuncForm(this);
+        m_palette->hide();
+    } catch (const std::exception &) {
+        m_palette = nullptr;
+    }
+    OperFuncForm = m_palette ? m_palette : m_previousPalette;
+}
+
+void TNormForm::freePalette()
+{
+    if (!m_palette)
+        return;
+    if (OperFuncForm == m_palette)
+        OperFuncForm = m_previousPalette;
+    delete m_palette;
+    m_palette = nullptr;
+    m_previousPalette = nullptr;
 }
 
 QList<QPair<DBGrid *, QString>> TNormForm::layoutFiles() const
@@ -287,11 +483,8 @@ void TNormForm::buildIndicatorPage(QWidget *page)
                             {S("NRPKZT_OSN"), QStringLiteral("За осн.")},
                             {S("NRPKZT_KNC"), QStringLiteral("За конц.")},
                             {S("NRPKZT_FULL"), QStringLiteral("За пълна")}});
-    for (int c = 0; c < PkztDBGrid->columns().size(); ++c) {
-        const QString f = PkztDBGrid->columns()[c].fieldName;
-        PkztDBGrid->column(c).readOnly = f != S("NRPKZT_MINUS") && f != S("NRPKZT_PLUS") &&
-                                         f != S("NRPKZT_KMIN") && f != S("NRPKZT_KMAX");
-    }
+    for (int c = 0; c < PkztDBGrid->columns().size(); ++c)
+        PkztDBGrid->column(c).readOnly = true;
     PkztDBGrid->columnsChanged();
     PkztDBGrid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(PkztDBGrid, &QAbstractItemView::doubleClicked, this,
@@ -315,30 +508,77 @@ void TNormForm::buildIndicatorPage(QWidget *page)
     findStrip("FPPanel", "CPFind", "BPFind", AllPkztPanel, PListDBGrid,
               {S("PKZT_NAME"), S("PKZT_OZN")}, S("PKZT_CODE ID"), true);
     AllPkztPanel->hide();
+    // The list's popup: "Избор" while the list has rows.
+    auto *choise = new QMenu(this);
+    choise->setObjectName(S("ChoisePopup"));
+    QAction *izbor = item(choise, "NIzbor", QStringLiteral("Избор"), &TNormForm::NIzborClick);
+    izbor->setShortcut(QKeySequence(QStringLiteral("Ctrl+I")));
+    izbor->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    PListDBGrid->addAction(izbor);
+    auto listStates = [this, izbor] {
+        izbor->setEnabled(m_norms->PListTable.active() && !m_norms->PListTable.isEmpty());
+    };
+    connect(choise, &QMenu::aboutToShow, this, listStates);
+    for (auto signal : {&db::Table::currentChanged, &db::Table::dataReset})
+        connect(&n.PListTable, signal, this, listStates);
+    PListDBGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(PListDBGrid, &QWidget::customContextMenuRequested, this, [this, choise](const QPoint &p) {
+        choise->popup(PListDBGrid->viewport()->mapToGlobal(p));
+    });
+    // Enter chooses the reference indicator; a text typed in the list goes to
+    // the find box.
+    PListDBGrid->installEventFilter(new KeyHook(PListDBGrid, [this](QKeyEvent *key) {
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            if (m_listMode == 1)
+                NIzborClick();
+            return true;
+        }
+        if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
+            return false;
+        const QString text = key->text();
+        if (text.isEmpty() || !text.at(0).isPrint())
+            return false;
+        auto *box = findChild<QComboBox *>(S("CPFind"));
+        if (!box || !box->isEnabled())
+            return false;
+        box->setFocus();
+        box->lineEdit()->insert(text);
+        return true;
+    }));
 
     FullPopup = new QMenu(this);
     FullPopup->setObjectName(S("FullPopup"));
-    item(FullPopup, "NFull", QStringLiteral("За пълна дажба"), nullptr);
-    connect(FullPopup->actions().last(), &QAction::triggered, this,
+    connect(item(FullPopup, "NFull", QStringLiteral("За пълна дажба")), &QAction::triggered, this,
             [this] { m_norms->ToggleFull(); });
     connect(item(FullPopup, "NOsn", QStringLiteral("За основна дажба")), &QAction::triggered, this,
             [this] { m_norms->ToggleOsn(); });
     connect(item(FullPopup, "NKnc", QStringLiteral("За концентрат")), &QAction::triggered, this,
             [this] { m_norms->ToggleKnc(); });
+    for (const char *name : {"NFull", "NOsn", "NKnc"})
+        FullPopup->findChild<QAction *>(S(name))->setCheckable(true);
     QMenu *edit = FullPopup->addMenu(QStringLiteral("Редакция"));
     edit->menuAction()->setObjectName(S("NEdit"));
     item(edit, "NEditMin", QStringLiteral("Норма минимум"), &TNormForm::NEditMinClick)
         ->setShortcut(QKeySequence(QStringLiteral("Ctrl+I")));
     item(edit, "NEditMax", QStringLiteral("Норма максимум"), &TNormForm::NEditMaxClick)
         ->setShortcut(QKeySequence(QStringLiteral("Ctrl+A")));
+    item(edit, "NMinusProc", QStringLiteral("- %"), &TNormForm::NMinusProcClick);
+    item(edit, "NPlusProc", QStringLiteral("+ %"), &TNormForm::NPlusProcClick);
     item(FullPopup, "NToward", QStringLiteral("Отчитане спрямо ..."), &TNormForm::NTowardClick);
-    item(FullPopup, "NDelete", QStringLiteral("Изтриване"), &TNormForm::NDeleteClick);
+    item(FullPopup, "NDelete", QStringLiteral("Изтриване"), &TNormForm::NDeleteClick)
+        ->setShortcut(QKeySequence(QStringLiteral("Ctrl+Del")));
     item(FullPopup, "NCut", QStringLiteral("Преместване (Cut)"), &TNormForm::NCutClick)
         ->setShortcut(QKeySequence(QStringLiteral("Ctrl+R")));
     item(FullPopup, "NPaste", QStringLiteral("Поставяне (Paste)"), &TNormForm::NPasteClick)
         ->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
-    for (QAction *a : FullPopup->actions())
-        addAction(a);
+    item(FullPopup, "NParOpFu", QStringLiteral("Параметри, операции, функции"),
+         &TNormForm::NParOpFuClick);
+    // The items' keys act in the indicator grid, where the items act.
+    for (QAction *a : FullPopup->findChildren<QAction *>())
+        if (!a->menu()) {
+            a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+            PkztDBGrid->addAction(a);
+        }
     PlusMinus = new QMenu(this);
     PlusMinus->setObjectName(S("PlusMinus"));
     connect(item(PlusMinus, "NPlus", QStringLiteral("Нарастване (+)")), &QAction::triggered, this,
@@ -353,36 +593,30 @@ void TNormForm::buildIndicatorPage(QWidget *page)
         connect(a, &QAction::triggered, this, [this, a] { ChangeNormUnit(a); });
     }
     connect(PkztDBGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) {
-        if (m_norms->NrPkztTable.isEmpty())
-            return;
+        if (QMenu *menu = PkztPopupForColumn(PkztDBGrid->currentIndex().column()))
+            menu->popup(PkztDBGrid->viewport()->mapToGlobal(p));
+    });
+    connect(FullPopup, &QMenu::aboutToShow, this, &TNormForm::UpdateFullPopup);
+    // The items' states follow the row also for their keys.
+    for (auto signal : {&db::Table::currentChanged, &db::Table::dataReset})
+        connect(&n.NrPkztTable, signal, this, &TNormForm::UpdateFullPopup);
+    // "+" and "-" on the precision column step the precision.
+    PkztDBGrid->installEventFilter(new KeyHook(PkztDBGrid, [this](QKeyEvent *key) {
         const int col = PkztDBGrid->currentIndex().column();
-        const QString f = col >= 0 && col < PkztDBGrid->columns().size()
-                              ? PkztDBGrid->columns()[col].fieldName
-                              : QString();
-        QMenu *menu = FullPopup;
-        if (m_norms->PkztCutCode == -1 && f == S("NRPKZT_CalcPREC"))
-            menu = PlusMinus;
-        else if (m_norms->PkztCutCode == -1 && f == S("NRPKZT_CalcDIM")) {
-            for (QAction *a : PkztDim->actions())
-                a->setVisible(m_norms->NormUnitOffered(a->objectName().mid(2).toInt()));
-            menu = PkztDim;
-        }
-        menu->popup(PkztDBGrid->viewport()->mapToGlobal(p));
-    });
-    connect(FullPopup, &QMenu::aboutToShow, this, [this] {
-        const bool moving = m_norms->PkztCutCode != -1;
-        for (QAction *x : FullPopup->findChildren<QAction *>()) {
-            const QString name = x->objectName();
-            if (name == S("NCut") || name == S("NEdit") || name == S("NOsn") ||
-                name == S("NDelete"))
-                x->setEnabled(!moving);
-            if (name == S("NPaste"))
-                x->setEnabled(moving);
-            if (name == S("NDelete") && !moving)
-                x->setEnabled(m_norms->NrPkztTable.field(S("NRPKZT_CODE")).asInteger() !=
-                              DM->SuhoCode);
-        }
-    });
+        NormEditor &e = *m_norms;
+        if (col < 0 || col >= PkztDBGrid->columns().size() ||
+            PkztDBGrid->columns()[col].fieldName != S("NRPKZT_CalcPREC") || e.PkztCutCode != -1 ||
+            e.NrPkztTable.isEmpty() || PkztDBGrid->isCellEditing() ||
+            key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
+            return false;
+        if (key->text() == S("+"))
+            e.PrecisionUp();
+        else if (key->text() == S("-"))
+            e.PrecisionDown();
+        else
+            return false;
+        return true;
+    }));
 
     DpndPanel = panel("DpndPanel", page);
     page->layout()->addWidget(DpndPanel);
@@ -432,6 +666,15 @@ void TNormForm::buildIndicatorPage(QWidget *page)
                 m_norms->DpndPaste();
                 refreshFormulaLabels();
             });
+    connect(item(DpndPopup, "NOperFunc", QStringLiteral("Параметри, операции, функции")),
+            &QAction::triggered, this, &TNormForm::NParOpFuClick);
+    for (const auto &[name, keys] : {std::pair{"NDCut", "Ctrl+R"}, std::pair{"NDPaste", "Ctrl+Q"},
+                                     std::pair{"NOperFunc", "Ctrl+O"}}) {
+        QAction *a = DpndPopup->findChild<QAction *>(S(name));
+        a->setShortcut(QKeySequence(S(keys)));
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        DpndDBGrid->addAction(a);
+    }
     connect(DpndPopup, &QMenu::aboutToShow, this, [this] {
         NormEditor &e = *m_norms;
         const bool moving = e.DpndCutCode != -1;
@@ -446,11 +689,18 @@ void TNormForm::buildIndicatorPage(QWidget *page)
             if (QAction *a = DpndPopup->findChild<QAction *>(S(name)))
                 a->setEnabled(on);
         };
+        set("NOperFunc", !moving);
         set("NFreeTerm", !moving && !edit && !freeTerm);
         set("NDDelete", !moving && terms >= 1);
         set("NDCut", !moving && terms >= 2 && !edit);
         set("NDPaste", moving && terms > 1);
     });
+    // The items' keys take the states the popup would show.
+    for (auto signal : {&db::Table::currentChanged, &db::Table::dataReset})
+        connect(&n.LDpndTable, signal, DpndPopup, [this] {
+            if (m_norms->LDpndTable.active())
+                Q_EMIT DpndPopup->aboutToShow();
+        });
     DpndDBGrid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(DpndDBGrid, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &p) { DpndPopup->popup(DpndDBGrid->viewport()->mapToGlobal(p)); });
@@ -536,7 +786,13 @@ void TNormForm::buildParamPanel(QWidget *panelWidget)
             style.foreground = QColor(Qt::magenta);
             style.font.setBold(true);
         } else {
-            style.foreground = need ? QColor(Qt::black) : QColor(Qt::gray);
+            // A selected row of the focused grid is drawn white on the highlight.
+            const bool selected = ParamDBGrid->hasFocus() && ParamDBGrid->selectionModel() &&
+                                  ParamDBGrid->selectionModel()->isRowSelected(row, QModelIndex());
+            const bool current = ParamDBGrid->hasFocus() && ParamDBGrid->currentIndex().row() == row;
+            style.foreground = selected || current ? QColor(Qt::white)
+                               : need             ? QColor(Qt::black)
+                                                  : QColor(Qt::gray);
             style.font.setBold(need);
         }
     };
@@ -551,6 +807,13 @@ void TNormForm::buildParamPanel(QWidget *panelWidget)
     item(CutPastePopup, "PCut", QStringLiteral("Преместване (Cut)"), &TNormForm::PCutClick);
     item(CutPastePopup, "PPaste", QStringLiteral("Поставяне (Paste)"), &TNormForm::PPasteClick);
     item(CutPastePopup, "PMulti", QStringLiteral("Маркиране на група"), &TNormForm::PMultiClick);
+    for (const auto &[name, keys] : {std::pair{"PCut", "Ctrl+R"}, std::pair{"PPaste", "Ctrl+Q"},
+                                     std::pair{"PMulti", "Ctrl+G"}}) {
+        QAction *a = CutPastePopup->findChild<QAction *>(S(name));
+        a->setShortcut(QKeySequence(S(keys)));
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        ParamDBGrid->addAction(a);
+    }
     connect(CutPastePopup, &QMenu::aboutToShow, this, [this] {
         NormEditor &e = *m_norms;
         const bool few = e.DParamTable.recordCount() <= 1;
@@ -568,6 +831,12 @@ void TNormForm::buildParamPanel(QWidget *panelWidget)
         set("PMulti", !few && !moving && !marking && !group);
         set("PPaste", !few && (moving || group) && !marking && !inGroup);
     });
+    for (auto signal : {&db::Table::currentChanged, &db::Table::dataReset})
+        connect(&m_norms->DParamTable, signal, CutPastePopup,
+                [this] {
+                    if (m_norms->DParamTable.active())
+                        Q_EMIT CutPastePopup->aboutToShow();
+                });
     ParamDBGrid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(ParamDBGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) {
         if (!m_norms->DParamTable.isEmpty() && !CutPanel->isVisible())
@@ -638,6 +907,7 @@ void TNormForm::closeEvent(QCloseEvent *event)
         }
     }
     n.Close();
+    freePalette();
     event->accept();
     QDialog::closeEvent(event);
 }
@@ -678,6 +948,19 @@ void TNormForm::keyPressEvent(QKeyEvent *event)
 void TNormForm::ShowNormPage()
 {
     const int page = TabSet1->currentIndex() < 0 ? 0 : TabSet1->currentIndex();
+    // A row still being edited on the page left is posted with its checks
+    // first; a refusal keeps that page.
+    if (page != Notebook1->currentIndex()) {
+        const QList<DBGrid *> left = Notebook1->currentIndex() == 0
+                                         ? QList<DBGrid *>{PkztDBGrid}
+                                         : QList<DBGrid *>{SrvnDBGrid, RestrDBGrid};
+        for (DBGrid *g : left)
+            if (g->dataLink() && g->dataLink()->isEditing() && !g->postEdit()) {
+                const QSignalBlocker block(TabSet1);
+                TabSet1->setCurrentIndex(Notebook1->currentIndex());
+                return;
+            }
+    }
     Notebook1->setCurrentIndex(page);
     MainPkztMenu->setVisible(page == 0);
     MainSrvnMenu->setVisible(page == 1);
@@ -690,10 +973,18 @@ void TNormForm::ShowNormPage()
         n.NrSrvnTable.refresh();
         n.NRestrTable.refresh();
     }
-    NDeved->setEnabled(n.NormView != 0);
-    NKonc->setEnabled(n.NormView != 1);
-    NSDeved->setEnabled(n.NormView != 0);
-    NSKonc->setEnabled(n.NormView != 1);
+    // The page shown takes the view of the other page.
+    if (page == 0) {
+        if (NSKonc->isEnabled())
+            NDevedClick();
+        else
+            NKoncClick();
+    } else {
+        if (NKonc->isEnabled())
+            NSDevedClick();
+        else
+            NSKoncClick();
+    }
 }
 
 void TNormForm::LockPkztPage(bool pkztGrid, bool paramGrid)
@@ -768,6 +1059,9 @@ void TNormForm::refreshFormulaLabels()
 
 void TNormForm::NSaveClick()
 {
+    // A value still being typed goes in first, with its checks.
+    if (!PostPendingEdits())
+        return;
     m_norms->SaveNorms();
 }
 
@@ -789,6 +1083,7 @@ void TNormForm::NAddPkztClick()
     };
     n.PListTable.setFiltered(true);
     n.PListTable.open();
+    AllPkztPanel->setFixedWidth(qRound(Notebook1->width() * 0.33));
     AllPkztPanel->show();
 }
 
@@ -812,6 +1107,7 @@ void TNormForm::NTowardClick()
     };
     n.PListTable.setFiltered(true);
     n.PListTable.open();
+    AllPkztPanel->setFixedWidth(qRound(Notebook1->width() * 0.4));
     AllPkztPanel->show();
     PListDBGrid->setFocus();
 }
@@ -871,7 +1167,107 @@ void TNormForm::PkztDBGridDblClick(int column)
 
 void TNormForm::NDeleteClick()
 {
-    m_norms->DeleteIndicator();
+    NormEditor &n = *m_norms;
+    // Also reached by its key: not on the dry-matter row, not during a move.
+    if (n.NrPkztTable.isEmpty() || n.PkztCutCode != -1 ||
+        n.NrPkztTable.field(S("NRPKZT_CODE")).asInteger() == DM->SuhoCode)
+        return;
+    n.DeleteIndicator();
+}
+
+QMenu *TNormForm::PkztPopupForColumn(int column)
+{
+    NormEditor &n = *m_norms;
+    if (n.NrPkztTable.isEmpty() || m_pkztStep)
+        return nullptr;
+    if (n.PkztCutCode != -1)
+        return FullPopup;
+    const QString f = column >= 0 && column < PkztDBGrid->columns().size()
+                          ? PkztDBGrid->columns()[column].fieldName
+                          : QString();
+    if (f == S("NRPKZT_CalcPREC"))
+        return PlusMinus;
+    if (f == S("NRPKZT_CalcDIM")) {
+        for (QAction *a : PkztDim->actions())
+            a->setVisible(n.NormUnitOffered(a->objectName().mid(2).toInt()));
+        return PkztDim;
+    }
+    if (f == S("NRPKZT_MINUS") || f == S("NRPKZT_PLUS"))
+        return nullptr;
+    return FullPopup;
+}
+
+void TNormForm::UpdateFullPopup()
+{
+    NormEditor &n = *m_norms;
+    db::Table &t = n.NrPkztTable;
+    const bool rows = t.active() && !t.isEmpty();
+    const bool moving = n.PkztCutCode != -1;
+    auto act = [this](const char *name) { return FullPopup->findChild<QAction *>(S(name)); };
+    for (const char *name : {"NDelete", "NToward", "NCut", "NPaste", "NEdit", "NFull", "NOsn", "NKnc"})
+        act(name)->setVisible(rows);
+    act("NParOpFu")->setVisible(true);
+    act("NParOpFu")->setEnabled(!moving);
+    act("NFull")->setEnabled(true);
+    if (!rows) {
+        for (const char *name : {"NDelete", "NToward", "NCut", "NPaste", "NEdit", "NOsn", "NKnc",
+                                 "NEditMin", "NEditMax", "NMinusProc", "NPlusProc"})
+            act(name)->setEnabled(false);
+        return;
+    }
+    act("NFull")->setChecked(t.field(S("NRPKZT_FULL")).asBoolean());
+    act("NOsn")->setChecked(t.field(S("NRPKZT_OSN")).asBoolean());
+    act("NKnc")->setChecked(t.field(S("NRPKZT_KNC")).asBoolean());
+    const bool min = !t.field(S("NRPKZT_CalcMIN")).asString().isEmpty();
+    const bool max = !t.field(S("NRPKZT_CalcMAX")).asString().isEmpty();
+    act("NEdit")->setEnabled(!moving);
+    for (const char *name : {"NEditMin", "NEditMax"})
+        act(name)->setEnabled(!moving);
+    if (!moving) {
+        act("NMinusProc")->setEnabled(min);
+        act("NPlusProc")->setEnabled(min || max);
+    }
+    act("NDelete")->setEnabled(!moving && t.field(S("NRPKZT_CODE")).asInteger() != DM->SuhoCode);
+    act("NCut")->setEnabled(!moving);
+    act("NPaste")->setEnabled(moving);
+    act("NOsn")->setEnabled(!moving);
+    act("NKnc")->setEnabled(!moving && t.field(S("NRPKZT_KMIN")).isNull() &&
+                            t.field(S("NRPKZT_KMAX")).isNull());
+    act("NToward")->setEnabled(!moving);
+}
+
+// "- %" and "+ %": the typing of the tolerance starts in its cell, under the
+// conditions of a double click there.
+void TNormForm::startTolerance(const char *field)
+{
+    NormEditor &n = *m_norms;
+    if (n.NrPkztTable.isEmpty() || n.PkztCutCode != -1)
+        return;
+    UpdatePkztGridEditing();
+    const int c = PkztDBGrid->columnIndex(S(field));
+    if (c < 0 || PkztDBGrid->column(c).readOnly)
+        return;
+    const QModelIndex cell = PkztDBGrid->model()->index(n.NrPkztTable.recNo() - 1, c);
+    PkztDBGrid->setFocus();
+    PkztDBGrid->setCurrentIndex(cell);
+    PkztDBGrid->scrollTo(cell);
+    static_cast<QAbstractItemView *>(PkztDBGrid)->edit(cell);
+}
+
+void TNormForm::NMinusProcClick()
+{
+    startTolerance("NRPKZT_MINUS");
+}
+
+void TNormForm::NPlusProcClick()
+{
+    startTolerance("NRPKZT_PLUS");
+}
+
+void TNormForm::NParOpFuClick()
+{
+    if (m_palette)
+        m_palette->showPalette();
 }
 
 void TNormForm::NEditMinClick()
@@ -951,11 +1347,15 @@ void TNormForm::NAddOprClick()
 void TNormForm::NCutClick()
 {
     m_norms->PkztCut();
+    UpdatePkztGridEditing();
+    UpdateFullPopup();
 }
 
 void TNormForm::NPasteClick()
 {
     m_norms->PkztPaste();
+    UpdatePkztGridEditing();
+    UpdateFullPopup();
 }
 
 void TNormForm::PCutClick()
@@ -1006,13 +1406,20 @@ void TNormForm::NEPkztBDClick()
 
 void TNormForm::NEParamDBClick()
 {
+    if (!ParamDBGrid->postEdit())
+        return;
     bool oznChanged = false;
     {
         TParamsForm form(this);
+        // No parameter is deleted from here; the form then keeps the former
+        // designations, with which the editor's formulas are rewritten.
+        form.ParamDBNavi->setButtonVisible(DBNavigator::Delete, false);
         Modal::run(&form);
         oznChanged = form.OznChanged;
     }
     m_norms->AfterParamCatalogue(oznChanged);
+    // The palette lists the parameters as they now are.
+    createPalette();
     refreshGrids();
 }
 

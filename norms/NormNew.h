@@ -26,6 +26,7 @@ class QStackedWidget;
 class QTabBar;
 class QToolButton;
 class TableDataLink;
+class TOperFuncForm;
 
 class TNormForm : public QDialog {
     Q_OBJECT
@@ -51,6 +52,10 @@ public:
     void LockSrvnPage(bool note, bool restr, bool find, bool srvn, bool param);
     void UnlockSrvnPage();
 
+    // Posts a row still being edited in the grids of both pages, with their
+    // checks; false when one was refused (its message shown).
+    bool PostPendingEdits();
+
     // Commands (menu items and buttons).
     void NSaveClick();
     void NPExitClick();
@@ -59,6 +64,15 @@ public:
     void SBEditClick();
     void NIzborClick();
     void NDeleteClick();
+    // "- %", "+ %": typing the tolerance of the current indicator.
+    void NMinusProcClick();
+    void NPlusProcClick();
+    // "Параметри, операции, функции": the formula palette.
+    void NParOpFuClick();
+    // The popup of a column of the indicator grid; null for none.
+    QMenu *PkztPopupForColumn(int column);
+    // The states and marks of FullPopup's items for the current row.
+    void UpdateFullPopup();
     // A double-click on a column of the indicator grid: the formula editor,
     // the reference indicator or a kind flag.
     void PkztDBGridDblClick(int column);
@@ -92,12 +106,18 @@ public:
     void NSPasteClick();
     void NRestrMinClick();
     void NRestrMaxClick();
+    // "Настройки на печата": the page, the printer and the printer font.
+    void NPPageClick();
+    void NPPrinterClick();
+    void NPFontClick();
     // The whole norm of the category: 1 the preview, 2 printed at once.
     void PrintNorms(int mode);
     // Lays the information panel out for the current raw material.
     void NrSrvnTableAfterScroll();
     // Which cells of the current raw-material row the grid lets the user type into.
     void UpdateSrvnGridEditing();
+    // The same for the current indicator row.
+    void UpdatePkztGridEditing();
     // The dry-matter columns titled with the dry-matter indicator's designation.
     void SetNormSrvnGridTitles();
 
@@ -111,6 +131,12 @@ private:
     void buildRawMaterialPage(QWidget *page);
     void buildParamPanel(QWidget *panel);
     void buildMenus();
+    void watchUserEdits();
+    void startTolerance(const char *field);
+    // The formula palette the editor created, and the one it replaced.
+    void createPalette();
+    void freePalette();
+    TOperFuncForm *m_palette = nullptr, *m_previousPalette = nullptr;
     void buildSrvnCommands();
     void buildZabelPanel(QSplitter *parent);
     void showCategoryNote();
@@ -139,6 +165,8 @@ private:
     // An edit step of the raw-material grid, the group-limit grid or the
     // note memo holds the page locked.
     bool m_srvnStep = false, m_restrStep = false;
+    // A value typed into the indicator grid holds its page locked.
+    bool m_pkztStep = false;
 
 public:
     QMenuBar *MainPkztMenu = nullptr;

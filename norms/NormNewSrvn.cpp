@@ -5,12 +5,16 @@
 
 #include "core/DclDjb.h"
 #include "core/utility.h"
+#include "documents/Mrgsetup.h"
 #include "documents/WdtPrint.h"
+#include "platform/print/CurrentPrinter.h"
+#include "platform/ui/Modal.h"
 #include "platform/db/Table.h"
 #include "platform/ui/DBGrid.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QFontDialog>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QMenu>
@@ -53,6 +57,18 @@ void TNormForm::buildSrvnCommands()
     connect(print, &QAction::triggered, this, [this] { PrintNorms(2); });
     connect(barItem(MainSrvnMenu, NSExit, "NSPrint", QStringLiteral("Печат")), &QAction::triggered,
             this, [this] { PrintNorms(2); });
+    // "Настройки на печата" on both menus, sharing their handlers.
+    auto setup = [this](QMenuBar *bar, QAction *before, const char *menuName, const char *page,
+                        const char *printer, const char *font) {
+        auto *m = new QMenu(QStringLiteral("Настройки на печата"), bar);
+        m->menuAction()->setObjectName(S(menuName));
+        bar->insertMenu(before, m);
+        item(m, page, QStringLiteral("Страница"), &TNormForm::NPPageClick);
+        item(m, printer, QStringLiteral("Принтер"), &TNormForm::NPPrinterClick);
+        item(m, font, QStringLiteral("Шрифт"), &TNormForm::NPFontClick);
+    };
+    setup(MainPkztMenu, NPExit, "NPPrintSetup", "NPPage", "NPPrinter", "NPFont");
+    setup(MainSrvnMenu, NSExit, "NSPrintSetup", "NSPage", "NSPrinter", "NSFont");
     connect(barItem(MainSrvnMenu, NSExit, "NSPrintPreview", QStringLiteral("PrintPreview")),
             &QAction::triggered, this, [this] { PrintNorms(1); });
 
@@ -73,6 +89,11 @@ void TNormForm::buildSrvnCommands()
     QAction *paste =
         item(NormSPopup, "NSPaste", QStringLiteral("Поставяне (Paste)"), &TNormForm::NSPasteClick);
     paste->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
+    // The items' keys act in the raw-material grid.
+    for (QAction *a : {NNoPrep, cut, paste}) {
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        SrvnDBGrid->addAction(a);
+    }
     connect(NormSPopup, &QMenu::aboutToShow, this, [this, cut, paste] {
         NormEditor &e = *m_norms;
         bool enabled = false;
@@ -83,6 +104,11 @@ void TNormForm::buildSrvnCommands()
                         e.NrSrvnTable.recordCount() > 1);
         paste->setEnabled(moving);
     });
+    for (auto signal : {&db::Table::currentChanged, &db::Table::dataReset})
+        connect(&n.NrSrvnTable, signal, NormSPopup, [this] {
+            if (m_norms->NrSrvnTable.active() && !m_norms->NrSrvnTable.isEmpty())
+                Q_EMIT NormSPopup->aboutToShow();
+        });
     // The row being moved stands out in fuchsia bold.
     SrvnDBGrid->onDrawCell = [this](int row, int, DBGridCellStyle &style) {
         NormEditor &e = *m_norms;
@@ -186,9 +212,6 @@ void TNormForm::buildSrvnCommands()
     });
     RestrDBGrid->column(0).readOnly = true;
     RestrDBGrid->columnsChanged();
-    // The editor opens in the views for rations.
-    NDevedClick();
-    NSDevedClick();
 }
 
 void TNormForm::SetNormSrvnGridTitles()
@@ -305,6 +328,9 @@ void TNormForm::NDevedClick()
 void TNormForm::NKoncClick()
 {
     NormEditor &n = *m_norms;
+    // The parameter panel is hidden in this view: a value typed there goes in first.
+    if (!ParamDBGrid->postEdit())
+        return;
     n.NormView = 1;
     NKonc->setEnabled(false);
     NDeved->setEnabled(true);
@@ -352,6 +378,8 @@ void TNormForm::NSKoncClick()
             return;
         SrvnDBGrid->setFocus();
     }
+    if (!ParamDBGrid->postEdit())
+        return;
     n.NormView = 1;
     NSKonc->setEnabled(false);
     NSDeved->setEnabled(true);
@@ -366,6 +394,32 @@ void TNormForm::NSKoncClick()
     if (auto *r = findChild<QWidget *>(S("RestrPanel")))
         r->setVisible(false);
     ParamPanel->setVisible(false);
+}
+
+void TNormForm::NPPageClick()
+{
+    TPageForm page(this);
+    Modal::run(&page);
+}
+
+void TNormForm::NPPrinterClick()
+{
+    RunPrinterSetup(this);
+}
+
+// The printer font: the dialog starts on it and a confirmed choice is kept.
+void TNormForm::NPFontClick()
+{
+    FontInfo start;
+    ApplyFontRecord(PrinterFont, start);
+    QFontDialog dialog(start.font, this);
+    dialog.setObjectName(S("PrinterFontDialog"));
+    if (Modal::run(&dialog) == QDialog::Accepted) {
+        FontInfo chosen;
+        chosen.font = dialog.currentFont();
+        chosen.color = PrinterFont.Color;
+        FontToRecord(chosen, PrinterFont);
+    }
 }
 
 void TNormForm::PrintNorms(int mode)

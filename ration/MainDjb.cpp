@@ -1115,6 +1115,10 @@ bool TDAJBIFORM::eventFilter(QObject *watched, QEvent *event)
                 in ? animalTreeEnter() : animalTreeExit();
             else
                 in ? srvnTreeEnter() : srvnTreeExit();
+        } else if (event->type() == QEvent::FocusIn && reason == Qt::ActiveWindowFocusReason) {
+            // Back from another window (the norm editor of a copy, a dialog):
+            // the tree's buttons follow the state that changed meanwhile.
+            UpdateCommandStates();
         }
     }
     if (event->type() == QEvent::KeyPress && CPFind && COFind &&

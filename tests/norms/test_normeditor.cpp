@@ -59,6 +59,9 @@ private slots:
     void copyOfRestrictionsOnly();
     void copyAllGivesIdenticalNorms();
     void failedSaveLeavesTables();
+    void measureKindWarning();
+    void loadKeepsOneBasis_data();
+    void loadKeepsOneBasis();
 };
 
 void TestNormEditor::loadThenSaveKeepsEveryTable()
@@ -330,6 +333,14 @@ void TestNormEditor::formulaOverParameters()
     QVERIFY(e->SetCoefficient(QStringLiteral("Жм*0.01")));
     QCOMPARE(e->FormulaText, QStringLiteral("Жм*0.01"));
     {
+        // A coefficient of blanks is no refusal: it is cleared.
+        DialogScript script;
+        QVERIFY(e->SetCoefficient(QStringLiteral("   ")));
+        QVERIFY(script.texts().isEmpty());
+        QVERIFY(e->LDpndTable.field(S("LDPND_SKOEF")).isNull());
+        QVERIFY(e->SetCoefficient(QStringLiteral("Жм*0.01")));
+    }
+    {
         // A coefficient that makes the formula too long gets its former text back.
         DialogScript script;
         script.ok();
@@ -442,6 +453,8 @@ void TestNormEditor::rowValidation()
     QVERIFY(e->AddIndicator(n.calcium));
     Table &t = e->NrPkztTable;
     QVERIFY(go(t, "NRPKZT_CODE", n.calcium));
+    // The values are typed into the grid.
+    e->PkztGridEditing = true;
     t.edit();
     for (auto it = values.begin(); it != values.end(); ++it)
         t.field(it.key()).setValue(it.value());
@@ -643,6 +656,7 @@ void TestNormEditor::unitChange()
     t.edit();
     t.field(S("NRPKZT_KMIN")).setAsFloat(0.5);
     t.field(S("NRPKZT_PREC")).setAsInteger(3);
+    t.field(S("NRPKZT_KNC")).setAsBoolean(false);
     t.post();
     // Energy's minimum uses calcium; calcium's maximum is a free term.
     QVERIFY(go(t, "NRPKZT_CODE", n.energy));
@@ -664,6 +678,8 @@ void TestNormEditor::unitChange()
     QCOMPARE(t.field(S("NRPKZT_DIM")).asInteger(), 2);
     QCOMPARE(t.field(S("NRPKZT_PREC")).asInteger(), -1);
     QTEST(t.field(S("NRPKZT_KMIN")).asFloat(), "kmin");
+    // A converted concentrate limit is no typed one: "За конц." stays as it was.
+    QVERIFY(!t.field(S("NRPKZT_KNC")).asBoolean());
     db::Statement st(&n.f.session(), S("SELECT NADPND_ODIM FROM TDNADPND WHERE NADPND_OCODE = ?"));
     st.bind(1, n.calcium);
     QVERIFY(st.step());
@@ -774,6 +790,65 @@ void TestNormEditor::failedSaveLeavesTables()
     e->SaveNorms();
     QCOMPARE(n.f.count(S("DNPkAll"), S("NPKALL_ACODE"), n.cow), 4);
     QCOMPARE(n.stored("DNPARAM", "NPARAM_PCODE", n.weight, "NPARAM_STOIN").toDouble(), 700.0);
+}
+
+// A norm stored in a measure of another kind than the catalogue's: the
+// warning names each side with its own kind, and the catalogue's measure wins.
+void TestNormEditor::measureKindWarning()
+{
+    NormFixture n;
+    n.f.add(n.f.dm().NPkAllTable, {{"NPKALL_ACODE", n.calf},
+                                   {"NPKALL_ORDER", 1},
+                                   {"NPKALL_PCODE", n.calcium},
+                                   {"NPKALL_DIM", 7},
+                                   {"NPKALL_PREC", 2},
+                                   {"NPKALL_OSN", true}});
+    DialogScript script;
+    script.ok();
+    auto e = n.open(n.calf);
+    const QStringList texts = script.texts();
+    QCOMPARE(texts.size(), 1);
+    QVERIFY2(texts[0].contains(QStringLiteral("показатели => Тегловен")), qPrintable(texts[0]));
+    QVERIFY2(texts[0].contains(QStringLiteral("норма => Енергиен")), qPrintable(texts[0]));
+    QVERIFY(go(e->NrPkztTable, "NRPKZT_CODE", n.calcium));
+    QCOMPARE(e->NrPkztTable.field(S("NRPKZT_DIM")).asInteger(), 1);
+}
+
+void TestNormEditor::loadKeepsOneBasis_data()
+{
+    QTest::addColumn<QVariantMap>("stored");
+    QTest::addColumn<QString>("loaded"); // the limits left, MINSU MAXSU MIN MAX
+    QTest::newRow("both maxima: dry matter kept")
+        << QVariantMap{{"NSRALL_MAX", 10.0}, {"NSRALL_MAXSU", 8.0}} << S("- 8 - -");
+    QTest::newRow("ban in both bases")
+        << QVariantMap{{"NSRALL_MAX", 0.0}, {"NSRALL_MAXSU", 0.0}} << S("- 0 - -");
+    QTest::newRow("as-fed minimum, dry-matter maximum")
+        << QVariantMap{{"NSRALL_MIN", 2.0}, {"NSRALL_MAXSU", 5.0}} << S("- - 2 -");
+    QTest::newRow("as fed only") << QVariantMap{{"NSRALL_MIN", 2.0}, {"NSRALL_MAX", 6.0}}
+                                 << S("- - 2 6");
+    QTest::newRow("dry matter only") << QVariantMap{{"NSRALL_MINSU", 1.0}, {"NSRALL_MAXSU", 4.0}}
+                                     << S("1 4 - -");
+}
+
+// A raw material stored with limits in both bases (by a write-back from a
+// ration or a ban) is loaded with one basis.
+void TestNormEditor::loadKeepsOneBasis()
+{
+    QFETCH(QVariantMap, stored);
+    QFETCH(QString, loaded);
+    NormFixture n;
+    QVariantMap row{{"NSRALL_ORDER", 1}, {"NSRALL_ACODE", n.calf}, {"NSRALL_SCODE", n.srvn[0]}};
+    for (auto it = stored.begin(); it != stored.end(); ++it)
+        row.insert(it.key(), it.value());
+    n.f.add(n.f.dm().NSrAllTable, row);
+    auto e = n.open(n.calf);
+    Table &t = e->NrSrvnTable;
+    QVERIFY(go(t, "NRSRVN_CODE", n.srvn[0]));
+    QStringList limits;
+    for (const char *f : {"NRSRVN_MINSU", "NRSRVN_MAXSU", "NRSRVN_MIN", "NRSRVN_MAX"})
+        limits << (t.field(S(f)).isNull() ? S("-") : QString::number(t.field(S(f)).asFloat()));
+    QCOMPARE(limits.join(QLatin1Char(' ')), loaded);
+    QVERIFY(!e->NormChanged);
 }
 
 QTEST_GUILESS_MAIN(TestNormEditor)

@@ -90,6 +90,7 @@ private slots:
     void editableCells();
     void rawMaterialMove();
     void gridPostsOnItsOwn();
+    void tolerancesNeedAFormula();
 };
 
 void TestNormForm::closeQuestion_data()
@@ -818,6 +819,48 @@ void TestNormForm::gridPostsOnItsOwn()
     QCOMPARE(script.texts(), QStringList{QStringLiteral("Минимумът трябва да е по-голям от 0.")});
     g->cancelEdit();
     QVERIFY(form->NSExit->isEnabled());
+    e.NormChanged = false;
+}
+
+// "- %" takes a value only under a minimum formula, "+ %" under a minimum or
+// a maximum; a key typed into either cell of an indicator without them
+// starts no edit.
+void TestNormForm::tolerancesNeedAFormula()
+{
+    NormFixture n;
+    n.storeCowNorms();
+    auto form = showForm(n);
+    form->activateWindow();
+    QApplication::setActiveWindow(form.get());
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    NormEditor &e = form->Norms();
+    db::Table &t = e.NrPkztTable;
+    DBGrid *g = form->PkztDBGrid;
+    QVERIFY(e.AddIndicator(n.calcium));
+    auto editable = [&](int code, const char *field) {
+        if (!t.locate(S("NRPKZT_CODE"), code))
+            return false;
+        return bool(g->model()->flags(currentCell(g, t, field)) & Qt::ItemIsEditable);
+    };
+    // Energy has both formulas, protein a minimum only, calcium none.
+    QVERIFY(editable(n.energy, "NRPKZT_MINUS") && editable(n.energy, "NRPKZT_PLUS"));
+    QVERIFY(editable(n.protein, "NRPKZT_MINUS") && editable(n.protein, "NRPKZT_PLUS"));
+    QVERIFY(!editable(n.calcium, "NRPKZT_MINUS") && !editable(n.calcium, "NRPKZT_PLUS"));
+    QVERIFY(t.locate(S("NRPKZT_CODE"), n.calcium));
+    const QModelIndex minus = currentCell(g, t, "NRPKZT_MINUS");
+    g->scrollTo(minus);
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(minus).center());
+    QTest::keyClicks(g->viewport(), S("5"));
+    QVERIFY(!g->isCellEditing());
+    QCOMPARE(t.state(), db::Table::State::Browse);
+    QVERIFY(t.field(S("NRPKZT_MINUS")).isNull());
+    QVERIFY(form->TabSet1->isEnabled());
+    // While a row is cut for moving no cell takes a value.
+    QVERIFY(t.locate(S("NRPKZT_CODE"), n.energy));
+    form->NCutClick();
+    QVERIFY(!editable(n.energy, "NRPKZT_MINUS"));
+    QTest::keyClick(g, Qt::Key_Escape);
+    QVERIFY(editable(n.energy, "NRPKZT_MINUS"));
     e.NormChanged = false;
 }
 
