@@ -284,8 +284,21 @@ void DBGrid::setDataLink(DataLink *link)
         });
         m_connections << connect(link, &DataLink::currentRowChanged, this,
                                  [this](int) { followTable(); });
+        m_connections << connect(link, &DataLink::updateRequested, this, [this](bool *ok) {
+            if (state() != QAbstractItemView::EditingState || !m_editor)
+                return;
+            QWidget *editor = m_editor;
+            if (!commitEditor(editor))
+                *ok = false;
+            else
+                QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+        });
         m_connections << connect(link, &DataLink::stateChanged, this, [this] {
             const bool editing = m_link && m_link->isEditing();
+            // The row was posted or cancelled past the grid: its editor's
+            // text belongs to no edit any more.
+            if (!editing && m_wasEditing && state() == QAbstractItemView::EditingState && m_editor)
+                QTableView::closeEditor(m_editor, QAbstractItemDelegate::RevertModelCache);
             if (editing != m_wasEditing) {
                 m_wasEditing = editing;
                 if (editing)

@@ -118,6 +118,11 @@ void DBNavigator::click(Button b)
     bool ok = true;
     const int rows = link->rowCount();
     const int row = link->currentRow();
+    // What is still typed in a grid goes into the row before it is posted or
+    // left; the grid keeps a refused text in its editor.
+    const bool posts = b != Delete && b != Cancel && b != Edit;
+    if (posts && link->isEditing() && !link->updateRecord())
+        return;
     auto moveTo = [&](int target) { ok = link->checkBrowseMode(&error) && link->moveTo(target); };
     switch (b) {
     case First:

@@ -74,7 +74,18 @@ public:
         return post(error);
     }
 
+    // Asks the bound controls to put what is still being typed into the row
+    // before it is posted or left; false when a control refused its text
+    // (the control shows why and keeps it).
+    bool updateRecord()
+    {
+        bool ok = true;
+        Q_EMIT updateRequested(&ok);
+        return ok;
+    }
+
 Q_SIGNALS:
+    void updateRequested(bool *ok);
     // Rows or values changed: bound controls show the table again.
     void dataChanged();
     // The current row moved.

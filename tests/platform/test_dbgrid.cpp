@@ -8,6 +8,7 @@
 #include "common/ActiveWindow.h"
 #include "common/DialogScript.h"
 #include "platform/ui/DBGrid.h"
+#include "platform/ui/DBNavigator.h"
 
 namespace {
 // A table of names and amounts in memory, with a refusal hook on post.
@@ -303,6 +304,34 @@ private Q_SLOTS:
         QCOMPARE(editor->text(), QStringLiteral("абв"));
         QCOMPARE(m_grid->currentIndex(), m_grid->model()->index(1, 1));
         QCOMPARE(m_link->current, 1);
+    }
+
+    // The navigator's post takes what is still typed in the grid's editor; a
+    // refused text stays there and nothing is posted.
+    void navigatorPostTakesTheTypedText()
+    {
+        DBNavigator nav;
+        nav.setDataLink(m_link);
+        QLineEdit *editor = typeInto(0, 1, QStringLiteral("7.5"));
+        QVERIFY(editor);
+        nav.click(DBNavigator::Post);
+        QCOMPARE(m_link->st, DataLink::State::Browse);
+        QCOMPARE(m_link->rows[0].amount, 7.5);
+        QVERIFY(!m_grid->isCellEditing());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        editor = typeInto(1, 1, QStringLiteral("абв"));
+        DialogScript script;
+        script.ok();
+        nav.click(DBNavigator::Post);
+        QCOMPARE(script.texts(), QStringList{QStringLiteral("'абв' is not a valid number")});
+        QCOMPARE(m_link->posts, 1);
+        QVERIFY(m_grid->isCellEditing());
+        QCOMPARE(m_grid->viewport()->findChild<QLineEdit *>()->text(), QStringLiteral("абв"));
+        // The navigator's cancel ends the edit and its editor.
+        nav.click(DBNavigator::Cancel);
+        QVERIFY(!m_grid->isCellEditing());
+        QCOMPARE(m_link->rows[1].amount, 3.0);
     }
 
     void escapeInTheEditorRevertsOnlyTheCell()
