@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -606,6 +607,23 @@ bool TSrPkForm::eventFilter(QObject *watched, QEvent *event)
             RunCommand(QStringLiteral("SrPkGrid"), [this] { FinishCellEdit(); });
             return true;
         }
+        if (watched == m_editor && key->key() == Qt::Key_Escape) {
+            CancelCellEdit();
+            return true;
+        }
+        if (watched == m_editor &&
+            (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)) {
+            // The value is taken and the cursor goes on to the next cell.
+            bool ok = false;
+            RunCommand(QStringLiteral("SrPkGrid"), [this, &ok] { ok = FinishCellEdit(); });
+            if (ok) {
+                QKeyEvent move(QEvent::KeyPress,
+                               key->key() == Qt::Key_Tab ? Qt::Key_Right : Qt::Key_Left,
+                               Qt::NoModifier);
+                QCoreApplication::sendEvent(SrPkGrid, &move);
+            }
+            return true;
+        }
         if (watched == SrPkGrid && !m_model.Editing() && (enter || key->key() == Qt::Key_F2)) {
             RunCommand(QStringLiteral("SrPkGrid"), [this] { StartCellEdit(); });
             return true;
@@ -789,9 +807,25 @@ void TSrPkForm::SetFirstColWidth(double share)
     names->setFixedWidth(int(std::lround(FirstColWidth * share)));
 }
 
+void TSrPkForm::CancelCellEdit()
+{
+    if (!m_model.Editing() || !m_editor)
+        return;
+    m_model.CancelCellEdit();
+    m_editor->deleteLater();
+    m_editor = nullptr;
+    EditLabel->hide();
+    LockTableMenus(false);
+    SrPkGrid->setFocus();
+}
+
 void TSrPkForm::done(int result)
 {
-    if (m_model.Editing())
+    // A value still being typed is taken first; refused, it keeps the form
+    // open with its editor.
+    bool taken = true;
+    RunCommand(QStringLiteral("FormClose"), [this, &taken] { taken = FinishCellEdit(); });
+    if (!taken || m_model.Editing())
         return;
     // A save that fails keeps the form open with its changes.
     bool close = false;

@@ -49,6 +49,8 @@ public:
     void StartCellEdit();
     // Ends the edit under way with the editor's text; false keeps it open.
     bool FinishCellEdit();
+    // Esc in the cell editor: the cell keeps its value.
+    void CancelCellEdit();
     QLineEdit *CellEditor() const { return m_editor; }
 
     // ---- commands

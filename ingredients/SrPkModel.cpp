@@ -635,6 +635,15 @@ void SrPkModel::NSaveClick()
     emit cellsChanged();
 }
 
+void SrPkModel::CancelCellEdit()
+{
+    if (!Editing())
+        return;
+    m_editCol = 0;
+    m_editRow = 0;
+    emit cellsChanged();
+}
+
 bool SrPkModel::FormClose()
 {
     if (Editing())

@@ -109,6 +109,8 @@ public:
     // cell keeps its old text and EditText() is the refused text, cleaned of
     // blanks, for the editor.
     bool FinishCellEdit(const QString &typed);
+    // Ends the edit under way without taking the typed text.
+    void CancelCellEdit();
     QString EditText() const { return m_editText; }
     // Divides (multiply false) or multiplies by 10 the values of the cells
     // of the rectangle (grid columns and rows); false when nothing changed.
@@ -116,7 +118,8 @@ public:
     // Writes every changed row to DHrSt.DB in one transaction; throws the
     // data layer's error with nothing written.
     void NSaveClick();
-    // The closing question; false while an edit is under way.
+    // The closing question, after the edit under way is taken; false while
+    // that edit is refused.
     bool FormClose();
     // Copies the catalogue's standard terms onto the marked rows (only those
     // of marked columns' dependents when onlyMarkedCols), after the question;
