@@ -4,6 +4,7 @@
 // the tree node that follows the stored row.
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -218,6 +219,44 @@ private slots:
         QCOMPARE(kshown, PrecisionMask(6));
         QCOMPARE(stored(2, "SRVN_PREC").toInt(), result);
         QCOMPARE(stored(2, "SRVN_KPREC").toInt(), 6);
+    }
+
+    // Tab leaves a precision field for the next control, Esc closes the
+    // dialog without storing; only "+" and "-" are the field's own keys.
+    void precisionFieldsLetTabAndEscThrough_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::newRow("quantity") << "EPrec";
+        QTest::newRow("concentrate") << "EKPrec";
+    }
+    void precisionFieldsLetTabAndEscThrough()
+    {
+        QFETCH(QString, field);
+        PropRun r(QStringLiteral("UPDATE DSrvn SET SRVN_PREC = 2, SRVN_KPREC = 3 WHERE "
+                                 "SRVN_CODE = 2"));
+        bool tabLeft = false, stillOpen = true;
+        const int result = r.run([&](TSrvnPropForm *form) {
+            QApplication::setActiveWindow(form);
+            form->activateWindow();
+            if (!QTest::qWaitForWindowActive(form)) {
+                qWarning("the dialog was not activated");
+                return int(QDialog::Rejected);
+            }
+            auto *e = child<QLineEdit>(form, field);
+            e->setFocus(Qt::OtherFocusReason);
+            QTest::keyClicks(e, QStringLiteral("+"));
+            QTest::keyClick(e, Qt::Key_Tab);
+            tabLeft = QApplication::focusWidget() != e;
+            e->setFocus(Qt::OtherFocusReason);
+            QTest::keyClick(e, Qt::Key_Escape);
+            stillOpen = form->isVisible();
+            return form->result();
+        });
+        QVERIFY(tabLeft);
+        QVERIFY(!stillOpen);
+        QCOMPARE(result, int(QDialog::Rejected));
+        QCOMPARE(stored(2, "SRVN_PREC").toInt(), 2);
+        QCOMPARE(stored(2, "SRVN_KPREC").toInt(), 3);
     }
 
     // Notes lose their blank lines at both ends; blank lines only store an
