@@ -199,9 +199,11 @@ protected:
             return true;
         }
         if (event->type() == QEvent::FocusOut) {
-            // A message box of the post itself, or a window that takes the
-            // focus, is no leaving of the editor.
-            if (m_committing || !editor->isActiveWindow() || QApplication::activeModalWidget())
+            // A message box of the post itself, or another window that takes
+            // the focus, is no leaving of the editor.
+            const QWidget *modal = QApplication::activeModalWidget();
+            if (m_committing || !editor->isActiveWindow() ||
+                (modal && modal != editor->window()))
                 return true;
             QWidget *w = QApplication::focusWidget();
             while (w) {

@@ -116,6 +116,22 @@ private slots:
         QCOMPARE(f.stored(f.barley, f.protein).toDouble(), save ? 20.0 : 10.0);
     }
 
+    // The window may go while a value is still being typed in its grid.
+    void destroyedWhileAValueIsTyped()
+    {
+        HrStFixture f;
+        f.asFed(f.barley);
+        {
+            THrStoinForm form;
+            form.SrvnCode = f.barley;
+            activate(form);
+            typeByKeys(form, f.protein, QStringLiteral("20"));
+            QVERIFY(editor(form));
+        }
+        QTest::qWait(20);
+        QCOMPARE(f.stored(f.barley, f.protein).toDouble(), 10.0);
+    }
+
     // A refused value brings its message and stays in the editor, whichever
     // way the edit was ended; Esc then gives back the old value.
     void refusedValueStaysInTheEditor_data()
