@@ -116,6 +116,30 @@ private slots:
         QCOMPARE(f.stored(f.barley, f.protein).toDouble(), save ? 20.0 : 10.0);
     }
 
+    // Shown modally, as its callers show it: a click on another row posts
+    // the value being typed (the window's other controls are locked).
+    void clickElsewherePostsInTheModalWindow()
+    {
+        HrStFixture f;
+        f.asFed(f.barley);
+        THrStoinForm form;
+        form.SrvnCode = f.barley;
+        form.setWindowModality(Qt::ApplicationModal);
+        activate(form);
+        typeByKeys(form, f.protein, QStringLiteral("20"));
+        QVERIFY(!child<QComboBox>(&form, "CSFind")->isEnabled());
+        auto *grid = child<QTableView>(&form, "PkztDBGrid");
+        const QModelIndex other = grid->model()->index(rowOf(form, f.fat), 1);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(other).center());
+        QTRY_COMPARE(shown(form, f.protein), QStringLiteral("20"));
+        QTRY_VERIFY(child<QAction>(&form, "NExit")->isEnabled());
+        QVERIFY(!editor(form));
+        DialogScript script;
+        script.no();
+        form.close();
+        QCOMPARE(script.texts(), QStringList{"Запис на направените промени?"});
+    }
+
     // The window may go while a value is still being typed in its grid.
     void destroyedWhileAValueIsTyped()
     {
