@@ -188,6 +188,18 @@ bool THrStDpndEditor::AddFreeTerm()
     return BuildFormulaText(240);
 }
 
+int THrStDpndEditor::StartKoefEdit(int i)
+{
+    if (!m_open || !m_editable || CutTermCode != -1)
+        return -1;
+    if (m_work.isEmpty()) {
+        m_work << THrStWorkTerm{0, 1, 0, std::nullopt};
+        BuildFormulaText(240);
+        return 0;
+    }
+    return i >= 0 && i < m_work.size() ? i : 0;
+}
+
 bool THrStDpndEditor::SetKoef(int i, std::optional<double> koef)
 {
     if (!m_open || !m_editable || CutTermCode != -1 || i < 0 || i >= m_work.size())

@@ -55,6 +55,11 @@ public:
     bool AddDeterminant(qint32 code);
     bool AddFreeTerm();
     bool HasFreeTerm() const;
+    // A double click or F2 on the term grid: with no move pending the
+    // coefficient of the term at i is to be typed; an empty working copy
+    // first gets a free term. The term whose coefficient is typed, -1 when
+    // none may be.
+    int StartKoefEdit(int i);
     // Sets a term's coefficient from typed text (empty: none); false when
     // the text is no number or the formula no longer fits.
     bool SetKoefText(int i, const QString &text);

@@ -698,7 +698,8 @@ void THrStoinModel::RescaleByDm(const QString &oldText, const QString &newText, 
 {
     double oldDm = 0.0;
     double newDm = 0.0;
-    if (!oldText.isEmpty() && !newText.isEmpty()) {
+    const bool both = !oldText.isEmpty() && !newText.isEmpty();
+    if (both) {
         readText(oldText, oldDm);
         readText(newText, newDm);
     }
@@ -708,6 +709,19 @@ void THrStoinModel::RescaleByDm(const QString &oldText, const QString &newText, 
                                                "пропорционално на сухото вещество?"))
                    ? 2
                    : 1;
+    // As fed, moisture and dry matter always add up to 100: a value typed
+    // into an empty row sets its partner too. Left alone, the dry matter of
+    // 100 that an empty ingredient opens with would mark every value as given
+    // per kg of dry matter at the next opening. Nothing else is rescaled: the
+    // values were typed as fed.
+    if (View != ViewDryMatter && !both && !newText.isEmpty()) {
+        double typed = 0.0;
+        readText(newText, typed);
+        const bool moisture = KindOf(m_rows.at(editedRow).Code) == HrStRowKind::Moisture;
+        const int partner = RowOf(moisture ? m_suho : m_wlaga);
+        if (partner >= 0)
+            m_rows[partner].Value = 100.0 - typed;
+    }
     bool dmDeterminant = false;
     if (mode != 0) {
         if (KindOf(m_rows.at(editedRow).Code) == HrStRowKind::Moisture) {
@@ -786,6 +800,15 @@ bool THrStoinModel::CSuhoAllChange(int newView)
 
 bool THrStoinModel::BuildSrvnDpndOrder()
 {
+    if (!rebuildOrderQuietly()) {
+        Dialogs::error(QString::fromUtf8(HrStCycleText));
+        return false;
+    }
+    return true;
+}
+
+bool THrStoinModel::rebuildOrderQuietly()
+{
     m_order.Clear();
     for (int i = 0; i < m_rows.size(); ++i) {
         TDpnd *item = m_order.Add(QString::number(m_rows.at(i).Code));
@@ -804,11 +827,7 @@ bool THrStoinModel::BuildSrvnDpndOrder()
             continue;
         item->Add(o, t.Koef);
     }
-    if (!m_order.OrderByDeterminants()) {
-        Dialogs::error(QString::fromUtf8(HrStCycleText));
-        return false;
-    }
-    return true;
+    return m_order.OrderByDeterminants();
 }
 
 void THrStoinModel::ShowDependentChanges(const QString &code, const QString &oldText,
@@ -1013,6 +1032,10 @@ bool THrStoinModel::UpdateSaveClick()
 
 void THrStoinModel::NAllClick()
 {
+    // Standard terms that form a cycle are refused as a whole: the
+    // ingredient's own terms stay, and nothing new is left to save.
+    const QVector<THrStTerm> before = m_terms;
+    const bool wasModified = Modified;
     m_terms.clear();
     db::Statement q(session(),
                     QStringLiteral("SELECT PDPND_ORDER, PDPND_DCODE, PDPND_OCODE, PDPND_DDIM, "
@@ -1048,7 +1071,13 @@ void THrStoinModel::NAllClick()
         }
         m_terms << t;
     }
-    BuildSrvnDpndOrder();
+    if (!BuildSrvnDpndOrder()) {
+        m_terms = before;
+        rebuildOrderQuietly();
+        Modified = wasModified;
+        emit rowsChanged();
+        return;
+    }
     Modified = true;
     emit rowsChanged();
 }

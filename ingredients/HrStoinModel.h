@@ -215,6 +215,8 @@ private:
     void SortByPlace();
     void Renumber();
     void setView(int view);
+    // BuildSrvnDpndOrder without its message; false on a cycle.
+    bool rebuildOrderQuietly();
     int precOf(int row) const;
 
     QVector<THrStRow> m_rows;

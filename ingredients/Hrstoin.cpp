@@ -1,6 +1,7 @@
 #include "ingredients/Hrstoin.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFont>
@@ -9,17 +10,22 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QSplitter>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "core/DMu.h"
 #include "core/DclDjb.h"
+#include "core/GloUtil.h"
 #include "core/Measure.h"
 #include "core/RealUtil.h"
 #include "core/utility.h"
@@ -33,6 +39,7 @@
 #include "platform/db/Session.h"
 #include "platform/print/CurrentPrinter.h"
 #include "platform/ui/CommandGuard.h"
+#include "platform/ui/DBNavigator.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FontInfo.h"
 #include "platform/ui/Modal.h"
@@ -100,6 +107,173 @@ const QStringList ValueFields{"SRPKZT_ORDER", "SRPKZT_CalcNAME", "SRPKZT_CalcOZN
                               "SRPKZT_STOIN", "SRPKZT_CalcPREC", "SRPKZT_CalcDPND"};
 const QStringList TermFields{"DPND_CalcNAME", "DPND_CalcOZN", "DPND_KOEF", "DPND_CalcDIM"};
 const QStringList ListFields{"PKZT_ORDER", "PKZT_NAME", "PKZT_OZN"};
+
+// The editor of a value cell: while it is open the value is being typed and
+// the menus are locked. Enter, Tab and leaving the editor post the typed
+// value here, before the editor closes: a value that is not posted (refused
+// by the entry rules, cancelled, or not confirmed) keeps its editor open with
+// the typed text for correction, also while a message box has the focus.
+class HrStValueDelegate : public QStyledItemDelegate {
+public:
+    HrStValueDelegate(THrStoinForm *form, QObject *parent)
+        : QStyledItemDelegate(parent), m_form(form)
+    {
+    }
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                          const QModelIndex &index) const override
+    {
+        QWidget *w = QStyledItemDelegate::createEditor(parent, option, index);
+        if (w) {
+            m_index = index;
+            Refused = false;
+            m_form->valueEditorOpened(w);
+        }
+        return w;
+    }
+
+    void destroyEditor(QWidget *editor, const QModelIndex &index) const override
+    {
+        m_form->valueEditorClosed(editor);
+        QStyledItemDelegate::destroyEditor(editor, index);
+    }
+
+    void setModelData(QWidget *editor, QAbstractItemModel *model,
+                      const QModelIndex &index) const override
+    {
+        // The view's own commits (a move of its current cell): a refused
+        // text is given back in a new editor.
+        if (m_committing)
+            return;
+        auto *line = qobject_cast<QLineEdit *>(editor);
+        const QString text = line ? line->text() : QString();
+        if (!model->setData(index, text, Qt::EditRole))
+            m_form->refuseValueText(index, text);
+    }
+
+    // Posts the editor's text; false when it was not posted (the editor
+    // stays open).
+    bool post(QWidget *editor) const
+    {
+        if (m_committing)
+            return false;
+        auto *line = qobject_cast<QLineEdit *>(editor);
+        QAbstractItemModel *model = const_cast<QAbstractItemModel *>(m_index.model());
+        if (!line || !model || !m_index.isValid())
+            return true;
+        m_committing = true;
+        const bool ok = model->setData(m_index, line->text(), Qt::EditRole);
+        m_committing = false;
+        Refused = !ok;
+        if (!ok && line)
+            line->setFocus();
+        return ok;
+    }
+
+protected:
+    bool eventFilter(QObject *object, QEvent *event) override
+    {
+        auto *editor = qobject_cast<QWidget *>(object);
+        if (!editor)
+            return QStyledItemDelegate::eventFilter(object, event);
+        if (event->type() == QEvent::KeyPress) {
+            Refused = false;
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            EndEditHint hint = NoHint;
+            switch (key) {
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+                hint = SubmitModelCache;
+                break;
+            case Qt::Key_Tab:
+                hint = EditNextItem;
+                break;
+            case Qt::Key_Backtab:
+                hint = EditPreviousItem;
+                break;
+            default:
+                return QStyledItemDelegate::eventFilter(object, event);
+            }
+            if (post(editor))
+                emit closeEditor(editor, hint);
+            return true;
+        }
+        if (event->type() == QEvent::FocusOut) {
+            // A message box of the post itself, or another window that takes
+            // the focus, is no leaving of the editor.
+            const QWidget *modal = QApplication::activeModalWidget();
+            if (m_committing || !editor->isActiveWindow() ||
+                (modal && modal != editor->window()))
+                return true;
+            QWidget *w = QApplication::focusWidget();
+            while (w) {
+                if (w == editor)
+                    return false;
+                w = w->parentWidget();
+            }
+            if (post(editor))
+                emit closeEditor(editor, NoHint);
+            else
+                QTimer::singleShot(0, editor, [editor] { editor->setFocus(); });
+            return true;
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
+    }
+
+public:
+    // The last post of the open editor's text was refused, and nothing was
+    // typed since.
+    mutable bool Refused = false;
+
+private:
+    THrStoinForm *m_form;
+    mutable QPersistentModelIndex m_index;
+    mutable bool m_committing = false;
+};
+
+// The value table as the navigator sees it: the grid's current row, and the
+// edit state of the value being typed.
+class HrStValueLink : public DataLink {
+public:
+    explicit HrStValueLink(THrStoinForm *form) : DataLink(form), m_form(form)
+    {
+        QTableView *grid = form->PkztDBGrid;
+        QAbstractItemModel *m = grid->model();
+        connect(m, &QAbstractItemModel::modelReset, this, &DataLink::dataChanged);
+        connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+                [this] { Q_EMIT currentRowChanged(currentRow()); });
+        connect(form, &THrStoinForm::valueEditChanged, this, &DataLink::stateChanged);
+    }
+    bool isOpen() const override { return true; }
+    int rowCount() const override { return m_form->PkztDBGrid->model()->rowCount(); }
+    int currentRow() const override { return m_form->CurrentRow(); }
+    bool moveTo(int row) override
+    {
+        if (row < 0 || row >= rowCount())
+            return false;
+        m_form->SetCurrentRow(row);
+        return true;
+    }
+    State state() const override { return m_form->ValueEditOpen() ? State::Edit : State::Browse; }
+    // A value being typed is posted before the row moves.
+    bool isModified() const override { return m_form->ValueEditOpen(); }
+    bool controlsDisabled() const override { return false; }
+    FieldInfo fieldInfo(const QString &) const override { return {}; }
+    QString displayText(int, const QString &) const override { return {}; }
+    QVariant value(int, const QString &) const override { return {}; }
+    QString editText(const QString &) const override { return {}; }
+    bool edit(QString *) override { return m_form->StartValueEdit(); }
+    bool insert(bool, QString *) override { return false; }
+    bool setFieldText(const QString &, const QString &, QString *) override { return false; }
+    // The refusal is shown by the entry rules themselves.
+    bool post(QString *) override { return m_form->PostSrvnValueEdit(); }
+    void cancel() override { m_form->CancelValueEdit(); }
+    bool remove(QString *) override { return false; }
+    void refresh() override {}
+
+private:
+    THrStoinForm *m_form;
+};
 
 } // namespace
 
@@ -190,8 +364,14 @@ bool THrStGridModel::setData(const QModelIndex &index, const QVariant &value, in
     if (role != Qt::EditRole || !index.isValid() || index.column() != ColValue)
         return false;
     if (value.toString().trimmed() == m_model.ValueTextOf(index.row()))
-        return false;
+        return true; // nothing changed
     return m_model.EnterValue(index.row(), value.toString()) == EntryOutcome::Posted;
+}
+
+void THrStGridModel::refreshValues()
+{
+    if (rowCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, ColCount - 1));
 }
 
 void THrStGridModel::reload()
@@ -254,6 +434,9 @@ THrStoinForm::THrStoinForm(QWidget *parent)
     PkztDBGrid->horizontalHeader()->setStretchLastSection(true);
     PkztDBGrid->setContextMenuPolicy(Qt::CustomContextMenu);
     PkztDBGrid->installEventFilter(this);
+    PkztDBGrid->viewport()->installEventFilter(this);
+    m_valueDelegate = new HrStValueDelegate(this, PkztDBGrid);
+    PkztDBGrid->setItemDelegateForColumn(THrStGridModel::ColValue, m_valueDelegate);
     cl->addWidget(PkztDBGrid, 1);
     buildDpndPanel();
     cl->addWidget(DpndPanel);
@@ -263,6 +446,8 @@ THrStoinForm::THrStoinForm(QWidget *parent)
     splitter->setStretchFactor(0, 1);
     layout->addWidget(splitter, 1);
     buildPopups();
+
+    HranDBNavigator->setDataLink(new HrStValueLink(this));
 
     connect(PkztDBGrid, &QWidget::customContextMenuRequested, this, &THrStoinForm::gridContextMenu);
     connect(PkztDBGrid, &QAbstractItemView::clicked, this, [this](const QModelIndex &i) {
@@ -289,6 +474,7 @@ THrStoinForm::THrStoinForm(QWidget *parent)
                      ColumnVisibility::Keep);
     loadColumnLayout(PkztDBGrid, ValueFields, QStringLiteral("HrSt.GRD"), ColumnVisibility::Keep);
     resize(1000, 650);
+    setWindowState(windowState() | Qt::WindowMaximized);
 }
 
 THrStoinForm::~THrStoinForm()
@@ -296,6 +482,10 @@ THrStoinForm::~THrStoinForm()
     saveColumnLayout(PListDBGrid, ListFields, QStringLiteral("HrStList.GRD"));
     saveColumnLayout(DpndDBGrid, TermFields, QStringLiteral("HrStDpnd.GRD"));
     saveColumnLayout(PkztDBGrid, ValueFields, QStringLiteral("HrSt.GRD"));
+    // The value grid goes first: an editor of a value still open reports its
+    // closing to the form, which must still be whole.
+    delete PkztDBGrid;
+    PkztDBGrid = nullptr;
 }
 
 void THrStoinForm::buildMenus()
@@ -359,10 +549,18 @@ void THrStoinForm::buildTopBar(QWidget *bar)
 {
     auto *l = new QHBoxLayout(bar);
     l->setContentsMargins(8, 8, 8, 8);
+    HranDBNavigator = new DBNavigator(bar);
+    HranDBNavigator->setObjectName(QStringLiteral("HranDBNavigator"));
+    for (auto b : {DBNavigator::Insert, DBNavigator::Delete, DBNavigator::Refresh})
+        HranDBNavigator->setButtonVisible(b, false);
     CSFind = new QComboBox(bar);
     CSFind->setObjectName(QStringLiteral("CSFind"));
     CSFind->setEditable(true);
     CSFind->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("99999999999999999")));
+    HranDBNavigator->setFixedHeight(CSFind->sizeHint().height());
+    FitNavigator(HranDBNavigator);
+    l->addWidget(HranDBNavigator);
+    l->addSpacing(25);
     BSFind = new QPushButton(QStringLiteral("Търси "), bar);
     BSFind->setObjectName(QStringLiteral("BSFind"));
     auto *label = new QLabel(QStringLiteral("Стойностите на показателите са"), bar);
@@ -393,7 +591,6 @@ void THrStoinForm::buildPopups()
     // Listed in the popup without a command of its own.
     NOtherType = newAction(FullPopup, QStringLiteral("NOtherType"),
                            QStringLiteral("Мерна единица от друг тип"));
-    NOtherType->setEnabled(false);
     FullPopup->addSeparator();
     NCut = newAction(FullPopup, QStringLiteral("NCut"),
                      QStringLiteral("Преместване на показател (Cut)"),
@@ -602,15 +799,15 @@ void THrStoinForm::buildDpndPanel()
         Dialogs::information(QStringLiteral("Текстът ") + COFind->currentText() +
                              QStringLiteral(" липсва."));
     });
+    // Moving a term works from the grid by its keys as from the popup.
+    for (QAction *a : {NDCut, NDPaste}) {
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        DpndDBGrid->addAction(a);
+    }
+    DpndDBGrid->installEventFilter(this);
+    DpndDBGrid->viewport()->installEventFilter(this);
     connect(DpndDBGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) {
-        const THrStDpndEditor &e = *m_dpnd;
-        const bool marked = e.CutTermCode != -1;
-        const int n = int(e.Work().size());
-        NFreeTerm->setEnabled(!marked && e.Editable() && !e.HasFreeTerm());
-        NOther->setEnabled(!marked && e.Editable());
-        NDDelete->setEnabled(!marked && e.Editable() && n > 0);
-        NDCut->setEnabled(!marked && n > 1);
-        NDPaste->setEnabled(marked && n > 1);
+        DpndPopupPopup();
         DpndPopup->popup(DpndDBGrid->viewport()->mapToGlobal(p));
     });
     connect(DpndDBGrid, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *it) {
@@ -619,6 +816,30 @@ void THrStoinForm::buildDpndPanel()
         m_dpnd->SetKoefText(it->row(), it->text());
         showDpndEditor();
     });
+}
+
+void THrStoinForm::DpndPopupPopup()
+{
+    const THrStDpndEditor &e = *m_dpnd;
+    const bool marked = e.CutTermCode != -1;
+    const int n = int(e.Work().size());
+    NFreeTerm->setEnabled(!marked && e.Editable() && !e.HasFreeTerm());
+    NOther->setEnabled(!marked && e.Editable());
+    NDDelete->setEnabled(!marked && e.Editable() && n > 0);
+    NDCut->setEnabled(!marked && n > 1);
+    NDPaste->setEnabled(marked && n > 1);
+}
+
+void THrStoinForm::DpndDBGridDblClick()
+{
+    const int i = m_dpnd->StartKoefEdit(DpndDBGrid->currentRow());
+    if (i < 0)
+        return;
+    showDpndEditor();
+    DpndDBGrid->setCurrentCell(i, 2);
+    DpndDBGrid->setFocus();
+    if (QTableWidgetItem *it = DpndDBGrid->item(i, 2))
+        DpndDBGrid->editItem(it);
 }
 
 void THrStoinForm::SetLocalRows(const QVector<THrStRow> &rows, int view)
@@ -679,7 +900,99 @@ void THrStoinForm::Prepare()
 
 bool THrStoinForm::Locked() const
 {
-    return m_model->MovePending() || m_marking || m_dpnd->IsOpen();
+    return ValueEditOpen() || m_model->MovePending() || m_marking || m_dpnd->IsOpen();
+}
+
+bool THrStoinForm::ValueEditOpen() const
+{
+    return m_valueEditor || m_reopenPending;
+}
+
+bool THrStoinForm::StartValueEdit()
+{
+    if (ValueEditOpen())
+        return true;
+    const int row = CurrentRow();
+    if (row < 0 || !PkztDBGrid->isEnabled())
+        return false;
+    const QModelIndex at = GridModel->index(row, THrStGridModel::ColValue);
+    if (!(GridModel->flags(at) & Qt::ItemIsEditable))
+        return false;
+    PkztDBGrid->setCurrentIndex(at);
+    PkztDBGrid->setFocus();
+    PkztDBGrid->edit(at);
+    return ValueEditOpen();
+}
+
+bool THrStoinForm::PostSrvnValueEdit()
+{
+    if (m_reopenPending && !m_valueEditor)
+        return false;
+    if (!m_valueEditor)
+        return true;
+    QWidget *editor = m_valueEditor;
+    if (!static_cast<HrStValueDelegate *>(m_valueDelegate)->post(editor))
+        return false; // the editor stays open with the typed text
+    if (m_valueEditor == editor)
+        emit m_valueDelegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+    return true;
+}
+
+void THrStoinForm::CancelValueEdit()
+{
+    m_reopenPending = false;
+    if (m_valueEditor)
+        emit m_valueDelegate->closeEditor(m_valueEditor, QAbstractItemDelegate::RevertModelCache);
+    EnableEditMenus();
+}
+
+void THrStoinForm::valueEditorOpened(QWidget *editor)
+{
+    m_valueEditor = editor;
+    EnableEditMenus();
+    emit valueEditChanged();
+}
+
+void THrStoinForm::valueEditorClosed(QWidget *editor)
+{
+    if (m_valueEditor != editor)
+        return;
+    m_valueEditor = nullptr;
+    // Deferred: the editor closes inside the view's own handling of a key or
+    // a click, and the menus follow once that has ended.
+    QTimer::singleShot(0, this, [this] {
+        if (!ValueEditOpen()) {
+            EnableEditMenus();
+            emit valueEditChanged();
+        }
+    });
+}
+
+void THrStoinForm::refuseValueText(const QModelIndex &index, const QString &text)
+{
+    // The refused editor may be closing (Enter, Tab, a click elsewhere): an
+    // editor is opened again on the cell with the text the user typed.
+    m_valueRefused = true;
+    m_reopenPending = true;
+    const QPersistentModelIndex at(index);
+    QTimer::singleShot(0, this, [this, at, text] {
+        m_reopenPending = false;
+        if (m_valueEditor) {
+            if (auto *line = qobject_cast<QLineEdit *>(m_valueEditor.data()))
+                line->setText(text);
+            return;
+        }
+        if (at.isValid() && PkztDBGrid->isEnabled()) {
+            PkztDBGrid->setCurrentIndex(at);
+            PkztDBGrid->setFocus();
+            PkztDBGrid->edit(at);
+        }
+        if (auto *line = qobject_cast<QLineEdit *>(m_valueEditor.data()))
+            line->setText(text);
+        else
+            EnableEditMenus();
+        emit valueEditChanged();
+    });
 }
 
 void THrStoinForm::EnableEditMenus()
@@ -700,11 +1013,25 @@ void THrStoinForm::EnableEditMenus()
     NAddDpnd->setVisible(terms);
     CutPanel->setVisible(m_marking);
     PkztDBGrid->setEnabled(!m_model->UpdateShown() && !m_dpnd->IsOpen());
-    GridModel->reload();
+    // A reset would close the editor of the value being typed.
+    if (ValueEditOpen()) {
+        PkztDBGrid->viewport()->update();
+    } else {
+        const int row = CurrentRow();
+        GridModel->reload();
+        SetCurrentRow(row);
+    }
 }
 
 void THrStoinForm::showRows()
 {
+    // While a typed value is posted its editor stays with the view until
+    // the view closes it: the values are drawn again without a reset (a
+    // value's post never changes the rows).
+    if (m_valueEditor) {
+        GridModel->refreshValues();
+        return;
+    }
     const int row = CurrentRow();
     GridModel->reload();
     SetCurrentRow(row);
@@ -772,6 +1099,7 @@ void THrStoinForm::showDpndEditor()
     PListPanel->setVisible(e.Editable());
     PListPanel->setEnabled(e.CutTermCode == -1);
     BSave->setEnabled(e.Editable());
+    DpndPopupPopup();
 }
 
 // ---- commands -----------------------------------------------------------------------
@@ -794,6 +1122,10 @@ bool THrStoinForm::tryClose()
 {
     if (m_closing)
         return true;
+    // A value still being typed is posted first; a refused one keeps the
+    // form open with the text in its editor.
+    if (!PostSrvnValueEdit())
+        return false;
     if (m_model->FormClose(Locked()) == THrStoinModel::CloseAnswer::Stay)
         return false;
     m_closing = true;
@@ -1180,6 +1512,37 @@ void THrStoinForm::PrintSrvnCard(int mode)
 
 bool THrStoinForm::eventFilter(QObject *watched, QEvent *event)
 {
+    // A click elsewhere in the grid while a value is typed: the value goes in
+    // first; a refused one keeps its editor and the click does nothing.
+    if (PkztDBGrid && watched == PkztDBGrid->viewport() && m_valueEditor &&
+        (event->type() == QEvent::MouseButtonPress ||
+         event->type() == QEvent::MouseButtonDblClick)) {
+        auto *delegate = static_cast<HrStValueDelegate *>(m_valueDelegate);
+        if (delegate->Refused || !PostSrvnValueEdit()) {
+            if (m_valueEditor)
+                m_valueEditor->setFocus();
+            return true;
+        }
+    }
+    if (DpndDBGrid && m_dpnd->IsOpen()) {
+        if (watched == DpndDBGrid->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+            DpndDBGridDblClick();
+            return true;
+        }
+        // Keys reach the grid itself only while no coefficient is typed.
+        if (watched == DpndDBGrid && event->type() == QEvent::KeyPress) {
+            auto *key = static_cast<QKeyEvent *>(event);
+            if (key->key() == Qt::Key_F2 && key->modifiers() == Qt::NoModifier) {
+                DpndDBGridDblClick();
+                return true;
+            }
+            if (key->key() == Qt::Key_Escape && m_dpnd->CutTermCode != -1) {
+                m_dpnd->CancelTermMove();
+                showDpndEditor();
+                return true;
+            }
+        }
+    }
     if (watched == PkztDBGrid && event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         const QModelIndex i = PkztDBGrid->currentIndex();

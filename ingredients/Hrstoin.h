@@ -8,14 +8,18 @@
 
 #include <QAbstractTableModel>
 #include <QDialog>
+#include <QPersistentModelIndex>
+#include <QPointer>
 
 #include <memory>
 
 #include "ingredients/HrStDpnd.h"
 #include "ingredients/HrStoinModel.h"
 
+class DBNavigator;
 class QAction;
 class QComboBox;
+class QStyledItemDelegate;
 class QLabel;
 class QMenu;
 class QMenuBar;
@@ -38,6 +42,8 @@ public:
     bool setData(const QModelIndex &index, const QVariant &value, int role) override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     void reload();
+    // Every cell drawn again, the rows unchanged.
+    void refreshValues();
 
     // Rows drawn as marked (a move or a group pending).
     QList<qint32> Marked;
@@ -92,6 +98,8 @@ public:
     QAction *NPrint = nullptr;
     QAction *NPkztEdit = nullptr;
     QAction *NExit = nullptr;
+    // The value table's navigator (first, prior, next, last, edit, post, cancel).
+    DBNavigator *HranDBNavigator = nullptr;
     QComboBox *CSFind = nullptr;
     QPushButton *BSFind = nullptr;
     QComboBox *CSuhoAll = nullptr;
@@ -170,12 +178,38 @@ public:
     void NDDeleteClick();
     void NDCutClick();
     void NDPasteClick();
+    // Enables the term popup's items (also their keys in the term grid).
+    void DpndPopupPopup();
+    // A double click or F2 on the term grid.
+    void DpndDBGridDblClick();
     // Sets the enabled state of the menus from the editor's state.
     void EnableEditMenus();
-    // True while a move, a marking or the term editor keeps the menus locked.
+    // True while a value edit, a move, a marking or the term editor keeps
+    // the menus locked.
     bool Locked() const;
 
+    // The value being typed in the value column.
+    // A cell editor of the value column is open (or is being opened again
+    // with a refused text).
+    bool ValueEditOpen() const;
+    // Opens the value cell of the current row for typing; false when it takes
+    // no value.
+    bool StartValueEdit();
+    // Posts the value being typed; false when it was refused (the message
+    // shown, the typed text left in its editor for correction).
+    bool PostSrvnValueEdit();
+    // Drops the value being typed; the old value stays.
+    void CancelValueEdit();
+    // The delegate of the value column reports its editor.
+    void valueEditorOpened(QWidget *editor);
+    void valueEditorClosed(QWidget *editor);
+    void refuseValueText(const QModelIndex &index, const QString &text);
+
     void done(int result) override;
+
+Q_SIGNALS:
+    // A value edit started or ended.
+    void valueEditChanged();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -195,6 +229,10 @@ private:
     bool tryClose();
 
     std::unique_ptr<THrStDpndEditor> m_dpnd;
+    QStyledItemDelegate *m_valueDelegate = nullptr;
+    QPointer<QWidget> m_valueEditor;
+    bool m_reopenPending = false;
+    bool m_valueRefused = false;
     bool m_prepared = false;
     bool m_marking = false;
     bool m_closing = false;

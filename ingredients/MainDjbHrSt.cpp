@@ -24,6 +24,7 @@ using db::Table;
 #include "platform/ui/TreeView.h"
 #include "ration/MainDjb.h"
 #include "ration/RationCompose.h"
+#include "ration/RationMatrix.h"
 #include "ration/RationSession.h"
 
 namespace {
@@ -188,6 +189,16 @@ void TDAJBIFORM::NPropertiesClick()
         const int image = imageOfEach(stored.Each);
         TreeView::setImageIndex(n, image);
         TreeView::setSelectedIndex(n, SrvnSelectedImage(image));
+        // The open ration's matrix row carries the kind and premix flag that
+        // its dry-matter totals and premix indicators are computed from.
+        if (Session && Session->RcSrvnTable.active())
+            if (RationMatrix *m = Session->matrix()) {
+                const int row = m->rowOf(rec.Code);
+                if (row > 0) {
+                    m->row(row).Vid = quint8(rec.Vid);
+                    m->row(row).IsMe = rec.IsMe;
+                }
+            }
     };
     bool saved = false;
     if (isIngredient(node)) {

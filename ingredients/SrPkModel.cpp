@@ -607,10 +607,18 @@ void SrPkModel::NSaveClick()
             if (it != stored.constEnd()) {
                 double v = typed;
                 const int rd = it->dim;
-                if (rd != col.Dim && rd >= 1 && rd <= MaxMeasures && col.Dim >= 1 &&
-                    col.Dim <= MaxMeasures && Measures[rd].Kind == Measures[col.Dim].Kind &&
-                    factorOf(col.Dim) != 0.0)
-                    v = RoundReal(it->prec, v * factorOf(rd) / factorOf(col.Dim));
+                const bool otherKind = rd != col.Dim && rd >= 1 && rd <= MaxMeasures &&
+                                       col.Dim >= 1 && col.Dim <= MaxMeasures &&
+                                       Measures[rd].Kind != Measures[col.Dim].Kind;
+                // A value kept in a measure of another kind is shown converted
+                // by the ratio of the factors; it is written back only when
+                // the user typed it, and then through the same ratio, so that
+                // a save does not multiply it again.
+                if (otherKind && !m_cells[r][c].edited)
+                    continue;
+                const double back = conversion(rd, col.Dim);
+                if (rd != col.Dim && back != 1.0)
+                    v = RoundReal(it->prec, v / back);
                 db::Statement u(session(), update);
                 u.bindAll({v, it->key});
                 u.exec();

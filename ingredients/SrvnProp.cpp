@@ -230,10 +230,14 @@ bool TSrvnPropForm::eventFilter(QObject *watched, QEvent *event)
     if ((watched == EPrec || watched == EKPrec) && event->type() == QEvent::KeyPress) {
         const QString t = static_cast<QKeyEvent *>(event)->text();
         int &p = watched == EPrec ? m_prec : m_kprec;
+        // Only "+" and "-" are taken here; Tab, Esc, Enter and the rest go
+        // on to the dialog as from any other field.
         if (t == QLatin1String("+"))
             p = SrvnPropModel::PrecUp(p);
         else if (t == QLatin1String("-"))
             p = SrvnPropModel::PrecDown(p);
+        else
+            return false;
         showPrec();
         return true;
     }

@@ -9,8 +9,12 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTableView>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMenuBar>
 #include <QTableWidget>
 #include <QTest>
+#include <QToolButton>
 
 #include "common/DialogScript.h"
 #include "ingredients/HrStFixture.h"
@@ -40,7 +44,244 @@ class TestHrStoinForm : public QObject {
         return grid->model()->index(rowOf(form, code), col).data().toString();
     }
 
+    // Shows the form as the active window on the X server.
+    static void activate(THrStoinForm &form)
+    {
+        form.show();
+        QApplication::setActiveWindow(&form);
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+    }
+    // Clicks the value cell of an indicator and types into it as a user does.
+    static void typeByKeys(THrStoinForm &form, qint32 code, const QString &text)
+    {
+        auto *grid = child<QTableView>(&form, "PkztDBGrid");
+        const QModelIndex i = grid->model()->index(rowOf(form, code), THrStGridModel::ColValue);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(i).center());
+        // The first key opens the cell's editor, which takes the rest.
+        QTest::keyClicks(grid->viewport(), text.left(1));
+        QTRY_VERIFY(qobject_cast<QLineEdit *>(QApplication::focusWidget()));
+        QTest::keyClicks(QApplication::focusWidget(), text.mid(1));
+    }
+    // The open cell editor of the value grid.
+    static QLineEdit *editor(THrStoinForm &form)
+    {
+        for (auto *line : child<QTableView>(&form, "PkztDBGrid")->viewport()->findChildren<QLineEdit *>())
+            if (line->isVisible())
+                return line;
+        return nullptr;
+    }
+    static QString editorText(THrStoinForm &form)
+    {
+        QLineEdit *line = editor(form);
+        return line ? line->text() : QStringLiteral("<no editor>");
+    }
+    static void clickMenu(THrStoinForm &form, const char *name)
+    {
+        auto *bar = child<QMenuBar>(&form, "MainMenu");
+        QAction *a = child<QAction>(&form, name);
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(a).center());
+    }
+
 private slots:
+    // A value typed without Enter is neither dropped by a close nor by
+    // "Изход": while it is typed the menus are locked, and the window's close
+    // posts it and asks the save question.
+    void typedValueSurvivesTheClose_data()
+    {
+        QTest::addColumn<bool>("save");
+        QTest::newRow("yes saves") << true;
+        QTest::newRow("no drops") << false;
+    }
+    void typedValueSurvivesTheClose()
+    {
+        QFETCH(bool, save);
+        HrStFixture f;
+        f.asFed(f.barley);
+        THrStoinForm form;
+        form.SrvnCode = f.barley;
+        activate(form);
+        typeByKeys(form, f.protein, QStringLiteral("20"));
+        for (const char *name : {"NExit", "NSave", "NFind", "NPrint", "NPOrder"})
+            QVERIFY2(!child<QAction>(&form, name)->isEnabled(), name);
+        QVERIFY(!child<QComboBox>(&form, "CSuhoAll")->isEnabled());
+        clickMenu(form, "NExit");
+        QVERIFY(form.isVisible());
+        QCOMPARE(editorText(form), QStringLiteral("20"));
+        DialogScript script;
+        save ? script.yes() : script.no();
+        form.close();
+        QCOMPARE(script.texts(), QStringList{"Запис на направените промени?"});
+        QVERIFY(!form.isVisible());
+        QCOMPARE(f.stored(f.barley, f.protein).toDouble(), save ? 20.0 : 10.0);
+    }
+
+    // Shown modally, as its callers show it: a click on another row posts
+    // the value being typed (the window's other controls are locked).
+    void clickElsewherePostsInTheModalWindow()
+    {
+        HrStFixture f;
+        f.asFed(f.barley);
+        THrStoinForm form;
+        form.SrvnCode = f.barley;
+        form.setWindowModality(Qt::ApplicationModal);
+        activate(form);
+        typeByKeys(form, f.protein, QStringLiteral("20"));
+        QVERIFY(!child<QComboBox>(&form, "CSFind")->isEnabled());
+        auto *grid = child<QTableView>(&form, "PkztDBGrid");
+        const QModelIndex other = grid->model()->index(rowOf(form, f.fat), 1);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(other).center());
+        QTRY_COMPARE(shown(form, f.protein), QStringLiteral("20"));
+        QTRY_VERIFY(child<QAction>(&form, "NExit")->isEnabled());
+        QVERIFY(!editor(form));
+        DialogScript script;
+        script.no();
+        form.close();
+        QCOMPARE(script.texts(), QStringList{"Запис на направените промени?"});
+    }
+
+    // The window may go while a value is still being typed in its grid.
+    void destroyedWhileAValueIsTyped()
+    {
+        HrStFixture f;
+        f.asFed(f.barley);
+        {
+            THrStoinForm form;
+            form.SrvnCode = f.barley;
+            activate(form);
+            typeByKeys(form, f.protein, QStringLiteral("20"));
+            QVERIFY(editor(form));
+        }
+        QTest::qWait(20);
+        QCOMPARE(f.stored(f.barley, f.protein).toDouble(), 10.0);
+    }
+
+    // A refused value brings its message and stays in the editor, whichever
+    // way the edit was ended; Esc then gives back the old value.
+    void refusedValueStaysInTheEditor_data()
+    {
+        QTest::addColumn<bool>("dryMatter");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("ending");
+        QTest::addColumn<QString>("message");
+        const QString number = QStringLiteral("Неправилно въведено реално число");
+        const QString dm = QStringLiteral(
+            "Стойността на сухото вещество е\nпо-голяма от 0 и\nпо-малка или равна на 100%");
+        enum { Enter, Tab, OtherRow, Close };
+        QTest::newRow("letters, Enter") << false << "abc" << int(Enter) << number;
+        QTest::newRow("letters, Tab") << false << "abc" << int(Tab) << number;
+        QTest::newRow("letters, other row") << false << "abc" << int(OtherRow) << number;
+        QTest::newRow("letters, close") << false << "abc" << int(Close) << number;
+        QTest::newRow("dry matter 150, Enter") << true << "150" << int(Enter) << dm;
+        QTest::newRow("dry matter 150, close") << true << "150" << int(Close) << dm;
+    }
+    void refusedValueStaysInTheEditor()
+    {
+        QFETCH(bool, dryMatter);
+        QFETCH(QString, typed);
+        QFETCH(int, ending);
+        QFETCH(QString, message);
+        HrStFixture f;
+        f.asFed(f.barley);
+        THrStoinForm form;
+        form.SrvnCode = f.barley;
+        activate(form);
+        const qint32 code = dryMatter ? f.suho : f.protein;
+        typeByKeys(form, code, typed);
+        auto *grid = child<QTableView>(&form, "PkztDBGrid");
+        {
+            DialogScript script;
+            script.realBoxes().ok();
+            switch (ending) {
+            case 0:
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+                break;
+            case 1:
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                break;
+            case 2: {
+                const QModelIndex other = grid->model()->index(rowOf(form, f.fat), 1);
+                QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                                  grid->visualRect(other).center());
+                break;
+            }
+            default:
+                form.close();
+            }
+            // Enter posts once the editor has taken the key.
+            QStringList texts;
+            QTRY_VERIFY((texts << script.texts(), !texts.isEmpty()));
+            QTest::qWait(50);
+            texts << script.texts();
+            QCOMPARE(texts, QStringList{message});
+            QTRY_COMPARE(editorText(form), typed);
+            // As the window manager does once the message box is gone.
+            QApplication::setActiveWindow(&form);
+            QTRY_COMPARE(QApplication::focusWidget(), editor(form));
+        }
+        QVERIFY(form.isVisible());
+        QVERIFY(!child<QAction>(&form, "NExit")->isEnabled());
+        QCOMPARE(grid->currentIndex().row(), rowOf(form, code));
+        QTest::keyClick(editor(form), Qt::Key_Escape);
+        QTRY_VERIFY(child<QAction>(&form, "NExit")->isEnabled());
+        QCOMPARE(shown(form, code), dryMatter ? QStringLiteral("88") : QStringLiteral("10"));
+        DialogScript script;
+        form.close();
+        QVERIFY(!form.isVisible());
+        QCOMPARE(f.stored(f.barley, code).toDouble(), dryMatter ? 88.0 : 10.0);
+    }
+
+    // The top bar's navigator moves through the rows and posts or cancels the
+    // value being typed.
+    void navigatorPostsAndCancels()
+    {
+        HrStFixture f;
+        f.asFed(f.barley);
+        THrStoinForm form;
+        form.SrvnCode = f.barley;
+        activate(form);
+        auto *nav = child<QWidget>(&form, "HranDBNavigator");
+        QVERIFY(nav);
+        QVERIFY(nav->isVisible());
+        QVERIFY(nav->width() > 100);
+        QVERIFY(child<QWidget>(&form, "TopPanel")->isAncestorOf(nav));
+        auto button = [nav](const char *name) {
+            return nav->findChild<QToolButton *>(QLatin1String(name));
+        };
+        for (const char *name : {"First", "Prior", "Next", "Last", "Edit", "Post", "Cancel"})
+            QVERIFY2(button(name)->isVisible(), name);
+        for (const char *name : {"Insert", "Delete", "Refresh"})
+            QVERIFY2(!button(name)->isVisible(), name);
+        auto *grid = child<QTableView>(&form, "PkztDBGrid");
+        QTest::mouseClick(button("Last"), Qt::LeftButton);
+        QCOMPARE(grid->currentIndex().row(), grid->model()->rowCount() - 1);
+        QTest::mouseClick(button("First"), Qt::LeftButton);
+        QCOMPARE(grid->currentIndex().row(), 0);
+
+        typeByKeys(form, f.protein, QStringLiteral("20"));
+        QVERIFY(button("Post")->isEnabled());
+        QTest::mouseClick(button("Post"), Qt::LeftButton);
+        QCOMPARE(shown(form, f.protein), QStringLiteral("20"));
+        QTRY_VERIFY(child<QAction>(&form, "NExit")->isEnabled());
+        QVERIFY(!button("Post")->isEnabled());
+
+        typeByKeys(form, f.protein, QStringLiteral("30"));
+        QTest::mouseClick(button("Cancel"), Qt::LeftButton);
+        QCOMPARE(shown(form, f.protein), QStringLiteral("20"));
+        QTRY_VERIFY(child<QAction>(&form, "NExit")->isEnabled());
+
+        // A value being typed goes in before the navigator moves the row.
+        typeByKeys(form, f.protein, QStringLiteral("25"));
+        QTest::mouseClick(button("Next"), Qt::LeftButton);
+        QCOMPARE(shown(form, f.protein), QStringLiteral("25"));
+        QCOMPARE(grid->currentIndex().row(), rowOf(form, f.protein) + 1);
+        DialogScript script;
+        script.yes();
+        form.close();
+        QCOMPARE(f.stored(f.barley, f.protein).toDouble(), 25.0);
+    }
+
+
     void valueEditWithDependentConfirmedAndSaved()
     {
         HrStFixture f;
@@ -197,6 +438,85 @@ private slots:
                  QStringLiteral("Код показател %1").arg(moisture ? f.wlaga : f.protein));
         QVERIFY(child<QAction>(&form, "NCut")->isEnabled());
         QVERIFY(!child<QAction>(&form, "NPaste")->isEnabled());
+        QVERIFY(child<QAction>(&form, "NOtherType")->isEnabled());
+        QVERIFY(form.windowState() & Qt::WindowMaximized);
+    }
+
+    // On an empty term grid a double click or F2 makes a free term ready for
+    // its coefficient.
+    void emptyTermGridStartsAFreeTerm_data()
+    {
+        QTest::addColumn<bool>("byKey");
+        QTest::newRow("double click") << false;
+        QTest::newRow("F2") << true;
+    }
+    void emptyTermGridStartsAFreeTerm()
+    {
+        QFETCH(bool, byKey);
+        HrStFixture f;
+        f.asFed(f.barley);
+        THrStoinForm form;
+        form.SrvnCode = f.barley;
+        activate(form);
+        auto *grid = child<QTableView>(&form, "PkztDBGrid");
+        grid->setCurrentIndex(grid->model()->index(rowOf(form, f.fat), THrStGridModel::ColName));
+        child<QAction>(&form, "NAddDpnd")->trigger();
+        auto *terms = child<QTableWidget>(&form, "DpndDBGrid");
+        QVERIFY(terms->isVisible());
+        QCOMPARE(terms->rowCount(), 0);
+        terms->setFocus();
+        if (byKey)
+            QTest::keyClick(terms, Qt::Key_F2);
+        else
+            QTest::mouseDClick(terms->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+        QCOMPARE(terms->rowCount(), 1);
+        QCOMPARE(form.DpndEditor().Work().at(0).Code, 0);
+        QCOMPARE(terms->currentColumn(), 2);
+        auto *line = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY(line);
+        QTest::keyClicks(line, QStringLiteral("5"));
+        QTest::keyClick(line, Qt::Key_Return);
+        QTRY_COMPARE(*form.DpndEditor().Work().at(0).Koef, 5.0);
+        child<QPushButton>(&form, "BSave")->click();
+        QCOMPARE(shown(form, f.fat, THrStGridModel::ColDpnd), QStringLiteral("5"));
+        DialogScript script;
+        script.no();
+        form.close();
+    }
+
+    // Ctrl+R and Ctrl+Q move a term from the term grid itself; Esc drops a
+    // marked term.
+    void termMoveByKeysInTheGrid()
+    {
+        HrStFixture f;
+        f.asFed(f.barley);
+        f.term(f.barley, f.nitrogen, f.protein, 0.16, 1);
+        f.term(f.barley, f.nitrogen, f.fat, 0.1, 2);
+        THrStoinForm form;
+        form.SrvnCode = f.barley;
+        activate(form);
+        auto *grid = child<QTableView>(&form, "PkztDBGrid");
+        grid->setCurrentIndex(
+            grid->model()->index(rowOf(form, f.nitrogen), THrStGridModel::ColName));
+        child<QAction>(&form, "NAddDpnd")->trigger();
+        auto *terms = child<QTableWidget>(&form, "DpndDBGrid");
+        terms->setFocus();
+        terms->setCurrentCell(1, 0);
+        QTest::keyClick(terms, Qt::Key_R, Qt::ControlModifier);
+        QCOMPARE(form.DpndEditor().CutTermCode, f.fat);
+        QTest::keyClick(terms, Qt::Key_Escape);
+        QCOMPARE(form.DpndEditor().CutTermCode, -1);
+        QVERIFY(child<QWidget>(&form, "DpndPanel")->isVisible());
+        QTest::keyClick(terms, Qt::Key_R, Qt::ControlModifier);
+        QCOMPARE(form.DpndEditor().CutTermCode, f.fat);
+        terms->setCurrentCell(0, 0);
+        QTest::keyClick(terms, Qt::Key_Q, Qt::ControlModifier);
+        QCOMPARE(form.DpndEditor().CutTermCode, -1);
+        QCOMPARE(form.DpndEditor().Work().at(0).Code, f.fat);
+        QCOMPARE(form.DpndEditor().Formula(), QStringLiteral("0.1*СМ+0.16*СП"));
+        child<QPushButton>(&form, "BCancel")->click();
+        DialogScript script;
+        form.close();
     }
 
     void compositeIngredientIsShownOnly()

@@ -222,6 +222,65 @@ private slots:
         QVERIFY(m.Modified);
     }
 
+    // An ingredient without values opens with dry matter 100; moisture typed
+    // as fed sets the dry matter to 100 - moisture and the values stay as
+    // fed, also at the next opening.
+    void moistureTypedIntoAnEmptyRowKeepsTheValuesAsFed_data()
+    {
+        QTest::addColumn<bool>("moistureFirst");
+        QTest::newRow("moisture typed") << true;
+        QTest::newRow("dry matter typed") << false;
+    }
+    void moistureTypedIntoAnEmptyRowKeepsTheValuesAsFed()
+    {
+        QFETCH(bool, moistureFirst);
+        HrStFixture f;
+        {
+            THrStoinModel m;
+            open(m, f.barley);
+            QCOMPARE(*valueOf(m, f.suho), 100.0);
+            QCOMPARE(m.View, int(ViewAsFed));
+            m.SetValue(m.RowOf(f.wlaga), std::nullopt);
+            m.SetValue(m.RowOf(f.suho), std::nullopt);
+            DialogScript script;
+            QCOMPARE(m.EnterValue(m.RowOf(f.protein), QStringLiteral("10")), EntryOutcome::Posted);
+            if (moistureFirst)
+                QCOMPARE(m.EnterValue(m.RowOf(f.wlaga), QStringLiteral("12")),
+                         EntryOutcome::Posted);
+            else
+                QCOMPARE(m.EnterValue(m.RowOf(f.suho), QStringLiteral("88")),
+                         EntryOutcome::Posted);
+            QCOMPARE(*valueOf(m, f.suho), 88.0);
+            QCOMPARE(*valueOf(m, f.wlaga), 12.0);
+            QCOMPARE(*valueOf(m, f.protein), 10.0);
+            QVERIFY(m.SaveSrvnHrSt());
+            QVERIFY(script.texts().isEmpty());
+        }
+        QCOMPARE(f.stored(f.barley, f.suho).toDouble(), 88.0);
+        QCOMPARE(f.stored(f.barley, f.wlaga).toDouble(), 12.0);
+        QCOMPARE(f.stored(f.barley, f.protein).toDouble(), 10.0);
+        THrStoinModel again;
+        open(again, f.barley);
+        QCOMPARE(again.View, int(ViewAsFed));
+        QCOMPARE(*valueOf(again, f.suho), 88.0);
+    }
+
+    // The same when the empty moisture row is typed into right after the
+    // opening's repair (dry matter 100 stored).
+    void moistureTypedAfterTheRepair()
+    {
+        HrStFixture f;
+        THrStoinModel m;
+        open(m, f.barley);
+        QCOMPARE(f.stored(f.barley, f.suho).toDouble(), 100.0);
+        QVERIFY(!valueOf(m, f.wlaga));
+        DialogScript script;
+        QCOMPARE(m.EnterValue(m.RowOf(f.wlaga), QStringLiteral("12")), EntryOutcome::Posted);
+        QCOMPARE(*valueOf(m, f.suho), 88.0);
+        QVERIFY(m.SaveSrvnHrSt());
+        QCOMPARE(f.stored(f.barley, f.suho).toDouble(), 88.0);
+    }
+
     void viewSwitchConvertsAndComesBack()
     {
         HrStFixture f;
@@ -608,6 +667,35 @@ private slots:
         QCOMPARE(m.DpndTextOf(m.RowOf(f.wlaga)), QStringLiteral("100-СВ"));
         m.NDelClick();
         QVERIFY(m.Terms().isEmpty());
+    }
+
+    // Standard terms that form a cycle are refused with the message and
+    // leave the ingredient's own terms, with nothing to save.
+    void cyclicStandardTermsLeaveNothingToSave()
+    {
+        HrStFixture f;
+        f.asFed(f.barley);
+        f.term(f.barley, f.fat, f.protein, 0.5);
+        for (const auto &[d, o] : {std::pair{f.nitrogen, f.protein}, {f.protein, f.nitrogen}})
+            f.add(f.dm().PDpndTable, {{"PDPND_DCODE", d},
+                                      {"PDPND_OCODE", o},
+                                      {"PDPND_ORDER", 1},
+                                      {"PDPND_DDIM", 1},
+                                      {"PDPND_ODIM", 1},
+                                      {"PDPND_KOEF", 2.0}});
+        THrStoinModel m;
+        open(m, f.barley);
+        DialogScript script;
+        script.ok();
+        m.NAllClick();
+        QCOMPARE(script.texts(), QStringList{QString::fromUtf8(HrStCycleText)});
+        QVERIFY(!m.Modified);
+        QCOMPARE(m.Terms().size(), 1);
+        QCOMPARE(m.DpndTextOf(m.RowOf(f.fat)), QStringLiteral("0.5*СП"));
+        QCOMPARE(m.FormClose(false), THrStoinModel::CloseAnswer::Close);
+        QVERIFY(m.SaveSrvnHrSt());
+        QCOMPARE(f.termsOf(f.barley), 1);
+        QCOMPARE(f.count(QStringLiteral("DSDPND"), QStringLiteral("SDPND_DCODE"), f.protein), 0);
     }
 
     void termEditorRefusesALoop()

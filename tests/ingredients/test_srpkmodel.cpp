@@ -9,6 +9,7 @@
 
 #include "common/DialogScript.h"
 #include "core/Measure.h"
+#include "core/RealUtil.h"
 #include "ingredients/HrStFixture.h"
 #include "ingredients/HrStoinModel.h"
 #include "ingredients/SrPkModel.h"
@@ -521,6 +522,40 @@ private slots:
         // Saved again unchanged, nothing moves.
         t.m.NSaveClick();
         QVERIFY(!t.m.AnyChanged());
+    // A value kept in a measure of another kind than its column's is written
+    // back only when typed, and then through the ratio it is shown with:
+    // saving its ingredient twice leaves it as it was.
+    void otherKindValueKeptOverSaves_data()
+    {
+        QTest::addColumn<QString>("typed"); // empty: the cell is not typed into
+        QTest::addColumn<double>("stored");
+        QTest::newRow("untouched") << QString() << 409.3;
+        QTest::newRow("typed") << "2" << RoundReal(1, 2.0 * Measures[8].Factor);
+    }
+    void otherKindValueKeptOverSaves()
+    {
+        QFETCH(QString, typed);
+        QFETCH(double, stored);
+        HrStFixture f;
+        f.asFed(f.barley);
+        exec(f, QStringLiteral("UPDATE DHrSt SET HRST_DIM = 8, HRST_PREC = 1, HRST_STOIN = 409.3 "
+                               "WHERE HRST_SRVN = %1 AND HRST_PKZT = %2")
+                    .arg(f.barley)
+                    .arg(f.nitrogen));
+        DialogScript script;
+        for (int save = 0; save < 2; ++save) {
+            Table t(f, {f.barley});
+            QVERIFY(t.m.StartCellEdit(t.m.ColOf(f.protein), 1));
+            QVERIFY(t.m.FinishCellEdit(save ? QStringLiteral("11") : QStringLiteral("12")));
+            if (!typed.isEmpty() && save == 0) {
+                QVERIFY(t.m.StartCellEdit(t.m.ColOf(f.nitrogen), 1));
+                QVERIFY(t.m.FinishCellEdit(typed));
+            }
+            t.m.NSaveClick();
+            QCOMPARE(f.stored(f.barley, f.nitrogen).toDouble(), stored);
+            QCOMPARE(f.stored(f.barley, f.nitrogen, QStringLiteral("HRST_DIM")).toInt(), 8);
+        }
+        QCOMPARE(f.stored(f.barley, f.protein).toDouble(), 11.0);
     }
 
     // Every changed row goes in one transaction: a failure on the second row

@@ -4,6 +4,7 @@
 // the tree node that follows the stored row.
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -19,16 +20,22 @@
 
 #include "common/DialogScript.h"
 #include "common/MainWindowFixture.h"
+#include "common/RationGridSteps.h"
+#include "common/RationWindowSteps.h"
 #include "core/DMu.h"
 #include "core/Measure.h"
 #include "core/RealUtil.h"
 #include "ingredients/SManyPrp.h"
 #include "ingredients/SrvnProp.h"
 #include "platform/db/Session.h"
+#include "platform/db/Table.h"
+#include "platform/ui/DBGrid.h"
 #include "platform/ui/Modal.h"
 #include "platform/ui/StringGrid.h"
 #include "platform/ui/TreeView.h"
 #include "ration/MainDjb.h"
+#include "ration/RationMatrix.h"
+#include "ration/RationSession.h"
 
 namespace {
 
@@ -127,6 +134,57 @@ private slots:
         QCOMPARE(r.f.srvn(2).prec, 6);
     }
 
+    // With a ration open, an ingredient of the ration changed from roughage
+    // to concentrated feed moves its dry matter between the ration's totals
+    // as soon as the command ends: the matrix row follows the stored kind.
+    void kindChangeMovesTheOpenRationsDryMatter()
+    {
+        auto *f = new MainWindowFixture;
+        AddCowsAndFeeds(*f);
+        f->addSrvn(7, 1, QStringLiteral("Царевичен силаж"), true, 1, 0, 3);
+        AddIndicators(*f);
+        f->exec(QStringLiteral("INSERT INTO DHrSt (HRST_SRVN, HRST_PKZT, HRST_STOIN, HRST_DIM, "
+                               "HRST_ORDER) VALUES (7, 1, 70, 1, 1), (7, 2, 30, 1, 2)"));
+        TDAJBIFORM *w = OpenOnCows(*f);
+        {
+            DialogScript script;
+            OpenNewFullRation(w);
+            w->SrvnTree->setCurrentItem(node(w->SrvnTree, QStringLiteral("Царевичен силаж")));
+            w->item(QStringLiteral("NInDjb"))->trigger();
+            db::Table &t = w->Session->RcSrvnTable;
+            QVERIFY(t.locate(QStringLiteral("RCSRVN_CODE"), 7));
+            auto *grid = w->findChild<DBGrid *>(QStringLiteral("RcSrvnDBGrid"));
+            const QModelIndex kol = grid->model()->index(
+                t.currentIndex(), grid->columnIndex(QStringLiteral("RCSRVN_KOLICH")));
+            grid->setCurrentIndex(kol);
+            Q_EMIT grid->doubleClicked(kol);
+            QVERIFY(grid->model()->setData(kol, QStringLiteral("10"), Qt::EditRole));
+            t.post();
+            QVERIFY(qAbs(w->Session->DjbRoughageDM - 3.0) < 1e-9);
+            QVERIFY(qAbs(w->Session->DjbConcentratedDM) < 1e-9);
+            {
+                Modal::ScopedHandler handler([&](QDialog *d) {
+                    auto *form = qobject_cast<TSrvnPropForm *>(d);
+                    if (!form)
+                        return int(QDialog::Rejected);
+                    form->show();
+                    form->RVidItems[1]->setChecked(true);
+                    return save(form);
+                });
+                w->SrvnTree->setCurrentItem(node(w->SrvnTree, QStringLiteral("Царевичен силаж")));
+                w->NPropertiesClick();
+            }
+            QCOMPARE(stored(7, "SRVN_VID").toInt(), 4);
+            RationMatrix *m = w->Session->matrix();
+            QVERIFY(m && m->rowOf(7) > 0);
+            QCOMPARE(int(m->row(m->rowOf(7)).Vid), 4);
+            QVERIFY(qAbs(w->Session->DjbRoughageDM) < 1e-9);
+            QVERIFY(qAbs(w->Session->DjbConcentratedDM - 3.0) < 1e-9);
+            QCOMPARE(script.texts(), QStringList());
+        }
+        CloseWindow(w, f);
+    }
+
     // Choosing "Междинен фураж" gives the node kind 5; Отказ after changes
     // stores nothing and leaves the node.
     void nodeFollowsTheSavedRow()
@@ -218,6 +276,44 @@ private slots:
         QCOMPARE(kshown, PrecisionMask(6));
         QCOMPARE(stored(2, "SRVN_PREC").toInt(), result);
         QCOMPARE(stored(2, "SRVN_KPREC").toInt(), 6);
+    }
+
+    // Tab leaves a precision field for the next control, Esc closes the
+    // dialog without storing; only "+" and "-" are the field's own keys.
+    void precisionFieldsLetTabAndEscThrough_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::newRow("quantity") << "EPrec";
+        QTest::newRow("concentrate") << "EKPrec";
+    }
+    void precisionFieldsLetTabAndEscThrough()
+    {
+        QFETCH(QString, field);
+        PropRun r(QStringLiteral("UPDATE DSrvn SET SRVN_PREC = 2, SRVN_KPREC = 3 WHERE "
+                                 "SRVN_CODE = 2"));
+        bool tabLeft = false, stillOpen = true;
+        const int result = r.run([&](TSrvnPropForm *form) {
+            QApplication::setActiveWindow(form);
+            form->activateWindow();
+            if (!QTest::qWaitForWindowActive(form)) {
+                qWarning("the dialog was not activated");
+                return int(QDialog::Rejected);
+            }
+            auto *e = child<QLineEdit>(form, field);
+            e->setFocus(Qt::OtherFocusReason);
+            QTest::keyClicks(e, QStringLiteral("+"));
+            QTest::keyClick(e, Qt::Key_Tab);
+            tabLeft = QApplication::focusWidget() != e;
+            e->setFocus(Qt::OtherFocusReason);
+            QTest::keyClick(e, Qt::Key_Escape);
+            stillOpen = form->isVisible();
+            return form->result();
+        });
+        QVERIFY(tabLeft);
+        QVERIFY(!stillOpen);
+        QCOMPARE(result, int(QDialog::Rejected));
+        QCOMPARE(stored(2, "SRVN_PREC").toInt(), 2);
+        QCOMPARE(stored(2, "SRVN_KPREC").toInt(), 3);
     }
 
     // Notes lose their blank lines at both ends; blank lines only store an
