@@ -729,11 +729,10 @@ void TDAJBIFORM::CutSpeedButtonClick()
     if (ParamDBGrid->selectionMode() != QAbstractItemView::MultiSelection)
         return;
     CutPasteGrid grid = GridCutPaste(&Session->DParamTable, ParamDBGrid, ParamDBNavi, CutPanel);
-    if (!Panels->params.Cut(grid)) {
-        // Nothing marked to move: marking ends as a cancel does.
-        Panels->params.CancelMove(grid);
-        NaviPanel->setEnabled(true);
-    }
+    // Nothing marked to move: marking ends as Esc ends it, or the view would
+    // stay locked with no move to paste or cancel.
+    if (grid.markedRows().isEmpty() || !Panels->params.Cut(grid))
+        ParamCancelMove();
 }
 
 void TDAJBIFORM::ParamDBGridDblClick(int column)
