@@ -291,6 +291,11 @@ public:
     void NRestrMinClick();
     void NRestrMaxClick();
     void RestrDBGridDblClick(int column);
+    // Posts a pending edit of the restriction grid; a refusal puts the focus
+    // back into the grid and returns false.
+    bool PostRestrEdit();
+    void RestrDBGridColEnter();
+    void RestrDBGridExit();
     QMenu *CutPastePopup = nullptr;
     QMenu *RestrPopup = nullptr;
     RationPanelsHost *panels() const { return Panels.get(); }

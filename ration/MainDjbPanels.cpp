@@ -11,6 +11,7 @@
 #include "core/utility.h"
 #include "documents/WdtPrint.h"
 #include "indicators/Params.h"
+#include "platform/db/DbError.h"
 #include "platform/db/Transaction.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DBNavigator.h"
@@ -25,6 +26,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QBoxLayout>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -209,6 +211,28 @@ void TDAJBIFORM::connectPanels()
         });
     };
     lockWhileEditing(RestrDBGrid, false, true);
+    // A limit value typed into the row changes the ration when it is posted.
+    connect(RestrDBGrid->model(), &QAbstractItemModel::dataChanged, this, [this] {
+        const int c = RestrDBGrid->currentIndex().column();
+        if (c == RestrDBGrid->columnIndex(QStringLiteral("RESTR_MIN")) ||
+            c == RestrDBGrid->columnIndex(QStringLiteral("RESTR_MAX")))
+            Panels->restr.ValueTyped = true;
+    });
+    // Entering another column of the row posts it; leaving the grid posts it
+    // or, refused, keeps the focus in the grid.
+    connect(RestrDBGrid->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex &current, const QModelIndex &previous) {
+                // A reset of the grid's rows (invalid previous cell) is the
+                // program's, not the user's move.
+                if (!current.isValid() || !previous.isValid() || current.row() != previous.row() ||
+                    current.column() == previous.column() ||
+                    Session->RestrTable.controlsDisabled())
+                    return;
+                guarded(QStringLiteral("RestrDBGridColEnter"), [this] { RestrDBGridColEnter(); });
+            });
+    connect(RestrDBGrid, &DBGrid::exited, this, [this] {
+        guarded(QStringLiteral("RestrDBGridExit"), [this] { RestrDBGridExit(); });
+    });
     lockWhileEditing(ParamDBGrid, true, false);
     connect(RestrDBGrid, &DBGrid::editStarted, this, [this] {
         // A formula typed after F2 is checked as one started by the popup.
@@ -822,6 +846,43 @@ void TDAJBIFORM::NRestrMaxClick()
         RestrDBGrid->model()->index(std::max(0, RestrDBGrid->currentIndex().row()),
                                     RestrDBGrid->columnIndex(QStringLiteral("RESTR_FMAX"))));
     static_cast<QAbstractItemView *>(RestrDBGrid)->edit(RestrDBGrid->currentIndex());
+}
+
+bool TDAJBIFORM::PostRestrEdit()
+{
+    db::Table &t = Session->RestrTable;
+    if (!t.active() || t.state() == db::Table::State::Browse)
+        return true;
+    if (!RestrDBGrid->postEdit()) {
+        RestrDBGrid->setFocus();
+        return false;
+    }
+    return true;
+}
+
+void TDAJBIFORM::RestrDBGridColEnter()
+{
+    db::Table &t = Session->RestrTable;
+    if (!t.active() || t.state() == db::Table::State::Browse || RestrDBGrid->isCellEditing())
+        return;
+    // A refused formula keeps the row in edit; its message comes when the
+    // user leaves the grid.
+    RationRestrPanel &r = Panels->restr;
+    const bool silent = r.SilentPost;
+    r.SilentPost = true;
+    try {
+        t.post();
+    } catch (const db::Abort &) {
+    } catch (...) {
+        r.SilentPost = silent;
+        throw;
+    }
+    r.SilentPost = silent;
+}
+
+void TDAJBIFORM::RestrDBGridExit()
+{
+    PostRestrEdit();
 }
 
 void TDAJBIFORM::RestrDBGridDblClick(int column)
