@@ -345,7 +345,7 @@ void TDAJBIFORM::RSrvnPasteClick()
 
 namespace {
 
-// Hands the grid's keys and focus changes to the window.
+// Hands the grid's keys and its focus coming in to the window.
 class SrvnGridEvents : public QObject {
 public:
     SrvnGridEvents(TDAJBIFORM *w, DBGrid *grid) : QObject(grid), m_w(w), m_grid(grid) {}
@@ -366,15 +366,6 @@ protected:
         case QEvent::FocusIn:
             m_w->RcSrvnDBGridEnter();
             return false;
-        case QEvent::FocusOut: {
-            const auto reason = static_cast<QFocusEvent *>(event)->reason();
-            QWidget *next = QApplication::focusWidget();
-            // The grid's own cell editor, a popup or a message box is no exit.
-            if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason &&
-                !(next && m_grid->isAncestorOf(next)))
-                m_w->RcSrvnDBGridExit();
-            return false;
-        }
         default:
             return false;
         }
@@ -426,6 +417,9 @@ void TDAJBIFORM::connectSrvnGrid()
     s.RcSrvnTable.afterScroll = [this](db::Table &t) { RcSrvnTableAfterScroll(t); };
     setSrvnEditing(false);
     RcSrvnDBGrid->installEventFilter(new SrvnGridEvents(this, RcSrvnDBGrid));
+    // The user leaving the grid for another control; the grid's own cell
+    // editor, a popup or a message box is no leaving.
+    connect(RcSrvnDBGrid, &DBGrid::exited, this, &TDAJBIFORM::RcSrvnDBGridExit);
     // Typing into a cell of the row locks the rest of the editor until the
     // row's edit ends, and the popup goes.
     connect(RcSrvnDBGrid->model(), &QAbstractItemModel::dataChanged, this, [this] {

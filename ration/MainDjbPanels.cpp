@@ -225,14 +225,12 @@ void TDAJBIFORM::connectPanels()
                 // A reset of the grid's rows (invalid previous cell) is the
                 // program's, not the user's move.
                 if (!current.isValid() || !previous.isValid() || current.row() != previous.row() ||
-                    current.column() == previous.column() ||
-                    Session->RestrTable.controlsDisabled())
+                    current.column() == previous.column() || Session->RestrTable.controlsDisabled())
                     return;
                 guarded(QStringLiteral("RestrDBGridColEnter"), [this] { RestrDBGridColEnter(); });
             });
-    connect(RestrDBGrid, &DBGrid::exited, this, [this] {
-        guarded(QStringLiteral("RestrDBGridExit"), [this] { RestrDBGridExit(); });
-    });
+    connect(RestrDBGrid, &DBGrid::exited, this,
+            [this] { guarded(QStringLiteral("RestrDBGridExit"), [this] { RestrDBGridExit(); }); });
     lockWhileEditing(ParamDBGrid, true, false);
     connect(RestrDBGrid, &DBGrid::editStarted, this, [this] {
         // A formula typed after F2 is checked as one started by the popup.
@@ -347,11 +345,6 @@ void PrintOperFunc(TOperFuncForm &palette)
     form.ShowPreview();
 }
 
-bool inside(QWidget *w, QWidget *container)
-{
-    return w && container && (w == container || container->isAncestorOf(w));
-}
-
 } // namespace
 
 void TDAJBIFORM::connectPanelKeys()
@@ -385,6 +378,17 @@ void TDAJBIFORM::connectPanelKeys()
     connect(ParamDBGrid, &QTableView::clicked, this, [this](const QModelIndex &i) {
         guarded(QStringLiteral("ParamDBGridCellClick"), [&] { ParamDBGridCellClick(i.column()); });
     });
+    // Tab out of the value column ends its edit as a click on the other
+    // cell does.
+    connect(ParamDBGrid->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex &current, const QModelIndex &previous) {
+                if (!current.isValid() || !previous.isValid() || current.row() != previous.row() ||
+                    current.column() == previous.column() ||
+                    Session->DParamTable.controlsDisabled() || ParamDBGrid->isCellEditing())
+                    return;
+                guarded(QStringLiteral("ParamDBGridCellClick"),
+                        [&] { ParamDBGridCellClick(current.column()); });
+            });
     connect(ParamDBGrid, &DBGrid::titleClicked, this, [this](int column) {
         guarded(QStringLiteral("ParamDBGridTitleClick"), [&] { ParamDBGridTitleClick(column); });
     });
@@ -392,17 +396,8 @@ void TDAJBIFORM::connectPanelKeys()
     // keeps the focus in the grid (and the ration locked) until it is mended.
     // Another window taking the focus (a message, a popup, the palette) is no
     // leaving.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
-        static bool leaving = false;
-        if (leaving || !now || now->window() != window() || !inside(old, ParamDBGrid) ||
-            inside(now, ParamDBGrid))
-            return;
-        leaving = true;
-        struct Reset {
-            ~Reset() { leaving = false; }
-        } reset;
-        guarded(QStringLiteral("ParamDBGridExit"), [this] { ParamDBGridExit(); });
-    });
+    connect(ParamDBGrid, &DBGrid::exited, this,
+            [this] { guarded(QStringLiteral("ParamDBGridExit"), [this] { ParamDBGridExit(); }); });
 
     // The palette's "Преглед и печат" goes through the generic preview.
     if (!TOperFuncForm::printer)
