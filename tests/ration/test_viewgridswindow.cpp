@@ -365,6 +365,87 @@ private Q_SLOTS:
         QVERIFY(!w->commandPending());
     }
 
+    // Letters typed into a number cell are refused with the data layer's
+    // message and stay in the cell's editor for correction. A formula cell
+    // takes no more characters than its field holds, so that what the user
+    // sees is what the row gets. Esc then leaves the old value and nothing
+    // locked.
+    void refusedTextStaysForCorrection_data()
+    {
+        QTest::addColumn<int>("which");
+        QTest::addColumn<QString>("text");
+        for (int c = 0; c < int(std::size(Cells)); ++c) {
+            const QString field = QString::fromLatin1(Cells[c].field);
+            const bool formula =
+                field.contains(QLatin1String("SKOEF")) || field.contains(QLatin1String("RESTR_F"));
+            if (formula)
+                QTest::addRow("%s long", Cells[c].field) << c << QString(300, QLatin1Char('1'));
+            else
+                QTest::addRow("%s letters", Cells[c].field) << c << QStringLiteral("abc");
+        }
+    }
+    void refusedTextStaysForCorrection()
+    {
+        QFETCH(int, which);
+        QFETCH(QString, text);
+        const Typed &c = Cells[which];
+        DialogScript script;
+        const bool letters = text == QLatin1String("abc");
+        if (letters)
+            script.ok();
+        const bool terms = QLatin1String(c.grid) == QLatin1String("DpndDBGrid");
+        if (terms) {
+            QVERIFY(w->Session->RcPkztTable.locate(QStringLiteral("RCPKZT_CODE"), 3));
+            w->OpenDpndEditor(1);
+        }
+        auto *g = w->findChild<DBGrid *>(QLatin1String(c.grid));
+        auto *link = g->dataLink();
+        int row = 0;
+        if (QLatin1String(c.grid) == QLatin1String("RcPkztDBGrid"))
+            while (row < link->rowCount() && link->value(row, S(c.key)).toInt() != 3)
+                ++row;
+        const int key = link->value(row, S(c.key)).toInt();
+        const QString select = QStringLiteral("SELECT %1 FROM %2 WHERE %3 = %4")
+                                   .arg(S(c.field), S(c.table), S(c.key))
+                                   .arg(key);
+        const QVariant before = sql(select);
+        const QModelIndex at = cell(g, row, c.field);
+        g->scrollTo(at);
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(at).center());
+        QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(at).center());
+        QTRY_VERIFY(g->isCellEditing());
+        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY(editor);
+        QTest::keyClick(editor, Qt::Key_End);
+        QTest::keyClick(editor, Qt::Key_Home, Qt::ShiftModifier);
+        QTest::keyClicks(editor, text);
+        const QString typed = editor->text();
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTest::qWait(20);
+        if (letters) {
+            QCOMPARE(script.texts(),
+                     QStringList{QStringLiteral("'abc' is not a valid floating point value")});
+            QTRY_VERIFY(g->isCellEditing());
+            auto *again = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+            QVERIFY(again);
+            QCOMPARE(again->text(), text);
+        } else {
+            QCOMPARE(typed.size(), 255);
+            QCOMPARE(link->editText(S(c.field)), typed);
+            QCOMPARE(script.texts(), QStringList());
+        }
+        for (int i = 0; i < 3 && (g->isCellEditing() || link->isEditing()); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            QTest::qWait(10);
+        }
+        QVERIFY(!link->isEditing());
+        QCOMPARE(sql(select), before);
+        if (terms)
+            w->BCancel->click();
+        QCOMPARE(held(), QString());
+        QVERIFY(!w->commandPending());
+    }
+
     // After a cut ended by Esc or a paste the parameter navigator shows its
     // own buttons again; its insert and delete, pressed anyway, add and
     // remove nothing.
