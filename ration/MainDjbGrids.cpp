@@ -262,16 +262,16 @@ void TDAJBIFORM::RcSrvnMenuPopup()
         item(QString::fromLatin1(name))->setEnabled(on);
 }
 
-bool TDAJBIFORM::PostSrvnRow()
+bool TDAJBIFORM::PostSrvnRow(bool told)
 {
     if (SrvnCutCode >= 0)
         return false;
     db::Table &t = Session->RcSrvnTable;
     if (t.state() != db::Table::State::Edit && t.state() != db::Table::State::Insert)
         return true;
-    // The refusal is silent: the grid keeps the focus and the edit. A cell
-    // still being typed in goes into the row first.
-    const QScopedValueRollback<bool> silent(m_srvnSilentPost, true);
+    // Unless told, the refusal is silent: the grid keeps the focus and the
+    // edit. A cell still being typed in goes into the row first.
+    const QScopedValueRollback<bool> silent(m_srvnSilentPost, !told);
     bool posted = false;
     if (RcSrvnDBGrid->dataLink() && RcSrvnDBGrid->dataLink()->isEditing()) {
         posted = RcSrvnDBGrid->postEdit();
@@ -534,7 +534,8 @@ void TDAJBIFORM::RcSrvnDBGridExit()
     if (!Session->rationOpen())
         return;
     guarded(QStringLiteral("RcSrvnDBGridExit"), [this] {
-        if (!PostSrvnRow())
+        // The user is held in the grid by a refused value: say why.
+        if (!PostSrvnRow(true))
             return;
         ZabPanel->hide();
         SetSrvnPopup(true);

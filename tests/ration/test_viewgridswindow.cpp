@@ -446,6 +446,81 @@ private Q_SLOTS:
         QVERIFY(!w->commandPending());
     }
 
+    // A value the grid's rules refuse: moving to another column keeps it in
+    // the row without a word; moving to another row or leaving the grid
+    // shows the refusal and keeps the row, the typed value in it, until it
+    // is mended or cancelled. Nothing is stored and, after Esc, nothing is
+    // locked.
+    void refusedValueIsExplained_data()
+    {
+        QTest::addColumn<int>("which");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("how");
+        const struct {
+            int cell;
+            const char *text;
+            const char *message;
+        } rows[] = {
+            {0, "-1", "Количеството трябва да е >=0"},
+            {2, "5", "Стойността на \"- %\" трябва да е <=0"},
+            {3, "-5", "Стойността на \"+ %\" трябва да е >=0"},
+        };
+        for (const auto &r : rows)
+            for (const char *how : {"column", "tab", "row", "leave"})
+                QTest::addRow("%s %s %s", Cells[r.cell].field, r.text, how)
+                    << r.cell << QString::fromLatin1(r.text) << QString::fromUtf8(r.message)
+                    << QString::fromLatin1(how);
+    }
+    void refusedValueIsExplained()
+    {
+        QFETCH(int, which);
+        QFETCH(QString, text);
+        QFETCH(QString, message);
+        QFETCH(QString, how);
+        const Typed &c = Cells[which];
+        DialogScript script;
+        const bool told = how == QLatin1String("row") || how == QLatin1String("leave");
+        if (told)
+            script.ok();
+        auto *g = w->findChild<DBGrid *>(QLatin1String(c.grid));
+        auto *link = g->dataLink();
+        int row = 0;
+        if (QLatin1String(c.grid) == QLatin1String("RcPkztDBGrid"))
+            while (row < link->rowCount() && link->value(row, S(c.key)).toInt() != 3)
+                ++row;
+        const int key = link->value(row, S(c.key)).toInt();
+        const QString select = QStringLiteral("SELECT %1 FROM %2 WHERE %3 = %4")
+                                   .arg(S(c.field), S(c.table), S(c.key))
+                                   .arg(key);
+        const QVariant before = sql(select);
+        const QModelIndex at = cell(g, row, c.field);
+        g->scrollTo(at);
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(at).center());
+        QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(at).center());
+        QTRY_VERIFY(g->isCellEditing());
+        QWidget *editor = QApplication::focusWidget();
+        QTest::keyClick(editor, Qt::Key_End);
+        QTest::keyClick(editor, Qt::Key_Home, Qt::ShiftModifier);
+        QTest::keyClicks(editor, text);
+        end(g, how, at);
+        QTest::qWait(20);
+        QCOMPARE(script.texts(), told ? QStringList{message} : QStringList());
+        QVERIFY(link->isEditing());
+        QCOMPARE(link->editText(S(c.field)), text);
+        QCOMPARE(sql(select), before);
+        if (how == QLatin1String("leave"))
+            QTRY_VERIFY(g->hasFocus() || g->isAncestorOf(QApplication::focusWidget()));
+        for (int i = 0; i < 3 && (g->isCellEditing() || link->isEditing()); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            QTest::qWait(10);
+        }
+        QVERIFY(!link->isEditing());
+        QCOMPARE(sql(select), before);
+        QCOMPARE(held(), QString());
+        QVERIFY(!w->commandPending());
+    }
+
     // After a cut ended by Esc or a paste the parameter navigator shows its
     // own buttons again; its insert and delete, pressed anyway, add and
     // remove nothing.
