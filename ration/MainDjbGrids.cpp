@@ -132,6 +132,11 @@ void TDAJBIFORM::RcSrvnTableAfterPost(db::Table &)
     const SrvnTypedMarks m = GridEdit->typed;
     const bool lower = SrvnFormula->lower(), upper = SrvnFormula->upper();
     if (!m.any() && !lower && !upper) {
+        // A cell opened and left as it was: the lock its editor took goes.
+        if (m_srvnEditLocked) {
+            m_srvnEditLocked = false;
+            UnlockRationUi();
+        }
         SetSrvnPopup(true);
         return;
     }
@@ -430,6 +435,17 @@ void TDAJBIFORM::connectSrvnGrid()
             m_srvnEditLocked = true;
             LockRationUi(true);
         }
+        SetSrvnPopup(false);
+    });
+    // A cell editor opening on the row locks the editor at once, as the
+    // other grids do: the ration cannot be left while a value is being typed.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (!now || now == RcSrvnDBGrid || !RcSrvnDBGrid->isAncestorOf(now) ||
+            !RcSrvnDBGrid->isCellEditing() || SrvnCutCode >= 0 || m_srvnEditLocked ||
+            !RcSrvnDBGrid->dataLink() || !RcSrvnDBGrid->dataLink()->isEditing())
+            return;
+        m_srvnEditLocked = true;
+        LockRationUi(true);
         SetSrvnPopup(false);
     });
     connect(RcSrvnDBGrid->selectionModel(), &QItemSelectionModel::currentChanged, this,

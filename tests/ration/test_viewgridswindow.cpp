@@ -56,7 +56,7 @@ constexpr Typed Cells[] = {
     {"RestrDBGrid", "RESTR_FMAX", "TDRESTR", "RESTR_CODE", "9", 9},
     {"DpndDBGrid", "LDPND_SKOEF", "TDRDpnd", "LDPND_CODE", "3", 3},
 };
-const char *const Endings[] = {"column", "tab", "row", "leave", "esc"};
+const char *const Endings[] = {"column", "tab", "row", "leave", "esc", "close"};
 
 } // namespace
 
@@ -122,10 +122,18 @@ class TestViewGridsWindow : public QObject {
             QTest::keyClick(editor, Qt::Key_Escape);
             return;
         }
+        if (how == QLatin1String("close")) {
+            // The window stays while the ration is open: the edit is still
+            // there to be ended by Enter and a click on another row.
+            w->close();
+            QVERIFY(w->isVisible());
+            QVERIFY(!w->item(QStringLiteral("NSpis"))->isEnabled());
+            QVERIFY(QApplication::focusWidget() == editor);
+        }
         QTest::keyClick(editor, Qt::Key_Return);
         if (how == QLatin1String("column"))
             click(g, g->model()->index(at.row(), at.column() == 0 ? 1 : 0));
-        else if (how == QLatin1String("row"))
+        else if (how == QLatin1String("row") || how == QLatin1String("close"))
             click(g, g->model()->index(at.row() == 0 ? 1 : 0, at.column()));
         else if (how == QLatin1String("leave"))
             QTest::mouseClick(other, Qt::LeftButton);
@@ -337,7 +345,8 @@ private Q_SLOTS:
         // The term grid is posted by a move to another row, by its own
         // commands and by "ДА", not by leaving the cell: the typed
         // coefficient then waits in its row.
-        const bool posted = !terms || how == QLatin1String("row") || esc;
+        const bool posted =
+            !terms || how == QLatin1String("row") || how == QLatin1String("close") || esc;
         if (posted)
             QTRY_VERIFY(!link->isEditing());
         QCOMPARE(script.texts(), QStringList());
