@@ -223,9 +223,18 @@ private Q_SLOTS:
     // A formula that does not parse stays in its row through a click on
     // another column; leaving the grid shows why it is refused and puts the
     // focus back, the text kept for correction.
+    void refusedRestrictionFormulaIsKept_data()
+    {
+        QTest::addColumn<bool>("real");
+        QTest::newRow("scripted message") << false;
+        QTest::newRow("real message box") << true;
+    }
     void refusedRestrictionFormulaIsKept()
     {
+        QFETCH(bool, real);
         DialogScript script;
+        if (real)
+            script.realBoxes();
         DBGrid *g = w->RestrDBGrid;
         db::Table &t = w->Session->RestrTable;
         g->setFocus();
@@ -241,6 +250,11 @@ private Q_SLOTS:
         QCOMPARE(script.texts().size(), 1);
         QVERIFY(t.state() == db::Table::State::Edit);
         QCOMPARE(t.field(QStringLiteral("RESTR_FMIN")).asString(), QStringLiteral("3+"));
+        if (real) {
+            // No window manager gives the window back its activation.
+            w->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(w));
+        }
         QTRY_VERIFY(g->hasFocus() || g->isAncestorOf(QApplication::focusWidget()));
         QVERIFY(!w->item(QStringLiteral("NSpis"))->isEnabled());
         QTest::keyClick(g, Qt::Key_Escape);
@@ -466,6 +480,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("real");
         const struct {
             int cell;
             const char *text;
@@ -476,10 +491,13 @@ private Q_SLOTS:
             {3, "-5", "Стойността на \"+ %\" трябва да е >=0"},
         };
         for (const auto &r : rows)
-            for (const char *how : {"column", "tab", "row", "leave"})
+            for (const char *how : {"column", "tab", "row", "leave", "row box", "leave box"}) {
+                const QString ending = QString::fromLatin1(how);
                 QTest::addRow("%s %s %s", Cells[r.cell].field, r.text, how)
                     << r.cell << QString::fromLatin1(r.text) << QString::fromUtf8(r.message)
-                    << QString::fromLatin1(how);
+                    << ending.section(QLatin1Char(' '), 0, 0)
+                    << ending.endsWith(QLatin1String("box"));
+            }
     }
     void refusedValueIsExplained()
     {
@@ -487,8 +505,11 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QString, message);
         QFETCH(QString, how);
+        QFETCH(bool, real);
         const Typed &c = Cells[which];
         DialogScript script;
+        if (real)
+            script.realBoxes();
         const bool told = how == QLatin1String("row") || how == QLatin1String("leave");
         if (told)
             script.ok();
@@ -518,6 +539,11 @@ private Q_SLOTS:
         QVERIFY(link->isEditing());
         QCOMPARE(link->editText(S(c.field)), text);
         QCOMPARE(sql(select), before);
+        if (real) {
+            // No window manager gives the window back its activation.
+            w->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(w));
+        }
         if (how == QLatin1String("leave"))
             QTRY_VERIFY(g->hasFocus() || g->isAncestorOf(QApplication::focusWidget()));
         for (int i = 0; i < 3 && (g->isCellEditing() || link->isEditing()); ++i) {
