@@ -1,7 +1,11 @@
 // The ration view's grids and navigators as a user drives them on a real
-// display: a restriction typed into and left by Enter, Tab, a click on
-// another column, row or control stands posted, recalculated and marked; a
-// value typed into a limit marks the ration changed; after a move the
+// display. Every editable cell of the ingredient, indicator, parameter,
+// restriction and term grids is typed into and the edit ended by Tab, Enter
+// and a click on another column, row or control, Esc, or the window's
+// close: a confirmed value stands in its row and table, a refused one is
+// explained and kept for correction, Esc leaves the old value, and nothing
+// stays locked. A restriction formula is posted and computed when the user
+// moves on; a typed limit marks the ration changed. After a move the
 // navigators show only their own buttons, and their insert and delete do
 // what the grids' keys and popups do; marking a group and moving nothing
 // leaves the view usable.
