@@ -26,7 +26,7 @@ void call(const std::function<void()> &f)
 }
 
 // Steps that every end of a move shares: the state cleared, the grid editable
-// with its full navigator, marking off, the caller unlocked.
+// with the navigator it had before the move, marking off, the caller unlocked.
 void endMove(CutPasteGrid &grid, int &cutKey, QStringList *cutList,
              const std::function<void()> &onEnd)
 {
@@ -318,11 +318,32 @@ CutPasteGrid GridCutPaste(db::Table *table, DBGrid *grid, DBNavigator *navigator
     g.setMoveNavigator = [np](bool moving) {
         if (!np)
             return;
-        for (int b = DBNavigator::First; b < DBNavigator::ButtonCount; ++b) {
-            const bool browse = b <= DBNavigator::Last;
-            np->setButtonVisible(DBNavigator::Button(b),
-                                 b != DBNavigator::Refresh && (browse || !moving));
+        // The buttons the navigator showed before the move, kept on it: a
+        // navigator that offers no insert or delete must not gain them when
+        // the move ends. Refresh is never given back.
+        static const char *const kBefore = "buttonsBeforeMove";
+        const QVariant before = np->property(kBefore);
+        if (moving) {
+            if (!before.isValid()) {
+                int shown = 0;
+                for (int b = 0; b < DBNavigator::ButtonCount; ++b)
+                    if (np->isButtonVisible(DBNavigator::Button(b)))
+                        shown |= 1 << b;
+                np->setProperty(kBefore, shown);
+            }
+            for (int b = 0; b < DBNavigator::ButtonCount; ++b)
+                np->setButtonVisible(DBNavigator::Button(b), b <= DBNavigator::Last);
+            return;
         }
+        // A move that hid nothing (a marking ended before its cut) leaves
+        // the buttons as they are.
+        if (!before.isValid())
+            return;
+        np->setProperty(kBefore, QVariant());
+        const int shown = before.toInt();
+        for (int b = 0; b < DBNavigator::ButtonCount; ++b)
+            np->setButtonVisible(DBNavigator::Button(b),
+                                 b != DBNavigator::Refresh && (shown & (1 << b)) != 0);
     };
     g.multiSelect = [gp] { return gp && gp->selectionMode() == QAbstractItemView::MultiSelection; };
     g.markedRows = [gp] {

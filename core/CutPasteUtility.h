@@ -31,7 +31,8 @@ struct CutPasteGrid {
     // The grid refuses edits while a move is pending.
     std::function<void(bool readOnly)> setReadOnly;
     // The navigator shows only first, prior, next and last while a move is
-    // pending (true), all buttons but refresh otherwise (false).
+    // pending (true), and the buttons it showed before the move, refresh
+    // excepted, when the move ends (false).
     std::function<void(bool moving)> setMoveNavigator;
     // The grid is in row selection with multi-select (a group is being marked).
     std::function<bool()> multiSelect;

@@ -291,6 +291,11 @@ public:
     void NRestrMinClick();
     void NRestrMaxClick();
     void RestrDBGridDblClick(int column);
+    // Posts a pending edit of the restriction grid; a refusal puts the focus
+    // back into the grid and returns false.
+    bool PostRestrEdit();
+    void RestrDBGridColEnter();
+    void RestrDBGridExit();
     QMenu *CutPastePopup = nullptr;
     QMenu *RestrPopup = nullptr;
     RationPanelsHost *panels() const { return Panels.get(); }
@@ -388,7 +393,9 @@ public:
     void RSrvnPasteClick();
     // Posts a pending edit of the ingredient row; false when refused or while
     // a move is pending.
-    bool PostSrvnRow();
+    // Posts a pending edit of the ingredient grid; a refusal gives the grid
+    // the focus and returns false, silently unless told is set.
+    bool PostSrvnRow(bool told = false);
     bool m_srvnDeleteFormula = false;
 
     // --- the ingredient grid: edit mode, double clicks, formula edits, popup

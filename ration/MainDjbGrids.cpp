@@ -132,6 +132,11 @@ void TDAJBIFORM::RcSrvnTableAfterPost(db::Table &)
     const SrvnTypedMarks m = GridEdit->typed;
     const bool lower = SrvnFormula->lower(), upper = SrvnFormula->upper();
     if (!m.any() && !lower && !upper) {
+        // A cell opened and left as it was: the lock its editor took goes.
+        if (m_srvnEditLocked) {
+            m_srvnEditLocked = false;
+            UnlockRationUi();
+        }
         SetSrvnPopup(true);
         return;
     }
@@ -262,16 +267,16 @@ void TDAJBIFORM::RcSrvnMenuPopup()
         item(QString::fromLatin1(name))->setEnabled(on);
 }
 
-bool TDAJBIFORM::PostSrvnRow()
+bool TDAJBIFORM::PostSrvnRow(bool told)
 {
     if (SrvnCutCode >= 0)
         return false;
     db::Table &t = Session->RcSrvnTable;
     if (t.state() != db::Table::State::Edit && t.state() != db::Table::State::Insert)
         return true;
-    // The refusal is silent: the grid keeps the focus and the edit. A cell
-    // still being typed in goes into the row first.
-    const QScopedValueRollback<bool> silent(m_srvnSilentPost, true);
+    // Unless told, the refusal is silent: the grid keeps the focus and the
+    // edit. A cell still being typed in goes into the row first.
+    const QScopedValueRollback<bool> silent(m_srvnSilentPost, !told);
     bool posted = false;
     if (RcSrvnDBGrid->dataLink() && RcSrvnDBGrid->dataLink()->isEditing()) {
         posted = RcSrvnDBGrid->postEdit();
@@ -345,7 +350,7 @@ void TDAJBIFORM::RSrvnPasteClick()
 
 namespace {
 
-// Hands the grid's keys and focus changes to the window.
+// Hands the grid's keys and its focus coming in to the window.
 class SrvnGridEvents : public QObject {
 public:
     SrvnGridEvents(TDAJBIFORM *w, DBGrid *grid) : QObject(grid), m_w(w), m_grid(grid) {}
@@ -366,15 +371,6 @@ protected:
         case QEvent::FocusIn:
             m_w->RcSrvnDBGridEnter();
             return false;
-        case QEvent::FocusOut: {
-            const auto reason = static_cast<QFocusEvent *>(event)->reason();
-            QWidget *next = QApplication::focusWidget();
-            // The grid's own cell editor, a popup or a message box is no exit.
-            if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason &&
-                !(next && m_grid->isAncestorOf(next)))
-                m_w->RcSrvnDBGridExit();
-            return false;
-        }
         default:
             return false;
         }
@@ -426,6 +422,9 @@ void TDAJBIFORM::connectSrvnGrid()
     s.RcSrvnTable.afterScroll = [this](db::Table &t) { RcSrvnTableAfterScroll(t); };
     setSrvnEditing(false);
     RcSrvnDBGrid->installEventFilter(new SrvnGridEvents(this, RcSrvnDBGrid));
+    // The user leaving the grid for another control; the grid's own cell
+    // editor, a popup or a message box is no leaving.
+    connect(RcSrvnDBGrid, &DBGrid::exited, this, &TDAJBIFORM::RcSrvnDBGridExit);
     // Typing into a cell of the row locks the rest of the editor until the
     // row's edit ends, and the popup goes.
     connect(RcSrvnDBGrid->model(), &QAbstractItemModel::dataChanged, this, [this] {
@@ -436,6 +435,17 @@ void TDAJBIFORM::connectSrvnGrid()
             m_srvnEditLocked = true;
             LockRationUi(true);
         }
+        SetSrvnPopup(false);
+    });
+    // A cell editor opening on the row locks the editor at once, as the
+    // other grids do: the ration cannot be left while a value is being typed.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (!now || now == RcSrvnDBGrid || !RcSrvnDBGrid->isAncestorOf(now) ||
+            !RcSrvnDBGrid->isCellEditing() || SrvnCutCode >= 0 || m_srvnEditLocked ||
+            !RcSrvnDBGrid->dataLink() || !RcSrvnDBGrid->dataLink()->isEditing())
+            return;
+        m_srvnEditLocked = true;
+        LockRationUi(true);
         SetSrvnPopup(false);
     });
     connect(RcSrvnDBGrid->selectionModel(), &QItemSelectionModel::currentChanged, this,
@@ -540,7 +550,8 @@ void TDAJBIFORM::RcSrvnDBGridExit()
     if (!Session->rationOpen())
         return;
     guarded(QStringLiteral("RcSrvnDBGridExit"), [this] {
-        if (!PostSrvnRow())
+        // The user is held in the grid by a refused value: say why.
+        if (!PostSrvnRow(true))
             return;
         ZabPanel->hide();
         SetSrvnPopup(true);

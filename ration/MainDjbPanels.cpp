@@ -11,6 +11,7 @@
 #include "core/utility.h"
 #include "documents/WdtPrint.h"
 #include "indicators/Params.h"
+#include "platform/db/DbError.h"
 #include "platform/db/Transaction.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DBNavigator.h"
@@ -25,6 +26,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QBoxLayout>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -209,6 +211,26 @@ void TDAJBIFORM::connectPanels()
         });
     };
     lockWhileEditing(RestrDBGrid, false, true);
+    // A limit value typed into the row changes the ration when it is posted.
+    connect(RestrDBGrid->model(), &QAbstractItemModel::dataChanged, this, [this] {
+        const int c = RestrDBGrid->currentIndex().column();
+        if (c == RestrDBGrid->columnIndex(QStringLiteral("RESTR_MIN")) ||
+            c == RestrDBGrid->columnIndex(QStringLiteral("RESTR_MAX")))
+            Panels->restr.ValueTyped = true;
+    });
+    // Entering another column of the row posts it; leaving the grid posts it
+    // or, refused, keeps the focus in the grid.
+    connect(RestrDBGrid->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex &current, const QModelIndex &previous) {
+                // A reset of the grid's rows (invalid previous cell) is the
+                // program's, not the user's move.
+                if (!current.isValid() || !previous.isValid() || current.row() != previous.row() ||
+                    current.column() == previous.column() || Session->RestrTable.controlsDisabled())
+                    return;
+                guarded(QStringLiteral("RestrDBGridColEnter"), [this] { RestrDBGridColEnter(); });
+            });
+    connect(RestrDBGrid, &DBGrid::exited, this,
+            [this] { guarded(QStringLiteral("RestrDBGridExit"), [this] { RestrDBGridExit(); }); });
     lockWhileEditing(ParamDBGrid, true, false);
     connect(RestrDBGrid, &DBGrid::editStarted, this, [this] {
         // A formula typed after F2 is checked as one started by the popup.
@@ -323,11 +345,6 @@ void PrintOperFunc(TOperFuncForm &palette)
     form.ShowPreview();
 }
 
-bool inside(QWidget *w, QWidget *container)
-{
-    return w && container && (w == container || container->isAncestorOf(w));
-}
-
 } // namespace
 
 void TDAJBIFORM::connectPanelKeys()
@@ -361,6 +378,17 @@ void TDAJBIFORM::connectPanelKeys()
     connect(ParamDBGrid, &QTableView::clicked, this, [this](const QModelIndex &i) {
         guarded(QStringLiteral("ParamDBGridCellClick"), [&] { ParamDBGridCellClick(i.column()); });
     });
+    // Tab out of the value column ends its edit as a click on the other
+    // cell does.
+    connect(ParamDBGrid->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex &current, const QModelIndex &previous) {
+                if (!current.isValid() || !previous.isValid() || current.row() != previous.row() ||
+                    current.column() == previous.column() ||
+                    Session->DParamTable.controlsDisabled() || ParamDBGrid->isCellEditing())
+                    return;
+                guarded(QStringLiteral("ParamDBGridCellClick"),
+                        [&] { ParamDBGridCellClick(current.column()); });
+            });
     connect(ParamDBGrid, &DBGrid::titleClicked, this, [this](int column) {
         guarded(QStringLiteral("ParamDBGridTitleClick"), [&] { ParamDBGridTitleClick(column); });
     });
@@ -368,17 +396,8 @@ void TDAJBIFORM::connectPanelKeys()
     // keeps the focus in the grid (and the ration locked) until it is mended.
     // Another window taking the focus (a message, a popup, the palette) is no
     // leaving.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
-        static bool leaving = false;
-        if (leaving || !now || now->window() != window() || !inside(old, ParamDBGrid) ||
-            inside(now, ParamDBGrid))
-            return;
-        leaving = true;
-        struct Reset {
-            ~Reset() { leaving = false; }
-        } reset;
-        guarded(QStringLiteral("ParamDBGridExit"), [this] { ParamDBGridExit(); });
-    });
+    connect(ParamDBGrid, &DBGrid::exited, this,
+            [this] { guarded(QStringLiteral("ParamDBGridExit"), [this] { ParamDBGridExit(); }); });
 
     // The palette's "Преглед и печат" goes through the generic preview.
     if (!TOperFuncForm::printer)
@@ -729,11 +748,10 @@ void TDAJBIFORM::CutSpeedButtonClick()
     if (ParamDBGrid->selectionMode() != QAbstractItemView::MultiSelection)
         return;
     CutPasteGrid grid = GridCutPaste(&Session->DParamTable, ParamDBGrid, ParamDBNavi, CutPanel);
-    if (!Panels->params.Cut(grid)) {
-        // Nothing marked to move: marking ends as a cancel does.
-        Panels->params.CancelMove(grid);
-        NaviPanel->setEnabled(true);
-    }
+    // Nothing marked to move: marking ends as Esc ends it, or the view would
+    // stay locked with no move to paste or cancel.
+    if (grid.markedRows().isEmpty() || !Panels->params.Cut(grid))
+        ParamCancelMove();
 }
 
 void TDAJBIFORM::ParamDBGridDblClick(int column)
@@ -823,6 +841,43 @@ void TDAJBIFORM::NRestrMaxClick()
         RestrDBGrid->model()->index(std::max(0, RestrDBGrid->currentIndex().row()),
                                     RestrDBGrid->columnIndex(QStringLiteral("RESTR_FMAX"))));
     static_cast<QAbstractItemView *>(RestrDBGrid)->edit(RestrDBGrid->currentIndex());
+}
+
+bool TDAJBIFORM::PostRestrEdit()
+{
+    db::Table &t = Session->RestrTable;
+    if (!t.active() || t.state() == db::Table::State::Browse)
+        return true;
+    if (!RestrDBGrid->postEdit()) {
+        RestrDBGrid->setFocus();
+        return false;
+    }
+    return true;
+}
+
+void TDAJBIFORM::RestrDBGridColEnter()
+{
+    db::Table &t = Session->RestrTable;
+    if (!t.active() || t.state() == db::Table::State::Browse || RestrDBGrid->isCellEditing())
+        return;
+    // A refused formula keeps the row in edit; its message comes when the
+    // user leaves the grid.
+    RationRestrPanel &r = Panels->restr;
+    const bool silent = r.SilentPost;
+    r.SilentPost = true;
+    try {
+        t.post();
+    } catch (const db::Abort &) {
+    } catch (...) {
+        r.SilentPost = silent;
+        throw;
+    }
+    r.SilentPost = silent;
+}
+
+void TDAJBIFORM::RestrDBGridExit()
+{
+    PostRestrEdit();
 }
 
 void TDAJBIFORM::RestrDBGridDblClick(int column)

@@ -32,7 +32,7 @@
 namespace {
 
 // Keys of the indicator grid ("+" and "-" in the precision column, Esc
-// ending a move, F2 in a tolerance column) and the focus leaving it.
+// ending a move, F2 in a tolerance column).
 class PkztKeyFilter : public QObject {
 public:
     explicit PkztKeyFilter(TDAJBIFORM *window) : QObject(window), m_window(window) {}
@@ -40,8 +40,6 @@ public:
     {
         if (event->type() == QEvent::Paint)
             m_window->m_pkztLookRow = -1;
-        if (event->type() == QEvent::FocusOut && watched == m_window->RcPkztDBGrid)
-            m_window->RcPkztDBGridExit();
         if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
             auto *k = static_cast<QKeyEvent *>(event);
             if (m_window->RcPkztDBGridKey(k->key(), k->text(), event->type() == QEvent::KeyRelease))
@@ -216,6 +214,9 @@ void TDAJBIFORM::connectPkztGrid()
         });
     auto *filter = new PkztKeyFilter(this);
     RcPkztDBGrid->installEventFilter(filter);
+    // The user leaving the grid for another control runs PostPkztEdit; the
+    // grid's own cell editor or a message box taking the focus does not.
+    connect(RcPkztDBGrid, &DBGrid::exited, this, &TDAJBIFORM::RcPkztDBGridExit);
     // A paint reads every row's colour facts once.
     RcPkztDBGrid->viewport()->installEventFilter(filter);
     // The popup's items follow the current row, so that their shortcuts work

@@ -25,6 +25,7 @@
 #include "ration/RcpChois.h"
 #include "ration/SPDjb.h"
 
+#include <QAbstractItemDelegate>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -211,11 +212,46 @@ void TDAJBIFORM::connectRationSession()
     buttons(ParamDBNavi, moves + QList<B>{B::Edit, B::Post, B::Cancel});
     buttons(RestrDBNavi, {B::Edit, B::Post, B::Cancel});
     buttons(DpndDBNavi, moves + QList<B>{B::Edit, B::Post, B::Cancel});
+    // Insert and delete from a navigator do what the grid's keys and popup do:
+    // a row the grid would refuse is refused, and a delete is the popup's
+    // removal with its question, its marks and its renumbering. A grid
+    // without a removal of its own deletes nothing.
+    auto guardNavigator = [this](DBNavigator *n, DBGrid *grid, const char *command,
+                                 void (TDAJBIFORM::*removal)()) {
+        n->beforeAction = [this, grid, command, removal](B b) {
+            if (b == B::Insert) {
+                guarded(QStringLiteral("NaviInsert"), [grid] { grid->userInsert(false); });
+                return false;
+            }
+            if (b == B::Delete) {
+                if (removal)
+                    guarded(QString::fromLatin1(command), [this, removal] { (this->*removal)(); });
+                return false;
+            }
+            return true;
+        };
+    };
+    guardNavigator(SrvnDBNavi, RcSrvnDBGrid, "DSPMenuClick", &TDAJBIFORM::DSPMenuClick);
+    guardNavigator(PkztDBNavi, RcPkztDBGrid, "NDeleteClick", &TDAJBIFORM::NDeleteClick);
+    guardNavigator(ParamDBNavi, ParamDBGrid, nullptr, nullptr);
+    guardNavigator(RestrDBNavi, RestrDBGrid, nullptr, nullptr);
+    guardNavigator(DpndDBNavi, DpndDBGrid, "NDelTermClick", &TDAJBIFORM::NDelTermClick);
 
     // An edit in a grid is the editor's edit state until it is posted or cancelled.
     for (DBGrid *g : {RcSrvnDBGrid, RcPkztDBGrid, ParamDBGrid, RestrDBGrid, DpndDBGrid}) {
         connect(g, &DBGrid::editStarted, this, [this] { Session->beginEdit(); });
         connect(g, &DBGrid::editEnded, this, [this] { Session->endEdit(); });
+        // Esc in a cell editor of a row that holds nothing typed ends the
+        // row's edit with it: the old value stands and the view is not left
+        // locked for a second Esc.
+        connect(g->itemDelegate(), &QAbstractItemDelegate::closeEditor, this,
+                [g](QWidget *, QAbstractItemDelegate::EndEditHint hint) {
+                    DataLink *l = g->dataLink();
+                    if (hint == QAbstractItemDelegate::RevertModelCache && l &&
+                        l->state() == DataLink::State::Edit && !l->isModified() &&
+                        !g->isCellEditing())
+                        g->cancelEdit();
+                });
     }
 
     auto on = [this](const char *name, void (TDAJBIFORM::*handler)()) {

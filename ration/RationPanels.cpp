@@ -356,6 +356,7 @@ RationRestrPanel::RationRestrPanel(RationCompose &compose) : c(compose), s(compo
     s.RestrTable.afterPost = [this](db::Table &t) { afterPost(t); };
     s.RestrTable.afterCancel = [this](db::Table &) {
         RestrFMinOldText = RestrFMaxOldText = idleMark();
+        ValueTyped = false;
         if (unlock)
             unlock();
     };
@@ -410,7 +411,8 @@ void RationRestrPanel::beforePost(db::Table &t)
         return;
     const QString error = FormulaError(text);
     if (!error.isEmpty()) {
-        Dialogs::error(error);
+        if (!SilentPost)
+            Dialogs::error(error);
         throw db::Abort();
     }
 }
@@ -419,9 +421,15 @@ void RationRestrPanel::afterPost(db::Table &t)
 {
     const bool lower = RestrFMinOldText != idleMark();
     const bool upper = RestrFMaxOldText != idleMark();
-    // Only a formula edit ends here; the recalculation's own posts pass.
-    if (!lower && !upper)
+    // A formula edit or a typed value ends here; the recalculation's own
+    // posts pass.
+    const bool typed = ValueTyped;
+    ValueTyped = false;
+    if (!lower && !upper) {
+        if (typed)
+            s.DjbChanged = true;
         return;
+    }
     RestrFMinOldText = RestrFMaxOldText = idleMark();
     s.DjbChanged = true;
     // The window is unlocked once the program's own posts below are done:

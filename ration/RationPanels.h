@@ -86,6 +86,14 @@ public:
     // on while the formula is empty.
     void ToggleBalance(bool lower);
 
+    // The user typed a limit value ("Min [kg]", "Max [kg]") into the row:
+    // its post changes the ration.
+    bool ValueTyped = false;
+    // A refused formula is refused without its message (the post the grid
+    // tries when the user moves to another column; the message comes when
+    // the user leaves the grid).
+    bool SilentPost = false;
+
 private:
     void beforePost(db::Table &t);
     void afterPost(db::Table &t);

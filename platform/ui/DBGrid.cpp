@@ -26,6 +26,15 @@ public:
         if (!m_grid->beginCellEdit(index))
             return nullptr;
         QWidget *w = QStyledItemDelegate::createEditor(parent, option, index);
+        // The editor takes no more than the field holds: a longer text would
+        // be cut short in the row without a word.
+        auto *line = qobject_cast<QLineEdit *>(w);
+        if (line && m_grid->m_link && index.column() < m_grid->m_columns.size()) {
+            const int most =
+                m_grid->m_link->fieldInfo(m_grid->m_columns[index.column()].fieldName).maxLength;
+            if (most > 0)
+                line->setMaxLength(most);
+        }
         m_grid->m_editor = w;
         return w;
     }

@@ -23,6 +23,8 @@ public:
         bool isBoolean = false;
         // A Boolean field's display texts, "true;false" (may be empty).
         QString displayValues;
+        // The most characters a text field holds; 0 when it has no limit.
+        int maxLength = 0;
     };
 
     using QObject::QObject;

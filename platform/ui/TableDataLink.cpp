@@ -134,6 +134,8 @@ DataLink::FieldInfo TableDataLink::fieldInfo(const QString &fieldName) const
     info.isReal = t == db::FieldType::Float;
     info.isBoolean = t == db::FieldType::Boolean;
     info.displayValues = m_displayValues.value(fieldName.toUpper());
+    if (t == db::FieldType::String && f->size() > 0)
+        info.maxLength = f->size();
     return info;
 }
 

@@ -94,6 +94,7 @@ private slots:
     void filteredView();
     void failureEndsMove();
     void gridAdapter();
+    void navigatorKeepsItsOwnButtons();
 };
 
 void TestCutPaste::singleMove_data()
@@ -351,6 +352,43 @@ void TestCutPaste::gridAdapter()
     QVERIFY(!view.isReadOnly());
     QVERIFY(nav.isButtonVisible(DBNavigator::Edit));
     QVERIFY(!nav.isButtonVisible(DBNavigator::Refresh));
+}
+
+// A navigator that offers no insert or delete does not gain them when a move
+// ends, by a paste or by a cancel; the moves' buttons stay as they were.
+void TestCutPaste::navigatorKeepsItsOwnButtons()
+{
+    OrderedTable t({1, 2, 3, 4});
+    TableDataLink link(t.table.get());
+    DBGrid view;
+    view.setDataLink(&link);
+    view.setColumns({DBGridColumn{QStringLiteral("ROW_NAME")}});
+    DBNavigator nav;
+    nav.setDataLink(&link);
+    for (auto b : {DBNavigator::Insert, DBNavigator::Delete, DBNavigator::Refresh})
+        nav.setButtonVisible(b, false);
+    auto shown = [&nav] {
+        QList<int> out;
+        for (int b = 0; b < DBNavigator::ButtonCount; ++b)
+            if (nav.isButtonVisible(DBNavigator::Button(b)))
+                out << b;
+        return out;
+    };
+    const QList<int> own = shown();
+    CutPasteGrid grid = GridCutPaste(t.table.get(), &view, &nav);
+    int cutKey = -1;
+    t.goToOrder(2);
+    QVERIFY(StartCutRows(grid, Order, Key, {}, nullptr, cutKey));
+    QVERIFY(!nav.isButtonVisible(DBNavigator::Edit));
+    t.goToOrder(4);
+    PasteCutRows(grid, Order, Key, {}, nullptr, cutKey);
+    QCOMPARE(t.names(), QStringLiteral("ACBD"));
+    QCOMPARE(shown(), own);
+    t.goToOrder(1);
+    QVERIFY(StartCutRows(grid, Order, Key, {}, nullptr, cutKey));
+    CancelCutRows(grid, cutKey, nullptr, {});
+    QCOMPARE(cutKey, -1);
+    QCOMPARE(shown(), own);
 }
 
 QTEST_MAIN(TestCutPaste)
