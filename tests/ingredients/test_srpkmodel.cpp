@@ -522,6 +522,8 @@ private slots:
         // Saved again unchanged, nothing moves.
         t.m.NSaveClick();
         QVERIFY(!t.m.AnyChanged());
+    }
+
     // A value kept in a measure of another kind than its column's is written
     // back only when typed, and then through the ratio it is shown with:
     // saving its ingredient twice leaves it as it was.
