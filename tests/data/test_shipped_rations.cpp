@@ -58,8 +58,7 @@ class TestShippedRations : public QObject {
 
     // The ration of the kind (code 0: a new one) loaded and balanced as F10
     // does right after opening; the messages of the balancing.
-    QStringList balance(quint8 kind, qint32 animal, qint32 code, int &indicators,
-                        int &ingredients)
+    QStringList balance(quint8 kind, qint32 animal, qint32 code, int &indicators, int &ingredients)
     {
         RationSession s;
         s.prepareTables(kind, false, false);
@@ -95,8 +94,7 @@ class TestShippedRations : public QObject {
         Dialogs::takeUnexpected();
         if (result != 0)
             texts << QStringLiteral("result %1").arg(result);
-        if (kind == RationSession::Concentrate &&
-            std::fabs(s.DjbTotalKol - 100.0) > 1e-6)
+        if (kind == RationSession::Concentrate && std::fabs(s.DjbTotalKol - 100.0) > 1e-6)
             texts << QStringLiteral("total %1 %").arg(s.DjbTotalKol);
         s.closeTables();
         return texts;
@@ -166,10 +164,10 @@ private slots:
                   std::pair{int(RationSession::BaseRation), "base ration"},
                   std::pair{int(RationSession::Concentrate), "concentrate"}}) {
                 for (const bool sample : {true, false}) {
-                    const QString tag = name + QStringLiteral(", ") +
-                                        (sample ? QStringLiteral("sample ")
-                                                : QStringLiteral("new ")) +
-                                        QString::fromLatin1(what);
+                    const QString tag =
+                        name + QStringLiteral(", ") +
+                        (sample ? QStringLiteral("sample ") : QStringLiteral("new ")) +
+                        QString::fromLatin1(what);
                     QTest::newRow(tag.toUtf8().constData())
                         << kind << st.value(0).toInt() << sample;
                 }

@@ -4,10 +4,53 @@
 #include <QAction>
 #include <QPushButton>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include "common/DialogScript.h"
 #include "platform/db/DbError.h"
 #include "platform/ui/CommandGuard.h"
+#include "platform/ui/DBGrid.h"
+
+namespace {
+
+// Rows of one name column whose reading fails with the engine's error once
+// the storage goes (a disk I/O error under a grid that paints).
+class FailingLink : public DataLink {
+public:
+    bool failing = false;
+    int reads = 0;
+    bool isOpen() const override { return true; }
+    int rowCount() const override { return 3; }
+    int currentRow() const override { return 0; }
+    bool moveTo(int) override { return true; }
+    State state() const override { return State::Browse; }
+    bool isModified() const override { return false; }
+    bool controlsDisabled() const override { return false; }
+    FieldInfo fieldInfo(const QString &f) const override
+    {
+        FieldInfo i;
+        i.exists = f == QLatin1String("NAME");
+        return i;
+    }
+    QString displayText(int row, const QString &) const override
+    {
+        ++const_cast<FailingLink *>(this)->reads;
+        if (failing)
+            throw db::DbError(QStringLiteral("disk I/O error"));
+        return QStringLiteral("row %1").arg(row);
+    }
+    QVariant value(int row, const QString &f) const override { return displayText(row, f); }
+    QString editText(const QString &f) const override { return displayText(0, f); }
+    bool edit(QString *) override { return false; }
+    bool insert(bool, QString *) override { return false; }
+    bool setFieldText(const QString &, const QString &, QString *) override { return false; }
+    bool post(QString *) override { return true; }
+    void cancel() override {}
+    bool remove(QString *) override { return false; }
+    void refresh() override {}
+};
+
+} // namespace
 
 class TestCommandGuard : public QObject {
     Q_OBJECT
@@ -53,6 +96,63 @@ private Q_SLOTS:
         QCOMPARE(script.texts().size(), 1);
     }
 
+    // A table that fails while its grid paints: one message, the grid then
+    // blank and quiet (the repaint after the message does not bring it
+    // back), the window goes on and closes; the user's next action shows the
+    // failure once more.
+    void failureWhilePaintingIsShownOnce()
+    {
+        DialogScript script;
+        script.realBoxes();
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *grid = new DBGrid;
+        grid->setObjectName(QStringLiteral("RcSrvnDBGrid"));
+        DBGridColumn name;
+        name.fieldName = QStringLiteral("NAME");
+        name.title = QStringLiteral("Суровина");
+        name.width = 120;
+        FailingLink link;
+        grid->setDataLink(&link);
+        grid->setColumns({name});
+        auto *button = new QPushButton(QStringLiteral("Изход"));
+        int clicks = 0;
+        connect(button, &QPushButton::clicked, &window, [&] { ++clicks; });
+        layout->addWidget(grid);
+        layout->addWidget(button);
+        window.resize(400, 300);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTRY_VERIFY(link.reads > 0);
+
+        script.ok();
+        link.failing = true;
+        grid->viewport()->update();
+        QTRY_COMPARE(Dialogs::pendingAnswers(), 0);
+        QTest::qWait(300);
+        const int reads = link.reads;
+        // repaints, exposures and a resize bring no message and read nothing
+        grid->viewport()->update();
+        window.resize(420, 320);
+        QTest::qWait(200);
+        QCOMPARE(script.texts(),
+                 QStringList{QStringLiteral("Error in RcSrvnDBGrid\n\ndisk I/O error")});
+        QCOMPARE(link.reads, reads);
+        // the window still works
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(clicks, 1);
+        // the user's click on the grid: it paints again and fails once more
+        script.ok();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QPoint(20, 10));
+        QTRY_COMPARE(Dialogs::pendingAnswers(), 0);
+        QTest::qWait(300);
+        QCOMPARE(script.texts().size(), 1);
+        QVERIFY(window.close());
+        QTest::qWait(100);
+        QCOMPARE(script.texts(), QStringList());
+    }
+
     void shortcutOfAnItemIsNamedAfterTheItem()
     {
         DialogScript script;
@@ -63,6 +163,7 @@ private Q_SLOTS:
         window.addAction(a);
         connect(a, &QAction::triggered, &window, [] { throw std::runtime_error("boom"); });
         window.show();
+        window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window));
         script.ok();
         QTest::keyClick(&window, Qt::Key_Delete, Qt::ControlModifier);
