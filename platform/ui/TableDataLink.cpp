@@ -1,6 +1,7 @@
 #include "platform/ui/TableDataLink.h"
 
 #include "platform/db/DbError.h"
+#include "platform/db/Numbers.h"
 #include "platform/db/Transaction.h"
 
 namespace {
@@ -263,7 +264,7 @@ bool TableDataLink::setFieldText(const QString &fieldName, const QString &text, 
         const int n = t.toInt(&ok);
         if (!ok || (f->dataType() == db::FieldType::SmallInt && (n < -32768 || n > 32767))) {
             if (error)
-                *error = QStringLiteral("'%1' is not a valid integer value").arg(text);
+                *error = QStringLiteral("Неправилно въведено цяло число");
             return false;
         }
         v = n;
@@ -273,9 +274,14 @@ bool TableDataLink::setFieldText(const QString &fieldName, const QString &text, 
         if (t.isEmpty())
             break;
         double d = 0;
-        if (!readNumber(t, d)) {
+        if (!readNumber(t, d) || !std::isfinite(d)) {
             if (error)
-                *error = QStringLiteral("'%1' is not a valid floating point value").arg(text);
+                *error = QStringLiteral("Неправилно въведено реално число");
+            return false;
+        }
+        if (db::NumberTooLarge(d)) {
+            if (error)
+                *error = QStringLiteral("Числото е твърде голямо !");
             return false;
         }
         v = d;
