@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include "platform/db/DbError.h"
+#include "platform/db/FailureText.h"
 #include "platform/ui/Dialogs.h"
 #include <stdexcept>
 
@@ -29,7 +30,7 @@ void showError(const QString &command, const std::exception &error)
 QString errorDetail(const std::exception &error)
 {
     if (const auto *db = dynamic_cast<const db::DbError *>(&error))
-        return db->message();
+        return db::FailureText(db->message());
     return QString::fromUtf8(error.what());
 }
 

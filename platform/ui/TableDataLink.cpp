@@ -1,6 +1,7 @@
 #include "platform/ui/TableDataLink.h"
 
 #include "platform/db/DbError.h"
+#include "platform/db/FailureText.h"
 #include "platform/db/Numbers.h"
 #include "platform/db/Transaction.h"
 
@@ -54,7 +55,7 @@ template <typename F> bool TableDataLink::guarded(QString *error, F &&f)
         return true;
     } catch (const db::DbError &e) {
         if (error)
-            *error = e.message();
+            *error = db::FailureText(e.message());
     } catch (const db::Abort &) {
         // The handler that refused has told the user already.
     }

@@ -55,6 +55,14 @@ public:
 class TestCommandGuard : public QObject {
     Q_OBJECT
 
+    static QString diskError()
+    {
+        return QStringLiteral("Error in RcSrvnDBGrid\n\nГрешка при четене или запис на диска: "
+                              "базата данни не е достъпна.\nПроверете дали папката с данните е "
+                              "достъпна и дали има място на диска, и повторете действието.\n\n"
+                              "(disk I/O error)");
+    }
+
 private Q_SLOTS:
     void guardShowsTheEnginesTextUnderTheCommandsName()
     {
@@ -65,11 +73,52 @@ private Q_SLOTS:
         }));
         QCOMPARE(script.texts(),
                  QStringList{QStringLiteral(
-                     "Error in NSPasteClick\n\nattempt to write a readonly database")});
+                     "Error in NSPasteClick\n\nБазата данни е само за четене: промените не могат "
+                     "да бъдат записани.\nПроверете правата за запис на папката с данните и на "
+                     "файловете в нея.\n\n(attempt to write a readonly database)")});
         // A refusal that has been told already shows nothing more.
         QVERIFY(!RunCommand(QStringLiteral("X"), [] { throw db::Abort(); }));
         QVERIFY(RunCommand(QStringLiteral("X"), [] {}));
         QVERIFY(script.texts().isEmpty());
+    }
+
+    // The engine's common failures say in Bulgarian what happened and what to
+    // do, with the engine's text after it; any other text stays as it is.
+    void enginesFailuresAreTold_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("full") << "database or disk is full"
+                              << "Освободете място на диска";
+        QTest::newRow("I/O") << "disk I/O error"
+                             << "Грешка при четене или запис на диска";
+        QTest::newRow("read-only") << "attempt to write a readonly database"
+                                   << "Проверете правата за запис на папката";
+        QTest::newRow("inf") << "'inf' is not a valid floating point value for field 'RCPKZT_STOIN'"
+                             << "не е допустимо реално число";
+        QTest::newRow("locked") << "database is locked"
+                                << "заета от друга програма";
+        QTest::newRow("other") << "Минимумът трябва да е по-голям от 0."
+                               << "";
+    }
+    void enginesFailuresAreTold()
+    {
+        QFETCH(QString, engine);
+        QFETCH(QString, told);
+        DialogScript script;
+        script.ok();
+        QVERIFY(!RunCommand(QStringLiteral("BSave"), [&] { throw db::DbError(engine); }));
+        const QStringList texts = script.texts();
+        QCOMPARE(texts.size(), 1);
+        const QString prefix = QStringLiteral("Error in BSave\n\n");
+        QVERIFY(texts[0].startsWith(prefix));
+        if (told.isEmpty()) {
+            QCOMPARE(texts[0], prefix + engine);
+        } else {
+            QVERIFY2(texts[0].contains(told), qPrintable(texts[0]));
+            QVERIFY2(texts[0].endsWith(QStringLiteral("\n\n(") + engine + u')'),
+                     qPrintable(texts[0]));
+        }
     }
 
     void eventLoopCatchesWhatSlipsThrough()
@@ -87,8 +136,10 @@ private Q_SLOTS:
         script.ok();
         QTest::mouseClick(&button, Qt::LeftButton);
         QCOMPARE(clicks, 1);
-        QCOMPARE(script.texts(),
-                 QStringList{QStringLiteral("Error in BSave\n\ndatabase or disk is full")});
+        QCOMPARE(script.texts(), QStringList{QStringLiteral(
+                                     "Error in BSave\n\nДискът е пълен: данните не могат да "
+                                     "бъдат записани.\nОсвободете място на диска и "
+                                     "повторете действието.\n\n(database or disk is full)")});
         // The program goes on: the next click runs again.
         script.ok();
         QTest::mouseClick(&button, Qt::LeftButton);
@@ -136,8 +187,7 @@ private Q_SLOTS:
         grid->viewport()->update();
         window.resize(420, 320);
         QTest::qWait(200);
-        QCOMPARE(script.texts(),
-                 QStringList{QStringLiteral("Error in RcSrvnDBGrid\n\ndisk I/O error")});
+        QCOMPARE(script.texts(), QStringList{diskError()});
         QCOMPARE(link.reads, reads);
         // the window still works
         QTest::mouseClick(button, Qt::LeftButton);
