@@ -203,6 +203,10 @@ void TDAJBIFORM::connectAnimalTree()
         if (!guarded(QStringLiteral("AnimalTreeEdited"), [&] { animalTreeEdited(i, t); }))
             abandonNameEdit(AnimalTree, i, false);
     };
+    AnimalTree->onEditCancelled = [this](QTreeWidgetItem *i) {
+        if (!guarded(QStringLiteral("AnimalTreeEdited"), [&] { animalTreeEditCancelled(i); }))
+            abandonNameEdit(AnimalTree, i, false);
+    };
     AnimalTree->onDragOver = [this](QTreeWidgetItem *d, QTreeWidgetItem *t) {
         return animalTreeDragOver(d, t);
     };
@@ -342,6 +346,30 @@ void TDAJBIFORM::animalTreeEdited(QTreeWidgetItem *node, const QString &text)
         }
     }
     AnimalNodeText = text;
+    AnimalEditing = false;
+    unlockAfterNameEdit();
+}
+
+// Esc in the name editor ends the rename: a renamed node keeps its name, a
+// new node goes away.
+void TDAJBIFORM::animalTreeEditCancelled(QTreeWidgetItem *node)
+{
+    if (!AnimalEditing || OtherCatPanel->isVisible())
+        return;
+    // a new node is given up with its edit: it goes away
+    if (!TreeView::hasNodeData(node)) {
+        abandonNameEdit(AnimalTree, node, true);
+        return;
+    }
+    if (!sameText(node->text(0), AnimalNodeText)) {
+        // a name that cannot be stored is given up with the edit, so that Esc
+        // always ends it
+        if (DM->AnimalTable.active() && !SaveAnimalNodeName(node->text(0), node)) {
+            abandonNameEdit(AnimalTree, node, true);
+            return;
+        }
+    }
+    AnimalNodeText = node->text(0);
     AnimalEditing = false;
     unlockAfterNameEdit();
 }

@@ -261,6 +261,7 @@ private Q_SLOTS:
     void moveButtonsFollowTheFocusAndTheCut()
     {
         w->show();
+        w->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(w));
         QTreeWidgetItem *cows = child(child(animalRoot(), "Говеда"), "Крави");
         select(w->AnimalTree, cows);
@@ -313,6 +314,7 @@ private Q_SLOTS:
         QFETCH(bool, animal);
         QFETCH(int, length);
         w->show();
+        w->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(w));
         TreeView *tree = animal ? w->AnimalTree : w->SrvnTree;
         QTreeWidgetItem *node = animal ? child(child(animalRoot(), "Говеда"), "Крави")
@@ -344,6 +346,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, animal);
         w->show();
+        w->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(w));
         TreeView *tree = animal ? w->AnimalTree : w->SrvnTree;
         select(tree, animal ? child(animalRoot(), "Говеда") : child(srvnRoot(), "Обемисти"));
@@ -887,6 +890,7 @@ private Q_SLOTS:
     void ctrlKAddsUnderAGroupAndMarksAnIngredient()
     {
         w->show();
+        w->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(w));
         QTreeWidgetItem *g2 = child(srvnRoot(), "Концентрати");
         select(w->SrvnTree, child(g2, "Ечемик")); // SRVN_EACH 2
@@ -905,6 +909,7 @@ private Q_SLOTS:
     void treeShortcutsTakePrecedenceOverTheRationMenu()
     {
         w->show();
+        w->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(w));
         w->ShowRationView(0);
         QSignalSpy order(w->item("NSOrderAsDB"), &QAction::triggered);
@@ -931,6 +936,7 @@ private Q_SLOTS:
     void rationMenuShortcutsSleepInTheCatalogueView()
     {
         w->show();
+        w->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(w));
         QSignalSpy docs(w->item("MDokum"), &QAction::triggered);
         QSignalSpy animalPaste(w->item("NAPaste"), &QAction::triggered);
