@@ -201,6 +201,20 @@ private Q_SLOTS:
                           5 * 0.86 + 3 * 0.9));
         QCOMPARE(script.texts(), QStringList());
     }
+
+    // The ration's name takes at most what its field holds: the user sees the
+    // limit while typing, the name is never cut on saving.
+    void rationNameTakesNoMoreThanItsField()
+    {
+        DialogScript script;
+        OpenNewFullRation(w);
+        QCOMPARE(w->EName->maxLength(), 20);
+        w->EName->setFocus();
+        w->EName->selectAll();
+        QTest::keyClicks(w->EName, QStringLiteral("Dazhba za kravi 2026 mart"));
+        QCOMPARE(w->EName->text(), QStringLiteral("Dazhba za kravi 2026"));
+        QCOMPARE(script.texts(), QStringList());
+    }
 };
 
 QTEST_MAIN(TestTypedQuantity)
