@@ -593,7 +593,10 @@ void TDAJBIFORM::SetSrvnPopupItems()
     auto mirror = [this](const char *button, const char *itemName) {
         QAction *a = item(QString::fromLatin1(itemName));
         QToolButton *b = toolButton(QString::fromLatin1(button));
-        setToolButtonVisible(QString::fromLatin1(button), a->isVisible());
+        // The button stays in its place whatever node is selected: a button
+        // that came and went moved the others under the user's mouse (a click
+        // meant for one hit its neighbour). Its item hidden, it is disabled.
+        setToolButtonVisible(QString::fromLatin1(button), true);
         b->setEnabled(a->isVisible() && a->isEnabled());
     };
     mirror("STBGPlus", "NSAdd");
