@@ -4,8 +4,10 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 
 #include "common/DialogScript.h"
@@ -41,7 +43,27 @@ QStringList cutCaptions(QWidget *window)
             continue;
         }
         if (need > have)
-            cut << QStringLiteral("%1 \"%2\": %3 < %4").arg(w->objectName(), text).arg(have).arg(need);
+            cut << QStringLiteral("%1 \"%2\": %3 < %4")
+                       .arg(w->objectName(), text)
+                       .arg(have)
+                       .arg(need);
+    }
+    // the titles of the grids' shown columns
+    for (QTableView *g : window->findChildren<QTableView *>()) {
+        if (!g->isVisibleTo(window))
+            continue;
+        QHeaderView *h = g->horizontalHeader();
+        for (int c = 0; c < g->model()->columnCount(); ++c) {
+            if (g->isColumnHidden(c))
+                continue;
+            const QString title = g->model()->headerData(c, Qt::Horizontal).toString();
+            QVariant font = g->model()->headerData(c, Qt::Horizontal, Qt::FontRole);
+            const QFontMetrics fm(font.isValid() ? font.value<QFont>() : h->font());
+            if (fm.horizontalAdvance(title) + 6 > h->sectionSize(c))
+                cut << QStringLiteral("%1 title \"%2\": %3")
+                           .arg(g->objectName(), title)
+                           .arg(h->sectionSize(c));
+        }
     }
     return cut;
 }
