@@ -131,7 +131,11 @@ void FitCheckBox(QCheckBox *box, const QFontMetrics &canvas)
 {
     if (!box)
         return;
-    box->setFixedSize(CaptionWidth(canvas, box->text()) + roundHalfUp(1.5 * CtrlHeightUnit),
+    // The rule's width, and never less than the style needs for its box and
+    // caption: the caption is not cut where the style's box and spacing are
+    // wider than the rule allows.
+    box->setFixedSize(qMax(CaptionWidth(canvas, box->text()) + roundHalfUp(1.5 * CtrlHeightUnit),
+                           box->sizeHint().width()),
                       qMax(TextHeightAg(canvas) + 5, int(CtrlHeightUnit)));
 }
 
@@ -139,6 +143,8 @@ void FitDatePicker(QDateTimeEdit *picker, const QFontMetrics &canvas)
 {
     if (!picker)
         return;
-    picker->setFixedSize(12 * CharWidthN(canvas) + roundHalfUp(1.5 * CtrlHeightUnit),
+    // never narrower than the style needs to show the whole date
+    picker->setFixedSize(qMax(12 * CharWidthN(canvas) + roundHalfUp(1.5 * CtrlHeightUnit),
+                              picker->sizeHint().width()),
                          qMax(TextHeightAg(canvas) + 5, int(CtrlHeightUnit)) + 5);
 }

@@ -4,6 +4,7 @@
 
 #include "core/DclDjb.h"
 #include "core/RealUtil.h"
+#include "platform/db/Numbers.h"
 #include "platform/ui/Dialogs.h"
 
 namespace {
@@ -24,6 +25,10 @@ void readReal(const QString &s, double &value, int prec, double min, double max,
             typed[sep] = u'.';
         if (!ParseRealText(typed, u'.', false, number)) {
             refuse(QStringLiteral("Неправилно въведено реално число"));
+            return;
+        }
+        if (db::NumberTooLarge(number)) {
+            refuse(QStringLiteral("Числото е твърде голямо !"));
             return;
         }
     }

@@ -8,12 +8,15 @@
 #include "core/Measure.h"
 #include "core/utility.h"
 #include "platform/ui/CommandGuard.h"
+#include "platform/ui/QtTranslations.h"
 #include "ration/MainDjb.h"
 
 int main(int argc, char *argv[])
 {
     // No exception of a command or an event handler ends the program.
     GuardedApplication app(argc, argv);
+    // Qt's own menus and buttons speak Bulgarian as the program does.
+    InstallQtTranslations(app);
     // The units' texts (they are also set when the units load).
     SetDclDjbTexts();
     SetMeasureKindNames();

@@ -14,6 +14,7 @@
 #include "ration/RationSession.h"
 
 #include <QList>
+#include <QStringList>
 
 namespace {
 
@@ -50,9 +51,16 @@ QList<Category> categories(db::Session *session)
 
 } // namespace
 
-QString sampleRationName()
+QString sampleRationName(quint8 kind)
 {
-    return QStringLiteral("Примерна дажба");
+    switch (kind) {
+    case RationSession::BaseRation:
+        return QStringLiteral("Примерна основна дажба");
+    case RationSession::Concentrate:
+        return QStringLiteral("Примерен концентрат");
+    default:
+        return QStringLiteral("Примерна дажба");
+    }
 }
 
 QDate sampleRationDate()
@@ -79,53 +87,70 @@ bool buildSampleRations(const std::shared_ptr<db::Session> &session, const QStri
     dm.PokazTable.open();
     dm.ParamTable.open();
     const QList<RationTreeNode> nodes = ingredientNodes(session.get());
-    bool ok = true;
+    QStringList errors;
     for (const Category &category : categories(session.get())) {
-        RationSession s;
-        s.prepareTables(RationSession::FullRation, false, false);
-        s.createMatrix();
-        RationHost host;
-        host.askLayout = []() -> std::optional<int> { return 0; };
-        host.treeNodes = [&nodes] { return nodes; };
-        RationCompose compose(s, host);
-        if (!compose.LoadDjb(RationSession::FullRation, category.code, 0, false, false)) {
-            error = category.name + QStringLiteral(": the new ration did not load");
-            ok = false;
-        }
-        if (ok) {
-            TBalanceHost balanceHost;
-            balanceHost.desiredTotalTakesPart = [] { return false; };
-            balanceHost.premixRule = [] { return false; };
-            balanceHost.recalculate = [&compose] { compose.QuantityChanged(); };
-            SessionBalanceRation ration(s, balanceHost);
-            const quint8 result = BalanceDjb(ration);
-            const auto shown = Dialogs::takeShown();
-            Dialogs::takeUnexpected();
-            // the one message of a successful balancing
-            if (result != 0 || shown.size() != 1 ||
-                shown.first().text != QStringLiteral("УСПЕШНО БАЛАНСИРАНЕ НА ПОКАЗАТЕЛИТЕ")) {
-                error = category.name + QStringLiteral(": balancing ends with %1 (%2)")
-                                            .arg(result)
-                                            .arg(shown.isEmpty() ? QString() : shown.first().text);
-                ok = false;
-            }
-        }
-        if (ok) {
-            SaveHost saveHost;
-            saveHost.rationName = [] { return sampleRationName(); };
-            saveHost.categoryPath = [&category] { return category.name; };
-            RationSave save(s, saveHost);
-            if (!save.SaveFullDjb(true)) {
+        for (const quint8 kind :
+             {RationSession::FullRation, RationSession::BaseRation, RationSession::Concentrate}) {
+            const QString what = category.name + QStringLiteral(", ") + sampleRationName(kind);
+            RationSession s;
+            s.prepareTables(kind, false, false);
+            s.createMatrix();
+            RationHost host;
+            host.askLayout = []() -> std::optional<int> { return 0; };
+            host.treeNodes = [&nodes] { return nodes; };
+            RationCompose compose(s, host);
+            bool done = compose.LoadDjb(kind, category.code, 0, false, false);
+            if (!done)
+                errors << what + QStringLiteral(": the new ration did not load");
+            if (done) {
+                // balanced as the editor opens a ration: vitamins and
+                // micro-elements from the premixes only, a concentrate to
+                // its desired total of 100 %
+                TBalanceHost balanceHost;
+                balanceHost.desiredTotalTakesPart = [kind] {
+                    return kind == RationSession::Concentrate;
+                };
+                balanceHost.readDesiredTotal = [](double &total) {
+                    total = 100.0;
+                    return true;
+                };
+                balanceHost.premixRule = [] { return true; };
+                balanceHost.recalculate = [&compose] { compose.QuantityChanged(); };
+                SessionBalanceRation ration(s, balanceHost);
+                const quint8 result = BalanceDjb(ration);
                 const auto shown = Dialogs::takeShown();
-                error = category.name + QStringLiteral(": the ration was not saved (%1)")
-                                            .arg(shown.isEmpty() ? QString() : shown.first().text);
-                ok = false;
+                Dialogs::takeUnexpected();
+                // the one message of a successful balancing
+                done = result == 0 && shown.size() == 1 &&
+                       shown.first().text == QStringLiteral("УСПЕШНО БАЛАНСИРАНЕ НА ПОКАЗАТЕЛИТЕ");
+                if (!done)
+                    errors << what + QStringLiteral(": balancing ends with %1 (%2)")
+                                         .arg(result)
+                                         .arg(shown.isEmpty() ? QString() : shown.first().text);
             }
+            if (done) {
+                SaveHost saveHost;
+                saveHost.rationName = [kind] { return sampleRationName(kind); };
+                saveHost.categoryPath = [&category] { return category.name; };
+                saveHost.srvnName = [] { return QString(); };
+                RationSave save(s, saveHost);
+                // a base ration or concentrate is kept as a ration only, not
+                // as an ingredient of the tree
+                if (kind != RationSession::FullRation)
+                    Dialogs::pushAnswer(Dialogs::Answer::No);
+                if (!save.SaveDjb(true)) {
+                    const auto shown = Dialogs::takeShown();
+                    errors << what + QStringLiteral(": the ration was not saved (%1)")
+                                         .arg(shown.isEmpty() ? QString() : shown.last().text);
+                }
+                Dialogs::takeShown();
+                Dialogs::takeUnexpected();
+            }
+            s.closeTables();
         }
-        s.closeTables();
-        if (!ok)
-            break;
     }
+    const bool ok = errors.isEmpty();
+    error = errors.join(QStringLiteral("\n"));
     DM = nullptr;
     DataFolder = oldFolder;
     if (ok) {

@@ -573,6 +573,12 @@ void TDAJBIFORM::buildRationView()
     DNPanel = strip(SrvnDjbPanel, QStringLiteral("DNPanel"));
     LName = named(new QLabel(QStringLiteral("Дажба"), DNPanel), QStringLiteral("LName"));
     EName = named(new QLineEdit(DNPanel), QStringLiteral("EName"));
+    // The name takes at most what the ration's name field holds (the same
+    // for the three kinds): the user sees the limit while typing instead of
+    // a name cut on saving.
+    if (const db::FieldDef *name =
+            StoredTableDef(QStringLiteral("DAllrcp.DB")).field(QStringLiteral("ALLRCP_NAME")))
+        EName->setMaxLength(name->size);
     LDate = named(new QLabel(QStringLiteral("Дата"), DNPanel), QStringLiteral("LDate"));
     PDate = named(new QDateEdit(DNPanel), QStringLiteral("PDate"));
     PDate->setCalendarPopup(true);

@@ -784,6 +784,7 @@ private:
     bool animalTreeChanging(QTreeWidgetItem *current, QTreeWidgetItem *next);
     bool animalTreeEditing(QTreeWidgetItem *item);
     void animalTreeEdited(QTreeWidgetItem *item, const QString &text);
+    void animalTreeEditCancelled(QTreeWidgetItem *item);
     bool animalTreeDragOver(QTreeWidgetItem *dragged, QTreeWidgetItem *target);
     void animalTreeDragDrop(QTreeWidgetItem *dragged, QTreeWidgetItem *target);
     void animalTreeChange(QTreeWidgetItem *current);
@@ -796,6 +797,7 @@ private:
     bool srvnTreeChanging(QTreeWidgetItem *current, QTreeWidgetItem *next);
     bool srvnTreeEditing(QTreeWidgetItem *item);
     void srvnTreeEdited(QTreeWidgetItem *item, const QString &text);
+    void srvnTreeEditCancelled(QTreeWidgetItem *item);
     bool srvnTreeDragOver(QTreeWidgetItem *dragged, QTreeWidgetItem *target);
     void srvnTreeDragDrop(QTreeWidgetItem *dragged, QTreeWidgetItem *target);
     void srvnTreeChange(QTreeWidgetItem *current);

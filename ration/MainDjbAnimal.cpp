@@ -203,6 +203,10 @@ void TDAJBIFORM::connectAnimalTree()
         if (!guarded(QStringLiteral("AnimalTreeEdited"), [&] { animalTreeEdited(i, t); }))
             abandonNameEdit(AnimalTree, i, false);
     };
+    AnimalTree->onEditCancelled = [this](QTreeWidgetItem *i) {
+        if (!guarded(QStringLiteral("AnimalTreeEdited"), [&] { animalTreeEditCancelled(i); }))
+            abandonNameEdit(AnimalTree, i, false);
+    };
     AnimalTree->onDragOver = [this](QTreeWidgetItem *d, QTreeWidgetItem *t) {
         return animalTreeDragOver(d, t);
     };
@@ -346,6 +350,30 @@ void TDAJBIFORM::animalTreeEdited(QTreeWidgetItem *node, const QString &text)
     unlockAfterNameEdit();
 }
 
+// Esc in the name editor ends the rename: a renamed node keeps its name, a
+// new node goes away.
+void TDAJBIFORM::animalTreeEditCancelled(QTreeWidgetItem *node)
+{
+    if (!AnimalEditing || OtherCatPanel->isVisible())
+        return;
+    // a new node is given up with its edit: it goes away
+    if (!TreeView::hasNodeData(node)) {
+        abandonNameEdit(AnimalTree, node, true);
+        return;
+    }
+    if (!sameText(node->text(0), AnimalNodeText)) {
+        // a name that cannot be stored is given up with the edit, so that Esc
+        // always ends it
+        if (DM->AnimalTable.active() && !SaveAnimalNodeName(node->text(0), node)) {
+            abandonNameEdit(AnimalTree, node, true);
+            return;
+        }
+    }
+    AnimalNodeText = node->text(0);
+    AnimalEditing = false;
+    unlockAfterNameEdit();
+}
+
 bool TDAJBIFORM::animalTreeChanging(QTreeWidgetItem *current, QTreeWidgetItem *)
 {
     if (TreesLoading || OtherCatPanel->isVisible() || !current)
@@ -449,7 +477,10 @@ void TDAJBIFORM::SetAnimalPopupItems()
     auto mirror = [this](const char *button, const char *itemName) {
         QAction *a = item(QString::fromLatin1(itemName));
         QToolButton *b = toolButton(QString::fromLatin1(button));
-        setToolButtonVisible(QString::fromLatin1(button), a->isVisible());
+        // The button stays in its place whatever node is selected: a button
+        // that came and went moved the others under the user's mouse (a click
+        // meant for one hit its neighbour). Its item hidden, it is disabled.
+        setToolButtonVisible(QString::fromLatin1(button), true);
         b->setEnabled(a->isVisible() && a->isEnabled());
     };
     mirror("ATBGPlus", "NAAdd");

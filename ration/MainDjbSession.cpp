@@ -31,6 +31,7 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QFrame>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -523,6 +524,26 @@ void TDAJBIFORM::openRation(quint8 kind, bool keepIndicators, bool keepIngredien
             c.visible = visible;
         }
         g->columnsChanged();
+    }
+    // Every shown title of the ration's grids whole: a column narrower than
+    // its title ("С гаранти...", "Кол.СВ [kg]") gets the title's width plus 10.
+    for (DBGrid *g : {RcPkztDBGrid, RcSrvnDBGrid, RestrDBGrid, ParamDBGrid}) {
+        if (!g)
+            continue;
+        bool widened = false;
+        for (int i = 0; i < g->columns().size(); ++i) {
+            DBGridColumn &c = g->column(i);
+            const QVariant font = g->model()->headerData(i, Qt::Horizontal, Qt::FontRole);
+            const QFontMetrics fm(font.isValid() ? font.value<QFont>()
+                                                 : g->horizontalHeader()->font());
+            const int need = fm.horizontalAdvance(c.title) + 10;
+            if (c.visible && c.width < need) {
+                c.width = need;
+                widened = true;
+            }
+        }
+        if (widened)
+            g->columnsChanged();
     }
     simpr->hide();
     Compy->hide();

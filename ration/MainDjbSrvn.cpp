@@ -236,6 +236,10 @@ void TDAJBIFORM::connectSrvnTree()
         if (!guarded(QStringLiteral("SrvnTreeEdited"), [&] { srvnTreeEdited(i, t); }))
             abandonNameEdit(SrvnTree, i, false);
     };
+    SrvnTree->onEditCancelled = [this](QTreeWidgetItem *i) {
+        if (!guarded(QStringLiteral("SrvnTreeEdited"), [&] { srvnTreeEditCancelled(i); }))
+            abandonNameEdit(SrvnTree, i, false);
+    };
     SrvnTree->onDragOver = [this](QTreeWidgetItem *d, QTreeWidgetItem *t) {
         return srvnTreeDragOver(d, t);
     };
@@ -383,6 +387,30 @@ void TDAJBIFORM::srvnTreeEdited(QTreeWidgetItem *node, const QString &text)
         return;
     }
     SrvnNodeText = text;
+    SrvnEditing = false;
+    unlockAfterNameEdit();
+}
+
+// Esc in the name editor ends the rename: a renamed node keeps its name, a
+// new node goes away, and the menus and trees are free again.
+void TDAJBIFORM::srvnTreeEditCancelled(QTreeWidgetItem *node)
+{
+    if (!SrvnEditing || groupPickingMode())
+        return;
+    // a new node is given up with its edit: it goes away
+    if (!hasSrvnRec(node)) {
+        abandonNameEdit(SrvnTree, node, true);
+        return;
+    }
+    if (!sameText(node->text(0), SrvnNodeText)) {
+        // a name that cannot be stored is given up with the edit, so that Esc
+        // always ends it
+        if (DM->SrvnTable.active() && !SaveSrvnNodeName(node->text(0), node)) {
+            abandonNameEdit(SrvnTree, node, true);
+            return;
+        }
+    }
+    SrvnNodeText = node->text(0);
     SrvnEditing = false;
     unlockAfterNameEdit();
 }
@@ -565,7 +593,10 @@ void TDAJBIFORM::SetSrvnPopupItems()
     auto mirror = [this](const char *button, const char *itemName) {
         QAction *a = item(QString::fromLatin1(itemName));
         QToolButton *b = toolButton(QString::fromLatin1(button));
-        setToolButtonVisible(QString::fromLatin1(button), a->isVisible());
+        // The button stays in its place whatever node is selected: a button
+        // that came and went moved the others under the user's mouse (a click
+        // meant for one hit its neighbour). Its item hidden, it is disabled.
+        setToolButtonVisible(QString::fromLatin1(button), true);
         b->setEnabled(a->isVisible() && a->isEnabled());
     };
     mirror("STBGPlus", "NSAdd");

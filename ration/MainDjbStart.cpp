@@ -112,9 +112,6 @@ bool TDAJBIFORM::FormCreate()
     simpr->hide();
     Compy->hide();
     // The panels and grids fill their parents through their layouts.
-    if (const db::FieldDef *name =
-            StoredTableDef(QStringLiteral("DAllrcp.DB")).field(QStringLiteral("ALLRCP_NAME")))
-        EName->setMaxLength(name->size);
 
     if (!m_lifeCommandsConnected) {
         m_lifeCommandsConnected = true;

@@ -12,6 +12,7 @@
 #include "core/ReadEdit.h"
 #include "core/RealUtil.h"
 #include "platform/db/DbError.h"
+#include "platform/db/FailureText.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/StringGrid.h"
 #include "ration/RationSplit.h"
@@ -286,7 +287,7 @@ bool TOsnKncForm::trySave()
         return m_split.save(EOName->text(), EKName->text());
     } catch (const db::DbError &e) {
         // Nothing of the split was stored.
-        Dialogs::error(e.message());
+        Dialogs::error(db::FailureText(e.message()));
         return false;
     }
 }

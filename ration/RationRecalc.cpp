@@ -84,6 +84,46 @@ private:
     std::optional<db::Transaction> m_transaction;
 };
 
+// A recalculation that fails part way (an error of the engine, a value it
+// cannot store) leaves no table held still and no calculation mode off: the
+// grids show the working tables again with their names and looked-up values,
+// on a row not left in edit. Tables are released in the reverse order they
+// were held.
+class RecalcRestore {
+public:
+    explicit RecalcRestore(RationSession &s) : m_s(s) {}
+    RecalcRestore(const RecalcRestore &) = delete;
+    RecalcRestore &operator=(const RecalcRestore &) = delete;
+    void hold(Table &t) { m_held.push_back(&t); }
+    void release(Table &t) { std::erase(m_held, &t); }
+    void done() { m_done = true; }
+    ~RecalcRestore()
+    {
+        if (m_done)
+            return;
+        m_s.SrvnCalcMode = RationSession::CalcAll;
+        m_s.PkztCalcMode = RationSession::CalcAll;
+        m_s.ParamCalcOn = true;
+        for (auto it = m_held.rbegin(); it != m_held.rend(); ++it) {
+            Table &t = **it;
+            try {
+                if (t.active() && t.state() != Table::State::Browse)
+                    t.cancel();
+                if (t.active())
+                    t.refresh();
+            } catch (const std::exception &) {
+                // the table shows what it holds; the error itself is on its way
+            }
+            t.enableControls();
+        }
+    }
+
+private:
+    RationSession &m_s;
+    std::vector<Table *> m_held;
+    bool m_done = false;
+};
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -202,11 +242,13 @@ void RationCompose::RecalcFormulas()
     for (Table *t : {&s.RcPkztTable, &s.RestrTable, &s.DParamTable, &s.RADpndTable, &s.RcSrvnTable})
         if (!t->active())
             return;
+    RecalcRestore restore(s);
     ScratchTransaction transaction;
     // 1-3.
     Table &pk = s.RcPkztTable;
     const qint32 pkztCode = pk.isEmpty() ? 0 : pk.field(QStringLiteral("RCPKZT_CODE")).asInteger();
     pk.disableControls();
+    restore.hold(pk);
     s.PkztCalcMode = RationSession::CalcNone;
     Table &terms = s.RADpndTable;
     const qint32 termKey =
@@ -217,14 +259,17 @@ void RationCompose::RecalcFormulas()
     const qint32 restrCode =
         restr.isEmpty() ? 0 : restr.field(QStringLiteral("RESTR_CODE")).asInteger();
     restr.disableControls();
+    restore.hold(restr);
     Table &sv = s.RcSrvnTable;
     const qint32 srvnCode = sv.isEmpty() ? 0 : sv.field(QStringLiteral("RCSRVN_CODE")).asInteger();
     s.SrvnCalcMode = RationSession::CalcNone;
     sv.disableControls();
+    restore.hold(sv);
     Table &par = s.DParamTable;
     const qint32 paramCode =
         par.isEmpty() ? 0 : par.field(QStringLiteral("DPARAM_PCODE")).asInteger();
     par.disableControls();
+    restore.hold(par);
     s.ParamCalcOn = false;
 
     // 4. Parameter values, none needed yet.
@@ -259,6 +304,7 @@ void RationCompose::RecalcFormulas()
     // 6.
     s.ParamCalcOn = true;
     par.enableControls();
+    restore.release(par);
     if (!par.locate(QStringLiteral("DPARAM_PCODE"), paramCode))
         par.first();
     s.SrvnCalcMode = RationSession::CalcAll;
@@ -266,9 +312,11 @@ void RationCompose::RecalcFormulas()
         sv.first();
     // The enabling shows the rows anew.
     sv.enableControls();
+    restore.release(sv);
     if (!restr.locate(QStringLiteral("RESTR_CODE"), restrCode))
         restr.first();
     restr.enableControls();
+    restore.release(restr);
     // 7. The graphs take every term while the term table is unfiltered;
     // then it follows the current indicator again.
     BuildDpndOrder();
@@ -298,6 +346,7 @@ void RationCompose::RecalcFormulas()
         pk.first();
     pk.enableControls();
     transaction.commit();
+    restore.done();
 }
 
 // ---------------------------------------------------------------------------
@@ -616,17 +665,26 @@ std::vector<RationCompose::SrvnRow> RationCompose::readSrvnRows()
 
 void RationCompose::QuantityChanged()
 {
+    RecalcRestore restore(s);
     ScratchTransaction transaction;
     qint32 srvn = 0, pkzt = 0;
     FreezeSrvn(srvn, RationSession::CalcNone);
+    restore.hold(s.RcSrvnTable);
     // The values are computed from the matrix; the look-ups of the
     // indicators' calculated fields wait for the thaw.
     FreezePkzt(pkzt, RationSession::CalcNone);
+    restore.hold(s.RcPkztTable);
     std::vector<SrvnRow> rows = readSrvnRows();
     m_srvnRows = &rows;
-    CalcDjbTotals();
-    CalcDjbPkzt();
+    try {
+        CalcDjbTotals();
+        CalcDjbPkzt();
+    } catch (...) {
+        m_srvnRows = nullptr;
+        throw;
+    }
     m_srvnRows = nullptr;
+    restore.done();
     ThawSrvn(srvn);
     ThawPkzt(pkzt);
     transaction.commit();

@@ -9,6 +9,7 @@
 #include "core/RealUtil.h"
 #include "ingredients/CeniModel.h"
 #include "platform/db/DbError.h"
+#include "platform/db/FailureText.h"
 #include "platform/db/Table.h"
 #include "platform/db/Transaction.h"
 #include "platform/ui/Dialogs.h"
@@ -268,7 +269,8 @@ void RationSave::showError(const std::exception &e)
 {
     Hourglass::suspend();
     const auto *dbError = dynamic_cast<const db::DbError *>(&e);
-    Dialogs::error(dbError ? dbError->message() : QString::fromLocal8Bit(e.what()));
+    Dialogs::error(dbError ? db::FailureText(dbError->message())
+                           : QString::fromLocal8Bit(e.what()));
 }
 
 bool RationSave::saveKind(quint8 kind, bool asNew)

@@ -1,9 +1,14 @@
 #include "platform/ui/CommandGuard.h"
 
 #include <QAction>
+#include <QList>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
+#include <QWidget>
 
 #include "platform/db/DbError.h"
+#include "platform/db/FailureText.h"
 #include "platform/ui/Dialogs.h"
 #include <stdexcept>
 
@@ -22,16 +27,94 @@ void showError(const QString &command, const std::exception &error)
     g_showing = false;
 }
 
+QString errorDetail(const std::exception &error)
+{
+    if (const auto *db = dynamic_cast<const db::DbError *>(&error))
+        return db::FailureText(db->message());
+    return QString::fromUtf8(error.what());
+}
+
+// An error from an event the user did not cause (a paint, a model's data
+// read while painting, a timer) comes back with every repaint, and the repaint
+// after its message would throw again. It is shown once; until the user acts
+// again such errors are not shown, and a widget whose painting failed is left
+// blank instead of being painted.
+bool g_quiet = false;
+QList<QPointer<QWidget>> g_blank;
+
+bool userActs(const QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::KeyPress:
+    case QEvent::Wheel:
+    case QEvent::TouchBegin:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isBlank(QObject *receiver)
+{
+    for (const QPointer<QWidget> &w : std::as_const(g_blank))
+        if (w == receiver)
+            return true;
+    return false;
+}
+
+// The user acts on the program (not on a message being shown): errors are
+// shown again and blank widgets paint again.
+void userActed(QObject *receiver)
+{
+    if (g_showing)
+        return;
+    if (auto *w = qobject_cast<QWidget *>(receiver); w && qobject_cast<QMessageBox *>(w->window()))
+        return;
+    g_quiet = false;
+    const QList<QPointer<QWidget>> blank = std::exchange(g_blank, {});
+    for (const QPointer<QWidget> &w : blank)
+        if (w)
+            w->update();
+}
+
+// A message out of a paint waits for the event loop: no dialog runs inside
+// a paint event.
+void showLater(const QString &text)
+{
+    QMetaObject::invokeMethod(
+        qApp,
+        [text] {
+            if (g_showing)
+                return;
+            g_showing = true;
+            Dialogs::error(text);
+            g_showing = false;
+        },
+        Qt::QueuedConnection);
+}
+
+// Events that come from the program itself, not from what the user does.
+bool passive(const QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::Paint:
+    case QEvent::UpdateRequest:
+    case QEvent::LayoutRequest:
+    case QEvent::Resize:
+    case QEvent::Timer:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 QString CommandErrorText(const QString &command, const std::exception &error)
 {
-    QString text;
-    if (const auto *db = dynamic_cast<const db::DbError *>(&error))
-        text = db->message();
-    else
-        text = QString::fromUtf8(error.what());
-    return QStringLiteral("Error in ") + command + QStringLiteral("\n\n") + text;
+    return QStringLiteral("Error in ") + command + QStringLiteral("\n\n") + errorDetail(error);
 }
 
 bool RunCommand(const QString &command, const std::function<void()> &body)
@@ -62,13 +145,32 @@ QString GuardedApplication::commandName(QObject *receiver)
 
 bool GuardedApplication::notify(QObject *receiver, QEvent *event)
 {
+    const bool acts = userActs(event);
+    if (acts)
+        userActed(receiver);
+    const bool paint = event->type() == QEvent::Paint;
+    if (paint && !g_blank.isEmpty() && isBlank(receiver))
+        return true;
+    auto caught = [&](const std::exception &e) {
+        if (!passive(event)) {
+            showError(commandName(receiver), e);
+            return;
+        }
+        if (paint)
+            if (auto *w = qobject_cast<QWidget *>(receiver); w && !isBlank(w))
+                g_blank << w;
+        if (g_quiet)
+            return;
+        g_quiet = true;
+        showLater(CommandErrorText(commandName(receiver), e));
+    };
     try {
         return QApplication::notify(receiver, event);
     } catch (const db::Abort &) {
     } catch (const std::exception &e) {
-        showError(commandName(receiver), e);
+        caught(e);
     } catch (...) {
-        showError(commandName(receiver), std::runtime_error("unknown error"));
+        caught(std::runtime_error("unknown error"));
     }
     return false;
 }

@@ -21,7 +21,12 @@ QString CommandErrorText(const QString &command, const std::exception &error);
 
 // The net under the event loop: an exception that leaves an event handler
 // (a command connected without the guard, a paint, a timer) is shown like a
-// command's error and the loop goes on; nothing reaches std::terminate.
+// command's error and the loop goes on; nothing reaches std::terminate. An
+// error of an event the user did not cause (a paint, a model's data read
+// while painting, a layout, a timer) is shown once, after the event, and not
+// again until the user acts (a click, a key, the wheel); meanwhile a widget
+// whose painting failed stays blank, so the repaint after the message does not
+// bring the message back.
 class GuardedApplication : public QApplication {
 public:
     GuardedApplication(int &argc, char **argv);

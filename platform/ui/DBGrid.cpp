@@ -1,5 +1,7 @@
 #include "platform/ui/DBGrid.h"
 
+#include <QStyle>
+
 #include <QApplication>
 #include <QDropEvent>
 #include <QHeaderView>
@@ -151,6 +153,19 @@ QVariant DBGridModel::data(const QModelIndex &index, int role) const
         if (col.displayFormat)
             return col.displayFormat(link->value(index.row(), col.fieldName));
         return link->displayText(index.row(), col.fieldName);
+    case Qt::ToolTipRole: {
+        // A text wider than its cell is cut at its end on one line; the
+        // whole of it shows in the tooltip.
+        const QString text = col.displayFormat
+                                 ? col.displayFormat(link->value(index.row(), col.fieldName))
+                                 : link->displayText(index.row(), col.fieldName);
+        const int room =
+            m_grid->columnWidth(index.column()) -
+            2 * (m_grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_grid) + 1);
+        if (m_grid->fontMetrics().horizontalAdvance(text) > room)
+            return text;
+        return QVariant();
+    }
     case Qt::EditRole:
         if (index.row() == link->currentRow())
             return link->editText(col.fieldName);
@@ -239,6 +254,11 @@ DBGrid::DBGrid(QWidget *parent) : QTableView(parent), m_model(new DBGridModel(th
     setItemDelegate(new DBGridDelegate(this));
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
+    // A cell shows its text on one line, cut at the end when it is wider
+    // than the column (a number or a formula broken after "0." showed
+    // "0...."); the tooltip holds the whole text.
+    setWordWrap(false);
+    setTextElideMode(Qt::ElideRight);
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                     QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
     // Drops reach the owner's hooks, when it sets them.

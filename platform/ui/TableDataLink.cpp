@@ -1,6 +1,8 @@
 #include "platform/ui/TableDataLink.h"
 
 #include "platform/db/DbError.h"
+#include "platform/db/FailureText.h"
+#include "platform/db/Numbers.h"
 #include "platform/db/Transaction.h"
 
 namespace {
@@ -53,7 +55,7 @@ template <typename F> bool TableDataLink::guarded(QString *error, F &&f)
         return true;
     } catch (const db::DbError &e) {
         if (error)
-            *error = e.message();
+            *error = db::FailureText(e.message());
     } catch (const db::Abort &) {
         // The handler that refused has told the user already.
     }
@@ -265,7 +267,7 @@ bool TableDataLink::setFieldText(const QString &fieldName, const QString &text, 
         const int n = t.toInt(&ok);
         if (!ok || (f->dataType() == db::FieldType::SmallInt && (n < -32768 || n > 32767))) {
             if (error)
-                *error = QStringLiteral("'%1' is not a valid integer value").arg(text);
+                *error = QStringLiteral("Неправилно въведено цяло число");
             return false;
         }
         v = n;
@@ -275,9 +277,14 @@ bool TableDataLink::setFieldText(const QString &fieldName, const QString &text, 
         if (t.isEmpty())
             break;
         double d = 0;
-        if (!readNumber(t, d)) {
+        if (!readNumber(t, d) || !std::isfinite(d)) {
             if (error)
-                *error = QStringLiteral("'%1' is not a valid floating point value").arg(text);
+                *error = QStringLiteral("Неправилно въведено реално число");
+            return false;
+        }
+        if (db::NumberTooLarge(d)) {
+            if (error)
+                *error = QStringLiteral("Числото е твърде голямо !");
             return false;
         }
         v = d;

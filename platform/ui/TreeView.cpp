@@ -295,6 +295,15 @@ bool TreeView::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event
     return QTreeWidget::edit(index, trigger, event);
 }
 
+void TreeView::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    // The node being edited is the current one (an edit starts on it).
+    QTreeWidgetItem *item = currentItem();
+    QTreeWidget::closeEditor(editor, hint);
+    if (hint == QAbstractItemDelegate::RevertModelCache && item && onEditCancelled)
+        onEditCancelled(item);
+}
+
 bool TreeView::mayLeaveFor(QTreeWidgetItem *next)
 {
     QTreeWidgetItem *cur = currentItem();

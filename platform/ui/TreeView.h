@@ -90,6 +90,9 @@ public:
     // An edit ended with the typed text. The node's text is not changed by
     // the tree: the owner sets it (and may restart the edit).
     std::function<void(QTreeWidgetItem *item, const QString &text)> onEdited;
+    // An edit given up with Esc: the node keeps its text and onEdited is not
+    // called; the owner ends what the edit had begun.
+    std::function<void(QTreeWidgetItem *item)> onEditCancelled;
     // A drag of `dragged` over `target` (null: no node there); true accepts.
     std::function<bool(QTreeWidgetItem *dragged, QTreeWidgetItem *target)> onDragOver;
     // The picture drawn for a node in place of the image it would show
@@ -117,6 +120,7 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
+    void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
     void startDrag(Qt::DropActions supportedActions) override;

@@ -101,11 +101,9 @@ private slots:
         Dialogs::takeUnexpected();
         QCOMPARE(s.RcSrvnTable.recordCount(), standard + 4);
 
-        // With vitamins and micro-elements from premixes only, the premix's
-        // upper bound of 0.2 kg cannot bring the zinc that the norm asks per
-        // kg of dry matter (GLPK finds the programme infeasible too): the user
-        // lets every feed count.
-        w->CBalanceME->setChecked(false);
+        // As the ration opened: vitamins and micro-elements from the premixes
+        // only.
+        QVERIFY(w->CBalanceME->isChecked());
         QElapsedTimer timer;
         timer.start();
         w->item(QStringLiteral("MOpt"))->trigger();
@@ -159,7 +157,7 @@ private slots:
 
         // The daily cost is the least one: GLPK's optimum of the programme
         // built here from the tables.
-        const GlpkOutcome glpk = RationLeastCostByGlpk(s, false);
+        const GlpkOutcome glpk = RationLeastCostByGlpk(s, false, true);
         QVERIFY(glpk.optimal);
         double cost = 0.0;
         for (s.RcSrvnTable.first(); !s.RcSrvnTable.eof(); s.RcSrvnTable.next()) {

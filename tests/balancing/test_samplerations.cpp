@@ -1,7 +1,9 @@
 // The sample rations of the shipped database, as a new user finds them: one
 // full ration per category, its per-ration files installed beside the
 // database; each opens, recomputes to the values it was stored with and is
-// balanced (balancing it again moves no quantity beyond its precision).
+// balanced with vitamins and micro-elements from the premixes only, as the
+// editor opens it (balancing it again moves no quantity beyond its
+// precision).
 
 #include <QDir>
 #include <QFile>
@@ -176,7 +178,8 @@ private slots:
 
             TBalanceHost host;
             host.desiredTotalTakesPart = [] { return false; };
-            host.premixRule = [] { return false; };
+            // as a ration opens: vitamins and micro-elements from the premixes only
+            host.premixRule = [] { return true; };
             host.recalculate = [&c] { c.QuantityChanged(); };
             SessionBalanceRation balance(s, host);
             // its dry-matter limits of roughage and concentrated feed
@@ -193,7 +196,7 @@ private slots:
                      name.constData());
             // at the least cost of its programme, within 0.01 % (a reopened
             // ration works with its stored values, kept to their precisions)
-            const GlpkOutcome glpk = RationLeastCostByGlpk(s, true);
+            const GlpkOutcome glpk = RationLeastCostByGlpk(s, true, true);
             QVERIFY2(glpk.optimal, name.constData());
             double cost = 0.0;
             for (s.RcSrvnTable.first(); !s.RcSrvnTable.eof(); s.RcSrvnTable.next()) {

@@ -5,7 +5,8 @@
 // balanced bounds, per balanced indicator limit the row of its terms with the
 // tolerance in force, each term's values in the unit of the limits, and with
 // groupLimits the dry-matter limits of the feed groups (an intermediate feed
-// counts half in each). No premix rule.
+// counts half in each). With premixRule a vitamin or micro-element counts
+// from the premixes only, as with "Балансиране с витамини и МЕ само от премикси".
 
 #include <QList>
 #include <QPair>
@@ -22,14 +23,15 @@
 #include "ration/RationMatrix.h"
 #include "ration/RationSession.h"
 
-inline GlpkOutcome RationLeastCostByGlpk(RationSession &s, bool groupLimits)
+inline GlpkOutcome RationLeastCostByGlpk(RationSession &s, bool groupLimits,
+                                         bool premixRule = false)
 {
     const RationMatrix &m = *s.matrix();
     auto cell = [&](qint32 pkzt, qint32 srvn) {
         double v = 0;
         bool premix = false, micro = false, zero = true;
         m.GetSpValue(QString::number(pkzt), QString::number(srvn), v, premix, micro, zero);
-        return zero ? 0.0 : v;
+        return zero || (premixRule && micro && !premix) ? 0.0 : v;
     };
     auto factor = [&](qint32 pkzt) {
         const int col = m.colOf(pkzt);

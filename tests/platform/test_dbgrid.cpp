@@ -176,6 +176,27 @@ private Q_SLOTS:
         delete m_link;
     }
 
+    // A text wider than its column shows on one line cut at its end (not
+    // wrapped after "0." into "0...."), with the whole text in the tooltip;
+    // a text that fits has no tooltip.
+    void wideTextIsCutAtItsEndWithATooltip()
+    {
+        const QString formula = QStringLiteral("0.4*(0.372*НАД*(0.4+0.15*МАСЛ)+0.0968*ЖМ^0.75)");
+        m_link->rows[0].name = formula;
+        m_link->rows[1].amount = 9.448;
+        m_grid->setColumnWidth(0, 60);
+        m_grid->setColumnWidth(1, 30);
+        Q_EMIT m_link->dataChanged();
+        QVERIFY(!m_grid->wordWrap());
+        QCOMPARE(m_grid->textElideMode(), Qt::ElideRight);
+        QCOMPARE(m_grid->model()->index(0, 0).data(Qt::ToolTipRole).toString(), formula);
+        QCOMPARE(m_grid->model()->index(1, 1).data(Qt::ToolTipRole).toString(),
+                 QStringLiteral("9.448"));
+        QVERIFY(m_grid->model()->index(2, 1).data(Qt::ToolTipRole).isNull());
+        // one line: the row's height holds one line of text
+        QVERIFY(m_grid->rowHeight(0) < 2 * m_grid->fontMetrics().height());
+    }
+
     void showsTheRowsWithTitlesAndAlignment()
     {
         QCOMPARE(m_grid->model()->rowCount(), 3);

@@ -169,7 +169,15 @@ private slots:
             QVERIFY2(c.LoadDjb(RationSession::FullRation, animal, 0, false, false),
                      name.constData());
             QVERIFY2(s.RcPkztTable.recordCount() == norms, name.constData());
-            QVERIFY2(s.RcSrvnTable.recordCount() == standard, name.constData());
+            // every standard ingredient but those the category's norms keep
+            // out (an upper limit of 0: the other species' premix)
+            const int keptOut =
+                rowsOf(QStringLiteral("SELECT COUNT(*) FROM DNSrAll JOIN DSrvn ON SRVN_CODE = "
+                                      "NSRALL_SCODE WHERE NSRALL_ACODE = %1 AND SRVN_EACH "
+                                      "BETWEEN 1 AND 3 AND (NSRALL_MAX = 0 OR NSRALL_MAXSU = 0)")
+                           .arg(animal))[0][0]
+                    .toInt();
+            QVERIFY2(s.RcSrvnTable.recordCount() == standard - keptOut, name.constData());
             int limits = 0;
             for (TOrderDpnd *graph : {s.MinDpndOrder.get(), s.MaxDpndOrder.get()}) {
                 for (int i = 0; i < graph->Count(); ++i) {

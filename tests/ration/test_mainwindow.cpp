@@ -441,9 +441,14 @@ private Q_SLOTS:
             QVERIFY2(!w->item(name)->isVisible(), qPrintable(name));
         QVERIFY(!w->item("NAPaste")->isEnabled());
         QVERIFY(!w->item("NPasteNorm")->isEnabled());
-        // The tool buttons mirror the popup.
-        QCOMPARE(w->toolButtonShown("ATBGPlus"), w->item("NAAdd")->isVisible());
-        QCOMPARE(w->toolButtonShown("ATBNorm"), w->item("NNorm")->isVisible());
+        // The tool buttons mirror the popup: they stay in place, enabled as
+        // their items are shown and enabled.
+        for (const auto &[button, name] :
+             {std::pair{"ATBGPlus", "NAAdd"}, std::pair{"ATBNorm", "NNorm"}}) {
+            QVERIFY(w->toolButtonShown(button));
+            QCOMPARE(w->toolButton(button)->isEnabled(),
+                     w->item(name)->isVisible() && w->item(name)->isEnabled());
+        }
     }
 
     void addedCategoryIsStoredAfterTheLastSibling()

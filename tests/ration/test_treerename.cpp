@@ -1,0 +1,110 @@
+// A rename in the trees given up with Esc, as the user does it: the node
+// double clicked (or a new node added), Esc in its name editor. Nothing stays
+// pending: the menus, "СПИСЪК ЖИВОТНИ" and the trees answer again at once,
+// the node keeps its name (a new one goes away).
+
+#include <QAction>
+#include <QLineEdit>
+#include <QTest>
+#include <QTreeWidget>
+
+#include "common/DialogScript.h"
+#include "common/MainWindowFixture.h"
+#include "common/RationGridSteps.h"
+#include "common/RationWindowSteps.h"
+#include "core/DMu.h"
+#include "core/DclDjb.h"
+#include "platform/ui/TreeView.h"
+#include "ration/MainDjb.h"
+
+class TestTreeRename : public QObject {
+    Q_OBJECT
+    MainWindowFixture *f = nullptr;
+    TDAJBIFORM *w = nullptr;
+
+    static bool enabled(QAction *a) { return a && a->isEnabled(); }
+
+private Q_SLOTS:
+    void init()
+    {
+        f = new MainWindowFixture;
+        AddCowsAndFeeds(*f);
+        f->addSrvn(5, 1, QStringLiteral("Царевица"), true, 4, 0, 4);
+        AddIndicators(*f);
+        w = OpenOnCows(*f);
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+    }
+    void cleanup() { CloseWindow(w, f); }
+
+    void escEndsTheRename_data()
+    {
+        QTest::addColumn<bool>("srvnTree");
+        QTest::addColumn<bool>("rationView");
+        QTest::addColumn<QString>("node");
+        QTest::newRow("ingredient, ration view") << true << true << "Царевица";
+        QTest::newRow("ingredient group, ration view") << true << true << "Фуражи";
+        QTest::newRow("ingredient, catalogue") << true << false << "Царевица";
+        QTest::newRow("category, catalogue") << false << false << "Крави";
+    }
+    void escEndsTheRename()
+    {
+        QFETCH(bool, srvnTree);
+        QFETCH(bool, rationView);
+        QFETCH(QString, node);
+        DialogScript script;
+        if (rationView) {
+            OpenNewFullRation(w);
+            QVERIFY(w->rationViewShown());
+        }
+        TreeView *tree = srvnTree ? w->SrvnTree : w->AnimalTree;
+        QTreeWidgetItem *item = FindTreeNode(tree, node);
+        QVERIFY(item);
+        tree->scrollToItem(item);
+        const QPoint at = tree->visualItemRect(item).center();
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
+        QTRY_VERIFY(tree->isEditing());
+        QVERIFY(w->commandPending());
+        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY(editor);
+        QTest::keyClicks(editor, QStringLiteral("X"));
+        QTest::keyClick(editor, Qt::Key_Escape);
+
+        QVERIFY(!tree->isEditing());
+        QVERIFY(!w->commandPending());
+        QCOMPARE(item->text(0), node);
+        if (rationView)
+            QVERIFY(enabled(w->item(QStringLiteral("NSpis"))));
+        else
+            QVERIFY(enabled(w->item(QStringLiteral("NExit"))));
+        // the same node can be renamed again at once
+        QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
+        QTRY_VERIFY(tree->isEditing());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QVERIFY(!w->commandPending());
+        QCOMPARE(script.texts(), QStringList());
+    }
+
+    // A new ingredient given up with Esc goes away with its edit.
+    void escOnANewNodeDropsIt()
+    {
+        DialogScript script;
+        SetDclDjbTexts(); // the name a new node shows, as at start
+        QTreeWidgetItem *group = FindTreeNode(w->SrvnTree, QStringLiteral("Фуражи"));
+        const int children = group->childCount();
+        w->SrvnTree->setCurrentItem(group);
+        w->SrvnTree->setFocus();
+        w->item(QStringLiteral("NAddSrvn"))->trigger();
+        QTRY_VERIFY(w->SrvnTree->isEditing());
+        QCOMPARE(group->childCount(), children + 1);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QVERIFY(!w->SrvnTree->isEditing());
+        QTRY_COMPARE(group->childCount(), children);
+        QVERIFY(!w->commandPending());
+        QCOMPARE(script.texts(), QStringList());
+    }
+};
+
+QTEST_MAIN(TestTreeRename)
+#include "test_treerename.moc"
