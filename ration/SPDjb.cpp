@@ -251,7 +251,14 @@ TSPDjbForm::TSPDjbForm(QWidget *parent, RationMatrix *matrix) : QDialog(parent),
     SPGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     SPGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     SPGrid->installEventFilter(this);
-    SPGrid->setItemDelegate(new MatrixCellDelegate(m_matrix, SPGrid));
+    auto *cells = new MatrixCellDelegate(m_matrix, SPGrid);
+    SPGrid->setItemDelegate(cells);
+    // Esc in the cell editor ends the edit with the cell as it was.
+    connect(cells, &QAbstractItemDelegate::closeEditor, this,
+            [this](QWidget *, QAbstractItemDelegate::EndEditHint hint) {
+                if (hint == QAbstractItemDelegate::RevertModelCache)
+                    cancelEdit();
+            });
     layout->addWidget(SPGrid, 1);
     connect(SPGrid, &QAbstractItemView::doubleClicked, this,
             [this](const QModelIndex &i) { startEdit(i.column(), i.row()); });
@@ -390,6 +397,16 @@ bool TSPDjbForm::finishEdit(const QString &text)
     setEditingUi(false);
     refresh();
     return true;
+}
+
+void TSPDjbForm::cancelEdit()
+{
+    if (!editing())
+        return;
+    m_editCol = m_editRow = 0;
+    SPGrid->setEditable(false);
+    setEditingUi(false);
+    SPGrid->setFocus();
 }
 
 void TSPDjbForm::setEditingUi(bool on)

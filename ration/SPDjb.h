@@ -37,6 +37,8 @@ public:
     bool startEdit(int col, int row);
     // Ends the edit with the typed text; false while the value is refused.
     bool finishEdit(const QString &text);
+    // Ends the edit of a cell without taking its text.
+    void cancelEdit();
     bool editing() const { return m_editCol > 0; }
     void chooseUnit(int dim);
     // The local edit of the current row's values in the nutritive-value dialog.

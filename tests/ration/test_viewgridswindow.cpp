@@ -451,7 +451,7 @@ private Q_SLOTS:
         QTest::qWait(20);
         if (letters) {
             QCOMPARE(script.texts(),
-                     QStringList{QStringLiteral("'abc' is not a valid floating point value")});
+                     QStringList{QStringLiteral("Неправилно въведено реално число")});
             QTRY_VERIFY(g->isCellEditing());
             auto *again = qobject_cast<QLineEdit *>(QApplication::focusWidget());
             QVERIFY(again);
