@@ -184,7 +184,10 @@ private:
     struct PkztRow {
         int prec = 0;
         std::optional<double> value;
+        // The value before its rounding, where it is known.
+        std::optional<double> exact;
     };
+    PkztRow pkztRowOf(qint32 code, int prec, std::optional<double> value) const;
     std::unordered_map<qint32, PkztRow> *m_pkztRows = nullptr;
     struct SrvnRow {
         qint32 code = 0;

@@ -206,6 +206,9 @@ bool RationCompose::LoadDjb(quint8 kind, qint32 animalCode, qint32 code, bool ke
     // The recalculation reads the kind and the category of the ration.
     s.DjbKind = kind;
     s.DjbAnimalCode = animalCode;
+    s.ExactValues.clear();
+    s.ExactMinBounds.clear();
+    s.ExactMaxBounds.clear();
     // 1. The grids stay still while the tables fill; enabled again however
     // the loader ends.
     const QList<Table *> tables = {&s.RcSrvnTable, &s.RcPkztTable, &s.DParamTable,
