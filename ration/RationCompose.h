@@ -164,6 +164,8 @@ private:
     void copyTerms(db::Table &src, const QString &prefix);
     void addRestrRows();
     void checkBalancingFlags(quint8 kind);
+    // Whether an ingredient of the ration has a quantity.
+    bool anyQuantity();
     int matrixView() const { return m_host.matrixView ? m_host.matrixView() : 0; }
     double dmAmountFactor() const;
     double dmCell(qint32 srvnCode) const;

@@ -298,8 +298,9 @@ bool RationCompose::LoadDjb(quint8 kind, qint32 animalCode, qint32 code, bool ke
         s.DParamTable.first();
         checkBalancingFlags(kind);
     }
-    // 15.
-    if (keepIngredients || code > 0) {
+    // 15. Also for a new ration whose standard ingredients came in with a
+    // quantity (a norm minimum equal to its maximum fixes it).
+    if (keepIngredients || code > 0 || anyQuantity()) {
         qint32 srvn = 0, pkzt = 0;
         FreezeSrvn(srvn, RationSession::CalcNone);
         FreezePkzt(pkzt, RationSession::CalcCatalogue);
@@ -315,20 +316,28 @@ bool RationCompose::LoadDjb(quint8 kind, qint32 animalCode, qint32 code, bool ke
     return true;
 }
 
+bool RationCompose::anyQuantity()
+{
+    for (const SrvnRow &r : readSrvnRows())
+        if (r.kol && !RealEqual(CalcPrecision, *r.kol, 0.0))
+            return true;
+    return false;
+}
+
 void RationCompose::checkBalancingFlags(quint8)
 {
     // A balancing flag stays only where the row has the limit to balance.
     Table &t = s.RcPkztTable;
-    const Field &code = t.field(QStringLiteral("RCPKZT_CODE"));
     Field &bmin = t.field(QStringLiteral("RCPKZT_BALMIN"));
     Field &bmax = t.field(QStringLiteral("RCPKZT_BALMAX"));
     const Field &plus = t.field(QStringLiteral("RCPKZT_PLUS"));
+    // The limit's formula as the grid shows it: a term without a coefficient
+    // makes none.
+    const Field &fmin = t.field(QStringLiteral("RCPKZT_CalcFMIN"));
+    const Field &fmax = t.field(QStringLiteral("RCPKZT_CalcFMAX"));
     for (t.first(); !t.eof(); t.next()) {
-        const QString key = QString::number(code.asInteger());
-        const TDpnd *mn = s.MinDpndOrder ? s.MinDpndOrder->Find(key) : nullptr;
-        const TDpnd *mx = s.MaxDpndOrder ? s.MaxDpndOrder->Find(key) : nullptr;
-        const bool hasMin = mn && mn->Count() > 0;
-        const bool hasMax = mx && mx->Count() > 0;
+        const bool hasMin = !fmin.asString().trimmed().isEmpty();
+        const bool hasMax = !fmax.asString().trimmed().isEmpty();
         const bool keepMin = bmin.asBoolean() && hasMin;
         const bool keepMax = bmax.asBoolean() && (hasMax || (hasMin && !plus.isNull()));
         if (keepMin != bmin.asBoolean() || keepMax != bmax.asBoolean()) {
@@ -739,11 +748,22 @@ void RationCompose::newRationSteps(quint8 kind, qint32 animal, bool keepIndicato
             s.PkztCalcMode = RationSession::CalcAll;
         }
     } else if (!keepIngredients) {
-        // The old ingredients are gone: so are the values they gave.
+        // The old ingredients are gone: so are the values they gave, the
+        // premixes' parts among them, and the dry matter per feed group.
         for (pk.first(); !pk.eof(); pk.next()) {
             pk.edit();
             pk.field(QStringLiteral("RCPKZT_STOIN")).clear();
+            pk.field(QStringLiteral("RCPKZT_PRESTOIN")).clear();
             pk.post();
+        }
+        s.ExactValues.clear();
+        Table &restr = s.RestrTable;
+        if (restr.active()) {
+            for (restr.first(); !restr.eof(); restr.next()) {
+                restr.edit();
+                restr.field(QStringLiteral("RESTR_KOLICH")).clear();
+                restr.post();
+            }
         }
         s.ParamCalcOn = true;
     }
