@@ -658,8 +658,14 @@ void TDAJBIFORM::ClosePkztList()
     p.listShown = false;
     p.closeList();
     UnlockRationUi();
-    if (Session->rationOpen() && Session->DjbKind != RationSession::Concentrate)
-        RationCompose(*Session, composeHost()).RecalcFormulas();
+    if (Session->rationOpen()) {
+        // The indicators just added get their values at once.
+        RationCompose c(*Session, composeHost());
+        if (Session->DjbKind != RationSession::Concentrate)
+            c.RecalcFormulas();
+        c.QuantityChanged();
+        c.CheckToward();
+    }
     Session->PkztListMode = 255;
 }
 

@@ -5,6 +5,7 @@
 // (RationSession); these methods arrange the window around it.
 
 #include "ration/MainDjb.h"
+#include "ration/RationCompose.h"
 
 #include "core/DMu.h"
 #include "core/DclDjb.h"
@@ -743,9 +744,11 @@ void TDAJBIFORM::NDjbHrStClick()
     SPDjbForm->DjbName = EName->text();
     SPDjbForm->DjbDate = PDate->date();
     Modal::run(SPDjbForm);
+    // Values edited in the matrix, or an ingredient's values edited there
+    // locally: the totals and the indicator values follow at once.
     if (m->Changed) {
         s.DjbChanged = true;
-        if (s.onMatrixChanged)
-            s.onMatrixChanged(s);
+        RationCompose c(s, composeHost());
+        c.QuantityChanged();
     }
 }

@@ -144,9 +144,6 @@ public:
     using Loader = std::function<void(RationSession &, quint8 kind, qint32 animalCode, qint32 code,
                                       bool keepIndicators, bool keepIngredients)>;
     using Saver = std::function<bool(RationSession &, bool asNew)>;
-    // Run after the matrix window closed with changed values (the totals
-    // and the indicators are recomputed from the matrix); empty: nothing.
-    std::function<void(RationSession &)> onMatrixChanged;
     // Run at the end of every recomputation of a full or base ration's
     // indicator values (the sufficiency estimate); empty: nothing.
     std::function<void(RationSession &)> estimateSufficiency;
