@@ -444,8 +444,7 @@ void TDAJBIFORM::openRation(quint8 kind, bool keepIndicators, bool keepIngredien
             SPDjbForm = nullptr;
             s.releaseMatrix();
             RcPkztDBGrid->setEnabled(true);
-            ShowCatalogueView();
-            Hourglass::suspend();
+            leaveAfterFailedOpen();
             throw;
         }
     }
@@ -668,6 +667,42 @@ void TDAJBIFORM::NNewAnimalClick()
     BOIzbor->setEnabled(current && TreeView::imageIndex(current) == 2);
 }
 
+void TDAJBIFORM::leaveAfterFailedOpen()
+{
+    // Whatever was open before (the other category's choice starts from an
+    // open ration) is left: the catalogue view with its caption, no ration
+    // state, no state image left on the ingredient tree (a base ration's or
+    // concentrate's node among them), the commands free again.
+    RationSession &s = *Session;
+    try {
+        s.closeTables();
+    } catch (const std::exception &) {
+    }
+    s.releasePerRation();
+    delete SPDjbForm;
+    SPDjbForm = nullptr;
+    s.releaseMatrix();
+    RcPkztDBGrid->setEnabled(true);
+    ShowCatalogueView();
+    Splitter1->hide();
+    RestrPanel->hide();
+    clearStateImages(SrvnTree);
+    setWindowTitle(RationSession::catalogueCaption());
+    setToolTip(QString());
+    FreeOperFuncForm();
+    if (s.rationOpen()) {
+        s.endOtherCategory();
+        s.left();
+    }
+    OtherCatPanel->hide();
+    AnimalTree->setContextMenuPolicy(Qt::CustomContextMenu);
+    DjbPanel->setEnabled(true);
+    SrvnDjbPanel->setEnabled(true);
+    SrvnPanel->setEnabled(true);
+    UnlockRationUi();
+    Hourglass::suspend();
+}
+
 void TDAJBIFORM::endOtherCategory()
 {
     DjbPanel->setEnabled(true);
@@ -684,9 +719,16 @@ void TDAJBIFORM::BOIzborClick()
     if (!node || TreeView::imageIndex(node) != 2)
         return;
     bool ok = false;
-    CloseRation(1, ok);
-    endOtherCategory();
-    openRation(Session->DjbKind, false, true);
+    try {
+        CloseRation(1, ok);
+        endOtherCategory();
+        openRation(Session->DjbKind, false, true);
+    } catch (...) {
+        // A failure on the way returns to a usable catalogue view.
+        if (rationViewShown() || Session->rationOpen())
+            leaveAfterFailedOpen();
+        throw;
+    }
     UnlockRationUi();
     afterReopen();
 }
