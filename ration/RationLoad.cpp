@@ -8,6 +8,7 @@
 #include "core/Measure.h"
 #include "core/RealUtil.h"
 #include "platform/db/Table.h"
+#include "platform/ui/Dialogs.h"
 #include "ration/LocalHrSt.h"
 
 #include <set>
@@ -647,7 +648,13 @@ void RationCompose::readStored(quint8 kind, qint32 animal, qint32 code)
             s.RestrTable.post();
         }
     }
-    // i. Values the ration keeps in its own files.
+    // i. Values the ration keeps in its own files; files that are there but
+    // cannot serve are said, since the catalogue's values stand in for them
+    // and the next save would make those the ration's own.
+    RecoverLocalHrSt(code, kind);
+    if (s.matrix()->dataColCount() > 0 && s.matrix()->dataRowCount() > 0 &&
+        LocalHrStDamaged(code, kind))
+        Dialogs::warning(LocalHrStUnreadable());
     if (LoadLocalHrSt(*s.matrix(), code, kind))
         s.matrix()->LocalValues = true;
 }

@@ -4,23 +4,33 @@
 // once in the indicator grid.
 
 #include <QAction>
+#include <QApplication>
+#include <QLineEdit>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
+#include <QSplitter>
+#include <QToolBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include "common/DialogScript.h"
 #include "core/DMu.h"
 #include "core/DclDjb.h"
+#include "platform/db/DbError.h"
+#include "platform/ui/DBGrid.h"
 #include "platform/db/Session.h"
 #include "platform/db/Table.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Modal.h"
 #include "platform/ui/TreeView.h"
+#include "ration/LocalHrSt.h"
 #include "ration/MainDjb.h"
+#include "ration/OsnKnc.h"
+#include "ration/RationCompose.h"
 #include "ration/RationMatrix.h"
 #include "ration/RationMatrixRules.h"
 #include "ration/RationPanels.h"
@@ -32,7 +42,7 @@ class TestShippedWindow : public QObject {
     Q_OBJECT
 
     QTemporaryDir m_dir;
-    QString m_oldData;
+    QString m_oldData, m_oldSettings;
     TDAJBIFORM *w = nullptr;
 
     static qint32 indicatorNamed(RationSession &s, const QString &name)
@@ -63,6 +73,8 @@ private slots:
             QVERIFY(QFile::copy(rations.filePath(name), m_dir.filePath(name)));
         m_oldData = DataFolder;
         DataFolder = m_dir.path();
+        m_oldSettings = SettingsFolder;
+        SettingsFolder = m_dir.path();
         auto session = db::Session::open(file);
         db::Session::setCurrent(session);
         DM = new TDM;
@@ -80,6 +92,7 @@ private slots:
         DM = nullptr;
         db::Session::setCurrent(nullptr);
         DataFolder = m_oldData;
+        SettingsFolder = m_oldSettings;
     }
 
     // The sample ration of the 650 kg cow, opened from the animal tree.
@@ -107,6 +120,8 @@ private slots:
     }
     void cleanup()
     {
+        Dialogs::setScripted(true);
+        TDAJBIFORM::GroupChoiceWait = nullptr;
         delete w;
         w = nullptr;
         DAJBIFORM = nullptr;
@@ -202,6 +217,349 @@ private slots:
         w->findChild<QPushButton *>(QStringLiteral("BSave"))->click();
         QCOMPARE(Dialogs::takeShown().size(), 0);
         QVERIFY(estimates() > 0);
+    }
+
+    // A drop or "В ДАЖБАТА" that the database refuses (the insert of the
+    // ingredient's row fails): the error is shown, the insert cancelled, both
+    // grids follow their tables again and the matrix is as it was; the next
+    // attempt puts the ingredient in once.
+    void refusedPutLeavesTheRationWhole_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("failure");
+        for (const char *failure : {"read-only", "refused post"})
+            for (const char *command : {"drop", "NInDjb"})
+                QTest::addRow("%s, %s", command, failure)
+                    << QString::fromLatin1(command) << QString::fromLatin1(failure);
+    }
+    void refusedPutLeavesTheRationWhole()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, failure);
+        RationSession &s = *w->Session;
+        // an ingredient of the catalogue that the ration does not hold
+        QTreeWidgetItem *node = nullptr;
+        qint32 code = 0;
+        for (QTreeWidgetItem *n = w->SrvnTree->topLevelItem(0); n && !node;
+             n = w->SrvnTree->nextInTreeOrder(n)) {
+            db::Statement st(DM->database().get(),
+                             QStringLiteral("SELECT SRVN_CODE FROM DSrvn WHERE SRVN_NAME = ? AND "
+                                            "SRVN_VID >= 3"));
+            st.bind(1, n->text(0));
+            if (st.step() && !s.RcSrvnTable.locate(QStringLiteral("RCSRVN_CODE"),
+                                                   st.value(0).toInt())) {
+                node = n;
+                code = st.value(0).toInt();
+            }
+        }
+        QVERIFY(node);
+        const int rows = s.RcSrvnTable.recordCount();
+        const int matrixRows = s.matrix()->dataRowCount();
+        const double total = s.DjbTotalKol;
+        const db::Table::Event post = s.RcSrvnTable.beforePost;
+        if (failure == "read-only")
+            DM->database()->execute(QStringLiteral("PRAGMA query_only = ON"));
+        else
+            s.RcSrvnTable.beforePost = [](db::Table &) {
+                throw db::DbError(QStringLiteral("database or disk is full"));
+            };
+        w->SrvnTree->setCurrentItem(node);
+        auto put = [&] {
+            if (command == "drop")
+                w->RcSrvnDBGrid->onDragDrop(nullptr, 0);
+            else
+                w->item(QStringLiteral("NInDjb"))->trigger();
+        };
+        put();
+        DM->database()->execute(QStringLiteral("PRAGMA query_only = OFF"));
+        s.RcSrvnTable.beforePost = post;
+        const QList<Dialogs::Shown> shown = Dialogs::takeShown();
+        Dialogs::takeUnexpected();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown.first().text.startsWith(QLatin1String("Error in ")),
+                 qPrintable(shown.first().text));
+        QCOMPARE(s.RcSrvnTable.state(), db::Table::State::Browse);
+        QVERIFY(!s.RcSrvnTable.controlsDisabled());
+        QVERIFY(!s.RcPkztTable.controlsDisabled());
+        QCOMPARE(s.RcSrvnTable.recordCount(), rows);
+        QCOMPARE(s.matrix()->dataRowCount(), matrixRows);
+        QVERIFY(s.matrix()->rowOf(code) < 1);
+        QCOMPARE(s.DjbTotalKol, total);
+        QVERIFY(TreeView::stateIndex(node) != 6);
+
+        put();
+        Dialogs::takeShown();
+        Dialogs::takeUnexpected();
+        QCOMPARE(s.RcSrvnTable.recordCount(), rows + 1);
+        QCOMPARE(s.matrix()->dataRowCount(), matrixRows + 1);
+        int held = 0;
+        for (s.RcSrvnTable.first(); !s.RcSrvnTable.eof(); s.RcSrvnTable.next())
+            held += s.RcSrvnTable.field(QStringLiteral("RCSRVN_CODE")).asInteger() == code;
+        QCOMPARE(held, 1);
+    }
+
+    // "Избор" for another category that the database refuses: the error is
+    // shown and the window is back in a usable catalogue view, with its
+    // caption, its menu and its commands, and it may close.
+    void refusedOtherCategoryReturnsToTheCatalogue()
+    {
+        w->item(QStringLiteral("NNewAnimal"))->trigger();
+        QVERIFY(w->Session->state() == RationSession::State::OtherCategory);
+        const auto found = w->AnimalTree->findItems(QStringLiteral("Сухостойни крави"),
+                                                    Qt::MatchExactly | Qt::MatchRecursive);
+        QCOMPARE(found.size(), 1);
+        w->AnimalTree->setCurrentItem(found.first());
+        DM->database()->execute(QStringLiteral("PRAGMA query_only = ON"));
+        w->findChild<QPushButton *>(QStringLiteral("BOIzbor"))->click();
+        DM->database()->execute(QStringLiteral("PRAGMA query_only = OFF"));
+        const QList<Dialogs::Shown> shown = Dialogs::takeShown();
+        Dialogs::takeUnexpected();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown.first().text.startsWith(QLatin1String("Error in ")),
+                 qPrintable(shown.first().text));
+        QVERIFY(!w->rationViewShown());
+        QVERIFY(!w->Session->rationOpen());
+        QCOMPARE(w->windowTitle(), RationSession::catalogueCaption());
+        QVERIFY(!w->commandPending());
+        QVERIFY(w->item(QStringLiteral("NFullDajba"))->isEnabled());
+        // the next opening works
+        {
+            Modal::ScopedHandler handler([](QDialog *d) {
+                return qobject_cast<TRcChoiseForm *>(d) ? int(QDialog::Accepted)
+                                                        : int(QDialog::Rejected);
+            });
+            w->item(QStringLiteral("NFullDajba"))->trigger();
+        }
+        QVERIFY(w->rationViewShown());
+        bool ok = false;
+        w->CloseRation(0, ok);
+        QVERIFY(ok);
+        QVERIFY(w->close());
+    }
+
+    // The group choice of a base ration saved as an ingredient, after the
+    // focus went to another control: the ingredient tree stays usable, and
+    // Enter (the tree's current group) or Esc (the ingredient abandoned) end
+    // the choice wherever the focus is.
+    void groupChoiceOutlivesAFocusChange_data()
+    {
+        QTest::addColumn<bool>("enter");
+        QTest::newRow("Enter") << true;
+        QTest::newRow("Esc") << false;
+    }
+    void groupChoiceOutlivesAFocusChange()
+    {
+        QFETCH(bool, enter);
+        bool ok = false;
+        w->CloseRation(0, ok);
+        QVERIFY(ok);
+        Dialogs::takeShown();
+        {
+            Modal::ScopedHandler handler([](QDialog *d) {
+                if (auto *chooser = qobject_cast<TRcChoiseForm *>(d)) {
+                    chooser->BNew->click();
+                    return chooser->result();
+                }
+                return int(QDialog::Rejected);
+            });
+            w->item(QStringLiteral("NOsnDajba"))->trigger();
+        }
+        QVERIFY(w->rationViewShown());
+        RationSession &s = *w->Session;
+        const auto hay = w->SrvnTree->findItems(QStringLiteral("Люцерново сено"),
+                                                Qt::MatchExactly | Qt::MatchRecursive);
+        QCOMPARE(hay.size(), 1);
+        QTreeWidgetItem *group = hay.first()->parent();
+        w->SrvnTree->setCurrentItem(hay.first());
+        w->item(QStringLiteral("NInDjb"))->trigger();
+        Dialogs::takeShown();
+        Dialogs::takeUnexpected();
+        const qint32 hayCode = TDAJBIFORM::srvnRec(hay.first()).Code;
+        QVERIFY(s.RcSrvnTable.locate(QStringLiteral("RCSRVN_CODE"), hayCode));
+        s.RcSrvnTable.edit();
+        s.RcSrvnTable.field(QStringLiteral("RCSRVN_KOLICH")).setAsFloat(4.0);
+        s.RcSrvnTable.post();
+        RationCompose(s, w->composeHost()).QuantityChanged();
+        w->EName->setText(enter ? QStringLiteral("Base 1") : QStringLiteral("Base 2"));
+        Q_EMIT w->EName->textEdited(w->EName->text());
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+
+        bool usable = false, choosing = true;
+        TDAJBIFORM::GroupChoiceWait = [&](TDAJBIFORM &win) {
+            win.SrvnTree->setCurrentItem(group);
+            win.EName->setEnabled(true);
+            win.EName->setFocus();
+            QCoreApplication::processEvents();
+            usable = win.SrvnTree->isEnabled();
+            QWidget *focused = QApplication::focusWidget();
+            QTest::keyClick(focused ? focused : static_cast<QWidget *>(&win),
+                            enter ? Qt::Key_Return : Qt::Key_Escape);
+            choosing = win.Session->state() == RationSession::State::GroupChoice;
+        };
+        QStringList texts;
+        {
+            DialogScript script;
+            script.yes().ok().no();
+            w->item(QStringLiteral("MSaveRecept"))->trigger();
+            texts = script.texts();
+        }
+        QVERIFY2(texts.contains(QStringLiteral("Посочете група суровини. ESC - отказ от запис.")),
+                 qPrintable(texts.join(QLatin1Char('|'))));
+        Dialogs::setScripted(true);
+        QVERIFY(usable);
+        QVERIFY(!choosing);
+        QCOMPARE(s.state(), RationSession::State::Ration);
+        QVERIFY(!TDAJBIFORM::groupPickingMode());
+        QVERIFY(w->SrvnTree->isEnabled());
+        QVERIFY(w->item(QStringLiteral("MSaveRecept"))->isEnabled());
+        QCOMPARE(s.DjbSrvnCode > 0, enter);
+    }
+
+    // Leaving the ration ("Изход") gives the catalogue view back as it was:
+    // the animal panel with its width, the animal tree focused and its
+    // toolbar acting.
+    void leavingRestoresTheCatalogueView()
+    {
+        QApplication::setActiveWindow(w);
+        const bool active = QTest::qWaitForWindowActive(w);
+        QCOMPARE(w->ViewSplitter->sizes().value(0), 0);
+        w->item(QStringLiteral("NSpis"))->trigger();
+        QCOMPARE(Dialogs::takeShown().size(), 0);
+        QVERIFY(!w->rationViewShown());
+        QCoreApplication::processEvents();
+        const QList<int> sizes = w->ViewSplitter->sizes();
+        QVERIFY(sizes.value(0) > 100);
+        QVERIFY(w->AnimalTree->isEnabled());
+        QCOMPARE(QApplication::focusWidget() == w->AnimalTree || w->focusWidget() == w->AnimalTree,
+                 true);
+        // the toolbar follows the focus of an active window
+        if (active)
+            QVERIFY(w->AnimalToolBar->isEnabled());
+        // again, to the same sizes
+        {
+            Modal::ScopedHandler handler([](QDialog *d) {
+                return qobject_cast<TRcChoiseForm *>(d) ? int(QDialog::Accepted)
+                                                        : int(QDialog::Rejected);
+            });
+            w->item(QStringLiteral("NFullDajba"))->trigger();
+        }
+        QVERIFY(w->rationViewShown());
+        w->item(QStringLiteral("NSpis"))->trigger();
+        QCoreApplication::processEvents();
+        QCOMPARE(w->ViewSplitter->sizes(), sizes);
+    }
+
+    // A per-ration file that cannot be written (its temporary name is taken)
+    // stores nothing: the save leaves the stored ration and its files as they
+    // were and the ration changed; the split stores neither ration, and its
+    // next "Запис" stores both with their files.
+    void refusedFileStoresNothing_data()
+    {
+        QTest::addColumn<bool>("split");
+        QTest::newRow("save") << false;
+        QTest::newRow("split") << true;
+    }
+    void refusedFileStoresNothing()
+    {
+        QFETCH(bool, split);
+        RationSession &s = *w->Session;
+        const auto db = DM->database();
+        auto number = [&](const QString &sql) {
+            db::Statement st(db.get(), sql);
+            return st.step() ? st.value(0).toInt() : -1;
+        };
+        auto read = [](const QString &path) {
+            QFile f(path);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        const QStringList own = LocalHrStFiles(s.DjbCode, RationSession::FullRation);
+        const QByteArray ownValues = read(own.at(2));
+        QVERIFY(!ownValues.isEmpty());
+        const int nextOsn = number(QStringLiteral(
+                                "SELECT COALESCE((SELECT seq FROM sqlite_sequence WHERE name = "
+                                "'DAllOsn'), 0) + 1"));
+        const QString blocked =
+            (split ? LocalHrStFiles(nextOsn, RationSession::BaseRation) : own).at(2) +
+            QStringLiteral(".tmp");
+        QVERIFY(QDir().mkdir(blocked));
+        auto leftovers = [&] {
+            QStringList l = QDir(DataFolder).entryList({QStringLiteral("*.tmp"),
+                                                        QStringLiteral("*.commit")},
+                                                       QDir::Files);
+            return l;
+        };
+
+        if (!split) {
+            const int code = s.DjbCode;
+            s.RcSrvnTable.first();
+            const qint32 first = s.RcSrvnTable.field(QStringLiteral("RCSRVN_CODE")).asInteger();
+            const double quantity = s.RcSrvnTable.field(QStringLiteral("RCSRVN_KOLICH")).asFloat();
+            s.RcSrvnTable.edit();
+            s.RcSrvnTable.field(QStringLiteral("RCSRVN_KOLICH")).setAsFloat(quantity + 1.0);
+            s.RcSrvnTable.post();
+            s.DjbChanged = true;
+            auto stored = [&] {
+                db::Statement q(db.get(), QStringLiteral("SELECT RSALL_KOLICH FROM DRSAll WHERE "
+                                                         "RSALL_RCODE = ? AND RSALL_SCODE = ?"));
+                q.bind(1, code);
+                q.bind(2, first);
+                return q.step() ? q.value(0).toDouble() : -1.0;
+            };
+            QCOMPARE(stored(), quantity);
+            w->item(QStringLiteral("MSaveRecept"))->trigger();
+            const QList<Dialogs::Shown> shown = Dialogs::takeShown();
+            QCOMPARE(shown.size(), 1);
+            QVERIFY2(shown.first().text.contains(QLatin1String("Cannot write")),
+                     qPrintable(shown.first().text));
+            QVERIFY(s.DjbChanged);
+            QCOMPARE(stored(), quantity);
+            QCOMPARE(read(own.at(2)), ownValues);
+            QCOMPARE(leftovers(), QStringList());
+            QVERIFY(QDir().rmdir(blocked));
+            w->item(QStringLiteral("MSaveRecept"))->trigger();
+            QCOMPARE(Dialogs::takeShown().size(), 0);
+            QVERIFY(!s.DjbChanged);
+            QCOMPARE(stored(), quantity + 1.0);
+            QCOMPARE(leftovers(), QStringList());
+            return;
+        }
+
+        const int osn = number(QStringLiteral("SELECT COUNT(*) FROM DAllOsn"));
+        const int knc = number(QStringLiteral("SELECT COUNT(*) FROM DAllKnc"));
+        QStringList first, second;
+        int osnAfterFirst = -1, kncAfterFirst = -1;
+        {
+            Modal::ScopedHandler handler([&](QDialog *d) {
+                auto *form = qobject_cast<TOsnKncForm *>(d);
+                if (!form)
+                    return int(QDialog::Rejected);
+                form->item(QStringLiteral("NAuto"))->trigger();
+                form->BSave->click();
+                for (const auto &m : Dialogs::takeShown())
+                    first << m.text;
+                osnAfterFirst = number(QStringLiteral("SELECT COUNT(*) FROM DAllOsn"));
+                kncAfterFirst = number(QStringLiteral("SELECT COUNT(*) FROM DAllKnc"));
+                QDir().rmdir(blocked);
+                form->BSave->click();
+                for (const auto &m : Dialogs::takeShown())
+                    second << m.text;
+                return form->result();
+            });
+            w->item(QStringLiteral("NOsnKnc"))->trigger();
+        }
+        QCOMPARE(first.size(), 1);
+        QVERIFY2(first.first().contains(QLatin1String("Cannot write")), qPrintable(first.first()));
+        QCOMPARE(osnAfterFirst, osn);
+        QCOMPARE(kncAfterFirst, knc);
+        QCOMPARE(second, QStringList());
+        QCOMPARE(number(QStringLiteral("SELECT COUNT(*) FROM DAllOsn")), osn + 1);
+        QCOMPARE(number(QStringLiteral("SELECT COUNT(*) FROM DAllKnc")), knc + 1);
+        const int osnCode = number(QStringLiteral("SELECT MAX(ALLOSN_CODE) FROM DAllOsn"));
+        const int kncCode = number(QStringLiteral("SELECT MAX(ALLKNC_CODE) FROM DAllKnc"));
+        for (const QString &f : LocalHrStFiles(osnCode, RationSession::BaseRation) +
+                                    LocalHrStFiles(kncCode, RationSession::Concentrate))
+            QVERIFY2(QFileInfo::exists(f), qPrintable(f));
+        QCOMPARE(leftovers(), QStringList());
     }
 };
 
