@@ -270,7 +270,15 @@ void TDAJBIFORM::openFromAnimalTree(quint8 kind)
         else
             EnableMenusAndTrees();
     }
-    openRation(kind, false, false);
+    try {
+        openRation(kind, false, false);
+    } catch (...) {
+        // An opening that failed marks no ingredient as standing for the
+        // ration: the node can go into the next ration.
+        if (!rationViewShown())
+            clearStateImages(SrvnTree, 8);
+        throw;
+    }
     if (rationViewShown())
         EName->setFocus();
 }
@@ -391,7 +399,19 @@ void TDAJBIFORM::openRation(quint8 kind, bool keepIndicators, bool keepIngredien
                           QString::number(animal) + QStringLiteral("'"));
         header->setFiltered(true);
         header->open();
-        chooseStoredRation(kind, *header);
+        try {
+            chooseStoredRation(kind, *header);
+        } catch (...) {
+            // The node of the ingredient the chosen ration stands for loses
+            // its mark again: it can go into the next ration.
+            clearStateImages(SrvnTree, 8);
+            s.DjbSrvnCode = 0;
+            ESrvn->clear();
+            header->close();
+            header->setFiltered(false);
+            header->setFilter(QString());
+            throw;
+        }
     }
     if (header) {
         header->close();

@@ -16,6 +16,7 @@
 #include "platform/db/Session.h"
 #include "platform/db/Table.h"
 #include "platform/ui/Dialogs.h"
+#include "ration/LocalHrSt.h"
 #include "ration/RationCompose.h"
 #include "ration/RationMatrix.h"
 #include "ration/RationSession.h"
@@ -179,6 +180,33 @@ private slots:
         QVERIFY(!s.RcPkztTable.field(QStringLiteral("RCPKZT_BALMIN")).asBoolean());
         QVERIFY(s.RcPkztTable.locate(QStringLiteral("RCPKZT_CODE"), other));
         QVERIFY(s.RcPkztTable.field(QStringLiteral("RCPKZT_BALMIN")).asBoolean());
+        s.closeTables();
+    }
+
+    // A sample ration whose value file was cut short opens with the
+    // catalogue's values and says that its own could not be read.
+    void unreadableLocalValuesAreSaid()
+    {
+        const int code =
+            valueOf(QStringLiteral("SELECT MAX(ALLRCP_CODE) FROM DAllrcp")).toInt();
+        const int animal =
+            valueOf(QStringLiteral("SELECT ALLRCP_ANMCODE FROM DAllrcp WHERE ALLRCP_CODE = %1")
+                        .arg(code))
+                .toInt();
+        const QString values = LocalHrStFiles(code, RationSession::FullRation).at(2);
+        {
+            QFile f(values);
+            QVERIFY(f.resize(f.size() - 8));
+        }
+        RationSession s;
+        s.prepareTables(RationSession::FullRation, false, false);
+        s.createMatrix();
+        RationCompose c(s, {});
+        DialogScript script;
+        script.ok();
+        QVERIFY(c.LoadDjb(RationSession::FullRation, animal, code, false, false));
+        QCOMPARE(script.texts(), QStringList{LocalHrStUnreadable()});
+        QVERIFY(!s.matrix()->LocalValues);
         s.closeTables();
     }
 };

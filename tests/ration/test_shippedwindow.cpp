@@ -413,6 +413,34 @@ private slots:
         QVERIFY(w->SrvnTree->isEnabled());
         QVERIFY(w->item(QStringLiteral("MSaveRecept"))->isEnabled());
         QCOMPARE(s.DjbSrvnCode > 0, enter);
+        if (!enter)
+            return;
+
+        // The base ration now stands for an ingredient: an opening of it that
+        // the database refuses leaves no mark on the ingredient's node, so it
+        // can go into the next ration.
+        w->CloseRation(0, ok);
+        QVERIFY(ok);
+        QVERIFY(!w->rationViewShown());
+        bool marked = false;
+        {
+            Modal::ScopedHandler handler([&](QDialog *d) {
+                if (!qobject_cast<TRcChoiseForm *>(d))
+                    return int(QDialog::Rejected);
+                // the chooser's row is the base ration; then the database fails
+                DM->database()->execute(QStringLiteral("PRAGMA query_only = ON"));
+                return int(QDialog::Accepted);
+            });
+            w->item(QStringLiteral("NOsnDajba"))->trigger();
+        }
+        DM->database()->execute(QStringLiteral("PRAGMA query_only = OFF"));
+        const QList<Dialogs::Shown> shown = Dialogs::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY(!w->rationViewShown());
+        for (QTreeWidgetItem *n = w->SrvnTree->topLevelItem(0); n;
+             n = w->SrvnTree->nextInTreeOrder(n))
+            marked = marked || TreeView::stateIndex(n) == 8;
+        QVERIFY(!marked);
     }
 
     // Leaving the ration ("Изход") gives the catalogue view back as it was:
