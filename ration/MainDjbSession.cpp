@@ -449,6 +449,9 @@ void TDAJBIFORM::openRation(quint8 kind, bool keepIndicators, bool keepIngredien
                 SPDjbForm = nullptr;
                 s.createMatrix();
                 SPDjbForm = new TSPDjbForm(this, s.matrix());
+                // The loading names the window after the open ration's matrix.
+                SPDjbForm->setWindowTitle(
+                    QStringLiteral("Хранителна стойност на суровините в дажбата"));
             }
             if (keepIndicators || keepIngredients)
                 s.DjbCode = 0;

@@ -155,11 +155,13 @@ private slots:
         }
         QVERIFY(row > 0);
         bool accepted = false;
+        QString caption;
         {
             Modal::ScopedHandler handler([&](QDialog *d) {
                 auto *f = qobject_cast<TSPDjbForm *>(d);
                 if (!f)
                     return int(QDialog::Rejected);
+                caption = f->windowTitle();
                 const MatrixKeyColumns keys =
                     MatrixKeyColumnsOf(*f->matrix(), DM->SuhoCode, DM->WlagaCode);
                 accepted = AcceptMatrixCell(*f->matrix(), col, row,
@@ -170,6 +172,7 @@ private slots:
             w->item(QStringLiteral("NDjbHrSt"))->trigger();
         }
         QVERIFY(accepted);
+        QCOMPARE(caption, QStringLiteral("Хранителна стойност на суровините в дажбата"));
         QCOMPARE(Dialogs::takeShown().size(), 0);
         QVERIFY(s.DjbChanged);
         const double after = valueOf(s, cp).toDouble();
