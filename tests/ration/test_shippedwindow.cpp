@@ -190,7 +190,12 @@ private slots:
         QVERIFY(!list.isEmpty());
         list.first();
         const qint32 code = list.field(QStringLiteral("PKZT_CODE ID")).asInteger();
-        w->PListDBGridDblClick();
+        // "Избор" of the list's popup (Ctrl+I) takes it as a double click does
+        QAction *choose = w->item(QStringLiteral("NIzbor"));
+        QVERIFY(choose);
+        QCOMPARE(choose->text(), QStringLiteral("Избор"));
+        QCOMPARE(choose->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_I));
+        choose->trigger();
         QVERIFY(s.RcPkztTable.locate(QStringLiteral("RCPKZT_CODE"), code));
         w->findChild<QToolButton *>(QStringLiteral("SBEdit"))->click();
         QCOMPARE(Dialogs::takeShown().size(), 0);
@@ -217,6 +222,9 @@ private slots:
         QVERIFY(s.RcPkztTable.locate(QStringLiteral("RCPKZT_CODE"), nel));
         w->OpenDpndEditor(1);
         QVERIFY(w->panels()->dpnd.isOpen());
+        QAction *defining = w->item(QStringLiteral("NOprPkzt"));
+        QVERIFY(defining);
+        QCOMPARE(defining->text(), QStringLiteral("Определящ показател"));
         w->findChild<QPushButton *>(QStringLiteral("BSave"))->click();
         QCOMPARE(Dialogs::takeShown().size(), 0);
         QVERIFY(estimates() > 0);
