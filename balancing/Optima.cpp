@@ -7,6 +7,7 @@
 #include "platform/ui/Hourglass.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 QString OptimaMessages[35];
@@ -87,6 +88,71 @@ bool holdsValue(const TRationMatrixView &grid, const QString &pkztCode, const QS
     bool zero = true;
     const double v = SpValue(grid, pkztCode, srvnCode, false, &zero);
     return !zero && !RealEqual(calcPrec, v, 0.0);
+}
+
+constexpr int DefaultZeroPrec = 8;
+constexpr int DefaultCostPrec = 4;
+// Largest miss of a row by a solution, per unit of the row's scale.
+constexpr double RowTolerance = 1e-6;
+
+// The programme as built, before the solver turns it into its tableau.
+struct Programme {
+    int rows = 0;
+    int cols = 0;
+    int srvnCols = 0;
+    realmatrix matrix;
+    RealArrayParam rhs;
+    RealArrayParam cost;
+    LongArrayParam colSrvnCode;
+};
+
+Programme takeProgramme()
+{
+    return {LpRowCount, LpColCount, LpSrvnColCount, LpMatrix, LpRhs, LpCost, LpColSrvnCode};
+}
+
+void putProgramme(const Programme &p)
+{
+    LpRowCount = p.rows;
+    LpColCount = p.cols;
+    LpSrvnColCount = p.srvnCols;
+    LpMatrix = p.matrix;
+    LpRhs = p.rhs;
+    LpCost = p.cost;
+    LpColSrvnCode = p.colSrvnCode;
+}
+
+// For every archived solution (by entry number) whether its values meet every
+// row of the programme within RowTolerance of the row's scale (max(1, |rhs|)),
+// with no column below 0 by more than that.
+std::vector<char> solutionsMeetingRows(const Programme &p)
+{
+    std::vector<char> meets(LpSolCount + 1, 0);
+    std::vector<double> x;
+    for (int s = 1; s <= LpSolCount; ++s) {
+        x.assign(p.cols + 1, 0.0);
+        bool ok = true;
+        for (int r = 1; r <= LpRowCount && r < static_cast<int>(LpBasisArchive[s].size()); ++r) {
+            const int col = LpBasisArchive[s][r];
+            const double v = LpSolArchive[s][r];
+            if (col >= 1 && col <= p.cols)
+                x[col] = v;
+            else if (std::fabs(v) > RowTolerance)
+                ok = false; // an artificial column away from 0
+        }
+        for (int j = 1; j <= p.rows && ok; ++j) {
+            const double scale = std::max(1.0, std::fabs(p.rhs[j]));
+            double activity = 0.0;
+            for (int k = 1; k <= p.cols; ++k)
+                if (p.matrix[j][k] != 0.0)
+                    activity += p.matrix[j][k] * x[k];
+            ok = std::fabs(activity - p.rhs[j]) <= RowTolerance * scale;
+        }
+        for (int k = 1; k <= p.cols && ok; ++k)
+            ok = x[k] >= -RowTolerance;
+        meets[s] = ok ? 1 : 0;
+    }
+    return meets;
 }
 
 } // namespace
@@ -286,8 +352,11 @@ void CheckBalancingData(const TRationMatrixView &grid, const TStringList &pkztLi
         Dialogs::warning(OptimaMessages[18]);
 }
 
-int ChooseArchivedSolution(TStringList &srvnList)
+int ChooseArchivedSolution(TStringList &srvnList, const std::vector<char> *usable)
 {
+    bool anyUsable = false;
+    for (int s = 1; usable && s <= LpSolCount && !anyUsable; ++s)
+        anyUsable = s < static_cast<int>(usable->size()) && (*usable)[s];
     std::vector<double> x;
     std::vector<TReceptSrvn *> columnRecord(LpSrvnColCount + 1, nullptr);
     for (int c = 1; c <= LpSrvnColCount; ++c) {
@@ -318,6 +387,8 @@ int ChooseArchivedSolution(TStringList &srvnList)
     double best = 1e38;
     int chosen = LpSolCount;
     for (int s = LpSolCount; s >= 1; --s) {
+        if (anyUsable && !(s < static_cast<int>(usable->size()) && (*usable)[s]))
+            continue;
         const double cost = apply(s);
         if (cost < best) {
             best = cost;
@@ -371,14 +442,30 @@ void OptimizeDjb(bool premixRule, const TRationMatrixView &grid, TStringList &pk
         return;
     }
 
+    const Programme programme = takeProgramme();
     std::vector<int> basis(LpRowCount + 1, 0);
     int status = 0;
     // Zero tests at whole units or coarser would take every entry of the
     // tableau for zero: such a setting keeps the default of 8 decimals.
-    SolveSimplex(1, SimplexPrec > 0 ? SimplexPrec : 8, CompyPrec, status, basis);
+    const int zeroPrec = SimplexPrec > 0 ? SimplexPrec : 8;
+    SolveSimplex(1, zeroPrec, CompyPrec, status, basis);
+    std::vector<char> usable = solutionsMeetingRows(programme);
+    bool met = std::find(usable.begin(), usable.end(), char(1)) != usable.end();
+    // Coarse zero or cost tests can take real entries for zero and leave
+    // solutions that miss rows: the run goes on at the default precisions.
+    if (!met && (zeroPrec != DefaultZeroPrec || CompyPrec != DefaultCostPrec)) {
+        putProgramme(programme);
+        basis.assign(LpRowCount + 1, 0);
+        SolveSimplex(1, DefaultZeroPrec, DefaultCostPrec, status, basis);
+        usable = solutionsMeetingRows(programme);
+        met = std::find(usable.begin(), usable.end(), char(1)) != usable.end();
+    }
     solverStatus = static_cast<quint8>(status);
 
-    ChooseArchivedSolution(srvnList);
-    result = status == 0 ? OptimaBalanced : OptimaApproximate;
+    const int chosen = ChooseArchivedSolution(srvnList, &usable);
+    // Success only for quantities that meet every row of the programme.
+    const bool chosenMeets =
+        met && chosen >= 1 && chosen < static_cast<int>(usable.size()) && usable[chosen];
+    result = status == 0 && chosenMeets ? OptimaBalanced : OptimaApproximate;
     clearArrays();
 }

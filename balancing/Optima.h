@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 // The optimisation run of a balancing: pre-checks that balancing can succeed
 // at all, the linear programme, the simplex run, the choice of the cheapest
 // usable solution and its amounts in the ingredient records. Every reason to
@@ -33,8 +35,10 @@ void CheckBalancingData(const TRationMatrixView &grid, const TStringList &pkztLi
 
 // Applies the cheapest of the solver's archived solutions to the records of
 // the ingredient columns (the others free get 0, the fixed keep theirs); of
-// equal costs the later entry. Returns the entry's number.
-int ChooseArchivedSolution(TStringList &srvnList);
+// equal costs the later entry. Returns the entry's number. With usable given
+// (indexed by entry number), only the entries it marks are candidates; when it
+// marks none, every entry is.
+int ChooseArchivedSolution(TStringList &srvnList, const std::vector<char> *usable = nullptr);
 
 // The whole run. result: 0 balanced, 1 approximate, 246 nothing to balance,
 // 254 refused; solverStatus that of SolveSimplex. On results 0 and 1 the

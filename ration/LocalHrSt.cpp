@@ -8,8 +8,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QtEndian>
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -84,13 +86,44 @@ QStringList LocalHrStFiles(qint32 code, quint8 kind)
             base + QLatin1String(exts[k][2])};
 }
 
-void SaveLocalHrSt(const RationMatrix &matrix, qint32 code, quint8 kind)
+namespace {
+
+QString tempName(const QString &file)
 {
-    const QStringList files = LocalHrStFiles(code, kind);
+    return file + QStringLiteral(".tmp");
+}
+
+// Present while the temporaries of a committed save are being put in place.
+QString commitMark(const QStringList &files)
+{
+    return files[0] + QStringLiteral(".commit");
+}
+
+// Renames over an existing file in one step (std::rename replaces the target
+// atomically), so that the old file is there until the new one is.
+bool renameOver(const QString &from, const QString &to)
+{
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) ==
+           0;
+}
+
+void writeMark(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw db::DbError(QStringLiteral("Cannot write %1: %2").arg(path, f.errorString()));
+    f.close();
+}
+
+} // namespace
+
+LocalHrStWrite::LocalHrStWrite(const RationMatrix &matrix, qint32 code, quint8 kind)
+    : m_files(LocalHrStFiles(code, kind))
+{
     const int cols = matrix.dataColCount();
     const int rows = matrix.dataRowCount();
     if (cols == 0 || rows == 0) {
-        removeFiles(files);
+        m_remove = true;
         return;
     }
     QByteArray colBytes;
@@ -113,31 +146,103 @@ void SaveLocalHrSt(const RationMatrix &matrix, qint32 code, quint8 kind)
         for (int c = 1; c <= cols; ++c)
             putDouble(valueBytes, matrix.value(c, r));
 
-    // All three complete under temporary names first, then put in place.
     const QByteArray *contents[3] = {&colBytes, &rowBytes, &valueBytes};
-    QStringList temps;
     try {
         for (int i = 0; i < 3; ++i) {
-            temps << files[i] + QStringLiteral(".tmp");
-            writeFile(temps[i], *contents[i]);
+            m_temps << tempName(m_files[i]);
+            writeFile(m_temps[i], *contents[i]);
         }
     } catch (...) {
-        for (const QString &t : temps)
+        for (const QString &t : m_temps)
+            QFile::remove(t);
+        m_temps.clear();
+        throw;
+    }
+}
+
+LocalHrStWrite::~LocalHrStWrite()
+{
+    if (!m_done)
+        for (const QString &t : m_temps)
+            QFile::remove(t);
+}
+
+void LocalHrStWrite::commit()
+{
+    if (m_done)
+        return;
+    m_done = true;
+    if (m_remove) {
+        removeFiles(m_files);
+        return;
+    }
+    const QString mark = commitMark(m_files);
+    try {
+        writeMark(mark);
+    } catch (...) {
+        for (const QString &t : m_temps)
             QFile::remove(t);
         throw;
     }
     for (int i = 0; i < 3; ++i) {
-        QFile::remove(files[i]);
-        if (!QFile::rename(temps[i], files[i])) {
-            for (int j = i; j < 3; ++j)
-                QFile::remove(temps[j]);
-            throw db::DbError(QStringLiteral("Cannot write %1").arg(files[i]));
+        if (!renameOver(m_temps[i], m_files[i]))
+            // The mark stays: the next opening finishes the put in place.
+            throw db::DbError(QStringLiteral("Cannot write %1").arg(m_files[i]));
+    }
+    QFile::remove(mark);
+}
+
+void SaveLocalHrSt(const RationMatrix &matrix, qint32 code, quint8 kind)
+{
+    LocalHrStWrite write(matrix, code, kind);
+    write.commit();
+}
+
+void RecoverLocalHrSt(qint32 code, quint8 kind)
+{
+    const QStringList files = LocalHrStFiles(code, kind);
+    const QString mark = commitMark(files);
+    const bool committed = QFile::exists(mark);
+    for (const QString &f : files) {
+        const QString t = tempName(f);
+        if (!QFile::exists(t))
+            continue;
+        if (committed) {
+            if (!renameOver(t, f))
+                throw db::DbError(QStringLiteral("Cannot write %1").arg(f));
+        } else {
+            QFile::remove(t);
         }
     }
+    if (committed)
+        QFile::remove(mark);
+}
+
+QString LocalHrStUnreadable()
+{
+    return QStringLiteral("Локалните хранителни стойности на дажбата не могат да бъдат "
+                          "прочетени.\nПоказани са стойностите от базата данни.");
+}
+
+bool LocalHrStDamaged(qint32 code, quint8 kind)
+{
+    const QStringList files = LocalHrStFiles(code, kind);
+    int present = 0;
+    for (const QString &f : files)
+        present += QFile::exists(f) ? 1 : 0;
+    if (present == 0)
+        return false;
+    if (present < 3)
+        return true;
+    const qint64 cols = QFileInfo(files[0]).size() / ColRecord;
+    const qint64 rows = QFileInfo(files[1]).size() / RowRecord;
+    const qint64 values = QFileInfo(files[2]).size();
+    return values % ValueRecord != 0 || values / ValueRecord != cols * rows;
 }
 
 bool LoadLocalHrSt(RationMatrix &matrix, qint32 code, quint8 kind)
 {
+    RecoverLocalHrSt(code, kind);
     const QStringList files = LocalHrStFiles(code, kind);
     if (matrix.dataColCount() == 0 || matrix.dataRowCount() == 0) {
         removeFiles(files);

@@ -19,6 +19,8 @@
 #include <QScrollBar>
 #include <QSet>
 #include <QSplitter>
+
+#include <algorithm>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTimer>
@@ -856,10 +858,27 @@ void TDAJBIFORM::ShowCatalogueView()
     SimplexPrec = 8;
     CompyPrec = 4;
     AnimalTree->setContextMenuPolicy(Qt::CustomContextMenu);
+    // The catalogue view as it was before the ration opened: its splitter
+    // sizes (the ration view gives the animal panel no width) and the tree
+    // commands, with the animal tree focused.
+    const QList<int> sizes = ViewSplitter->property("catalogueSizes").value<QList<int>>();
+    if (sizes.size() == ViewSplitter->count() && sizes.value(0) > 0) {
+        ViewSplitter->setSizes(sizes);
+    } else if (ViewSplitter->count() >= 2 && ViewSplitter->sizes().value(0) == 0) {
+        QList<int> fresh(ViewSplitter->count(), 0);
+        fresh[0] = qRound(width() * 0.4);
+        fresh[1] = std::max(1, width() - fresh[0]);
+        ViewSplitter->setSizes(fresh);
+    }
+    AnimalTree->setEnabled(true);
+    AnimalTree->setFocus();
+    UpdateCommandStates();
 }
 
 void TDAJBIFORM::ShowRationView(int kind)
 {
+    if (!rationViewShown() && ViewSplitter->sizes().value(0) > 0)
+        ViewSplitter->setProperty("catalogueSizes", QVariant::fromValue(ViewSplitter->sizes()));
     WhatAnimalPanel->hide();
     SrvnPanel->show();
     SrvnDjbPanel->show();
@@ -938,7 +957,11 @@ void TDAJBIFORM::UpdateCommandStates()
     const bool pickingCategory = Session && Session->state() == RationSession::State::OtherCategory;
     const bool animalOn =
         idle || p == Pending::AnimalName || p == Pending::AnimalMark || pickingCategory;
-    const bool srvnOn = idle || p == Pending::SrvnName || p == Pending::SrvnMark;
+    // The group choice of a ration saved as an ingredient works in the
+    // ingredient tree, whatever has the focus meanwhile.
+    const bool choosingGroup = Session && Session->state() == RationSession::State::GroupChoice;
+    const bool srvnOn =
+        idle || p == Pending::SrvnName || p == Pending::SrvnMark || choosingGroup;
     AnimalTree->setEnabled(animalOn);
     SrvnTree->setEnabled(srvnOn);
     OtherCatPanel->setEnabled(idle || p == Pending::AnimalName || pickingCategory);

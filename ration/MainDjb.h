@@ -538,6 +538,9 @@ public:
     void beginGroupChoice();
     void endGroupChoice();
     void groupChosen(QTreeWidgetItem *node);
+    // Enter (the tree's current node is chosen) or Esc of the group choice,
+    // wherever the focus is in the window.
+    void groupChoiceKey(bool enter);
     // How the save waits for the choice: by default a local event loop until
     // the mode ends; tests put their own step here.
     static std::function<void(TDAJBIFORM &)> GroupChoiceWait;
@@ -553,6 +556,8 @@ public:
     void OpenBaseRation(bool keepIndicators, bool keepIngredients);
     void OpenConcentrate(bool keepIndicators, bool keepIngredients);
     void CloseRation(int mode, bool &ok);
+    // After an opening that failed: back to a usable catalogue view.
+    void leaveAfterFailedOpen();
     void SpisVisible();
     void DropDeletedComposites(quint8 kind, QStringList &deletedSrvnCodes);
     void SetSrvnGridTitles();

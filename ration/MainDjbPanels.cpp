@@ -82,6 +82,47 @@ void TDAJBIFORM::connectPanels()
         guarded(QStringLiteral("DListDBGridDblClick"), [this] { DListDBGridDblClick(); });
     });
 
+    // The lists' popups: "Избор" (Ctrl+I) in the chooser, "Определящ
+    // показател" in the dependency editor, each doing what a double click
+    // does, enabled while the list has indicators.
+    struct ListPopup {
+        DBGrid *grid;
+        const char *menu;
+        const char *name;
+        QString caption;
+        QKeySequence key;
+        void (TDAJBIFORM::*handler)();
+    };
+    for (const ListPopup &lp :
+         {ListPopup{PListDBGrid, "ChoisePopup", "NIzbor", QStringLiteral("Избор"),
+                    QKeySequence(Qt::CTRL | Qt::Key_I), &TDAJBIFORM::PListDBGridDblClick},
+          ListPopup{DListDBGrid, "OprPopup", "NOprPkzt", QStringLiteral("Определящ показател"),
+                    QKeySequence(), &TDAJBIFORM::DListDBGridDblClick}}) {
+        auto *menu = new QMenu(lp.grid);
+        menu->setObjectName(QString::fromLatin1(lp.menu));
+        QAction *a = menu->addAction(lp.caption);
+        a->setObjectName(QString::fromLatin1(lp.name));
+        if (!lp.key.isEmpty()) {
+            a->setShortcut(lp.key);
+            a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+            lp.grid->addAction(a);
+        }
+        items.insert(a->objectName(), a);
+        const auto handler = lp.handler;
+        const QString name = QString::fromLatin1(lp.name);
+        connect(a, &QAction::triggered, this, [this, handler, name] {
+            if (Panels->PListTable.active() && !Panels->PListTable.isEmpty())
+                guarded(name + QStringLiteral("Click"), [this, handler] { (this->*handler)(); });
+        });
+        DBGrid *grid = lp.grid;
+        grid->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(grid, &QWidget::customContextMenuRequested, this,
+                [this, menu, a, grid](const QPoint &pos) {
+                    a->setEnabled(Panels->PListTable.active() && !Panels->PListTable.isEmpty());
+                    menu->popup(grid->viewport()->mapToGlobal(pos));
+                });
+    }
+
     // Esc in the list ends the choice of a reference indicator.
     auto *esc = new QAction(PListDBGrid);
     esc->setObjectName(QStringLiteral("PListEsc"));
@@ -677,8 +718,14 @@ void TDAJBIFORM::ClosePkztList()
     p.listShown = false;
     p.closeList();
     UnlockRationUi();
-    if (Session->rationOpen() && Session->DjbKind != RationSession::Concentrate)
-        RationCompose(*Session, composeHost()).RecalcFormulas();
+    if (Session->rationOpen()) {
+        // The indicators just added get their values at once.
+        RationCompose c(*Session, composeHost());
+        if (Session->DjbKind != RationSession::Concentrate)
+            c.RecalcFormulas();
+        c.QuantityChanged();
+        c.CheckToward();
+    }
     Session->PkztListMode = 255;
 }
 

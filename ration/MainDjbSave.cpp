@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QDateEdit>
 #include <QEventLoop>
+#include <QKeyEvent>
+#include <QPointer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
@@ -30,6 +32,43 @@ bool ingredientImage(int image)
 
 QEventLoop *groupLoop = nullptr;
 
+// Enter and Esc of the group choice, wherever the focus is in the window:
+// Enter takes the tree's current node, Esc abandons the ingredient.
+class GroupChoiceKeys : public QObject {
+public:
+    explicit GroupChoiceKeys(TDAJBIFORM *window) : QObject(window), m_window(window)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~GroupChoiceKeys() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
+            return false;
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (!widget || widget->window() != m_window)
+            return false;
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+        if (!enter && key != Qt::Key_Escape)
+            return false;
+        if (event->type() == QEvent::ShortcutOverride) {
+            // The key comes as a key press, not as another command's shortcut.
+            event->accept();
+            return true;
+        }
+        m_window->groupChoiceKey(enter);
+        return true;
+    }
+
+private:
+    TDAJBIFORM *m_window;
+};
+
+QPointer<GroupChoiceKeys> groupKeys;
+
 } // namespace
 
 std::function<void(TDAJBIFORM &)> TDAJBIFORM::GroupChoiceWait;
@@ -44,15 +83,6 @@ void TDAJBIFORM::connectSave()
     connect(SrvnTree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *node) {
         if (Session->state() == RationSession::State::GroupChoice)
             guarded(QStringLiteral("SrvnTreeDblClick"), [&] { groupChosen(node); });
-    });
-    connect(SrvnTree, &TreeView::keyPressed, this, [this](int key) {
-        if (Session->state() != RationSession::State::GroupChoice)
-            return;
-        if (key == Qt::Key_Return || key == Qt::Key_Enter)
-            guarded(QStringLiteral("SrvnTreeKeyPress"),
-                    [&] { groupChosen(SrvnTree->currentItem()); });
-        else if (key == Qt::Key_Escape)
-            endGroupChoice();
     });
 }
 
@@ -114,6 +144,8 @@ void TDAJBIFORM::beginGroupChoice()
             t->setEnabled(false);
     SrvnPanel->setEnabled(true);
     SrvnTree->setEnabled(true);
+    delete groupKeys;
+    groupKeys = new GroupChoiceKeys(this);
     QApplication::setOverrideCursor(Qt::PointingHandCursor);
     SrvnPanel->setFocus();
     SrvnTree->setFocus();
@@ -142,8 +174,19 @@ void TDAJBIFORM::endGroupChoice()
         if (QToolButton *t = toolButton(QString::fromLatin1(b)))
             t->setEnabled(true);
     Session->endGroupChoice();
+    delete groupKeys;
     if (groupLoop)
         groupLoop->quit();
+}
+
+void TDAJBIFORM::groupChoiceKey(bool enter)
+{
+    if (Session->state() != RationSession::State::GroupChoice)
+        return;
+    if (enter)
+        guarded(QStringLiteral("SrvnTreeKeyPress"), [&] { groupChosen(SrvnTree->currentItem()); });
+    else
+        endGroupChoice();
 }
 
 void TDAJBIFORM::groupChosen(QTreeWidgetItem *node)

@@ -5,6 +5,7 @@
 // (RationSession); these methods arrange the window around it.
 
 #include "ration/MainDjb.h"
+#include "ration/RationCompose.h"
 
 #include "core/DMu.h"
 #include "core/DclDjb.h"
@@ -306,7 +307,15 @@ void TDAJBIFORM::openFromAnimalTree(quint8 kind)
         else
             EnableMenusAndTrees();
     }
-    openRation(kind, false, false);
+    try {
+        openRation(kind, false, false);
+    } catch (...) {
+        // An opening that failed marks no ingredient as standing for the
+        // ration: the node can go into the next ration.
+        if (!rationViewShown())
+            clearStateImages(SrvnTree, 8);
+        throw;
+    }
     if (rationViewShown())
         EName->setFocus();
 }
@@ -427,7 +436,19 @@ void TDAJBIFORM::openRation(quint8 kind, bool keepIndicators, bool keepIngredien
                           QString::number(animal) + QStringLiteral("'"));
         header->setFiltered(true);
         header->open();
-        chooseStoredRation(kind, *header);
+        try {
+            chooseStoredRation(kind, *header);
+        } catch (...) {
+            // The node of the ingredient the chosen ration stands for loses
+            // its mark again: it can go into the next ration.
+            clearStateImages(SrvnTree, 8);
+            s.DjbSrvnCode = 0;
+            ESrvn->clear();
+            header->close();
+            header->setFiltered(false);
+            header->setFilter(QString());
+            throw;
+        }
     }
     if (header) {
         header->close();
@@ -465,6 +486,9 @@ void TDAJBIFORM::openRation(quint8 kind, bool keepIndicators, bool keepIngredien
                 SPDjbForm = nullptr;
                 s.createMatrix();
                 SPDjbForm = new TSPDjbForm(this, s.matrix());
+                // The loading names the window after the open ration's matrix.
+                SPDjbForm->setWindowTitle(
+                    QStringLiteral("Хранителна стойност на суровините в дажбата"));
             }
             if (keepIndicators || keepIngredients)
                 s.DjbCode = 0;
@@ -480,8 +504,7 @@ void TDAJBIFORM::openRation(quint8 kind, bool keepIndicators, bool keepIngredien
             SPDjbForm = nullptr;
             s.releaseMatrix();
             RcPkztDBGrid->setEnabled(true);
-            ShowCatalogueView();
-            Hourglass::suspend();
+            leaveAfterFailedOpen();
             throw;
         }
     }
@@ -724,6 +747,42 @@ void TDAJBIFORM::NNewAnimalClick()
     BOIzbor->setEnabled(current && TreeView::imageIndex(current) == 2);
 }
 
+void TDAJBIFORM::leaveAfterFailedOpen()
+{
+    // Whatever was open before (the other category's choice starts from an
+    // open ration) is left: the catalogue view with its caption, no ration
+    // state, no state image left on the ingredient tree (a base ration's or
+    // concentrate's node among them), the commands free again.
+    RationSession &s = *Session;
+    try {
+        s.closeTables();
+    } catch (const std::exception &) {
+    }
+    s.releasePerRation();
+    delete SPDjbForm;
+    SPDjbForm = nullptr;
+    s.releaseMatrix();
+    RcPkztDBGrid->setEnabled(true);
+    ShowCatalogueView();
+    Splitter1->hide();
+    RestrPanel->hide();
+    clearStateImages(SrvnTree);
+    setWindowTitle(RationSession::catalogueCaption());
+    setToolTip(QString());
+    FreeOperFuncForm();
+    if (s.rationOpen()) {
+        s.endOtherCategory();
+        s.left();
+    }
+    OtherCatPanel->hide();
+    AnimalTree->setContextMenuPolicy(Qt::CustomContextMenu);
+    DjbPanel->setEnabled(true);
+    SrvnDjbPanel->setEnabled(true);
+    SrvnPanel->setEnabled(true);
+    UnlockRationUi();
+    Hourglass::suspend();
+}
+
 void TDAJBIFORM::endOtherCategory()
 {
     DjbPanel->setEnabled(true);
@@ -740,9 +799,16 @@ void TDAJBIFORM::BOIzborClick()
     if (!node || TreeView::imageIndex(node) != 2)
         return;
     bool ok = false;
-    CloseRation(1, ok);
-    endOtherCategory();
-    openRation(Session->DjbKind, false, true);
+    try {
+        CloseRation(1, ok);
+        endOtherCategory();
+        openRation(Session->DjbKind, false, true);
+    } catch (...) {
+        // A failure on the way returns to a usable catalogue view.
+        if (rationViewShown() || Session->rationOpen())
+            leaveAfterFailedOpen();
+        throw;
+    }
     UnlockRationUi();
     afterReopen();
 }
@@ -800,9 +866,11 @@ void TDAJBIFORM::NDjbHrStClick()
     SPDjbForm->DjbName = EName->text();
     SPDjbForm->DjbDate = PDate->date();
     Modal::run(SPDjbForm);
+    // Values edited in the matrix, or an ingredient's values edited there
+    // locally: the totals and the indicator values follow at once.
     if (m->Changed) {
         s.DjbChanged = true;
-        if (s.onMatrixChanged)
-            s.onMatrixChanged(s);
+        RationCompose c(s, composeHost());
+        c.QuantityChanged();
     }
 }

@@ -41,6 +41,7 @@
 #include "platform/ui/Modal.h"
 #include "platform/ui/TreeView.h"
 #include "ration/MainDjb.h"
+#include "ration/RationSession.h"
 
 bool StartFailed = false;
 bool LoginCancelled = false;
@@ -323,6 +324,10 @@ void TDAJBIFORM::FormActivate()
 
 void TDAJBIFORM::closeEvent(QCloseEvent *event)
 {
+    // Closing abandons a pending group choice, as Esc does; the window's own
+    // rules then apply.
+    if (Session && Session->state() == RationSession::State::GroupChoice)
+        endGroupChoice();
     if (!Activation) {
         // A window that was not created on the database (a test's window):
         // only the refusals apply.

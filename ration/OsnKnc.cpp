@@ -198,7 +198,9 @@ void TOsnKncForm::cellEdited(int col, int row, const QString &text)
     if (!text.trimmed().isEmpty()) {
         double x = 0.0;
         bool ok = false;
-        ReadRealSilent(text, x, cur.prec, 0.0, 1e12, ok);
+        // A part is a number, not negative; a typed text that is neither is
+        // said and the part stays as it was.
+        ReadReal(text.trimmed(), x, cur.prec, 1.0, 1.0, ok);
         if (!ok) {
             showRows();
             return;

@@ -194,11 +194,19 @@ void RationSession::RcPkztTableCalcFields(db::Table &t)
     t.field(QStringLiteral("RCPKZT_CalcFMAX")).setValue(fmax);
 
     const QString key = QString::number(code);
+    // A limit as computed from the unrounded values; only what is shown is
+    // rounded.
     auto bound = [&](TOrderDpnd *graph, const QString &text, double &b) {
         if (!graph || text.isEmpty())
             return false;
         const TDpnd *item = graph->Find(key);
-        return item && textValue(item->Stored, b);
+        if (!item || !textValue(item->Stored, b))
+            return false;
+        const auto &exact = graph == MinDpndOrder.get() ? ExactMinBounds : ExactMaxBounds;
+        const auto it = exact.find(code);
+        if (it != exact.end() && RoundReal(prec, it->second) == RoundReal(prec, b))
+            b = it->second;
+        return true;
     };
     const db::Field &minus = t.field(QStringLiteral("RCPKZT_MINUS"));
     const db::Field &plus = t.field(QStringLiteral("RCPKZT_PLUS"));
@@ -227,7 +235,7 @@ void RationSession::RcPkztTableCalcFields(db::Table &t)
             const bool widen = !RealEqual(3, plus.asFloat(), 0.0) &&
                                t.field(QStringLiteral("RCPKZT_YESPLUS")).asBoolean();
             t.field(QStringLiteral("RCPKZT_CalcMAX"))
-                .setValue(widen ? RoundReal(prec, (1 + plus.asFloat() / 100) * bmin) : bmin);
+                .setValue(RoundReal(prec, widen ? (1 + plus.asFloat() / 100) * bmin : bmin));
         }
     }
 

@@ -164,6 +164,8 @@ private:
     void copyTerms(db::Table &src, const QString &prefix);
     void addRestrRows();
     void checkBalancingFlags(quint8 kind);
+    // Whether an ingredient of the ration has a quantity.
+    bool anyQuantity();
     int matrixView() const { return m_host.matrixView ? m_host.matrixView() : 0; }
     double dmAmountFactor() const;
     double dmCell(qint32 srvnCode) const;
@@ -184,7 +186,10 @@ private:
     struct PkztRow {
         int prec = 0;
         std::optional<double> value;
+        // The value before its rounding, where it is known.
+        std::optional<double> exact;
     };
+    PkztRow pkztRowOf(qint32 code, int prec, std::optional<double> value) const;
     std::unordered_map<qint32, PkztRow> *m_pkztRows = nullptr;
     struct SrvnRow {
         qint32 code = 0;

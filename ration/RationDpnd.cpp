@@ -599,7 +599,17 @@ bool RationDpndEditor::Save()
     closeTables();
     if (unlock)
         unlock();
-    RationCompose(s, c.host()).RecalcFormulas();
+    {
+        RationCompose rc(s, c.host());
+        rc.RecalcFormulas();
+        // The sufficiency estimate follows the new limits.
+        if (s.estimateSufficiency) {
+            qint32 current = 0;
+            rc.FreezePkzt(current, RationSession::CalcAll);
+            s.estimateSufficiency(s);
+            rc.ThawPkzt(current);
+        }
+    }
     s.PkztCalcMode = RationSession::CalcAll;
     pk.locate(QStringLiteral("RCPKZT_CODE"), m_code);
     pk.refresh();

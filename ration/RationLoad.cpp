@@ -8,6 +8,7 @@
 #include "core/Measure.h"
 #include "core/RealUtil.h"
 #include "platform/db/Table.h"
+#include "platform/ui/Dialogs.h"
 #include "ration/LocalHrSt.h"
 
 #include <set>
@@ -206,6 +207,9 @@ bool RationCompose::LoadDjb(quint8 kind, qint32 animalCode, qint32 code, bool ke
     // The recalculation reads the kind and the category of the ration.
     s.DjbKind = kind;
     s.DjbAnimalCode = animalCode;
+    s.ExactValues.clear();
+    s.ExactMinBounds.clear();
+    s.ExactMaxBounds.clear();
     // 1. The grids stay still while the tables fill; enabled again however
     // the loader ends.
     const QList<Table *> tables = {&s.RcSrvnTable, &s.RcPkztTable, &s.DParamTable,
@@ -295,8 +299,9 @@ bool RationCompose::LoadDjb(quint8 kind, qint32 animalCode, qint32 code, bool ke
         s.DParamTable.first();
         checkBalancingFlags(kind);
     }
-    // 15.
-    if (keepIngredients || code > 0) {
+    // 15. Also for a new ration whose standard ingredients came in with a
+    // quantity (a norm minimum equal to its maximum fixes it).
+    if (keepIngredients || code > 0 || anyQuantity()) {
         qint32 srvn = 0, pkzt = 0;
         FreezeSrvn(srvn, RationSession::CalcNone);
         FreezePkzt(pkzt, RationSession::CalcCatalogue);
@@ -312,20 +317,28 @@ bool RationCompose::LoadDjb(quint8 kind, qint32 animalCode, qint32 code, bool ke
     return true;
 }
 
+bool RationCompose::anyQuantity()
+{
+    for (const SrvnRow &r : readSrvnRows())
+        if (r.kol && !RealEqual(CalcPrecision, *r.kol, 0.0))
+            return true;
+    return false;
+}
+
 void RationCompose::checkBalancingFlags(quint8)
 {
     // A balancing flag stays only where the row has the limit to balance.
     Table &t = s.RcPkztTable;
-    const Field &code = t.field(QStringLiteral("RCPKZT_CODE"));
     Field &bmin = t.field(QStringLiteral("RCPKZT_BALMIN"));
     Field &bmax = t.field(QStringLiteral("RCPKZT_BALMAX"));
     const Field &plus = t.field(QStringLiteral("RCPKZT_PLUS"));
+    // The limit's formula as the grid shows it: a term without a coefficient
+    // makes none.
+    const Field &fmin = t.field(QStringLiteral("RCPKZT_CalcFMIN"));
+    const Field &fmax = t.field(QStringLiteral("RCPKZT_CalcFMAX"));
     for (t.first(); !t.eof(); t.next()) {
-        const QString key = QString::number(code.asInteger());
-        const TDpnd *mn = s.MinDpndOrder ? s.MinDpndOrder->Find(key) : nullptr;
-        const TDpnd *mx = s.MaxDpndOrder ? s.MaxDpndOrder->Find(key) : nullptr;
-        const bool hasMin = mn && mn->Count() > 0;
-        const bool hasMax = mx && mx->Count() > 0;
+        const bool hasMin = !fmin.asString().trimmed().isEmpty();
+        const bool hasMax = !fmax.asString().trimmed().isEmpty();
         const bool keepMin = bmin.asBoolean() && hasMin;
         const bool keepMax = bmax.asBoolean() && (hasMax || (hasMin && !plus.isNull()));
         if (keepMin != bmin.asBoolean() || keepMax != bmax.asBoolean()) {
@@ -635,7 +648,13 @@ void RationCompose::readStored(quint8 kind, qint32 animal, qint32 code)
             s.RestrTable.post();
         }
     }
-    // i. Values the ration keeps in its own files.
+    // i. Values the ration keeps in its own files; files that are there but
+    // cannot serve are said, since the catalogue's values stand in for them
+    // and the next save would make those the ration's own.
+    RecoverLocalHrSt(code, kind);
+    if (s.matrix()->dataColCount() > 0 && s.matrix()->dataRowCount() > 0 &&
+        LocalHrStDamaged(code, kind))
+        Dialogs::warning(LocalHrStUnreadable());
     if (LoadLocalHrSt(*s.matrix(), code, kind))
         s.matrix()->LocalValues = true;
 }
@@ -736,11 +755,22 @@ void RationCompose::newRationSteps(quint8 kind, qint32 animal, bool keepIndicato
             s.PkztCalcMode = RationSession::CalcAll;
         }
     } else if (!keepIngredients) {
-        // The old ingredients are gone: so are the values they gave.
+        // The old ingredients are gone: so are the values they gave, the
+        // premixes' parts among them, and the dry matter per feed group.
         for (pk.first(); !pk.eof(); pk.next()) {
             pk.edit();
             pk.field(QStringLiteral("RCPKZT_STOIN")).clear();
+            pk.field(QStringLiteral("RCPKZT_PRESTOIN")).clear();
             pk.post();
+        }
+        s.ExactValues.clear();
+        Table &restr = s.RestrTable;
+        if (restr.active()) {
+            for (restr.first(); !restr.eof(); restr.next()) {
+                restr.edit();
+                restr.field(QStringLiteral("RESTR_KOLICH")).clear();
+                restr.post();
+            }
         }
         s.ParamCalcOn = true;
     }

@@ -436,30 +436,54 @@ void RationCompose::PutSrvnInRation(quint8 kind, qint32 animalCode, qint32 srvnC
 bool RationCompose::DropSrvn(qint32 animalCode, qint32 srvnCode)
 {
     db::Transaction transaction;
+    RationMatrix *m = s.matrix();
+    const bool hadMatrixRow = m && m->rowOf(srvnCode) > 0;
+    const qint32 current = s.RcSrvnTable.active() && !s.RcSrvnTable.isEmpty()
+                               ? s.RcSrvnTable.field(QStringLiteral("RCSRVN_CODE")).asInteger()
+                               : 0;
     qint32 pkzt = 0;
-    s.RcSrvnTable.disableControls();
-    s.SrvnCalcMode = RationSession::CalcNone;
-    FreezePkzt(pkzt, RationSession::CalcCatalogue);
-    openPutTables(animalCode);
-    s.RcSrvnTable.enableControls();
-    s.SrvnCalcMode = RationSession::CalcAll;
-    s.RcSrvnTable.refresh();
-    qint32 dummy = 0;
-    FreezeSrvn(dummy, RationSession::CalcNone);
-    bool placed = false, formulaLimits = false;
-    PutSrvnInRation(s.DjbKind, animalCode, srvnCode, true, true, true, true, true, true, true, true,
-                    0, placed, formulaLimits);
-    CalcDjbTotals();
-    CalcDjbPkzt();
-    ThawSrvn(srvnCode);
-    closePutTables();
-    if (placed)
-        s.DjbChanged = true;
-    ThawPkzt(pkzt);
-    if (formulaLimits)
-        RecalcFormulas();
-    transaction.commit();
-    return placed;
+    try {
+        s.RcSrvnTable.disableControls();
+        s.SrvnCalcMode = RationSession::CalcNone;
+        FreezePkzt(pkzt, RationSession::CalcCatalogue);
+        openPutTables(animalCode);
+        s.RcSrvnTable.enableControls();
+        s.SrvnCalcMode = RationSession::CalcAll;
+        s.RcSrvnTable.refresh();
+        qint32 dummy = 0;
+        FreezeSrvn(dummy, RationSession::CalcNone);
+        bool placed = false, formulaLimits = false;
+        PutSrvnInRation(s.DjbKind, animalCode, srvnCode, true, true, true, true, true, true, true,
+                        true, 0, placed, formulaLimits);
+        CalcDjbTotals();
+        CalcDjbPkzt();
+        ThawSrvn(srvnCode);
+        closePutTables();
+        if (placed)
+            s.DjbChanged = true;
+        ThawPkzt(pkzt);
+        if (formulaLimits)
+            RecalcFormulas();
+        transaction.commit();
+        return placed;
+    } catch (...) {
+        // A failure leaves the ration as it was: the insert cancelled, the
+        // rows rolled back, the matrix without the new row, both grids
+        // following their tables again.
+        Table &sv = s.RcSrvnTable;
+        if (sv.state() == Table::State::Insert || sv.state() == Table::State::Edit)
+            sv.cancel();
+        transaction.rollback();
+        if (m && !hadMatrixRow) {
+            const int row = m->rowOf(srvnCode);
+            if (row > 0)
+                m->removeRow(row);
+        }
+        closePutTables();
+        ThawSrvn(current);
+        ThawPkzt(pkzt);
+        throw;
+    }
 }
 
 void RationCompose::OrderSrvnAsTree(const QHash<qint32, int> &positions)

@@ -332,7 +332,8 @@ void RationCompose::RecalcFormulas()
         const Field &prec = pk.field(QStringLiteral("RCPKZT_PREC"));
         const Field &value = pk.field(QStringLiteral("RCPKZT_STOIN"));
         for (pk.first(); !pk.eof(); pk.next())
-            rows.emplace(code.asInteger(), PkztRow{prec.asInteger(), realOf(value)});
+            rows.emplace(code.asInteger(),
+                         pkztRowOf(code.asInteger(), prec.asInteger(), realOf(value)));
         m_pkztRows = &rows;
         if (s.MinDpndOrder)
             CalcDpndBounds(*s.MinDpndOrder, true);
@@ -419,11 +420,14 @@ void RationCompose::CalcDpndBounds(TOrderDpnd &graph, bool withValues)
         const Field &value = pk.field(QStringLiteral("RCPKZT_STOIN"));
         const db::Bookmark b = pk.bookmark();
         for (pk.first(); !pk.eof(); pk.next())
-            own.emplace(code.asInteger(), PkztRow{prec.asInteger(), realOf(value)});
+            own.emplace(code.asInteger(),
+                        pkztRowOf(code.asInteger(), prec.asInteger(), realOf(value)));
         if (b && pk.bookmarkValid(b))
             pk.gotoBookmark(b);
     }
     const std::unordered_map<qint32, PkztRow> &rows = m_pkztRows ? *m_pkztRows : own;
+    auto &exactBounds = &graph == s.MinDpndOrder.get() ? s.ExactMinBounds : s.ExactMaxBounds;
+    exactBounds.clear();
     for (int i = 0; i < graph.Count(); ++i) {
         TDpnd *item = graph.Objects(i);
         auto it = rows.find(graph.Strings(i).toInt());
@@ -443,13 +447,26 @@ void RationCompose::CalcDpndBounds(TOrderDpnd &graph, bool withValues)
                 auto o = rows.find(term.CodeValue);
                 if (o == rows.end())
                     continue;
-                sum += *term.Koef * o->second.value.value_or(0.0);
+                sum += *term.Koef * o->second.exact.value_or(o->second.value.value_or(0.0));
             } else {
                 sum += *term.Koef;
             }
         }
         item->Stored = has ? RealToText(0, p, false, sum) : QString();
+        if (has)
+            exactBounds[graph.Strings(i).toInt()] = sum;
     }
+}
+
+RationCompose::PkztRow RationCompose::pkztRowOf(qint32 code, int prec,
+                                                std::optional<double> value) const
+{
+    PkztRow row{prec, value, std::nullopt};
+    // The value computed last stands while the stored one is its rounding.
+    const auto it = s.ExactValues.find(code);
+    if (value && it != s.ExactValues.end() && RoundReal(prec, it->second) == *value)
+        row.exact = it->second;
+    return row;
 }
 
 // ---------------------------------------------------------------------------
@@ -523,7 +540,8 @@ void RationCompose::CalcDjbPkzt()
     for (pk.first(); !pk.eof(); pk.next()) {
         auto it = colOf.find(code.asInteger());
         if (it == colOf.end()) {
-            values.emplace(code.asInteger(), PkztRow{prec.asInteger(), realOf(stoin)});
+            values.emplace(code.asInteger(),
+                           pkztRowOf(code.asInteger(), prec.asInteger(), realOf(stoin)));
             continue;
         }
         const int c = it->second;
@@ -548,6 +566,7 @@ void RationCompose::CalcDjbPkzt()
             p *= k;
         }
         const int rp = prec.asInteger();
+        const double exact = v;
         v = RoundReal(rp, v);
         p = RoundReal(rp, p);
         const bool micro = col.IsMicro;
@@ -561,7 +580,8 @@ void RationCompose::CalcDjbPkzt()
             dost.clear();
             pk.post();
         }
-        values.emplace(code.asInteger(), PkztRow{rp, v});
+        values.emplace(code.asInteger(), PkztRow{rp, v, exact});
+        s.ExactValues[code.asInteger()] = exact;
         if (code.asInteger() == DM->SuhoCode)
             s.DjbDryMatter = v;
     }

@@ -12,6 +12,8 @@
 #include "platform/db/FailureText.h"
 #include "platform/db/Table.h"
 #include "platform/db/Transaction.h"
+
+#include <optional>
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Hourglass.h"
 #include "ration/LocalHrSt.h"
@@ -330,6 +332,7 @@ bool RationSave::saveKind(quint8 kind, bool asNew)
     }
 
     m_tree = {};
+    std::optional<LocalHrStWrite> files;
     {
         Hourglass busy;
         db::Transaction transaction;
@@ -340,6 +343,9 @@ bool RationSave::saveKind(quint8 kind, bool asNew)
                 WriteDjbAsSrvn(s.DjbCode, code, 0, premixOnly);
                 s.DjbSrvnCode = code;
             }
+            // The local values under temporary names before the commit: a
+            // file that cannot be written stores nothing.
+            files.emplace(*s.matrix(), s.DjbCode, kind);
             transaction.commit();
         } catch (const std::exception &e) {
             transaction.rollback();
@@ -351,10 +357,10 @@ bool RationSave::saveKind(quint8 kind, bool asNew)
     }
     applyTreeUpdate();
     try {
-        SaveLocalHrSt(*s.matrix(), s.DjbCode, kind);
+        files->commit();
     } catch (const std::exception &e) {
-        // The ration is stored without its local values: it stays changed so
-        // that the next save writes them.
+        // The files could not all be put in place: the next opening finishes
+        // it; the ration stays changed so that the next save writes them.
         showError(e);
         return false;
     }

@@ -24,6 +24,7 @@
 
 #include <functional>
 #include <memory>
+#include <unordered_map>
 
 class RationSession {
 public:
@@ -85,6 +86,13 @@ public:
     // base ration is open.
     std::unique_ptr<TOrderDpnd> MinDpndOrder;
     std::unique_ptr<TOrderDpnd> MaxDpndOrder;
+    // Indicator values as computed, before their rounding for display, and the
+    // formula limits computed from them (indicator code -> value). The limits
+    // shown are rounded from these, so that a value that meets its limit
+    // exactly is never shown below it.
+    std::unordered_map<qint32, double> ExactValues;
+    std::unordered_map<qint32, double> ExactMinBounds;
+    std::unordered_map<qint32, double> ExactMaxBounds;
     // Fields the indicator find panels search; only while a ration is open.
     QStringList FindFields;
     // Marked rows of the parameter grid; only while a ration is open.
@@ -136,9 +144,6 @@ public:
     using Loader = std::function<void(RationSession &, quint8 kind, qint32 animalCode, qint32 code,
                                       bool keepIndicators, bool keepIngredients)>;
     using Saver = std::function<bool(RationSession &, bool asNew)>;
-    // Run after the matrix window closed with changed values (the totals
-    // and the indicators are recomputed from the matrix); empty: nothing.
-    std::function<void(RationSession &)> onMatrixChanged;
     // Run at the end of every recomputation of a full or base ration's
     // indicator values (the sufficiency estimate); empty: nothing.
     std::function<void(RationSession &)> estimateSufficiency;

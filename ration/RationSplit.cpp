@@ -9,6 +9,8 @@
 #include "core/RealUtil.h"
 #include "platform/db/Table.h"
 #include "platform/db/Transaction.h"
+
+#include <optional>
 #include "platform/ui/Dialogs.h"
 #include "ration/LocalHrSt.h"
 
@@ -360,21 +362,34 @@ bool RationSplit::save(const QString &osnName, const QString &kncName)
         return false;
     }
     // Both rations in one transaction: either both are stored or neither.
+    // Their files are written under temporary names before the commit: a
+    // file that cannot be written stores neither.
     db::Transaction transaction;
+    std::optional<LocalHrStWrite> osnFiles, kncFiles;
     try {
         if (o == Write)
             WriteBaseRation(osnName);
         if (k == Write)
             WriteConcentrate(kncName);
+        if (s.matrix()) {
+            if (NewOsnCode > 0)
+                osnFiles.emplace(*s.matrix(), NewOsnCode, RationSession::BaseRation);
+            if (NewKncCode > 0)
+                kncFiles.emplace(*s.matrix(), NewKncCode, RationSession::Concentrate);
+        }
         transaction.commit();
     } catch (...) {
         transaction.rollback();
         NewOsnCode = NewKncCode = 0;
         throw;
     }
-    // Stored rations always come with their files, however the dialog ends.
-    writeFiles();
+    // Stored: a file that cannot be put in place now is put there at the
+    // rations' next opening.
     SplitChanged = false;
+    if (osnFiles)
+        osnFiles->commit();
+    if (kncFiles)
+        kncFiles->commit();
     return true;
 }
 
@@ -582,12 +597,3 @@ void RationSplit::WriteConcentrate(const QString &name)
     t.close();
 }
 
-void RationSplit::writeFiles()
-{
-    if (!s.matrix())
-        return;
-    if (NewOsnCode > 0)
-        SaveLocalHrSt(*s.matrix(), NewOsnCode, RationSession::BaseRation);
-    if (NewKncCode > 0)
-        SaveLocalHrSt(*s.matrix(), NewKncCode, RationSession::Concentrate);
-}

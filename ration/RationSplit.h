@@ -72,9 +72,6 @@ public:
     // one transaction and, after the commit, their per-ration files. False
     // when nothing was written.
     bool save(const QString &osnName, const QString &kncName);
-    // The per-ration files of the rations written, from the full ration's
-    // matrix.
-    void writeFiles();
 
 private:
     bool nameFree(quint8 kind, const QString &name) const;

@@ -105,7 +105,8 @@ private Q_SLOTS:
         DialogScript script;
         script.ok();
         const quint8 result = BalanceOpenRation(*w, [] { QFAIL("recalculated"); });
-        QCOMPARE(script.texts().size(), 1);
+        QCOMPARE(script.texts(),
+                 QStringList{QStringLiteral("Числото трябва да е по-голямо или равно на 0 !")});
         QCOMPARE(int(result), 255);
         QCOMPARE(amount(5), 30.0);
         QCOMPARE(amount(6), 70.0);

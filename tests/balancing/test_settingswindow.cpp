@@ -111,6 +111,15 @@ private Q_SLOTS:
             QCOMPARE(script.texts(), QStringList{SufficiencyTexts::totalBelowQuantity()});
         }
         QCOMPARE(w->EFullKol->text(), RealToText(0, QuantityPrecision, false, 10.0));
+        {
+            // a negative desired total is refused with its message
+            DialogScript script;
+            script.ok();
+            w->EFullKol->setText(QStringLiteral("-5"));
+            emit w->EFullKol->editingFinished();
+            QCOMPARE(script.texts(),
+                     QStringList{QStringLiteral("Числото трябва да е по-голямо или равно на 0 !")});
+        }
 
         w->CFullkol->click();
         QVERIFY(!w->EFullKol->isEnabled());

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
@@ -179,10 +180,121 @@ private slots:
         m.addColumn(7, col(2, 1, true), QStringLiteral("A"));
         m.addRow(40, nullptr, QStringLiteral("X"));
         m.setValueAndText(1, 1, 12.0);
+        QVERIFY(LocalHrStDamaged(300, 0));
         QVERIFY(!LoadLocalHrSt(m, 300, 0));
         QCOMPARE(m.value(1, 1), 12.0);
         QCOMPARE(m.text(1, 1), QStringLiteral("12.0"));
         QVERIFY(!m.LocalValues);
+    }
+
+    void wholeOrAbsentTrioIsNotDamaged()
+    {
+        QVERIFY(!LocalHrStDamaged(300, 0));
+        RationMatrix saved;
+        fillExample(saved);
+        SaveLocalHrSt(saved, 300, 0);
+        QVERIFY(!LocalHrStDamaged(300, 0));
+    }
+
+    // A save replaces the trio in two steps: the new files under temporary
+    // names, put over the old ones only by the commit; without it the old
+    // trio stays and nothing temporary is left.
+    void writeReplacesTheTrioOnlyOnCommit()
+    {
+        RationMatrix old;
+        fillExample(old);
+        SaveLocalHrSt(old, 300, 0);
+        const QByteArray oldValues = read(LocalHrStFiles(300, 0).at(2));
+        RationMatrix changed;
+        fillExample(changed);
+        changed.setValue(1, 1, 77.0);
+        {
+            LocalHrStWrite w(changed, 300, 0);
+            QCOMPARE(read(LocalHrStFiles(300, 0).at(2)), oldValues);
+        }
+        QCOMPARE(read(LocalHrStFiles(300, 0).at(2)), oldValues);
+        QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files).size(), 3);
+        {
+            LocalHrStWrite w(changed, 300, 0);
+            w.commit();
+        }
+        QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files).size(), 3);
+        RationMatrix m;
+        fillExample(m);
+        QVERIFY(LoadLocalHrSt(m, 300, 0));
+        QCOMPARE(m.value(1, 1), 77.0);
+    }
+
+    // A file that cannot be written leaves no temporary and the old trio.
+    void failedWriteLeavesTheOldTrio()
+    {
+        RationMatrix old;
+        fillExample(old);
+        SaveLocalHrSt(old, 300, 0);
+        const QStringList files = LocalHrStFiles(300, 0);
+        const QByteArray oldValues = read(files.at(2));
+        // the value file's temporary name is taken by a folder
+        QVERIFY(QDir(m_dir.path()).mkdir(QFileInfo(files.at(2)).fileName() + ".tmp"));
+        RationMatrix changed;
+        fillExample(changed);
+        changed.setValue(1, 1, 77.0);
+        bool thrown = false;
+        try {
+            LocalHrStWrite w(changed, 300, 0);
+        } catch (const std::exception &) {
+            thrown = true;
+        }
+        QVERIFY(thrown);
+        QVERIFY(QDir(m_dir.path()).rmdir(QFileInfo(files.at(2)).fileName() + ".tmp"));
+        QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files).size(), 3);
+        QCOMPARE(read(files.at(2)), oldValues);
+    }
+
+    // What a crash leaves: temporaries of a save that never committed are
+    // dropped at the opening; a put in place that was cut short (its mark
+    // there, one file already new) is finished, so the trio is never part
+    // old and part new.
+    void openingFinishesOrDropsLeftoverTemporaries_data()
+    {
+        QTest::addColumn<bool>("committed");
+        QTest::newRow("before the commit") << false;
+        QTest::newRow("during the put in place") << true;
+    }
+    void openingFinishesOrDropsLeftoverTemporaries()
+    {
+        QFETCH(bool, committed);
+        RationMatrix old;
+        fillExample(old);
+        SaveLocalHrSt(old, 300, 0);
+        const QStringList files = LocalHrStFiles(300, 0);
+        RationMatrix changed;
+        fillExample(changed);
+        changed.setValue(1, 1, 77.0);
+        changed.setValue(2, 2, 5.5);
+        {
+            LocalHrStWrite w(changed, 300, 0);
+            // the state on disk at the crash
+            for (const QString &f : files)
+                QVERIFY(QFile::copy(f + ".tmp", f + ".kept"));
+        }
+        for (const QString &f : files)
+            QVERIFY(QFile::rename(f + ".kept", f + ".tmp"));
+        if (committed) {
+            QFile mark(files.at(0) + ".commit");
+            QVERIFY(mark.open(QIODevice::WriteOnly));
+            mark.close();
+            QVERIFY(QFile::remove(files.at(0)));
+            QVERIFY(QFile::rename(files.at(0) + ".tmp", files.at(0)));
+        }
+        RationMatrix m;
+        fillExample(m);
+        m.setValue(1, 1, 1.0);
+        m.setValue(2, 2, 1.0);
+        QVERIFY(LoadLocalHrSt(m, 300, 0));
+        QCOMPARE(m.value(1, 1), committed ? 77.0 : 88.5);
+        QCOMPARE(m.value(2, 2), committed ? 5.5 : 1.125);
+        QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files).size(), 3);
+        QVERIFY(!LocalHrStDamaged(300, 0));
     }
 };
 

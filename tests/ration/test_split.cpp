@@ -241,6 +241,16 @@ private slots:
                                       Qt::EditRole);
         QCOMPARE(script.texts(), QStringList{"Общо до 9 kg!"});
         QCOMPARE(form.OKGrid->cell(2, 1), RealToText(0, 1, false, 4.5));
+        // A negative or non-numeric part is said, and the part stays.
+        for (const char *typed : {"-2", "abc"}) {
+            script.ok();
+            form.OKGrid->cells()->setData(form.OKGrid->cells()->index(1, 2),
+                                          QString::fromLatin1(typed), Qt::EditRole);
+            QCOMPARE(form.OKGrid->cell(2, 1), RealToText(0, 1, false, 4.5));
+        }
+        QCOMPARE(script.texts(),
+                 (QStringList{"Числото трябва да е по-голямо или равно на 0 !",
+                              "Неправилно въведено реално число"}));
     }
 };
 
