@@ -22,14 +22,6 @@ using db::Table;
 
 namespace {
 
-bool blankText(const QString &t)
-{
-    for (QChar c : t)
-        if (!c.isSpace())
-            return false;
-    return true;
-}
-
 // Sets a float field, or clears it; true when the value changed.
 bool setReal(Field &f, const std::optional<double> &v)
 {

@@ -28,13 +28,6 @@ void load(OtSilmaModel &m, const Fixture &f, DialogScript &script)
     QCOMPARE(script.texts(), QStringList{MismatchWarning});
 }
 
-int ownRow(const ImportPage &p, const QString &name)
-{
-    for (int i = 0; i < p.Target.size(); ++i)
-        if (p.Target[i].ownName == name)
-            return i;
-    return -1;
-}
 
 // A page's target rows as "mark|own|related".
 QStringList targets(const ImportPage &p)

@@ -61,7 +61,8 @@ struct NormFixture {
     static QString stored(const QString &display)
     {
         QString s;
-        SaveConvert(display, FormulaParams, s);
+        if (!SaveConvert(display, FormulaParams, s))
+            return QString();
         return s;
     }
 

@@ -94,10 +94,15 @@ QStringList dumpSession(RationSession &s)
 }
 
 struct Header {
+    explicit Header(QString n = {}, QDate d = QDate::currentDate(), QString s = {},
+                    QString t = QStringLiteral("8 kg"))
+        : name(std::move(n)), date(d), srvn(std::move(s)), total(std::move(t))
+    {
+    }
     QString name;
-    QDate date = QDate::currentDate();
+    QDate date;
     QString srvn;
-    QString total = QStringLiteral("8 kg");
+    QString total;
 };
 
 SaveHost hostOf(Header &h)
