@@ -587,6 +587,7 @@ bool TSrPkForm::FinishCellEdit()
         m_editor->setFocus();
         return false;
     }
+    m_editor->hide();
     m_editor->deleteLater();
     m_editor = nullptr;
     EditLabel->hide();
@@ -812,6 +813,7 @@ void TSrPkForm::CancelCellEdit()
     if (!m_model.Editing() || !m_editor)
         return;
     m_model.CancelCellEdit();
+    m_editor->hide();
     m_editor->deleteLater();
     m_editor = nullptr;
     EditLabel->hide();
