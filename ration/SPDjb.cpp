@@ -1,5 +1,10 @@
 #include "ration/SPDjb.h"
 
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTimer>
+#include <functional>
+
 #include "core/DMu.h"
 #include "core/DclDjb.h"
 #include "core/DimGrid.h"
@@ -94,6 +99,36 @@ void drawCellText(QPainter *p, const QRect &r, const QString &text, const QFontM
 // text 2 pixels from the left and centred vertically.
 class MatrixCellDelegate : public QStyledItemDelegate {
 public:
+    // Whether the last text taken from the editor was refused.
+    std::function<bool()> refused;
+
+    // Enter and Tab take the typed text; a refused one keeps its editor open
+    // for correction, with the focus.
+    bool eventFilter(QObject *object, QEvent *event) override
+    {
+        auto *editor = qobject_cast<QWidget *>(object);
+        if (editor && event->type() == QEvent::KeyPress && refused) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            EndEditHint hint = NoHint;
+            if (key == Qt::Key_Return || key == Qt::Key_Enter)
+                hint = SubmitModelCache;
+            else if (key == Qt::Key_Tab)
+                hint = EditNextItem;
+            else if (key == Qt::Key_Backtab)
+                hint = EditPreviousItem;
+            else
+                return QStyledItemDelegate::eventFilter(object, event);
+            Q_EMIT commitData(editor);
+            if (refused()) {
+                editor->setFocus();
+                return true;
+            }
+            Q_EMIT closeEditor(editor, hint);
+            return true;
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
+    }
+
     MatrixCellDelegate(RationMatrix *matrix, QObject *parent)
         : QStyledItemDelegate(parent), m_matrix(matrix)
     {
@@ -252,6 +287,7 @@ TSPDjbForm::TSPDjbForm(QWidget *parent, RationMatrix *matrix) : QDialog(parent),
     SPGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     SPGrid->installEventFilter(this);
     auto *cells = new MatrixCellDelegate(m_matrix, SPGrid);
+    cells->refused = [this] { return m_cellRefused; };
     SPGrid->setItemDelegate(cells);
     // Esc in the cell editor ends the edit with the cell as it was.
     connect(cells, &QAbstractItemDelegate::closeEditor, this,
@@ -386,10 +422,28 @@ bool TSPDjbForm::startEdit(int col, int row)
 
 bool TSPDjbForm::finishEdit(const QString &text)
 {
+    m_cellRefused = false;
     if (!editing() || m_refreshing)
         return true;
     if (!AcceptMatrixCell(*m_matrix, m_editCol, m_editRow, text, EditOldText, view(), keys())) {
-        // The editor stays on the cell with the refused text.
+        m_cellRefused = true;
+        // The editor opens again on the cell with the refused text, once the
+        // one that took it has closed.
+        const QPersistentModelIndex at(SPGrid->model()->index(m_editRow, m_editCol));
+        QTimer::singleShot(0, this, [this, at, text] {
+            if (!editing() || !at.isValid())
+                return;
+            for (auto *line : SPGrid->viewport()->findChildren<QLineEdit *>())
+                if (line->isVisible())
+                    return; // the editor stayed open
+            SPGrid->setCurrentIndex(at);
+            SPGrid->edit(at);
+            for (auto *line : SPGrid->viewport()->findChildren<QLineEdit *>())
+                if (line->isVisible()) {
+                    line->setText(text);
+                    line->setFocus();
+                }
+        });
         return false;
     }
     m_editCol = m_editRow = 0;

@@ -114,4 +114,6 @@ private:
     int m_editCol = 0;
     int m_editRow = 0;
     bool m_refreshing = false;
+    // The last text taken from the cell editor was refused.
+    bool m_cellRefused = false;
 };
