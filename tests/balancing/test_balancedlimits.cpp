@@ -12,6 +12,7 @@
 
 #include <cmath>
 
+#include "common/ShippedCopy.h"
 #include "balancing/Balance.h"
 #include "balancing/SessionBalance.h"
 #include "common/DialogScript.h"
@@ -29,23 +30,9 @@
 class TestBalancedLimits : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    std::shared_ptr<db::Session> m_session;
-    std::unique_ptr<TDM> m_dm;
-    QString m_oldData;
+    std::unique_ptr<ShippedCopy> m_data;
 
-    QList<QVariantList> rowsOf(const QString &sql)
-    {
-        db::Statement st(m_session.get(), sql);
-        QList<QVariantList> r;
-        while (st.step()) {
-            QVariantList row;
-            for (int i = 0; i < st.columnCount(); ++i)
-                row << st.value(i);
-            r << row;
-        }
-        return r;
-    }
+    QList<QVariantList> rowsOf(const QString &sql) { return m_data->rows(sql); }
 
     // The balanced limits of the open ration that the indicator grid colours
     // as broken by the indicator's value, and those whose value, as computed
@@ -119,39 +106,15 @@ class TestBalancedLimits : public QObject {
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_dir.isValid());
-        const QString file = m_dir.filePath(QStringLiteral("deved.sqlite"));
-        QVERIFY(QFile::copy(QStringLiteral(ZELTA_SHIPPED_DATABASE), file));
-        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
-        const QDir rations(QFileInfo(QStringLiteral(ZELTA_SHIPPED_DATABASE)).absolutePath() +
-                           QStringLiteral("/rations"));
-        for (const QString &name : rations.entryList(QDir::Files))
-            QVERIFY(QFile::copy(rations.filePath(name), m_dir.filePath(name)));
-        m_oldData = DataFolder;
-        DataFolder = m_dir.path();
-        m_session = db::Session::open(file);
-        db::Session::setCurrent(m_session);
-        m_dm = std::make_unique<TDM>();
-        m_dm->setDatabase(m_session);
-        DM = m_dm.get();
-        DMRestrGroups = {3, 4};
-        BuildFormulaFuncs();
-        BuildFormulaParams();
-        m_dm->WlagaAndSuho();
-        m_dm->AnimalTable.open();
-        m_dm->SrvnTable.open();
-        m_dm->PokazTable.open();
-        m_dm->ParamTable.open();
+        m_data = std::make_unique<ShippedCopy>(QStringLiteral(ZELTA_SHIPPED_DATABASE));
+        QVERIFY(m_data->ok());
+        m_data->openCatalogue();
     }
     void cleanupTestCase()
     {
         SimplexPrec = 8;
         CompyPrec = 4;
-        DM = nullptr;
-        m_dm.reset();
-        db::Session::setCurrent(nullptr);
-        m_session.reset();
-        DataFolder = m_oldData;
+        m_data.reset();
     }
 
     void balancedRationsShowTheirLimitsMet_data()

@@ -12,6 +12,7 @@
 
 #include "core/DMu.h"
 #include "core/DclDjb.h"
+#include "core/IZP.h"
 #include "platform/db/Session.h"
 #include "ration/MainDjb.h"
 
@@ -65,6 +66,33 @@ public:
             m_window->show();
         }
         return m_window;
+    }
+
+    // The catalogue as a ration needs it open: the formula functions and
+    // parameters, the moisture and dry-matter codes, and the trees' tables.
+    void openCatalogue()
+    {
+        BuildFormulaFuncs();
+        BuildFormulaParams();
+        DM->WlagaAndSuho();
+        DM->AnimalTable.open();
+        DM->SrvnTable.open();
+        DM->PokazTable.open();
+        DM->ParamTable.open();
+    }
+
+    // The rows of a query, each as its values.
+    QList<QVariantList> rows(const QString &query)
+    {
+        db::Statement st(DM->database().get(), query);
+        QList<QVariantList> r;
+        while (st.step()) {
+            QVariantList row;
+            for (int i = 0; i < st.columnCount(); ++i)
+                row << st.value(i);
+            r << row;
+        }
+        return r;
     }
 
     // A value of the database, as SQL reads it.

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "common/ShippedCopy.h"
 #include "balancing/Balance.h"
 #include "balancing/SessionBalance.h"
 #include "core/DMu.h"
@@ -24,24 +25,10 @@
 class TestShippedRations : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    std::shared_ptr<db::Session> m_session;
-    std::unique_ptr<TDM> m_dm;
-    QString m_oldData;
+    std::unique_ptr<ShippedCopy> m_data;
     QList<RationTreeNode> m_nodes;
 
-    QList<QVariantList> rowsOf(const QString &sql)
-    {
-        db::Statement st(m_session.get(), sql);
-        QList<QVariantList> r;
-        while (st.step()) {
-            QVariantList row;
-            for (int i = 0; i < st.columnCount(); ++i)
-                row << st.value(i);
-            r << row;
-        }
-        return r;
-    }
+    QList<QVariantList> rowsOf(const QString &sql) { return m_data->rows(sql); }
 
     static QString headerTable(quint8 kind)
     {
@@ -103,30 +90,9 @@ class TestShippedRations : public QObject {
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_dir.isValid());
-        const QString file = m_dir.filePath(QStringLiteral("deved.sqlite"));
-        QVERIFY(QFile::copy(QStringLiteral(ZELTA_SHIPPED_DATABASE), file));
-        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
-        const QDir rations(QFileInfo(QStringLiteral(ZELTA_SHIPPED_DATABASE)).absolutePath() +
-                           QStringLiteral("/rations"));
-        QVERIFY(rations.exists());
-        for (const QString &name : rations.entryList(QDir::Files))
-            QVERIFY(QFile::copy(rations.filePath(name), m_dir.filePath(name)));
-        m_oldData = DataFolder;
-        DataFolder = m_dir.path();
-        m_session = db::Session::open(file);
-        db::Session::setCurrent(m_session);
-        m_dm = std::make_unique<TDM>();
-        m_dm->setDatabase(m_session);
-        DM = m_dm.get();
-        DMRestrGroups = {3, 4};
-        BuildFormulaFuncs();
-        BuildFormulaParams();
-        m_dm->WlagaAndSuho();
-        m_dm->AnimalTable.open();
-        m_dm->SrvnTable.open();
-        m_dm->PokazTable.open();
-        m_dm->ParamTable.open();
+        m_data = std::make_unique<ShippedCopy>(QStringLiteral(ZELTA_SHIPPED_DATABASE));
+        QVERIFY(m_data->ok());
+        m_data->openCatalogue();
         // the ingredient tree's nodes, imaged by their standard marks
         for (const auto &r : rowsOf(QStringLiteral("SELECT SRVN_CODE, SRVN_EACH, SRVN_VID FROM "
                                                    "DSrvn WHERE SRVN_SRVN = 1 ORDER BY "
@@ -140,11 +106,7 @@ private slots:
     void cleanupTestCase()
     {
         Dialogs::setScripted(false);
-        DM = nullptr;
-        m_dm.reset();
-        db::Session::setCurrent(nullptr);
-        m_session.reset();
-        DataFolder = m_oldData;
+        m_data.reset();
     }
 
     void everyRationBalancesAsItOpens_data()
@@ -152,7 +114,7 @@ private slots:
         QTest::addColumn<int>("kind");
         QTest::addColumn<int>("animal");
         QTest::addColumn<bool>("sample");
-        db::Statement st(m_session.get(),
+        db::Statement st(&m_data->session(),
                          QStringLiteral("SELECT ANIMAL_CODE, ANIMAL_NAME FROM DAnimals WHERE "
                                         "ANIMAL_ANML = 1 ORDER BY ANIMAL_CODE"));
         int categories = 0;

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "common/ShippedCopy.h"
 #include "common/DialogScript.h"
 #include "core/DMu.h"
 #include "core/IZP.h"
@@ -24,14 +25,11 @@
 class TestShippedEdits : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    std::shared_ptr<db::Session> m_session;
-    std::unique_ptr<TDM> m_dm;
-    QString m_oldData;
+    std::unique_ptr<ShippedCopy> m_data;
 
     QVariant valueOf(const QString &sql)
     {
-        db::Statement st(m_session.get(), sql);
+        db::Statement st(&m_data->session(), sql);
         return st.step() ? st.value(0) : QVariant();
     }
 
@@ -46,37 +44,13 @@ class TestShippedEdits : public QObject {
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_dir.isValid());
-        const QString file = m_dir.filePath(QStringLiteral("deved.sqlite"));
-        QVERIFY(QFile::copy(QStringLiteral(ZELTA_SHIPPED_DATABASE), file));
-        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
-        const QDir rations(QFileInfo(QStringLiteral(ZELTA_SHIPPED_DATABASE)).absolutePath() +
-                           QStringLiteral("/rations"));
-        for (const QString &name : rations.entryList(QDir::Files))
-            QVERIFY(QFile::copy(rations.filePath(name), m_dir.filePath(name)));
-        m_oldData = DataFolder;
-        DataFolder = m_dir.path();
-        m_session = db::Session::open(file);
-        db::Session::setCurrent(m_session);
-        m_dm = std::make_unique<TDM>();
-        m_dm->setDatabase(m_session);
-        DM = m_dm.get();
-        DMRestrGroups = {3, 4};
-        BuildFormulaFuncs();
-        BuildFormulaParams();
-        m_dm->WlagaAndSuho();
-        m_dm->AnimalTable.open();
-        m_dm->SrvnTable.open();
-        m_dm->PokazTable.open();
-        m_dm->ParamTable.open();
+        m_data = std::make_unique<ShippedCopy>(QStringLiteral(ZELTA_SHIPPED_DATABASE));
+        QVERIFY(m_data->ok());
+        m_data->openCatalogue();
     }
     void cleanupTestCase()
     {
-        DM = nullptr;
-        m_dm.reset();
-        db::Session::setCurrent(nullptr);
-        m_session.reset();
-        DataFolder = m_oldData;
+        m_data.reset();
     }
 
     // "Нова дажба за същата категория животни" after a stored ration: the
@@ -116,7 +90,7 @@ private slots:
     void standardIngredientWithAFixedQuantityIsCounted()
     {
         const int animal = 3, srvn = 19;
-        m_session->execute(QStringLiteral("UPDATE DNSrAll SET NSRALL_MIN = 2.5, NSRALL_MAX = 2.5 "
+        m_data->session().execute(QStringLiteral("UPDATE DNSrAll SET NSRALL_MIN = 2.5, NSRALL_MAX = 2.5 "
                                           "WHERE NSRALL_ACODE = %1 AND NSRALL_SCODE = %2")
                                .arg(animal)
                                .arg(srvn));
@@ -162,7 +136,7 @@ private slots:
                              .arg(indicator))
                      .toInt(),
                  1);
-        m_session->execute(QStringLiteral("UPDATE DRDpnd SET RDPND_MKOEF = NULL, RDPND_STOIN = "
+        m_data->session().execute(QStringLiteral("UPDATE DRDpnd SET RDPND_MKOEF = NULL, RDPND_STOIN = "
                                           "NULL WHERE RDPND_RCODE = %1 AND RDPND_DCODE = %2 AND "
                                           "RDPND_MINMAX = 1")
                                .arg(code)
