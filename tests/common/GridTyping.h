@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "common/ActiveWindow.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DBNavigator.h"
 
@@ -16,12 +17,7 @@
 // message box closed: Xvfb has no window manager to give the focus back.
 inline bool activateWindow(QWidget &window)
 {
-    window.show();
-    if (!QTest::qWaitForWindowExposed(&window))
-        return false;
-    window.activateWindow();
-    QApplication::setActiveWindow(&window);
-    return QTest::qWaitForWindowActive(&window);
+    return ShowActive(&window);
 }
 
 inline QModelIndex cellOf(DBGrid *grid, int row, int column)
