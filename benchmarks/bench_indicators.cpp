@@ -89,7 +89,7 @@ CatalogueDb &catalogueDb()
 
 void BM_OpenCatalogueWindow(benchmark::State &state)
 {
-    CatalogueDb &db = catalogueDb();
+    catalogueDb(); // the catalogue the window opens on
     for (auto _ : state) {
         TGreenPokazForm form;
         form.show();

@@ -1,5 +1,7 @@
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+
 #include "BenchMain.h"
 
 #include <QApplication>
@@ -68,8 +70,9 @@ struct NormDb {
                                         {"SRVN_SRVN", true}});
         category = add(dm->AnimalTable, {{"ANIMAL_NAME", "Крави"}});
         QString minimum, maximum;
-        SaveConvert(QStringLiteral("Жм*0.05+Мл*5"), FormulaParams, minimum);
-        SaveConvert(QStringLiteral("200"), FormulaParams, maximum);
+        if (!SaveConvert(QStringLiteral("Жм*0.05+Мл*5"), FormulaParams, minimum) ||
+            !SaveConvert(QStringLiteral("200"), FormulaParams, maximum))
+            std::abort(); // the benchmark's own formulas always convert
         for (int i = 0; i < 80; ++i) {
             const int key = add(dm->NPkAllTable, {{"NPKALL_ACODE", category},
                                                   {"NPKALL_ORDER", i + 1},
