@@ -38,6 +38,7 @@
 #include "ingredients/HrStCard.h"
 #include "platform/db/Session.h"
 #include "platform/print/CurrentPrinter.h"
+#include "platform/ui/CellEditorKeys.h"
 #include "platform/ui/CommandGuard.h"
 #include "platform/ui/DBNavigator.h"
 #include "platform/ui/Dialogs.h"
@@ -178,24 +179,11 @@ protected:
             return QStyledItemDelegate::eventFilter(object, event);
         if (event->type() == QEvent::KeyPress) {
             Refused = false;
-            const int key = static_cast<QKeyEvent *>(event)->key();
-            EndEditHint hint = NoHint;
-            switch (key) {
-            case Qt::Key_Return:
-            case Qt::Key_Enter:
-                hint = SubmitModelCache;
-                break;
-            case Qt::Key_Tab:
-                hint = EditNextItem;
-                break;
-            case Qt::Key_Backtab:
-                hint = EditPreviousItem;
-                break;
-            default:
+            const auto hint = EditEndingKey(event);
+            if (!hint)
                 return QStyledItemDelegate::eventFilter(object, event);
-            }
             if (post(editor))
-                emit closeEditor(editor, hint);
+                emit closeEditor(editor, *hint);
             return true;
         }
         if (event->type() == QEvent::FocusOut) {

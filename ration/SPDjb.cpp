@@ -1,10 +1,5 @@
 #include "ration/SPDjb.h"
 
-#include <QKeyEvent>
-#include <QLineEdit>
-#include <QTimer>
-#include <functional>
-
 #include "core/DMu.h"
 #include "core/DclDjb.h"
 #include "core/DimGrid.h"
@@ -13,6 +8,7 @@
 #include "core/utility.h"
 #include "documents/WdtPrint.h"
 #include "ingredients/HrStoinLocal.h"
+#include "platform/ui/CellEditorKeys.h"
 #include "platform/ui/CommandGuard.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Hourglass.h"
@@ -30,6 +26,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
@@ -37,9 +34,11 @@
 #include <QScreen>
 #include <QStaticText>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -107,23 +106,14 @@ public:
     bool eventFilter(QObject *object, QEvent *event) override
     {
         auto *editor = qobject_cast<QWidget *>(object);
-        if (editor && event->type() == QEvent::KeyPress && refused) {
-            const int key = static_cast<QKeyEvent *>(event)->key();
-            EndEditHint hint = NoHint;
-            if (key == Qt::Key_Return || key == Qt::Key_Enter)
-                hint = SubmitModelCache;
-            else if (key == Qt::Key_Tab)
-                hint = EditNextItem;
-            else if (key == Qt::Key_Backtab)
-                hint = EditPreviousItem;
-            else
-                return QStyledItemDelegate::eventFilter(object, event);
+        const auto hint = EditEndingKey(event);
+        if (editor && hint && refused) {
             Q_EMIT commitData(editor);
             if (refused()) {
                 editor->setFocus();
                 return true;
             }
-            Q_EMIT closeEditor(editor, hint);
+            Q_EMIT closeEditor(editor, *hint);
             return true;
         }
         return QStyledItemDelegate::eventFilter(object, event);

@@ -12,6 +12,7 @@
 #include <QStyledItemDelegate>
 #include <QTimer>
 
+#include "platform/ui/CellEditorKeys.h"
 #include "platform/ui/Dialogs.h"
 
 bool ProgramInserting = false;
@@ -50,23 +51,8 @@ public:
         auto *editor = qobject_cast<QWidget *>(object);
         if (!editor)
             return QStyledItemDelegate::eventFilter(object, event);
-        if (event->type() == QEvent::KeyPress) {
-            const auto *key = static_cast<QKeyEvent *>(event);
-            EndEditHint hint = NoHint;
-            switch (key->key()) {
-            case Qt::Key_Return:
-            case Qt::Key_Enter:
-                hint = SubmitModelCache;
-                break;
-            case Qt::Key_Tab:
-                hint = EditNextItem;
-                break;
-            case Qt::Key_Backtab:
-                hint = EditPreviousItem;
-                break;
-            default:
-                return QStyledItemDelegate::eventFilter(object, event);
-            }
+        if (const auto ending = EditEndingKey(event)) {
+            const EndEditHint hint = *ending;
             if (!m_grid->commitEditor(editor))
                 return true;
             if (hint == SubmitModelCache) {
