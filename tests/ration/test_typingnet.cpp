@@ -313,8 +313,8 @@ struct Net {
             qInfo("  skipped: %s", why);
     }
 
-    // The text a case types into a cell that shows Old.
-    QString textFor(Value v, const QString &old, bool numeric)
+    // The text a case types into a cell of a number or of a text.
+    QString textFor(Value v, bool numeric)
     {
         switch (v) {
         case Value::Valid:
@@ -324,10 +324,9 @@ struct Net {
         default:
             return QString(300, QLatin1Char(numeric ? '7' : 'x'));
         }
-        Q_UNUSED(old);
     }
 
-    // One case on an open window; false when the window is gone afterwards.
+    // One case on an open window.
     void runCase(const Window &w, QWidget *window, QAbstractItemView *view, bool newRow, int col,
                  Value v, End e)
     {
@@ -400,7 +399,7 @@ struct Net {
         bool numeric = number(old).has_value();
         if (grid && grid->dataLink())
             numeric = grid->dataLink()->fieldInfo(grid->columns().value(col).fieldName).isNumber;
-        const QString typed = textFor(v, old, numeric);
+        const QString typed = textFor(v, numeric);
         if (typed.isEmpty()) {
             skipCase("no text");
             return;
@@ -409,25 +408,16 @@ struct Net {
         const CellId id = identify(view, row, col);
 
         // The first key opens the editor, as it does for a user; a grid
-        // that does not edit on typing opens it with F2, Enter or a double
-        // click, and the typing replaces the old text.
+        // that does not edit on typing opens it with F2, and the typing
+        // replaces the old text.
         QTest::keyClick(view, typed.at(0).toLatin1());
         QLineEdit *line = openEditor(view);
         QString rest = typed.mid(1);
         if (!line) {
             rest = typed;
-            const QPoint centre = view->visualRect(at).center();
-            Q_UNUSED(centre);
-            const std::function<void()> ways[] = {
-                [&] { QTest::keyClick(view, Qt::Key_F2); },
-            };
-            for (const auto &way : ways) {
-                if (openEditor(view) || Dialogs::pendingAnswers() < 0)
-                    break;
-                way();
-                QTest::qWait(5);
-                line = openEditor(view);
-            }
+            QTest::keyClick(view, Qt::Key_F2);
+            QTest::qWait(5);
+            line = openEditor(view);
             if (line)
                 line->selectAll();
         }
