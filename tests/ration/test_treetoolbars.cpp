@@ -9,6 +9,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include "common/ActiveWindow.h"
 #include "common/DialogScript.h"
 #include "common/MainWindowFixture.h"
 #include "common/RationGridSteps.h"
@@ -38,8 +39,7 @@ private Q_SLOTS:
         f->addSrvn(5, 1, QStringLiteral("Царевица"), true, 4, 0, 4);
         AddIndicators(*f);
         w = OpenOnCows(*f);
-        w->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(w));
+        QVERIFY(ShowActive(w));
     }
     void cleanup() { CloseWindow(w, f); }
 
