@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <unordered_set>
 #include <utility>
 
@@ -413,11 +414,22 @@ struct Original {
     RealArrayParam c;
     // Scale of each row for the zero tests: max(1, |b|).
     RealArrayParam rowScale;
-    // Largest negative value a basic column may take and count as 0.
-    double valueTolerance = LevelTolerance;
+    // Largest negative value each column may take as a basic column and count
+    // as 0: the value that moves none of its rows by more than the zero
+    // tests' tolerance of the row's scale. A fixed figure would let a column of a row stated in
+    // a coarse unit (entries of 1e-4) go negative by more than such a row can
+    // bear, or hold a slack of a row in thousands to a needless precision.
+    RealArrayParam valueTolerance;
+
+    double toleranceOf(const Run &run, int k) const
+    {
+        if (k <= n)
+            return valueTolerance[k];
+        return LevelTolerance * rowScale[run.artificialRow[k]];
+    }
 };
 
-Original takeOriginal()
+Original takeOriginal(int zeroPrec)
 {
     Original o;
     o.m = LpRowCount;
@@ -426,12 +438,19 @@ Original takeOriginal()
     o.b.assign(LpRhs.begin(), LpRhs.begin() + o.m + 1);
     o.c.assign(LpCost.begin(), LpCost.begin() + o.n + 1);
     o.rowScale.assign(o.m + 1, 1.0);
-    double largest = 1.0;
-    for (int j = 1; j <= o.m; ++j) {
+    for (int j = 1; j <= o.m; ++j)
         o.rowScale[j] = std::max(1.0, std::fabs(o.b[j]));
-        largest = std::max(largest, o.rowScale[j]);
+    // The rules count a value within half a unit of the zero precision's last
+    // decimal as 0: so does the test, in each row's own scale.
+    const double zero = std::max(LevelTolerance, 0.5 * std::pow(10.0, -zeroPrec));
+    o.valueTolerance.assign(o.n + 1, 0.0);
+    for (int k = 1; k <= o.n; ++k) {
+        double room = std::numeric_limits<double>::infinity();
+        for (int j = 1; j <= o.m; ++j)
+            if (o.a[j][k] != 0.0)
+                room = std::min(room, o.rowScale[j] / std::fabs(o.a[j][k]));
+        o.valueTolerance[k] = zero * (std::isfinite(room) ? room : 1.0);
     }
-    o.valueTolerance = LevelTolerance * largest;
     return o;
 }
 
@@ -581,7 +600,7 @@ bool confirmedOptimum(const Original &o, const Run &run, std::vector<double> *va
     if (values)
         *values = x;
     for (int j = 1; j <= o.m; ++j)
-        if (x[j] < -o.valueTolerance)
+        if (x[j] < -o.toleranceOf(run, basis[j]))
             return false;
     std::vector<double> basicCost(o.m + 1, 0.0);
     for (int j = 1; j <= o.m; ++j)
@@ -942,7 +961,7 @@ int continueRun(Run &run, const Original &o, int &pivots)
             const std::vector<int> current = *run.basis;
             bool rebuilt = rebuildTableau(o, run, current);
             for (int j = 1; j <= LpRowCount && rebuilt; ++j)
-                rebuilt = LpRhs[j] >= -o.valueTolerance;
+                rebuilt = LpRhs[j] >= -o.toleranceOf(run, current[j]);
             if (!rebuilt) {
                 rebuildTableau(o, run, run.startBasis);
                 takeBasis(run, run.startBasis);
@@ -987,7 +1006,9 @@ int continueRun(Run &run, const Original &o, int &pivots)
             return 0;
         }
     }
-    return 0;
+    // No optimum confirmed: the basis reached stands as the method's result
+    // only where its values meet every row; values off a row are no result.
+    return largestViolation(o, run) <= RowTolerance ? 0 : 1;
 }
 
 // Order-independent fingerprint of a basis, for the test of a repeated basis.
@@ -1023,7 +1044,7 @@ void SolveSimplex(int direction, int zeroPrec, int costPrec, int &status, std::v
     run.p2 = costPrec;
     run.basis = &basis;
 
-    const Original original = takeOriginal();
+    const Original original = takeOriginal(zeroPrec);
     BuildStartBasis(run);
     ComputeReducedCosts(run);
 
@@ -1069,8 +1090,17 @@ void SolveSimplex(int direction, int zeroPrec, int costPrec, int &status, std::v
     // from its basis, which rebuilds the values from the programme.
     if (!goOn && status == 0 && largestViolation(original, run) > RowTolerance)
         goOn = LastSimplexRun.valuesOffRow = true;
-    if (!goOn && status == 0 && !confirmedOptimum(original, run))
-        goOn = LastSimplexRun.notOptimal = true;
+    // A confirmed optimum takes the values of its basis computed afresh: the
+    // tableau's, cut by the zero tests, put a row in a coarse unit off its
+    // vertex at a cost above the optimum.
+    if (!goOn && status == 0) {
+        std::vector<double> values;
+        if (!confirmedOptimum(original, run, &values))
+            goOn = LastSimplexRun.notOptimal = true;
+        else
+            for (int j = 1; j <= LpRowCount; ++j)
+                LpRhs[j] = std::max(0.0, values[j]);
+    }
     LastSimplexRun.pivots = pivots;
     if (goOn)
         status = continueRun(run, original, LastSimplexRun.pivots);

@@ -26,7 +26,8 @@ void SolveSimplex(int direction, int zeroPrec, int costPrec, int &status, std::v
 // confirm, the run goes on from a tableau rebuilt from the programme (a
 // phase one on the artificial columns, then the costs, with Bland's rule on
 // stretches of degenerate pivots) up to 250 + 25 (rows + columns) pivots.
-// Status 1 then means that bound, and status 3 that the artificial columns'
+// Status 1 then means that bound, or a basis whose optimum the run could not
+// confirm and whose values miss a row; status 3 that the artificial columns'
 // least total is above 0.
 struct SimplexRunReport {
     int pivots = 0;

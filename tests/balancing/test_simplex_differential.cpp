@@ -140,6 +140,25 @@ QString faultAgainstGlpk(const LpTestProgramme &lp, const GlpkOutcome &glpk)
     return QString();
 }
 
+// The programme with about a third of its indicator rows (rows of more than one
+// column) stated in a unit factor times coarser: their coefficients and
+// right-hand sides divided by factor, as for an indicator kept in kg instead
+// of g.
+LpTestProgramme inCoarserUnits(LpTestProgramme lp, double factor, std::uint64_t seed)
+{
+    LpRandom rnd(seed * 7919 + 3);
+    for (auto &row : lp.rows) {
+        const auto used = std::count_if(row.coef.begin(), row.coef.end(),
+                                        [](double v) { return v != 0.0; });
+        if (used < 2 || !rnd.chance(1.0 / 3.0))
+            continue;
+        for (double &v : row.coef)
+            v /= factor;
+        row.rhs /= factor;
+    }
+    return lp;
+}
+
 } // namespace
 
 class TestSimplexDifferential : public QObject {
@@ -296,6 +315,43 @@ private Q_SLOTS:
         for (int i = 0; i < 5; ++i)
             qInfo("  went on after %s: %d, e.g. seeds %s", reasons[i], continued[i],
                   qPrintable(examples[i].join(QStringLiteral(", "))));
+    }
+
+    // Rows in a coarse unit are some orders of magnitude smaller than the
+    // costs. Values of such a row's columns that the zero tests leave a little
+    // below 0, counted as 0 at a tolerance fitted to rows in kg, put the run at
+    // a vertex off the optimum by 1e-5 of the cost with no row visibly broken.
+    void rowsInCoarseUnitsAgreeWithGlpk_data()
+    {
+        QTest::addColumn<bool>("dryMatter");
+        QTest::addColumn<double>("factor");
+        QTest::newRow("ration, 1000 times coarser") << false << 1e3;
+        QTest::newRow("ration, 10000 times coarser") << false << 1e4;
+        QTest::newRow("dry matter, 1000 times coarser") << true << 1e3;
+        QTest::newRow("dry matter, 10000 times coarser") << true << 1e4;
+    }
+    void rowsInCoarseUnitsAgreeWithGlpk()
+    {
+        QFETCH(bool, dryMatter);
+        QFETCH(double, factor);
+        // Runs that reach the pivot bound without an optimum they can confirm:
+        // they must say so (status 1), never report the basis they reached.
+        const std::vector<int> unfinished = dryMatter && factor > 1e3 ? std::vector<int>{992}
+                                                                       : std::vector<int>{};
+        for (int seed = 1; seed <= ProgrammeCount; ++seed) {
+            const LpTestProgramme base =
+                dryMatter ? generateDryMatterProgramme(seed) : generateRationProgramme(seed);
+            const LpTestProgramme lp = inCoarserUnits(base, factor, seed);
+            const GlpkOutcome glpk = solveWithGlpk(lp);
+            QVERIFY2(glpk.optimal, qPrintable(QStringLiteral("GLPK, seed %1").arg(seed)));
+            if (std::find(unfinished.begin(), unfinished.end(), seed) != unfinished.end()) {
+                QCOMPARE(runSolver(lp).status, 1);
+                continue;
+            }
+            const QString fault = faultAgainstGlpk(lp, glpk);
+            QVERIFY2(fault.isEmpty(),
+                     qPrintable(QStringLiteral("seed %1: %2").arg(seed).arg(fault)));
+        }
     }
 
     void infeasibleProgrammesEndWithStatus3()
