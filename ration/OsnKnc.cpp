@@ -2,8 +2,8 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QHBoxLayout>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>

@@ -27,8 +27,7 @@ QVariant variant(const std::optional<double> &v)
 
 } // namespace
 
-SplitDataLink::SplitDataLink(RationSplit &split, QObject *parent)
-    : DataLink(parent), m_split(split)
+SplitDataLink::SplitDataLink(RationSplit &split, QObject *parent) : DataLink(parent), m_split(split)
 {
 }
 

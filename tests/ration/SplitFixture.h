@@ -35,4 +35,3 @@ public:
         c.QuantityChanged();
     }
 };
-

@@ -216,9 +216,8 @@ private slots:
             QCOMPARE(form.dataLink()->displayText(0, QStringLiteral("OK_OKOL")),
                      RealToText(0, 1, false, 4.5));
         }
-        QCOMPARE(script.texts(),
-                 (QStringList{"Числото трябва да е по-голямо или равно на 0 !",
-                              "Неправилно въведено реално число"}));
+        QCOMPARE(script.texts(), (QStringList{"Числото трябва да е по-голямо или равно на 0 !",
+                                              "Неправилно въведено реално число"}));
     }
 };
 

@@ -106,8 +106,9 @@ private slots:
             // "Запис" and "Отказ" as wide as the wider of them.
             QCOMPARE(form->BSave->width(), form->BCancel->width());
             // The labels of each half's lines in a row, none over another.
-            for (QWidget *half : {form->TopPanel->findChild<QWidget *>(QStringLiteral("OsnPanel")),
-                                  form->TopPanel->findChild<QWidget *>(QStringLiteral("KncPanel"))}) {
+            for (QWidget *half :
+                 {form->TopPanel->findChild<QWidget *>(QStringLiteral("OsnPanel")),
+                  form->TopPanel->findChild<QWidget *>(QStringLiteral("KncPanel"))}) {
                 QVERIFY(half);
                 const QList<QLabel *> labels = half->findChildren<QLabel *>();
                 for (int i = 0; i < labels.size(); ++i)
@@ -229,12 +230,12 @@ private slots:
         QVERIFY(ShowActive(form.get()));
         DBGrid *grid = form->OKGrid;
         DBNavigator *navi = form->OKDBNavi;
-        for (DBNavigator::Button b : {DBNavigator::First, DBNavigator::Prior, DBNavigator::Next,
-                                      DBNavigator::Last, DBNavigator::Edit, DBNavigator::Post,
-                                      DBNavigator::Cancel})
+        for (DBNavigator::Button b :
+             {DBNavigator::First, DBNavigator::Prior, DBNavigator::Next, DBNavigator::Last,
+              DBNavigator::Edit, DBNavigator::Post, DBNavigator::Cancel})
             QVERIFY(buttonReachable(navi->button(b)));
-        for (DBNavigator::Button b : {DBNavigator::Insert, DBNavigator::Delete,
-                                      DBNavigator::Refresh})
+        for (DBNavigator::Button b :
+             {DBNavigator::Insert, DBNavigator::Delete, DBNavigator::Refresh})
             QVERIFY(!navi->button(b)->isVisible());
 
         clickCell(grid, 2, CKnc);
@@ -354,7 +355,7 @@ private slots:
         } else {
             QCOMPARE(shown, 1);
             QVERIFY2(said.isEmpty() || (said.size() == 1 && said[0].startsWith(QStringLiteral(
-                                                                 "В някоя таблица има колони"))),
+                                                                "В някоя таблица има колони"))),
                      qPrintable(said.join(QLatin1Char('|'))));
             QCOMPARE(title, QStringLiteral("ОСНОВНА ДАЖБА и КОНЦЕНТРАТ"));
             QCOMPARE(lines, (QStringList{QString(),
@@ -366,12 +367,11 @@ private slots:
                                          QString()}));
             QCOMPARE(head, (QStringList{"Суровина", "Кол.[kg]", "Осн.дажба [kg]", "Конц.[kg]",
                                         "В 1 kg конц.", "% в конц.", "Ост.[kg]"}));
-            QCOMPARE(first.mid(1), (QStringList{RealToText(0, 1, false, 9.0),
-                                                RealToText(0, 1, false, 4.5),
-                                                RealToText(0, 1, false, 4.5),
-                                                RealToText(0, 1, false, 0.5),
-                                                RealToText(0, 3, false, 50.0) + " %",
-                                                RealToText(0, 1, false, 0.0)}));
+            QCOMPARE(
+                first.mid(1),
+                (QStringList{RealToText(0, 1, false, 9.0), RealToText(0, 1, false, 4.5),
+                             RealToText(0, 1, false, 4.5), RealToText(0, 1, false, 0.5),
+                             RealToText(0, 3, false, 50.0) + " %", RealToText(0, 1, false, 0.0)}));
         }
         // Closed without the save question (an answer may be left over).
         s.split->SplitChanged = false;
