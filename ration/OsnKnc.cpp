@@ -293,10 +293,12 @@ void TOsnKncForm::showEvent(QShowEvent *event)
 
 void TOsnKncForm::fitColumns()
 {
-    // A column is as wide as its title and its widest text need, unless the
-    // user's saved layout made it wider.
-    const QFileInfo saved(GridLayoutPath(kLayoutFile));
-    const bool keepSaved = !SettingsFolder.isEmpty() && saved.exists();
+    // Rows as high as the font needs.
+    OKGrid->verticalHeader()->setDefaultSectionSize(OKGrid->fontMetrics().height() + 6);
+    // The user's saved layout stands; without one a column is as wide as its
+    // title and its widest text need.
+    if (!SettingsFolder.isEmpty() && QFileInfo::exists(GridLayoutPath(kLayoutFile)))
+        return;
     const int margin =
         2 * (OKGrid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, OKGrid) + 1) + 4;
     QHeaderView *header = OKGrid->horizontalHeader();
@@ -306,10 +308,10 @@ void TOsnKncForm::fitColumns()
         int w = header->sectionSizeHint(c);
         for (int r = 0; r < m_link->rowCount(); ++r)
             w = qMax(w, fm.horizontalAdvance(m_link->displayText(r, col.fieldName)) + margin);
-        // Room for the figures the parts and totals can grow to.
-        w = qMax(w, fm.horizontalAdvance(QStringLiteral("0000.000 %")) + margin);
-        if (!keepSaved || col.width < w)
-            col.width = w;
+        // Room for the figures the parts and shares can grow to.
+        if (c > 0)
+            w = qMax(w, fm.horizontalAdvance(QStringLiteral("000.000 %")) + margin);
+        col.width = w;
     }
     OKGrid->columnsChanged();
 }

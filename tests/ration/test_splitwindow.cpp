@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
@@ -79,8 +80,22 @@ private slots:
     // of the total lines stand side by side without overlapping, the grid
     // shows every column whole, and the dialog fits the screen; also after
     // the totals have grown.
+    void everyTextFits_data()
+    {
+        QTest::addColumn<QString>("font");
+        QTest::addColumn<int>("size");
+        QTest::newRow("the program's font") << QString() << 0;
+        QTest::newRow("a large screen font") << QStringLiteral("DejaVu Serif") << 15;
+    }
     void everyTextFits()
     {
+        QFETCH(QString, font);
+        QFETCH(int, size);
+        const TFontRec oldFont = ScreenFont;
+        ScreenFont = TFontRec{};
+        ScreenFont.Name = font;
+        ScreenFont.Size = size;
+        const auto restore = qScopeGuard([&] { ScreenFont = oldFont; });
         DialogScript script;
         SplitWindow s;
         auto form = s.open();
@@ -88,6 +103,8 @@ private slots:
         auto check = [&] {
             const QRect screen = form->screen()->availableGeometry();
             QVERIFY(form->width() <= screen.width() && form->height() <= screen.height());
+            if (size > 0)
+                QCOMPARE(form->EOName->font().family(), font);
             for (QLabel *l : form->findChildren<QLabel *>()) {
                 if (!l->isVisible())
                     continue;
@@ -135,6 +152,7 @@ private slots:
                     QVERIFY2(grid->columnWidth(c) >=
                                  grid->fontMetrics().horizontalAdvance(text) + margin,
                              qPrintable(text));
+                    QVERIFY(grid->rowHeight(r) >= grid->fontMetrics().height());
                 }
                 total += header->sectionSize(c);
             }
@@ -149,7 +167,8 @@ private slots:
         QCOMPARE(form->LKTotal->text(), RealToText(0, 1, false, 9.5));
         check();
         if (qEnvironmentVariableIsSet("ZELTA_SPLIT_SHOT"))
-            form->grab().save(qEnvironmentVariable("ZELTA_SPLIT_SHOT"));
+            form->grab().save(qEnvironmentVariable("ZELTA_SPLIT_SHOT") + QString::number(size) +
+                              QStringLiteral(".png"));
         script.no();
         form->reject();
         QCOMPARE(script.texts(), QStringList{"Запис на основна дажба и концентрат?"});
