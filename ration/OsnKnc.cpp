@@ -221,7 +221,7 @@ TOsnKncForm::TOsnKncForm(RationSplit &split, const QString &djbName, int nameLen
         if (m_link->isEditing() && !OKGrid->postEdit())
             OKGrid->setFocus();
     });
-    connect(m_link.get(), &SplitDataLink::posted, this, &TOsnKncForm::showTotals);
+    connect(m_link.get(), &SplitDataLink::posted, this, &TOsnKncForm::showTotalLabels);
 
     EOName->setText(split.proposeName(1, djbName, nameLength));
     EKName->setText(split.proposeName(2, djbName, nameLength));
@@ -360,11 +360,16 @@ void TOsnKncForm::fitWindow()
     resize(w, h);
 }
 
-void TOsnKncForm::showTotals()
+void TOsnKncForm::showTotalLabels()
 {
     LOTotal->setText(m_split.totalText(m_split.OsnTotal));
     LKTotal->setText(m_split.totalText(m_split.KncTotal));
     LSaveFor->setText(m_split.saveForText());
+}
+
+void TOsnKncForm::showTotals()
+{
+    showTotalLabels();
     m_link->rowsChanged();
 }
 

@@ -56,6 +56,7 @@ protected:
 private:
     bool trySave();
     void showTotals();
+    void showTotalLabels();
     void popupShown();
     int currentRow() const;
     bool editing() const;

@@ -224,8 +224,9 @@ bool SplitDataLink::post(QString *error)
         return false;
     }
     m_split.setParts(m_current, m_pending.o, m_pending.k);
+    // The rows stay as they are: drawing them again shows the new shares,
+    // and an editor the grid opens next (Tab) stays open.
     setState(false);
-    Q_EMIT dataChanged();
     Q_EMIT posted();
     return true;
 }

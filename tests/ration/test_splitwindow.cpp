@@ -238,6 +238,52 @@ private slots:
         QCOMPARE(script.texts(), QStringList{"Запис на основна дажба и концентрат?"});
     }
 
+    // A good part is posted by Enter, by moving to the other part of the row
+    // and by leaving the grid, and both totals follow.
+    void typedPartIsPosted_data()
+    {
+        QTest::addColumn<int>("ending");
+        QTest::newRow("Enter") << int(Qt::Key_Return);
+        QTest::newRow("Tab") << int(Qt::Key_Tab);
+        QTest::newRow("leaving the grid") << -1;
+    }
+    void typedPartIsPosted()
+    {
+        QFETCH(int, ending);
+        DialogScript script;
+        SplitWindow s;
+        auto form = s.open();
+        QVERIFY(ShowActive(form.get()));
+        DBGrid *grid = form->OKGrid;
+        clickCell(grid, 1, COsn);
+        QLineEdit *editor = typeIntoCell(grid, QStringLiteral("3"));
+        QVERIFY(editor);
+        if (ending < 0)
+            QTest::mouseClick(form->EKName, Qt::LeftButton);
+        else
+            QTest::keyClick(editor, Qt::Key(ending));
+        QTRY_COMPARE(form->LOTotal->text(), RealToText(0, 1, false, 3.0));
+        QCOMPARE(s.part(*form, 1, "OK_OKOL"), RealToText(0, 1, false, 3.0));
+        QCOMPARE(s.part(*form, 1, "OK_CalcKOL"), RealToText(0, 1, false, 1.0));
+        QCOMPARE(form->LKTotal->text(), RealToText(0, 1, false, 0.0));
+        QVERIFY(!form->dataLink()->isModified());
+        if (ending == Qt::Key_Tab) {
+            // The editor of the concentrate part is open on the same row.
+            QTRY_VERIFY(grid->isCellEditing());
+            QCOMPARE(grid->currentIndex().column(), int(CKnc));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            QTRY_VERIFY(!form->dataLink()->isEditing());
+        } else {
+            QVERIFY(!form->dataLink()->isEditing());
+        }
+        QVERIFY(form->BSave->isEnabled());
+        if (ending < 0)
+            QCOMPARE(QApplication::focusWidget(), form->EKName);
+        script.no();
+        form->reject();
+        QCOMPARE(script.texts(), QStringList{"Запис на основна дажба и концентрат?"});
+    }
+
     // The navigator's post goes through the checks of a typed part: a good
     // part is posted with its totals, one above the full quantity is refused
     // and stays in its editor; its moves post the row first.
