@@ -238,6 +238,7 @@ TOsnKncForm::~TOsnKncForm()
     // nor tell this form of an edit, once they are gone.
     disconnect(OKGrid, nullptr, this, nullptr);
     disconnect(OKGrid->itemDelegate(), nullptr, this, nullptr);
+    disconnect(OKGrid->selectionModel(), nullptr, this, nullptr);
     OKGrid->setDataLink(nullptr);
     OKDBNavi->setDataLink(nullptr);
 }
