@@ -144,12 +144,20 @@ bool RationSplit::fill()
     return true;
 }
 
+QString RationSplit::partsRefusal(int row, std::optional<double> oKol,
+                                  std::optional<double> kKol) const
+{
+    const Row &r = m_rows.at(size_t(row));
+    if (RealCompare(r.prec, val(oKol) + val(kKol), r.fullKol) == 1)
+        return QStringLiteral("Общо до ") + RealToDefaultText(r.fullKol) + QStringLiteral(" kg!");
+    return QString();
+}
+
 bool RationSplit::setParts(int row, std::optional<double> oKol, std::optional<double> kKol)
 {
     Row &r = m_rows.at(size_t(row));
-    if (RealCompare(r.prec, val(oKol) + val(kKol), r.fullKol) == 1) {
-        Dialogs::error(QStringLiteral("Общо до ") + RealToDefaultText(r.fullKol) +
-                       QStringLiteral(" kg!"));
+    if (const QString refusal = partsRefusal(row, oKol, kKol); !refusal.isEmpty()) {
+        Dialogs::error(refusal);
         return false;
     }
     r.oKol = oKol;

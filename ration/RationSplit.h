@@ -47,6 +47,9 @@ public:
     // A part typed by the user: refused with "Общо до <full> kg!" when both
     // parts together exceed the full quantity at the row's precision.
     bool setParts(int row, std::optional<double> oKol, std::optional<double> kKol);
+    // Why these parts cannot stand in the row ("Общо до <full> kg!"); empty
+    // when they fit its full quantity.
+    QString partsRefusal(int row, std::optional<double> oKol, std::optional<double> kKol) const;
     // The popup's and the main menu's moves.
     void wholeToBase(int row);
     void wholeToConcentrate(int row);

@@ -16,6 +16,7 @@
 #include "common/RationWindowSteps.h"
 #include "core/DMu.h"
 #include "platform/db/Table.h"
+#include "platform/ui/DBGrid.h"
 #include "platform/ui/Modal.h"
 #include "platform/ui/StringGrid.h"
 #include "platform/ui/TreeView.h"
@@ -179,8 +180,10 @@ private Q_SLOTS:
             if (!form)
                 return int(QDialog::Rejected);
             form->item(QStringLiteral("NAuto"))->trigger();
-            for (int r = 1; r < form->OKGrid->rowCount(); ++r)
-                cells << form->OKGrid->cell(2, r) + QLatin1Char('/') + form->OKGrid->cell(3, r);
+            const QAbstractItemModel *grid = form->OKGrid->model();
+            for (int r = 0; r < grid->rowCount(); ++r)
+                cells << grid->index(r, 2).data().toString() + QLatin1Char('/') +
+                             grid->index(r, 3).data().toString();
             cells << form->EOName->text() << form->EKName->text();
             form->BSave->click();
             return form->result();

@@ -5,52 +5,18 @@
 
 #include <QTest>
 
-#include "ComposeFixture.h"
+#include "SplitFixture.h"
 #include "core/RealUtil.h"
 #include "platform/db/Table.h"
 #include "ration/LocalHrSt.h"
 #include "ration/OsnKnc.h"
 #include "ration/RationSplit.h"
 
-#include "platform/ui/StringGrid.h"
+#include "platform/ui/DBGrid.h"
+#include "ration/SplitDataLink.h"
 #include <QAction>
 #include <QFile>
 #include <QPushButton>
-
-namespace {
-
-class SplitFixture : public ComposeFixture {
-public:
-    // An open new full ration with the ingredients of the given kinds and
-    // quantities.
-    void ration(const QList<std::pair<int, double>> &rows, int kprec = 1)
-    {
-        keyIndicators();
-        QList<qint32> codes;
-        for (const auto &[vid, q] : rows)
-            codes << ingredient(QStringLiteral("С%1").arg(codes.size() + 1), vid, 100.0);
-        db().session().execute(
-            QStringLiteral("UPDATE DSrvn SET SRVN_KPREC = %1, SRVN_PREC = %1").arg(kprec));
-        open(RationSession::FullRation, 0);
-        RationCompose &c = compose();
-        c.openPutTables(Animal);
-        bool placed = false, formula = false;
-        for (qint32 code : codes)
-            c.PutSrvnInRation(0, Animal, code, true, true, true, false, false, false, false, false,
-                              255, placed, formula);
-        c.closePutTables();
-        db::Table &t = session().RcSrvnTable;
-        int i = 0;
-        for (t.first(); !t.eof(); t.next()) {
-            t.edit();
-            t.field(QStringLiteral("RCSRVN_KOLICH")).setAsFloat(rows[i++].second);
-            t.post();
-        }
-        c.QuantityChanged();
-    }
-};
-
-} // namespace
 
 class TestSplit : public QObject {
     Q_OBJECT
@@ -236,21 +202,22 @@ private slots:
             for (const QString &f : LocalHrStFiles(code, quint8(kind)))
                 QVERIFY2(QFile::exists(f), qPrintable(f));
         // Typed parts: above the full quantity refused in the grid too.
+        QAbstractItemModel *cells = form.OKGrid->model();
+        const QModelIndex base = cells->index(0, 2);
         script.ok();
-        form.OKGrid->cells()->setData(form.OKGrid->cells()->index(1, 2), QStringLiteral("10"),
-                                      Qt::EditRole);
+        cells->setData(base, QStringLiteral("10"), Qt::EditRole);
         QCOMPARE(script.texts(), QStringList{"Общо до 9 kg!"});
-        QCOMPARE(form.OKGrid->cell(2, 1), RealToText(0, 1, false, 4.5));
+        QCOMPARE(form.dataLink()->displayText(0, QStringLiteral("OK_OKOL")),
+                 RealToText(0, 1, false, 4.5));
         // A negative or non-numeric part is said, and the part stays.
         for (const char *typed : {"-2", "abc"}) {
             script.ok();
-            form.OKGrid->cells()->setData(form.OKGrid->cells()->index(1, 2),
-                                          QString::fromLatin1(typed), Qt::EditRole);
-            QCOMPARE(form.OKGrid->cell(2, 1), RealToText(0, 1, false, 4.5));
+            cells->setData(base, QString::fromLatin1(typed), Qt::EditRole);
+            QCOMPARE(form.dataLink()->displayText(0, QStringLiteral("OK_OKOL")),
+                     RealToText(0, 1, false, 4.5));
         }
-        QCOMPARE(script.texts(),
-                 (QStringList{"Числото трябва да е по-голямо или равно на 0 !",
-                              "Неправилно въведено реално число"}));
+        QCOMPARE(script.texts(), (QStringList{"Числото трябва да е по-голямо или равно на 0 !",
+                                              "Неправилно въведено реално число"}));
     }
 };
 
