@@ -957,6 +957,13 @@ private:
                  });
              },
              {QStringLiteral("SPGrid")}, QStringLiteral("NExit")},
+            {QStringLiteral("ration, split"),
+             [](TDAJBIFORM *w, const std::function<void(QWidget *)> &inside) {
+                 ration({})(w, [&](QWidget *) {
+                     byCommand(nullptr, {}, "NOsnKnc", "TOsnKncForm")(w, inside);
+                 });
+             },
+             {QStringLiteral("OKGrid")}, QStringLiteral("BCancel")},
         };
         return list;
     }
