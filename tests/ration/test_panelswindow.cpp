@@ -322,6 +322,26 @@ private Q_SLOTS:
             QCOMPARE(script.texts(), QStringList());
     }
 
+    // The editor's own edits give the list back too: deleting the first term
+    // renumbers the other through an edit and a post of its row.
+    void deleteRenumbersAndGivesTheListBack()
+    {
+        DialogScript script;
+        openWithTwoTerms();
+        db::Table &t = w->panels()->dpnd.terms();
+        t.first();
+        QCOMPARE(t.field(QStringLiteral("LDPND_CODE")).asInteger(), 0);
+        script.yes();
+        w->DpndPopupPopup();
+        w->item(QStringLiteral("NDelTerm"))->trigger();
+        QCOMPARE(script.texts().size(), 1);
+        QCOMPARE(t.recordCount(), 1);
+        QCOMPARE(t.field(QStringLiteral("LDPND_ORDER")).asInteger(), 1);
+        QCOMPARE(t.state(), db::Table::State::Browse);
+        QVERIFY(w->findChild<QWidget *>(QStringLiteral("OprPanel"))->isEnabled());
+        QVERIFY(w->BSave->isEnabled());
+    }
+
     // "Отказ" changes nothing and unlocks; the palette opens from the popup
     // and puts a function's name into the formula edit.
     void cancelAndPalette()
