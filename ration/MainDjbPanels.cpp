@@ -28,12 +28,13 @@
 #include <QBoxLayout>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
-#include <algorithm>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
 #include <QTreeWidgetItem>
+
+#include <algorithm>
 
 #include "platform/ui/TreeView.h"
 
