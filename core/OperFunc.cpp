@@ -3,6 +3,7 @@
 #include "core/DMu.h"
 #include "core/DclDjb.h"
 #include "core/DimGrid.h"
+#include "core/GloUtil.h"
 #include "core/ParamCalcFields.h"
 #include "core/utility.h"
 #include "platform/db/DbError.h"
@@ -17,12 +18,16 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFrame>
+#include <QGuiApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QScreen>
 #include <QSplitter>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 TOperFuncForm *OperFuncForm = nullptr;
 std::function<void(TOperFuncForm &)> TOperFuncForm::printer;
@@ -94,9 +99,10 @@ db::TableDef paramDef()
     return d;
 }
 
-QLabel *heading(const QString &text, QWidget *parent)
+QLabel *heading(const QString &text, QWidget *parent, const char *name)
 {
     auto *l = new QLabel(text, parent);
+    l->setObjectName(QString::fromLatin1(name));
     l->setAlignment(Qt::AlignCenter);
     l->setFrameShape(QFrame::StyledPanel);
     return l;
@@ -127,7 +133,6 @@ TOperFuncForm::TOperFuncForm(QWidget *parent) : QMainWindow(parent, Qt::Window)
 
     auto *split = new QSplitter(Qt::Vertical, this);
     split->setObjectName(QStringLiteral("OperFuncSplitter"));
-    split->setStyleSheet(QStringLiteral("QSplitter::handle { background-color: olive; }"));
     setCentralWidget(split);
 
     auto *params = new QWidget(split);
@@ -136,7 +141,10 @@ TOperFuncForm::TOperFuncForm(QWidget *parent) : QMainWindow(parent, Qt::Window)
     pl->setContentsMargins(0, 0, 0, 0);
     auto *head = new QFrame(params);
     head->setObjectName(QStringLiteral("ParamHeadPanel"));
+    ParamHead = head;
     auto *hl = new QHBoxLayout(head);
+    hl->setContentsMargins(0, 5, 0, 5);
+    hl->setSpacing(0);
     ParamDBNavi = new DBNavigator(head);
     ParamDBNavi->setObjectName(QStringLiteral("ParamDBNavi"));
     for (int b = 0; b < DBNavigator::ButtonCount; ++b) {
@@ -147,9 +155,9 @@ TOperFuncForm::TOperFuncForm(QWidget *parent) : QMainWindow(parent, Qt::Window)
     }
     LParam = new QLabel(QStringLiteral("ПАРАМЕТРИ, ОПРЕДЕЛЯЩИ НОРМИТЕ"), head);
     LParam->setObjectName(QStringLiteral("LParam"));
-    hl->addWidget(ParamDBNavi);
+    hl->addWidget(ParamDBNavi, 0, Qt::AlignVCenter);
     hl->addSpacing(10);
-    hl->addWidget(LParam, 1);
+    hl->addWidget(LParam, 1, Qt::AlignVCenter);
     ParamDBGrid = new DBGrid(params);
     ParamDBGrid->setObjectName(QStringLiteral("ParamDBGrid"));
     pl->addWidget(head);
@@ -158,7 +166,7 @@ TOperFuncForm::TOperFuncForm(QWidget *parent) : QMainWindow(parent, Qt::Window)
     auto *funcs = new QWidget(split);
     auto *fl = new QVBoxLayout(funcs);
     fl->setContentsMargins(0, 0, 0, 0);
-    fl->addWidget(heading(QStringLiteral("ФУНКЦИИ"), funcs));
+    fl->addWidget((FuncHead = heading(QStringLiteral("ФУНКЦИИ"), funcs, "FuncHeadPanel")));
     FuncGrid = new StringGrid(funcs);
     FuncGrid->setObjectName(QStringLiteral("FuncGrid"));
     fl->addWidget(FuncGrid, 1);
@@ -166,13 +174,22 @@ TOperFuncForm::TOperFuncForm(QWidget *parent) : QMainWindow(parent, Qt::Window)
     auto *opers = new QWidget(split);
     auto *ol = new QVBoxLayout(opers);
     ol->setContentsMargins(0, 0, 0, 0);
-    ol->addWidget(heading(QStringLiteral("ОПЕРАЦИИ"), opers));
+    ol->addWidget((OperHead = heading(QStringLiteral("ОПЕРАЦИИ"), opers, "OperHeadPanel")));
     OperGrid = new StringGrid(opers);
     OperGrid->setObjectName(QStringLiteral("OperGrid"));
     ol->addWidget(OperGrid, 1);
 
+    // Yellow titles through the palettes, olive on the splitter handles
+    // alone: a style sheet on the splitter or the grids would keep the
+    // screen font from reaching the panels.
     for (QTableView *g : std::initializer_list<QTableView *>{ParamDBGrid, FuncGrid, OperGrid})
-        g->setStyleSheet(QStringLiteral("QHeaderView::section { background-color: yellow; }"));
+        for (QHeaderView *h : {g->horizontalHeader(), g->verticalHeader()}) {
+            QPalette pal = h->palette();
+            pal.setColor(QPalette::Button, Qt::yellow);
+            h->setPalette(pal);
+        }
+    for (int i = 1; i < split->count(); ++i)
+        split->handle(i)->setStyleSheet(QStringLiteral("background-color: olive;"));
 
     // The parameter table: the catalogue's names by code.
     m_table = std::make_unique<db::Table>(paramDef());
@@ -262,18 +279,54 @@ void TOperFuncForm::fillTextGrids()
 
 void TOperFuncForm::layoutPalette()
 {
+    if (!ScreenFont.Name.isEmpty())
+        ApplyFontRecord(ScreenFont, this);
     int w = 0, h = 0;
     FitStringGrid(FuncGrid, w, h);
     FitStringGrid(OperGrid, w, h);
     FuncGrid->setColWidth(3, 4 * FuncGrid->colWidth(1));
     FuncGrid->setColWidth(0, 15);
     OperGrid->setColWidth(0, 15);
+    // The navigator at the left margin and the label 10 pixels on, both
+    // centred in the taller of the two, 5 pixels from the top; the other
+    // headings as high as this one.
+    const QFontMetrics fm(font());
+    ParamDBNavi->setFixedHeight(TextHeightAg(fm) + 9);
+    FitNavigator(ParamDBNavi);
+    const int c = std::max(ParamDBNavi->height(), LParam->sizeHint().height());
+    ParamHead->setFixedHeight(c + 10);
+    FuncHead->setFixedHeight(ParamHead->height());
+    OperHead->setFixedHeight(ParamHead->height());
+}
+
+void TOperFuncForm::centreOnScreen()
+{
+    const QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!s)
+        return;
+    QRect r = frameGeometry();
+    r.moveCenter(s->availableGeometry().center());
+    move(r.topLeft());
 }
 
 void TOperFuncForm::showEvent(QShowEvent *event)
 {
-    QMainWindow::showEvent(event);
     layoutPalette();
+    // Centred on the screen when it first shows; later shows keep the place
+    // the user gave it.
+    if (!m_placed) {
+        m_placed = true;
+        centreOnScreen();
+    }
+    QMainWindow::showEvent(event);
+}
+
+bool TOperFuncForm::event(QEvent *event)
+{
+    // Each activation takes the screen font and lays the palette out again.
+    if (event->type() == QEvent::WindowActivate)
+        layoutPalette();
+    return QMainWindow::event(event);
 }
 
 void TOperFuncForm::closeEvent(QCloseEvent *event)

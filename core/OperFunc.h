@@ -17,6 +17,7 @@
 class DBGrid;
 class DBNavigator;
 class QAction;
+class QFrame;
 class QLabel;
 
 class StringGrid;
@@ -52,6 +53,9 @@ public:
 
     db::Table &paramTable() { return *m_table; }
 
+    QFrame *ParamHead = nullptr; // "ПАРАМЕТРИ, ОПРЕДЕЛЯЩИ НОРМИТЕ" with the navigator
+    QLabel *FuncHead = nullptr;  // "ФУНКЦИИ"
+    QLabel *OperHead = nullptr;  // "ОПЕРАЦИИ"
     QLabel *LParam = nullptr;
     DBNavigator *ParamDBNavi = nullptr;
     DBGrid *ParamDBGrid = nullptr;
@@ -67,15 +71,19 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     void calcFields(db::Table &t);
     void fillTextGrids();
+    // Takes the screen font and lays the grids and headings out for it.
     void layoutPalette();
+    void centreOnScreen();
 
     std::unique_ptr<db::Table> m_table;
     TableDataLink *m_link = nullptr;
     QPointer<QLineEdit> m_target;
+    bool m_placed = false;
 };
 
 // The palette of the open editor; null while none is open.

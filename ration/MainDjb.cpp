@@ -767,7 +767,8 @@ void TDAJBIFORM::buildRationView()
     tl->addWidget(CapDpndPanel);
     tl->addWidget(DpndDBGrid, 1);
     tl->addWidget(FormPanel);
-    auto *opr = new QWidget(DpndPanel);
+    auto *opr = named(new QWidget(DpndPanel), QStringLiteral("OprPanel"));
+    OprPanel = opr;
     auto *ol = new QVBoxLayout(opr);
     ol->setContentsMargins(0, 0, 0, 0);
     ol->setSpacing(0);

@@ -264,6 +264,7 @@ public:
     void BSaveClick();
     void BCancelClick();
     void DListDBGridDblClick();
+    void DpndDBGridDblClick();
     void DpndPopupPopup();
     void NFreeTermClick();
     void NDelTermClick();
@@ -711,6 +712,7 @@ public:
     QPushButton *BSave = nullptr;
     QPushButton *BCancel = nullptr;
     DBGrid *DpndDBGrid = nullptr;
+    QWidget *OprPanel = nullptr; // the list of defining indicators beside the terms
     QFrame *CapOprPanel = nullptr;
     QLabel *LIOPkzt = nullptr;
     DBNavigator *LioDBNavi = nullptr;

@@ -34,6 +34,8 @@
 #include <QToolButton>
 #include <QTreeWidgetItem>
 
+#include <algorithm>
+
 #include "platform/ui/TreeView.h"
 
 void TDAJBIFORM::connectPanels()
@@ -53,6 +55,14 @@ void TDAJBIFORM::connectPanels()
             Panels->PListTable.refresh();
     };
 
+    // The list of defining indicators rests while a term is typed into;
+    // the row at rest gives it and "ДА" back.
+    p.dpnd.termEditing = [this](bool editing) {
+        if (OprPanel)
+            OprPanel->setEnabled(!editing);
+        if (!editing && BSave)
+            BSave->setEnabled(true);
+    };
     p.dpnd.formulaShown = [this] {
         if (LForm)
             LForm->setText(Panels->dpnd.LForm);
@@ -397,6 +407,14 @@ void TDAJBIFORM::connectPanelKeys()
         guarded(QStringLiteral("DpndDBGridKeyPress"), [this] { DpndCancelMove(); });
         return true;
     }));
+    // A double click on the term grid, on a row or on the empty grid, goes
+    // to the coefficient; the view then opens the editor where it does.
+    DpndDBGrid->viewport()->installEventFilter(
+        new GridWatch(DpndDBGrid->viewport(), [this](QEvent *event) {
+            if (event->type() == QEvent::MouseButtonDblClick)
+                guarded(QStringLiteral("DpndDBGridDblClick"), [this] { DpndDBGridDblClick(); });
+            return false;
+        }));
     // The term being moved is drawn fuchsia and bold.
     DpndDBGrid->onDrawCell = [this](int row, int, DBGridCellStyle &style) {
         const RationDpndEditor &e = Panels->dpnd;
@@ -451,7 +469,7 @@ void TDAJBIFORM::DpndCancelMove()
     CutPasteGrid grid = GridCutPaste(&e.terms(), DpndDBGrid, DpndDBNavi);
     // The move took no lock of its own: the editor keeps the window's.
     CancelCutRows(grid, e.DpndCutState, nullptr, {});
-    DListDBGrid->setEnabled(true);
+    OprPanel->setEnabled(true);
     BSave->setEnabled(true);
     DpndDBGrid->viewport()->update();
 }
@@ -550,6 +568,7 @@ void TDAJBIFORM::OpenDpndEditor(int side)
     }
     p.openList();
     showFormula(*this);
+    OprPanel->setEnabled(true);
     BSave->setEnabled(true);
 }
 
@@ -604,6 +623,21 @@ void TDAJBIFORM::DListDBGridDblClick()
     showFormula(*this);
 }
 
+void TDAJBIFORM::DpndDBGridDblClick()
+{
+    RationDpndEditor &e = Panels->dpnd;
+    if (!e.TermsDoubleClicked())
+        return;
+    showFormula(*this);
+    const int col = DpndDBGrid->columnIndex(QStringLiteral("LDPND_SKOEF"));
+    DataLink *l = DpndDBGrid->dataLink();
+    if (col >= 0 && l && l->isOpen() && l->rowCount() > 0) {
+        const QModelIndex at = DpndDBGrid->model()->index(std::max(0, l->currentRow()), col);
+        if (at != DpndDBGrid->currentIndex())
+            DpndDBGrid->setCurrentIndex(at);
+    }
+}
+
 void TDAJBIFORM::DpndPopupPopup()
 {
     RationDpndEditor &e = Panels->dpnd;
@@ -639,7 +673,7 @@ void TDAJBIFORM::NDpndCutClick()
     // The editor holds the window's lock; the move takes and gives back none.
     if (StartCutRows(grid, QStringLiteral("LDPND_ORDER"), QStringLiteral("LDPND_CODE"), {}, nullptr,
                      e.DpndCutState)) {
-        DListDBGrid->setEnabled(false);
+        OprPanel->setEnabled(false);
         BSave->setEnabled(false);
     }
 }
@@ -652,7 +686,7 @@ void TDAJBIFORM::NDpndPasteClick()
                  e.DpndCutState);
     e.ShowDpndFormula(e.DpndFormulaLimit);
     showFormula(*this);
-    DListDBGrid->setEnabled(true);
+    OprPanel->setEnabled(true);
     BSave->setEnabled(true);
 }
 

@@ -158,8 +158,21 @@ RationDpndEditor::RationDpndEditor(RationCompose &compose) : c(compose), s(compo
         if (!DpndRevert)
             DpndOldCoef = tt.field(F_SKOEF).asString();
         DpndRevert = false;
+        if (termEditing)
+            termEditing(true);
     };
-    t.afterCancel = [this](db::Table &) { DpndCoefEdit = false; };
+    t.afterCancel = [this](db::Table &) {
+        DpndCoefEdit = false;
+        termAtRest();
+    };
+}
+
+void RationDpndEditor::termAtRest()
+{
+    // The row is back at rest, whoever posted it; a pending move keeps the
+    // list and "ДА" resting until it ends.
+    if (termEditing && DpndCutState == -1 && s.LDpndTable.state() == db::Table::State::Browse)
+        termEditing(false);
 }
 
 RationDpndEditor::~RationDpndEditor()
@@ -347,6 +360,12 @@ void RationDpndEditor::beforePost(db::Table &t)
 
 void RationDpndEditor::afterPost(db::Table &t)
 {
+    afterCoefficientPost(t);
+    termAtRest();
+}
+
+void RationDpndEditor::afterCoefficientPost(db::Table &t)
+{
     const bool fits = ShowDpndFormula(DpndFormulaLimit - 5);
     if (!DpndCoefEdit)
         return;
@@ -451,6 +470,16 @@ bool RationDpndEditor::AddFreeTerm()
     DpndCoefEdit = false;
     t.post();
     ShowDpndFormula(DpndFormulaLimit);
+    return true;
+}
+
+bool RationDpndEditor::TermsDoubleClicked()
+{
+    if (!m_open || DpndCutState != -1)
+        return false;
+    db::Table &t = s.LDpndTable;
+    if (t.active() && t.isEmpty())
+        AddFreeTerm();
     return true;
 }
 

@@ -43,6 +43,9 @@ public:
     std::function<void()> afterChange;  // EstimateSufficiency and what follows a save
     std::function<void()> termsChanged; // the list of defining indicators changed
     std::function<void()> formulaShown; // LForm was built again
+    // A term row went into edit (true) or back to rest (false): the list of
+    // defining indicators and "ДА" rest while a coefficient is typed.
+    std::function<void(bool editing)> termEditing;
 
     // OpenDpndEditor: side 1 the minimum, 0 the maximum of the current row of
     // the indicator table. False when it could not open (Cancel then ran).
@@ -57,6 +60,10 @@ public:
     bool AddDefining(qint32 c);
     // "Свободен член или само параметрична зависимост".
     bool AddFreeTerm();
+    // A double click on the term grid: on an empty grid it adds the free
+    // term. True when the coefficient column is to be selected (not while a
+    // move is pending).
+    bool TermsDoubleClicked();
     bool freeTermAllowed();
     // "Изтриване" of the current row, after the question.
     bool DeleteTerm();
@@ -104,6 +111,8 @@ private:
     void calcFields(db::Table &t);
     void beforePost(db::Table &t);
     void afterPost(db::Table &t);
+    void afterCoefficientPost(db::Table &t);
+    void termAtRest();
     void renumber();
     void closeTables();
     int lastOrder();

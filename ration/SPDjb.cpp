@@ -234,6 +234,7 @@ TSPDjbForm::TSPDjbForm(QWidget *parent, RationMatrix *matrix) : QDialog(parent),
 
     auto *find = new QFrame(this);
     find->setObjectName(QStringLiteral("FindPanel"));
+    FindPanel = find;
     auto *fl = new QHBoxLayout(find);
     fl->setContentsMargins(8, 4, 8, 4);
     fl->setSpacing(8);
@@ -264,6 +265,7 @@ TSPDjbForm::TSPDjbForm(QWidget *parent, RationMatrix *matrix) : QDialog(parent),
     BFindPkzt->setObjectName(QStringLiteral("BFindPkzt"));
     onCommand(BFindSrvn, &QPushButton::clicked, [this] { FindSrvnClick(); });
     onCommand(BFindPkzt, &QPushButton::clicked, [this] { FindPkztClick(); });
+    fl->addWidget(new QLabel(QStringLiteral("Търси"), find));
     fl->addWidget(CFind);
     fl->addWidget(BFindSrvn);
     fl->addWidget(BFindPkzt);
@@ -378,13 +380,42 @@ void TSPDjbForm::refresh()
 
 void TSPDjbForm::showEvent(QShowEvent *event)
 {
+    const RationMatrix &m = *m_matrix;
     m_matrix->Changed = false;
+    const bool cells = m.dataColCount() >= 1 && m.dataRowCount() >= 1;
+    NSortFirst->setVisible(cells);
+    NSortTwo->setVisible(cells);
     ApplyFontRecord(ScreenFont, this);
+    SPGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    NPkztInRation->setText(QStringLiteral("В дажбата"));
     refresh();
+    // A sort needs two rows (columns) to put in order.
+    const bool rows = SPGrid->rowCount() - SPGrid->fixedRows() >= 2;
+    for (QAction *a : {NSortFirst, NSortTwo, NSortOrder})
+        a->setEnabled(rows);
+    const bool cols = m.dataColCount() >= 2;
+    NPkztOrder->setEnabled(cols);
+    NPkztInRation->setEnabled(cols);
+    fitMinimumSizes();
+    QDialog::showEvent(event);
+}
+
+void TSPDjbForm::fitMinimumSizes()
+{
     int w = 0, h = 0;
     FitStringGrid(SPGrid, w, h);
-    SPGrid->setMinimumHeight(5 * SPGrid->defaultRowHeight());
-    QDialog::showEvent(event);
+    // Five rows of the grid, the find panel and as much again below them;
+    // the names and the first two indicators side by side.
+    const int gridHeight = 5 * SPGrid->defaultRowHeight();
+    SPGrid->setMinimumHeight(gridHeight);
+    if (layout())
+        layout()->activate();
+    const int findHeight = std::max(FindPanel->height(), FindPanel->sizeHint().height());
+    setMinimumHeight(gridHeight + 2 * findHeight);
+    int width = 6 * SPGrid->gridLineWidth();
+    for (int c = 0; c <= 2 && c < SPGrid->colCount(); ++c)
+        width += SPGrid->colWidth(c);
+    SPGrid->setMinimumWidth(width);
 }
 
 void TSPDjbForm::CSuhoAllChange()
@@ -458,7 +489,10 @@ void TSPDjbForm::setEditingUi(bool on)
     EditLabel->setVisible(on);
     for (QAction *a : MainMenu->actions())
         a->setEnabled(!on);
-    CSuhoAll->setEnabled(!on);
+    // The find panel rests while a cell is edited; the warning in it shows.
+    for (QWidget *w : FindPanel->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (w != EditLabel)
+            w->setEnabled(!on);
 }
 
 void TSPDjbForm::chooseUnit(int dim)

@@ -12,6 +12,7 @@
 
 class QAction;
 class QComboBox;
+class QFrame;
 class QLabel;
 class QMenu;
 class QMenuBar;
@@ -74,6 +75,7 @@ public:
     QMenu *NSortPkzt = nullptr; // "Сортиране на показателите"
     QAction *NPkztOrder = nullptr, *NPkztInRation = nullptr;
     QAction *NPrint = nullptr, *NPrintPreview = nullptr;
+    QFrame *FindPanel = nullptr;
     QComboBox *CFind = nullptr;
     QPushButton *BFindSrvn = nullptr; // "Суровина"
     QPushButton *BFindPkzt = nullptr; // "Показател"
@@ -101,6 +103,8 @@ protected:
 private:
     MatrixKeyColumns keys() const;
     void setEditingUi(bool on);
+    // The minimum sizes of the grid and the window, after the grid is fitted.
+    void fitMinimumSizes();
     void rowMoved(int from, int to);
     void colMoved(int from, int to);
     void popup(const QPoint &pos);

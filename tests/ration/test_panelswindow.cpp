@@ -15,6 +15,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include "common/ActiveWindow.h"
 #include "common/DialogScript.h"
 #include "common/MainWindowFixture.h"
 #include "common/RationGridSteps.h"
@@ -38,6 +39,9 @@
 #include "ration/MainDjb.h"
 #include "ration/RationPanels.h"
 #include "ration/RationSession.h"
+
+enum class TermEnd { Esc, NavigatorPost, OtherRow, EnterThenPost, Refused };
+Q_DECLARE_METATYPE(TermEnd)
 
 class TestPanelsWindow : public QObject {
     Q_OBJECT
@@ -175,6 +179,167 @@ private Q_SLOTS:
         w->findChild<QPushButton *>(QStringLiteral("BCancel"))->click();
         QVERIFY(!menuLocked());
         QCOMPARE(script.texts(), QStringList());
+    }
+
+    // A click and the second press that the display reports as a double
+    // click, on the term grid's viewport.
+    void doubleClickTerms(const QPoint &at)
+    {
+        DBGrid *g = w->DpndDBGrid;
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, at);
+    }
+    QPoint termCell(int row, const char *field)
+    {
+        DBGrid *g = w->DpndDBGrid;
+        return g->visualRect(g->model()->index(row, g->columnIndex(S(field)))).center();
+    }
+    // The editor on the minimum with the free term and the dry matter.
+    void openWithTwoTerms()
+    {
+        w->OpenDpndEditor(1);
+        w->item(QStringLiteral("NFreeTerm"))->trigger();
+        QVERIFY(w->panels()->PListTable.locate(QStringLiteral("PKZT_CODE ID"), 2));
+        w->DListDBGridDblClick();
+        QCOMPARE(w->panels()->dpnd.terms().recordCount(), 2);
+    }
+
+    // A double click on the empty term grid adds the free term; on a row it
+    // goes to the coefficient; while a move is pending it does nothing.
+    void termGridDoubleClick()
+    {
+        DialogScript script;
+        QVERIFY(ShowActive(w));
+        w->OpenDpndEditor(1);
+        DBGrid *g = w->DpndDBGrid;
+        db::Table &t = w->panels()->dpnd.terms();
+        const int koef = g->columnIndex(QStringLiteral("LDPND_SKOEF"));
+        const int name = g->columnIndex(QStringLiteral("LDPND_CalcNAME"));
+        QCOMPARE(t.recordCount(), 0);
+        doubleClickTerms(QPoint(10, 10));
+        QCOMPARE(t.recordCount(), 1);
+        QCOMPARE(t.field(QStringLiteral("LDPND_CODE")).asInteger(), 0);
+        QCOMPARE(t.field(QStringLiteral("LDPND_ORDER")).asInteger(), 1);
+        QCOMPARE(g->currentIndex().column(), koef);
+        w->DpndPopupPopup();
+        QVERIFY(!w->item(QStringLiteral("NFreeTerm"))->isEnabled());
+        // Below the rows of a grid that has some: no second free term.
+        doubleClickTerms(QPoint(10, g->viewport()->height() - 5));
+        QCOMPARE(t.recordCount(), 1);
+
+        QVERIFY(w->panels()->PListTable.locate(QStringLiteral("PKZT_CODE ID"), 2));
+        w->DListDBGridDblClick();
+        QCOMPARE(t.recordCount(), 2);
+        doubleClickTerms(termCell(1, "LDPND_CalcNAME"));
+        QCOMPARE(g->currentIndex(), g->model()->index(1, koef));
+        QCOMPARE(t.field(QStringLiteral("LDPND_CODE")).asInteger(), 2);
+        QCOMPARE(t.recordCount(), 2);
+
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, termCell(0, "LDPND_CalcNAME"));
+        w->DpndPopupPopup();
+        w->item(QStringLiteral("NDpndCut"))->trigger();
+        QVERIFY(w->panels()->dpnd.DpndCutState != -1);
+        doubleClickTerms(termCell(1, "LDPND_CalcNAME"));
+        QCOMPARE(g->currentIndex().column(), name);
+        QVERIFY(!g->isCellEditing());
+        QTest::keyClick(g, Qt::Key_Escape);
+        QCOMPARE(w->panels()->dpnd.DpndCutState, -1);
+        QCOMPARE(script.texts(), QStringList());
+    }
+
+    // While a coefficient is typed the list of defining indicators rests; a
+    // post or a cancel of the row, however it comes, gives it back with "ДА".
+    void listRestsWhileACoefficientIsTyped_data()
+    {
+        QTest::addColumn<TermEnd>("end");
+        QTest::newRow("Esc") << TermEnd::Esc;
+        QTest::newRow("navigator post") << TermEnd::NavigatorPost;
+        QTest::newRow("click on the other row") << TermEnd::OtherRow;
+        QTest::newRow("Enter, then post") << TermEnd::EnterThenPost;
+        QTest::newRow("refused, then Esc") << TermEnd::Refused;
+    }
+    void listRestsWhileACoefficientIsTyped()
+    {
+        QFETCH(TermEnd, end);
+        DialogScript script;
+        QVERIFY(ShowActive(w));
+        openWithTwoTerms();
+        DBGrid *g = w->DpndDBGrid;
+        auto *opr = w->findChild<QWidget *>(QStringLiteral("OprPanel"));
+        QVERIFY(opr && opr->isEnabled());
+        QVERIFY(w->DListDBGrid->isEnabled());
+        db::Table &t = w->panels()->dpnd.terms();
+        doubleClickTerms(termCell(0, "LDPND_SKOEF"));
+        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY(editor && g->isAncestorOf(editor));
+        QVERIFY(!opr->isEnabled());
+        QVERIFY(!w->DListDBGrid->isEnabled());
+        QVERIFY(!w->COFind->isEnabled());
+        editor->selectAll();
+        QTest::keyClicks(editor, end == TermEnd::Refused ? QStringLiteral("2*(") :
+                                                            QStringLiteral("12"));
+        switch (end) {
+        case TermEnd::Esc:
+            QTest::keyClick(editor, Qt::Key_Escape);
+            QTest::keyClick(g, Qt::Key_Escape);
+            break;
+        case TermEnd::NavigatorPost:
+            QTest::mouseClick(w->DpndDBNavi->button(DBNavigator::Post), Qt::LeftButton);
+            break;
+        case TermEnd::OtherRow:
+            QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, termCell(1, "LDPND_CalcNAME"));
+            break;
+        case TermEnd::EnterThenPost:
+            QTest::keyClick(editor, Qt::Key_Return);
+            QTest::qWait(20);
+            QVERIFY(!g->isCellEditing());
+            // The row is still in its edit: the list still rests.
+            QVERIFY(t.state() != db::Table::State::Browse);
+            QVERIFY(!opr->isEnabled());
+            QTest::mouseClick(w->DpndDBNavi->button(DBNavigator::Post), Qt::LeftButton);
+            break;
+        case TermEnd::Refused:
+            script.ok();
+            QTest::mouseClick(w->DpndDBNavi->button(DBNavigator::Post), Qt::LeftButton);
+            QCOMPARE(script.texts().size(), 1);
+            QVERIFY(t.state() != db::Table::State::Browse);
+            QVERIFY(!opr->isEnabled());
+            if (QWidget *ed = QApplication::focusWidget(); ed && g->isAncestorOf(ed))
+                QTest::keyClick(ed, Qt::Key_Escape);
+            QTest::keyClick(g, Qt::Key_Escape);
+            break;
+        }
+        QTest::qWait(20);
+        QCOMPARE(t.state(), db::Table::State::Browse);
+        QVERIFY(opr->isEnabled());
+        QVERIFY(w->DListDBGrid->isEnabled());
+        QVERIFY(w->BSave->isEnabled());
+        QVERIFY(t.locate(QStringLiteral("LDPND_CODE"), 0));
+        const bool taken = end != TermEnd::Esc && end != TermEnd::Refused;
+        QCOMPARE(t.field(QStringLiteral("LDPND_SKOEF")).asString(),
+                 taken ? QStringLiteral("12") : QString());
+        if (end != TermEnd::Refused)
+            QCOMPARE(script.texts(), QStringList());
+    }
+
+    // The editor's own edits give the list back too: deleting the first term
+    // renumbers the other through an edit and a post of its row.
+    void deleteRenumbersAndGivesTheListBack()
+    {
+        DialogScript script;
+        openWithTwoTerms();
+        db::Table &t = w->panels()->dpnd.terms();
+        t.first();
+        QCOMPARE(t.field(QStringLiteral("LDPND_CODE")).asInteger(), 0);
+        script.yes();
+        w->DpndPopupPopup();
+        w->item(QStringLiteral("NDelTerm"))->trigger();
+        QCOMPARE(script.texts().size(), 1);
+        QCOMPARE(t.recordCount(), 1);
+        QCOMPARE(t.field(QStringLiteral("LDPND_ORDER")).asInteger(), 1);
+        QCOMPARE(t.state(), db::Table::State::Browse);
+        QVERIFY(w->findChild<QWidget *>(QStringLiteral("OprPanel"))->isEnabled());
+        QVERIFY(w->BSave->isEnabled());
     }
 
     // "Отказ" changes nothing and unlocks; the palette opens from the popup
