@@ -186,7 +186,9 @@ CellId identify(QAbstractItemView *view, int row, int col)
 QPair<int, int> locate(QAbstractItemView *view, const CellId &id)
 {
     QAbstractItemModel *m = view->model();
-    if (DBGrid *g = dbGrid(view)) {
+    // A data grid over a table finds it by key; one over other rows (the
+    // split's) by its titles, as a string grid.
+    if (DBGrid *g = dbGrid(view); g && tableOf(view)) {
         const int col = g->columnIndex(id.field);
         db::Table *t = tableOf(view);
         if (id.key < 0 || !t)
