@@ -333,14 +333,16 @@ void TestNormForm::failedSaveOnCloseStaysOpen()
     auto form = showForm(n);
     editWeight(*form, n, 720);
     n.f.session().execute(S("CREATE TRIGGER refuse BEFORE UPDATE ON DNPARAM BEGIN "
-                            "SELECT RAISE(ABORT, 'disk full'); END"));
+                            "SELECT RAISE(ABORT, 'database or disk is full'); END"));
     DialogScript script;
     script.yes().ok();
     form->close();
     QVERIFY(form->isVisible());
     const QStringList texts = script.texts();
     QCOMPARE(texts.size(), 2);
-    QVERIFY(texts[1].contains(S("disk full")));
+    // told in Bulgarian, the engine's text after it
+    QVERIFY2(texts[1].startsWith(QStringLiteral("Дискът е пълен")), qPrintable(texts[1]));
+    QVERIFY(texts[1].contains(S("database or disk is full")));
     QVERIFY(form->Norms().NormChanged);
     QCOMPARE(n.stored("DNPARAM", "NPARAM_PCODE", n.weight, "NPARAM_STOIN").toDouble(), 650.0);
     script.no();
@@ -601,8 +603,8 @@ void TestNormForm::informationPanel()
         // The information text and the components share the lower panel.
         // (60 %, as far as the upper part's minimum height leaves room.)
         auto *zabel = form->findChild<QSplitter *>(S("ZabelPanel"));
-        const int room =
-            zabel->height() - zabel->handleWidth() - zabel->widget(0)->minimumSizeHint().height();
+        const int room = zabel->height() - zabel->handleWidth() -
+                         zabel->widget(0)->minimumSizeHint().height();
         QCOMPARE(zabel->sizes().value(1), qMin(qRound(zabel->height() * 0.6), room));
     }
     // The cow's note on raw material 2 is shown for it, nothing for the others.
