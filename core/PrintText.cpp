@@ -2,6 +2,9 @@
 
 #include "core/DclDjb.h"
 #include "core/RealUtil.h"
+#include "platform/db/Table.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -63,4 +66,13 @@ QString PrintedRealText(const QString &fieldName, double value, const PrintRowRe
     if (const std::optional<int> prec = PrintPrecision(fieldName, row))
         return RealToText(0, *prec, false, value);
     return TrimTrailingZeros(RealToText(0, CalcPrecision, false, value));
+}
+
+QString ComponentAmountText(int prec, double value)
+{
+    const int p = std::clamp(prec == 0 ? 6 : prec, -1, 6);
+    QString s = TrimTrailingZeros(RealToText(0, p, false, value));
+    if (LocaleDecimalSeparator != db::Field::decimalSeparator())
+        s.replace(LocaleDecimalSeparator, db::Field::decimalSeparator());
+    return s;
 }

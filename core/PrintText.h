@@ -29,3 +29,9 @@ std::optional<int> PrintPrecision(const QString &fieldName, const PrintRowReader
 // The printed text of the value of a real field, with the locale's decimal
 // separator.
 QString PrintedRealText(const QString &fieldName, double value, const PrintRowReader &row);
+
+// A component's amount in the lists of what a base ration or concentrate is
+// made of, as they are shown and printed: at the raw material's precision (an
+// empty or 0 precision counts as 6, as in the ration; kept within -1..6),
+// trailing zeros dropped, with the grids' decimal sign.
+QString ComponentAmountText(int prec, double value);
