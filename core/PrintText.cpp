@@ -22,6 +22,7 @@ const RowPrecision RowPrecisions[] = {
     {"RCSRVN_CalcPREC",
      {"RCSRVN_KOLICH", "RCSRVN_MIN", "RCSRVN_MAX", "RCSRVN_MINSU", "RCSRVN_MAXSU",
       "RCSRVN_CalcSU"}},
+    {"NRPKZT_PREC", {"NRPKZT_KMIN", "NRPKZT_KMAX"}},
     {"NRSRVN_CalcPREC", {"NRSRVN_MIN", "NRSRVN_MAX", "NRSRVN_MINSU", "NRSRVN_MAXSU"}},
     {"HRST_PREC", {"HRST_STOIN"}},
 };

@@ -227,6 +227,8 @@ private Q_SLOTS:
         QTest::newRow("widening, not at the indicator's precision")
             << "RCPKZT_MINUS" << QVariant(0) << 2.123456789 << "2.123457";
         QTest::newRow("price") << "RCSRVN_CENA" << QVariant() << 123.456789 << "123.46";
+        QTest::newRow("norm's limit in a concentrate")
+            << "NRPKZT_KMIN" << QVariant(3) << 0.123456789 << "0.123";
         QTest::newRow("whole number") << "RCPKZT_MINUS" << QVariant() << 5.0 << "5";
     }
     void copiedRealsAtTheirPrecision()
@@ -242,13 +244,16 @@ private Q_SLOTS:
         def.fields = {db::smallIntField(QStringLiteral("RCPKZT_PREC")),
                       db::floatField(QStringLiteral("RCPKZT_STOIN")),
                       db::floatField(QStringLiteral("RCPKZT_MINUS")),
-                      db::floatField(QStringLiteral("RCSRVN_CENA"))};
+                      db::floatField(QStringLiteral("RCSRVN_CENA")),
+                      db::smallIntField(QStringLiteral("NRPKZT_PREC")),
+                      db::floatField(QStringLiteral("NRPKZT_KMIN"))};
         session->createTable(def);
         db::Table t(def);
         t.setSession(session);
         t.open();
         t.append();
         t.field(QStringLiteral("RCPKZT_PREC")).setValue(prec);
+        t.field(QStringLiteral("NRPKZT_PREC")).setValue(prec);
         t.field(field).setAsFloat(value);
         t.post();
         TableDataLink link(&t);
