@@ -24,7 +24,6 @@ const RowPrecision RowPrecisions[] = {
       "RCSRVN_CalcSU"}},
     {"NRPKZT_PREC", {"NRPKZT_KMIN", "NRPKZT_KMAX"}},
     {"NRSRVN_CalcPREC", {"NRSRVN_MIN", "NRSRVN_MAX", "NRSRVN_MINSU", "NRSRVN_MAXSU"}},
-    {"HRST_PREC", {"HRST_STOIN"}},
 };
 
 // Shares of the ration's total quantity and value, computed at two decimals.
