@@ -13,6 +13,7 @@
 #include "core/DMuTableState.h"
 #include "core/DclDjb.h"
 #include "core/Measure.h"
+#include "core/PrintText.h"
 #include "core/RealUtil.h"
 #include "core/utility.h"
 #include "platform/db/DbError.h"
@@ -613,7 +614,8 @@ QList<QPair<QString, QString>> TDM::CompositionRows(int kind, qint32 headerCode)
         const int prec = srvn.field(precField).asInteger();
         if (RealCompare(prec, kolich.asFloat(), 0.0) != 1)
             continue;
-        rows.append({srvn.field(QStringLiteral("SRVN_NAME")).asString(), kolich.displayText()});
+        rows.append({srvn.field(QStringLiteral("SRVN_NAME")).asString(),
+                     kolich.isNull() ? QString() : ComponentAmountText(prec, kolich.asFloat())});
     }
     return rows;
 }

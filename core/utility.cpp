@@ -12,6 +12,9 @@
 #include <cmath>
 
 #include "core/DclDjb.h"
+#include "core/PrintText.h"
+#include "core/RealUtil.h"
+#include "platform/db/Table.h"
 #include "platform/print/CurrentPrinter.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/Dialogs.h"
@@ -398,6 +401,15 @@ bool isEmptyValue(const QVariant &v)
     return v.isNull() || !v.isValid() ||
            (v.typeId() == QMetaType::QString && v.toString().isEmpty());
 }
+QString printedText(const DataLink &link, int row, const QString &field, double value)
+{
+    QString s = PrintedRealText(field, value, [&link, row](const QString &name) {
+        return link.fieldInfo(name).exists ? link.value(row, name) : QVariant();
+    });
+    if (LocaleDecimalSeparator != db::Field::decimalSeparator())
+        s.replace(LocaleDecimalSeparator, db::Field::decimalSeparator());
+    return s;
+}
 } // namespace
 
 bool DBGridToStringGrid(DBGrid *Grid, StringGrid *Strings, const QString &FilterField,
@@ -457,9 +469,17 @@ bool DBGridToStringGrid(DBGrid *Grid, StringGrid *Strings, const QString &Filter
             if (!f.exists)
                 continue;
             const QString &name = columns[c].fieldName;
-            const QString text = f.isBoolean
-                                     ? booleanText(f.displayValues, link->value(r, name).toBool())
-                                     : link->displayText(r, name);
+            QString text;
+            if (f.isBoolean) {
+                text = booleanText(f.displayValues, link->value(r, name).toBool());
+            } else if (f.isReal && !f.hasDisplayFormat) {
+                // Printed at the precision the value has in its row.
+                const QVariant v = link->value(r, name);
+                if (v.isValid() && !v.isNull())
+                    text = printedText(*link, r, name, v.toDouble());
+            } else {
+                text = link->displayText(r, name);
+            }
             Strings->setCell(c, 1 + i, text);
         }
     }

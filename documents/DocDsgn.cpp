@@ -3,6 +3,8 @@
 #include "core/DclDjb.h"
 #include "core/DimGrid.h"
 #include "core/Measure.h"
+#include "core/PrintText.h"
+#include "core/RealUtil.h"
 #include "core/StpUtil.h"
 #include "core/utility.h"
 #include "platform/db/Table.h"
@@ -205,12 +207,19 @@ QString cellText(db::Table &t, const DataLink::FieldInfo &info, const QString &f
             return QString();
         return f->asBoolean() ? info.displayValues.left(semi) : info.displayValues.mid(semi + 1);
     }
-    if (info.isReal && !f->isNull()) {
-        // The plain value, with the decimal sign the grids show.
-        QString s = QString::number(f->asFloat(), 'g', 15);
-        s.replace(QLatin1Char('.'), db::Field::decimalSeparator());
+    if (info.isReal && !f->isNull() && f->def().displayFormat.isEmpty()) {
+        // At the precision the value has in its row, with the decimal sign
+        // the grids show.
+        QString s = PrintedRealText(field, f->asFloat(), [&t](const QString &name) {
+            const db::Field *other = t.findField(name);
+            return other ? other->value() : QVariant();
+        });
+        if (LocaleDecimalSeparator != db::Field::decimalSeparator())
+            s.replace(LocaleDecimalSeparator, db::Field::decimalSeparator());
         return s;
     }
+    if (info.isReal)
+        return f->displayText();
     return f->asString();
 }
 

@@ -76,6 +76,21 @@ bool ExcelNumber(const QString &text, double &value)
     return ok;
 }
 
+QString ExcelNumberFormat(const QString &text)
+{
+    const QString s = text.trimmed();
+    if (s.contains(QLatin1Char('e'), Qt::CaseInsensitive))
+        return QString();
+    qsizetype sep = s.lastIndexOf(LocaleDecimalSeparator);
+    if (sep < 0)
+        sep = s.lastIndexOf(QLatin1Char('.'));
+    int decimals = 0;
+    if (sep >= 0)
+        for (qsizetype i = sep + 1; i < s.size() && s.at(i).isDigit(); ++i)
+            ++decimals;
+    return decimals > 0 ? QStringLiteral("0.") + QString(decimals, u'0') : QStringLiteral("0");
+}
+
 void GridToExcel(office::Worksheet &sheet, int startRow, int startColumn, int &lastRow,
                  int &lastColumn, const StringGrid &grid, ArManyYesCols &colAlign,
                  ArManyYesCols &colPrint)
@@ -119,9 +134,10 @@ void GridToExcel(office::Worksheet &sheet, int startRow, int startColumn, int &l
             const QString text = grid.cell(c, r);
             double number = 0.0;
             if (!text.isEmpty()) {
-                if (ExcelNumber(text, number))
+                if (ExcelNumber(text, number)) {
                     sheet.setNumber(row, col, number);
-                else
+                    sheet.setNumberFormat(row, col, ExcelNumberFormat(text));
+                } else
                     sheet.setText(row, col, ExcelSafeText(text));
             }
             sheet.setAlign(row, col, align);

@@ -26,6 +26,10 @@ QString ExcelCellName(int row, int column);
 // True when a cell's text reads as a number (the system's decimal separator
 // or a point); the number in value.
 bool ExcelNumber(const QString &text, double &value);
+// The number format that shows a number cell with as many decimals as its
+// text: "0", "0.00" ...; empty (the spreadsheet's own) for a text in
+// exponent notation.
+QString ExcelNumberFormat(const QString &text);
 
 // Writes the grid's shown columns (ColPrint 0 or 1, and not all data cells
 // empty) from the start cell: numbers as numbers, other texts as text,

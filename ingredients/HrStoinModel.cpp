@@ -12,6 +12,7 @@
 #include "core/RealUtil.h"
 #include "core/utility.h"
 #include "platform/db/DbError.h"
+#include "platform/db/FailureText.h"
 #include "platform/db/Session.h"
 #include "platform/db/Transaction.h"
 #include "platform/ui/Dialogs.h"
@@ -567,7 +568,7 @@ bool THrStoinModel::SaveSrvnHrSt()
         }
         tx.commit();
     } catch (const db::DbError &e) {
-        Dialogs::error(e.message());
+        Dialogs::error(db::FailureText(e.message()));
         return false;
     }
     if (!SavedChanges && Modified)

@@ -5,6 +5,7 @@
 #include "core/DMu.h"
 #include "core/DMuTableState.h"
 #include "core/DclDjb.h"
+#include "core/PrintText.h"
 #include "core/RealUtil.h"
 #include "core/StrUtil.h"
 #include "ingredients/NoteField.h"
@@ -497,7 +498,8 @@ QList<SManyPrpModel::Component> SManyPrpModel::ComponentsOf(int row) const
         return list;
     db::Statement st(
         m_session.get(),
-        QStringLiteral("SELECT k.POSNKNC_KOMPCODE, s.SRVN_NAME, k.POSNKNC_PREPKOL FROM "
+        QStringLiteral("SELECT k.POSNKNC_KOMPCODE, s.SRVN_NAME, k.POSNKNC_PREPKOL, s.SRVN_PREC, "
+                       "s.SRVN_KPREC FROM "
                        "TDPOsKn k LEFT JOIN DSrvn s ON s.SRVN_CODE = "
                        "k.POSNKNC_KOMPCODE WHERE k.POSNKNC_SCODE = ? ORDER BY "
                        "k.POSNKNC_KEY"));
@@ -507,9 +509,9 @@ QList<SManyPrpModel::Component> SManyPrpModel::ComponentsOf(int row) const
         c.Code = int(st.int64(0));
         c.Name = st.text(1);
         c.Kolich = st.value(2).toDouble();
-        c.KolichText = QString::number(c.Kolich, 'g', 15);
-        if (db::Field::decimalSeparator() != QLatin1Char('.'))
-            c.KolichText.replace(QLatin1Char('.'), db::Field::decimalSeparator());
+        // at the raw material's precision in a base ration or a concentrate
+        const int prec = int(st.int64(Rows[row].Vid == 2 ? 4 : 3));
+        c.KolichText = ComponentAmountText(prec, c.Kolich);
         list << c;
     }
     return list;

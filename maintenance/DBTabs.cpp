@@ -6,6 +6,7 @@
 #include "documents/ToExcel.h"
 #include "maintenance/DBTabsModel.h"
 #include "platform/db/DbError.h"
+#include "platform/db/FailureText.h"
 #include "platform/db/Session.h"
 #include "platform/office/Workbook.h"
 #include "platform/ui/Dialogs.h"
@@ -58,7 +59,7 @@ void TBDTabsForm::FormShow()
         if (DM && DM->database())
             rows += ListTables(*DM->database());
     } catch (const db::DbError &e) {
-        Dialogs::error(e.message());
+        Dialogs::error(db::FailureText(e.message()));
     }
     StringGrid1->setColCount(6);
     StringGrid1->setRowCount(int(rows.size()));
@@ -112,7 +113,7 @@ void TBDTabsForm::N3Click()
         } catch (const RebuildError &e) {
             failure = e.message();
         } catch (const db::DbError &e) {
-            failure = e.message();
+            failure = db::FailureText(e.message());
         }
     }
     if (!failure.isEmpty())

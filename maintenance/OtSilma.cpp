@@ -5,6 +5,7 @@
 #include "core/utility.h"
 #include "maintenance/GridSearch.h"
 #include "platform/db/DbError.h"
+#include "platform/db/FailureText.h"
 #include "platform/office/ParadoxTable.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Hourglass.h"
@@ -599,7 +600,7 @@ void TOtSilmaForm::BActClick()
         try {
             Saved = Model.Save(NodeTexts);
         } catch (const db::DbError &e) {
-            failure = e.message();
+            failure = db::FailureText(e.message());
         } catch (const office::ParadoxError &e) {
             failure = e.message();
         }

@@ -8,6 +8,7 @@
 #include "maintenance/DbFiles.h"
 #include "maintenance/Rescue.h"
 #include "platform/db/DbError.h"
+#include "platform/db/FailureText.h"
 #include "platform/db/Session.h"
 #include "platform/db/Table.h"
 #include "platform/ui/Dialogs.h"
@@ -66,7 +67,7 @@ bool loadAllNeed(const ServiceHost &host, QString &error)
         }
         return true;
     } catch (const db::DbError &e) {
-        error = e.message();
+        error = db::FailureText(e.message());
         return false;
     }
 }
@@ -139,7 +140,7 @@ void reopenDatabase(const ServiceHost &host)
     try {
         openDatabase();
     } catch (const db::DbError &e) {
-        error = e.message();
+        error = db::FailureText(e.message());
     }
     loadAllNeed(host, error);
 }
@@ -254,7 +255,7 @@ void NRprFullClick(const ServiceHost &host, bool fromAutomaticBackups)
         openDatabase();
         opened = loadAllNeed(host, failure);
     } catch (const db::DbError &e) {
-        failure = e.message();
+        failure = db::FailureText(e.message());
     }
     if (!opened) {
         // The restored database does not work: the old one goes back.
@@ -290,9 +291,12 @@ void NPackClick(const ServiceHost &host)
         try {
             const auto session = currentDatabase();
             if (!session)
-                throw db::DbError(QStringLiteral("No database is open"));
+                throw db::DbError(QStringLiteral("Няма отворена база данни."));
             if (session->inTransaction())
-                throw db::DbError(QStringLiteral("The database is in a transaction"));
+                throw db::DbError(
+                    QStringLiteral("Базата данни не може да бъде пакетирана, докато в нея се "
+                                   "записва.\nЗавършете започнатото действие и повторете "
+                                   "пакетирането."));
             if (!session->tableNames().isEmpty()) {
                 // Rebuilds every index, then rewrites the file without the
                 // space of deleted rows.
@@ -300,7 +304,7 @@ void NPackClick(const ServiceHost &host)
                 session->execute(QStringLiteral("VACUUM"));
             }
         } catch (const db::DbError &e) {
-            failure = e.message();
+            failure = db::FailureText(e.message());
         }
         if (host.packCaption)
             host.packCaption->hide();
@@ -308,7 +312,7 @@ void NPackClick(const ServiceHost &host)
             ReopenDMTables(srvnCode, animalCode);
         } catch (const db::DbError &e) {
             if (failure.isEmpty())
-                failure = e.message();
+                failure = db::FailureText(e.message());
         }
     }
     if (!failure.isEmpty())

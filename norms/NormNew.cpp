@@ -8,6 +8,7 @@
 #include "indicators/Params.h"
 #include "indicators/PkztNew.h"
 #include "platform/db/DbError.h"
+#include "platform/db/FailureText.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DBNavigator.h"
 #include "platform/ui/Dialogs.h"
@@ -894,7 +895,7 @@ void TNormForm::closeEvent(QCloseEvent *event)
                 n.SaveNorms();
             } catch (const db::DbError &e) {
                 // The save failed as a whole: the window stays open with the edits.
-                Dialogs::error(QString::fromUtf8(e.what()));
+                Dialogs::error(db::FailureText(e.message()));
                 event->ignore();
                 return;
             }

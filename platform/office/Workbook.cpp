@@ -53,6 +53,11 @@ void Worksheet::setFont(int row, int col, const QString &name, int size)
     c.fontSize = size;
 }
 
+void Worksheet::setNumberFormat(int row, int col, const QString &format)
+{
+    at(row, col).numberFormat = format;
+}
+
 const Worksheet::Cell *Worksheet::cell(int row, int col) const
 {
     const auto it = m_cells.constFind((qint64(row) << 32) | quint32(col));
@@ -104,9 +109,15 @@ bool writeWorkbook(const Worksheet &sheet, const QString &fileName, QString *err
     lxw_worksheet *ws = workbook_add_worksheet(book, nullptr);
     QHash<QString, lxw_format *> formats;
     auto formatOf = [&](const Worksheet::Cell &c) -> lxw_format * {
-        if (c.align == 0 && c.fontName.isEmpty() && c.fontSize <= 0)
+        const QString numberFormat =
+            c.type == Worksheet::Cell::Type::Number ? c.numberFormat : QString();
+        if (c.align == 0 && c.fontName.isEmpty() && c.fontSize <= 0 && numberFormat.isEmpty())
             return nullptr;
-        const QString key = QStringLiteral("%1|%2|%3").arg(c.align).arg(c.fontName).arg(c.fontSize);
+        const QString key = QStringLiteral("%1|%2|%3|%4")
+                                .arg(c.align)
+                                .arg(c.fontName)
+                                .arg(c.fontSize)
+                                .arg(numberFormat);
         lxw_format *&f = formats[key];
         if (!f) {
             f = workbook_add_format(book);
@@ -127,6 +138,8 @@ bool writeWorkbook(const Worksheet &sheet, const QString &fileName, QString *err
                 format_set_font_name(f, c.fontName.toUtf8().constData());
             if (c.fontSize > 0)
                 format_set_font_size(f, c.fontSize);
+            if (!numberFormat.isEmpty())
+                format_set_num_format(f, numberFormat.toUtf8().constData());
         }
         return f;
     };

@@ -26,6 +26,8 @@ public:
         int align = 0; // 0: the spreadsheet's own
         QString fontName;
         int fontSize = 0;
+        // A number cell's display format ("0.00"); empty: the spreadsheet's own.
+        QString numberFormat;
     };
 
     void setNumber(int row, int col, double value);
@@ -33,6 +35,7 @@ public:
     void setText(int row, int col, const QString &text);
     void setAlign(int row, int col, int align);
     void setFont(int row, int col, const QString &name, int size);
+    void setNumberFormat(int row, int col, const QString &format);
     const Cell *cell(int row, int col) const;
 
     double columnWidth(int col) const;

@@ -25,6 +25,9 @@ public:
         QString displayValues;
         // The most characters a text field holds; 0 when it has no limit.
         int maxLength = 0;
+        // A real field with a display format of its own ("0.00"): its display
+        // text shows it at the field's precision.
+        bool hasDisplayFormat = false;
     };
 
     using QObject::QObject;

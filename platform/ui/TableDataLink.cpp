@@ -135,6 +135,7 @@ DataLink::FieldInfo TableDataLink::fieldInfo(const QString &fieldName) const
     info.isInteger = info.isNumber && t != db::FieldType::Float;
     info.isReal = t == db::FieldType::Float;
     info.isBoolean = t == db::FieldType::Boolean;
+    info.hasDisplayFormat = info.isReal && !f->def().displayFormat.isEmpty();
     info.displayValues = m_displayValues.value(fieldName.toUpper());
     if (t == db::FieldType::String && f->size() > 0)
         info.maxLength = f->size();

@@ -507,6 +507,9 @@ private Q_SLOTS:
         f.add(m.OSAllTable, {{"OSALL_RCODE", o}, {"OSALL_SCODE", b}, {"OSALL_KOLICH", 0.0004}});
         f.add(m.OSAllTable, {{"OSALL_RCODE", o}, {"OSALL_SCODE", 999}, {"OSALL_KOLICH", 1.0}});
         f.add(m.OSAllTable, {{"OSALL_RCODE", o}, {"OSALL_SCODE", b}, {"OSALL_KOLICH", 4.0}});
+        // shown and printed at the ingredient's precision
+        f.add(m.OSAllTable,
+              {{"OSALL_RCODE", o}, {"OSALL_SCODE", a}, {"OSALL_KOLICH", 9.44848583463378}});
         f.add(m.OSAllTable, {{"OSALL_RCODE", zero}, {"OSALL_SCODE", a}, {"OSALL_KOLICH", 0.0}});
         f.add(m.KSAllTable, {{"KSALL_RCODE", o}, {"KSALL_SCODE", b}, {"KSALL_KOLICH", 0.004}});
         m.SrvnTable.open();
@@ -515,7 +518,7 @@ private Q_SLOTS:
         m.OSAllTable.open();
         QStringList list;
         m.CompositionToList(1, o, list);
-        QCOMPARE(list, QStringList({"Царевица - 2.5 kg", "Ечемик - 4 kg"}));
+        QCOMPARE(list, QStringList({"Царевица - 2.5 kg", "Ечемик - 4 kg", "Царевица - 9.448 kg"}));
         list.clear();
         m.CompositionToList(1, zero, list);
         QVERIFY(list.isEmpty());
@@ -528,7 +531,8 @@ private Q_SLOTS:
         grid.setColCount(3);
         grid.setRowCount(1);
         m.CompositionToGrid(1, o, grid);
-        QCOMPARE(grid.rowCount(), 3);
+        QCOMPARE(grid.rowCount(), 4);
+        QCOMPARE(grid.cell(2, 3), QStringLiteral("9.448"));
         QCOMPARE(grid.cell(0, 1), QStringLiteral("1"));
         QCOMPARE(grid.cell(1, 1), QStringLiteral("Царевица"));
         QCOMPARE(grid.cell(2, 1), QStringLiteral("2.5"));
@@ -536,7 +540,7 @@ private Q_SLOTS:
         QCOMPARE(grid.cell(1, 2), QStringLiteral("Ечемик"));
         QCOMPARE(grid.cell(2, 2), QStringLiteral("4"));
         m.CompositionToGrid(1, zero, grid);
-        QCOMPARE(grid.rowCount(), 3);
+        QCOMPARE(grid.rowCount(), 4);
         QCOMPARE(m.SrvnTable.field("SRVN_CODE").asInteger(), b);
     }
 

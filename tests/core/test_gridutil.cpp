@@ -208,6 +208,65 @@ private Q_SLOTS:
         }
     }
 
+    // The copy for printing shows a real at the precision of its field: an
+    // indicator's value at the row's precision, a price at the currency's,
+    // a real of no precision of its own at the calculation precision without
+    // trailing zeros.
+    void copiedRealsAtTheirPrecision_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QVariant>("prec");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("indicator value")
+            << "RCPKZT_STOIN" << QVariant(2) << 9.44848583463378 << "9.45";
+        QTest::newRow("indicator in whole units")
+            << "RCPKZT_STOIN" << QVariant(0) << 9.44848583463378 << "9";
+        QTest::newRow("row without precision")
+            << "RCPKZT_STOIN" << QVariant() << 9.44848583463378 << "9.448486";
+        QTest::newRow("widening, not at the indicator's precision")
+            << "RCPKZT_MINUS" << QVariant(0) << 2.123456789 << "2.123457";
+        QTest::newRow("price") << "RCSRVN_CENA" << QVariant() << 123.456789 << "123.46";
+        QTest::newRow("norm's limit in a concentrate")
+            << "NRPKZT_KMIN" << QVariant(3) << 0.123456789 << "0.123";
+        QTest::newRow("whole number") << "RCPKZT_MINUS" << QVariant() << 5.0 << "5";
+    }
+    void copiedRealsAtTheirPrecision()
+    {
+        QFETCH(QString, field);
+        QFETCH(QVariant, prec);
+        QFETCH(double, value);
+        QFETCH(QString, text);
+        QTemporaryDir dir;
+        auto session = db::Session::create(dir.filePath(QStringLiteral("deved.sqlite")));
+        db::TableDef def;
+        def.name = QStringLiteral("TPrintTest");
+        def.fields = {db::smallIntField(QStringLiteral("RCPKZT_PREC")),
+                      db::floatField(QStringLiteral("RCPKZT_STOIN")),
+                      db::floatField(QStringLiteral("RCPKZT_MINUS")),
+                      db::floatField(QStringLiteral("RCSRVN_CENA")),
+                      db::smallIntField(QStringLiteral("NRPKZT_PREC")),
+                      db::floatField(QStringLiteral("NRPKZT_KMIN"))};
+        session->createTable(def);
+        db::Table t(def);
+        t.setSession(session);
+        t.open();
+        t.append();
+        t.field(QStringLiteral("RCPKZT_PREC")).setValue(prec);
+        t.field(QStringLiteral("NRPKZT_PREC")).setValue(prec);
+        t.field(field).setAsFloat(value);
+        t.post();
+        TableDataLink link(&t);
+        DBGrid grid;
+        grid.setColumns({col(field, QStringLiteral("Стойн."))});
+        grid.setDataLink(&link);
+        StringGrid strings;
+        ArManyYesCols align, print;
+        QVERIFY(DBGridToStringGrid(&grid, &strings, QString(), align, print));
+        QCOMPARE(strings.cell(0, 1), text);
+        QCOMPARE(align, ArManyYesCols{4});
+    }
+
     void findTextInGrid_data()
     {
         QTest::addColumn<int>("from");

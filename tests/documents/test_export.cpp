@@ -33,7 +33,14 @@ struct Xlsx {
     QMap<QString, XlsxCell> cells;
     QMap<int, double> widths;
     QStringList fonts;
+    // The number format of each cell style, by the style's index.
+    QList<QString> styleFormats;
     bool formulas = false;
+
+    QString numberFormat(const QString &ref) const
+    {
+        return styleFormats.value(cells.value(ref).style);
+    }
 
     explicit Xlsx(const QString &file)
     {
@@ -84,10 +91,22 @@ struct Xlsx {
             }
         }
         QXmlStreamReader st(zip.value(QStringLiteral("xl/styles.xml")));
+        // the spreadsheet's own formats that the writer names by number
+        QMap<int, QString> formats{
+            {0, QString()}, {1, QStringLiteral("0")}, {2, QStringLiteral("0.00")}};
+        bool inCellXfs = false;
         while (!st.atEnd()) {
             st.readNext();
             if (st.isStartElement() && st.name() == QLatin1String("name"))
                 fonts << st.attributes().value(QLatin1String("val")).toString();
+            if (st.isStartElement() && st.name() == QLatin1String("numFmt"))
+                formats[st.attributes().value(QLatin1String("numFmtId")).toInt()] =
+                    st.attributes().value(QLatin1String("formatCode")).toString();
+            if (st.name() == QLatin1String("cellXfs"))
+                inCellXfs = st.isStartElement();
+            if (inCellXfs && st.isStartElement() && st.name() == QLatin1String("xf"))
+                styleFormats << formats.value(
+                    st.attributes().value(QLatin1String("numFmtId")).toInt());
         }
     }
 };
@@ -261,11 +280,22 @@ private slots:
         QTest::addColumn<bool>("number");
         QTest::addColumn<double>("value");
         QTest::addColumn<QString>("written");
-        QTest::newRow("comma decimal") << "1,5" << true << 1.5 << "";
-        QTest::newRow("point decimal") << "2.25" << true << 2.25 << "";
-        QTest::newRow("range") << "12-15" << false << 0.0 << "12–15";
-        QTest::newRow("formula-like") << "=SUM(A1)" << false << 0.0 << "=SUM(A1)";
-        QTest::newRow("word") << "Суха маса" << false << 0.0 << "Суха маса";
+        // a number shows with the decimals of its text
+        QTest::addColumn<QString>("format");
+        QTest::newRow("comma decimal") << "1,5" << true << 1.5 << ""
+                                       << "0.0";
+        QTest::newRow("point decimal") << "2.25" << true << 2.25 << ""
+                                       << "0.00";
+        QTest::newRow("trailing zeros") << "3,000" << true << 3.0 << ""
+                                        << "0.000";
+        QTest::newRow("whole") << "100" << true << 100.0 << ""
+                               << "0";
+        QTest::newRow("range") << "12-15" << false << 0.0 << "12–15"
+                               << "";
+        QTest::newRow("formula-like") << "=SUM(A1)" << false << 0.0 << "=SUM(A1)"
+                                      << "";
+        QTest::newRow("word") << "Суха маса" << false << 0.0 << "Суха маса"
+                              << "";
     }
     void cellTypes()
     {
@@ -273,6 +303,7 @@ private slots:
         QFETCH(bool, number);
         QFETCH(double, value);
         QFETCH(QString, written);
+        QFETCH(QString, format);
         SeparatorScope comma(QLatin1Char(','));
         const auto g = makeStringGrid({{"Head"}, {text}});
         office::Worksheet sheet;
@@ -286,6 +317,7 @@ private slots:
             QCOMPARE(cell->number, value);
         else
             QCOMPARE(cell->text, written);
+        QCOMPARE(cell->numberFormat, format);
         QCOMPARE(cell->align, int(office::AlignRight));
         QCOMPARE(cell->fontName, QStringLiteral("DejaVu Sans"));
         QCOMPARE(cell->fontSize, 11);
@@ -395,6 +427,10 @@ private slots:
         QCOMPARE(x.cells.value("A5").value, QStringLiteral("=1+1"));
         QVERIFY(!x.formulas);
         QCOMPARE(x.cells.value("B6").value.toDouble(), 100.0);
+        // numbers keep the decimals of their texts in the file
+        QCOMPARE(x.numberFormat("B4"), QStringLiteral("0.0"));
+        QCOMPARE(x.numberFormat("B6"), QStringLiteral("0"));
+        QCOMPARE(x.numberFormat("A3"), QString());
         QCOMPARE(x.widths.value(1), storedWidth(200 * 0.1357));
         // column 2 is narrower on the grid than the default width: kept
         QCOMPARE(x.widths.value(2, storedWidth(8.43)), storedWidth(8.43));

@@ -565,6 +565,94 @@ private slots:
         QVERIFY(sheetTexts(sheet).contains(QStringLiteral("12.5")));
     }
 
+    // Numbers of many decimals print at the precision of their field: an
+    // ingredient's quantity at the ingredient's precision, a price at the
+    // currency's, an indicator's value at the indicator's, any other real at
+    // the calculation precision without trailing zeros; the workbook keeps
+    // them as numbers of that many decimals.
+    void printedNumbersAtTheirPrecision_data()
+    {
+        QTest::addColumn<int>("what");
+        QTest::addColumn<int>("section");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("format");
+        QTest::newRow("quantity") << 0 << 0 << 9.44848583463378 << "9.448486"
+                                  << "0.000000";
+        QTest::newRow("quantity at two decimals") << 1 << 0 << 9.44848583463378 << "9.45"
+                                                  << "0.00";
+        QTest::newRow("price") << 2 << 0 << 123.456789 << "123.46"
+                               << "0.00";
+        QTest::newRow("indicator") << 3 << 3 << 30.5123456789 << "30.5"
+                                   << "0.0";
+        QTest::newRow("indicator, whole units") << 4 << 3 << 30.5123456789 << "31"
+                                                << "0";
+        QTest::newRow("parameter") << 5 << 2 << 550.123456789 << "550.123457"
+                                   << "0.000000";
+        QTest::newRow("group restriction") << 6 << 1 << 12.3456789012 << "12.345679"
+                                           << "0.000000";
+    }
+    void printedNumbersAtTheirPrecision()
+    {
+        QFETCH(int, what);
+        QFETCH(int, section);
+        QFETCH(double, value);
+        QFETCH(QString, text);
+        QFETCH(QString, format);
+        DialogScript script;
+        DocFixture f;
+        RationSession &s = f.fx.session();
+        auto set = [](db::Table &t, const char *field, const QVariant &v) {
+            t.edit();
+            t.field(QString::fromLatin1(field)).setValue(v);
+            t.post();
+        };
+        if (what <= 2) {
+            if (what == 1)
+                f.fx.db().session().execute(
+                    QStringLiteral("UPDATE DSrvn SET SRVN_PREC = 2 WHERE SRVN_CODE = %1").arg(f.a));
+            QVERIFY(s.RcSrvnTable.locate(QStringLiteral("RCSRVN_CODE"), f.a));
+            set(s.RcSrvnTable, what == 2 ? "RCSRVN_CENA" : "RCSRVN_KOLICH", value);
+        } else if (what <= 4) {
+            QVERIFY(s.RcPkztTable.locate(QStringLiteral("RCPKZT_CODE"), f.fx.suho));
+            set(s.RcPkztTable, "RCPKZT_PREC", what == 3 ? 1 : 0);
+            set(s.RcPkztTable, "RCPKZT_STOIN", value);
+        } else if (what == 5) {
+            s.DParamTable.first();
+            set(s.DParamTable, "DPARAM_STOIN", value);
+        } else {
+            QVERIFY(s.RestrTable.locate(QStringLiteral("RESTR_CODE"), 3));
+            set(s.RestrTable, "RESTR_KOLICH", value);
+        }
+        auto d = f.designer();
+        DocFixture::onlySection(*d, section);
+        const StringGrid &grid = *d->sections[size_t(section)].Grid;
+        QStringList cells;
+        for (int r = 1; r < grid.rowCount(); ++r)
+            for (int c = 1; c < grid.colCount(); ++c)
+                cells << grid.cell(c, r);
+        QVERIFY2(cells.contains(text), qPrintable(cells.join(u'|')));
+        TDocPriForm w(d.get());
+        FillDocumentModel(s, f.fx.dm(), w.OsnKnc);
+        const QString raw = QString::number(value, 'g', 15);
+        const QStringList drawn = DocFixture::render(w);
+        QVERIFY2(!containsAny(drawn, raw), qPrintable(drawn.join(u'|')));
+        const QStringList lines = w.DocumentTextLines();
+        QVERIFY2(!containsAny(lines, raw), qPrintable(lines.join(u'|')));
+        bool inLines = false;
+        for (const QString &l : lines)
+            inLines = inLines || l.split(u'\t').contains(text);
+        QVERIFY2(inLines, qPrintable(lines.join(u'|')));
+        office::Worksheet sheet;
+        w.FillWorksheet(sheet);
+        const office::Worksheet::Cell *number = nullptr;
+        for (const office::Worksheet::Cell &c : sheet.cells())
+            if (c.type == office::Worksheet::Cell::Type::Number && c.number == text.toDouble())
+                number = &c;
+        QVERIFY2(number, qPrintable(sheetTexts(sheet).join(u'|')));
+        QCOMPARE(number->numberFormat, format);
+    }
+
     void headerTexts()
     {
         QCOMPARE(DocAnimalKindText({"R", "A", "B", "C"}), QStringLiteral("A/B/C"));

@@ -15,6 +15,7 @@
 #include "common/RationGridSteps.h"
 #include "common/RationWindowSteps.h"
 #include "core/DclDjb.h"
+#include "core/RealUtil.h"
 #include "core/StpUtil.h"
 #include "documents/DocDsgn.h"
 #include "documents/DocPrint.h"
@@ -117,6 +118,48 @@ private Q_SLOTS:
         QVERIFY(texts.contains(QStringLiteral("ХРАНИТЕЛНА СТОЙНОСТ НА ИЗПОЛЗУВАНИТЕ СУРОВИНИ")));
         QVERIFY(!t.controlsDisabled());
         QCOMPARE(t.field(QStringLiteral("RCSRVN_CODE")).asInteger(), 6);
+        QCOMPARE(script.texts(), QStringList());
+    }
+
+    // A balanced quantity of many decimals prints at the ingredient's
+    // precision in the document of the open ration.
+    void quantityAtItsPrecision()
+    {
+        DialogScript script;
+        openRationWithCorn();
+        db::Table &t = w->Session->RcSrvnTable;
+        QVERIFY(t.locate(QStringLiteral("RCSRVN_CODE"), 5));
+        t.edit();
+        t.field(QStringLiteral("RCSRVN_KOLICH")).setAsFloat(9.44848583463378);
+        t.post();
+        RationCompose(*w->Session).QuantityChanged();
+        const int prec = t.field(QStringLiteral("RCSRVN_CalcPREC")).asInteger();
+        const QString shown = RealToText(0, prec, false, 9.44848583463378);
+        QStringList cells, texts;
+        {
+            Modal::ScopedHandler handler([&](QDialog *d) {
+                auto *doc = qobject_cast<TDocPriForm *>(d);
+                if (!doc)
+                    return int(QDialog::Rejected);
+                const StringGrid &g = *doc->designer()->SrvnGrid;
+                for (int r = 1; r < g.rowCount(); ++r)
+                    for (int c = 1; c < g.colCount(); ++c)
+                        cells << g.cell(c, r);
+                RecordingCanvas canvas(72);
+                TPageGeometry geo;
+                geo.Left = geo.Right = geo.Top = geo.Bottom = 20;
+                geo.PageWidth = 3000;
+                geo.PageHeight = 4000;
+                int page = 1;
+                doc->RenderRationDocument(canvas, geo, false, 100, page, 1, 1000);
+                texts = canvas.texts() + doc->DocumentTextLines();
+                return int(QDialog::Rejected);
+            });
+            w->item(QStringLiteral("MDokum"))->trigger();
+        }
+        QVERIFY2(cells.contains(shown), qPrintable(shown + " | " + cells.join(u'|')));
+        for (const QString &text : texts + cells)
+            QVERIFY2(!text.contains(QStringLiteral("44848583")), qPrintable(text));
         QCOMPARE(script.texts(), QStringList());
     }
 

@@ -281,6 +281,30 @@ private slots:
         QCOMPARE(f.stored(f.barley, f.suho).toDouble(), 88.0);
     }
 
+    // A save the engine refuses tells why in Bulgarian, the engine's text
+    // after it, and keeps the edits.
+    void refusedSaveIsToldInBulgarian()
+    {
+        HrStFixture f;
+        THrStoinModel m;
+        open(m, f.barley);
+        DialogScript script;
+        QCOMPARE(m.EnterValue(m.RowOf(f.wlaga), QStringLiteral("12")), EntryOutcome::Posted);
+        script.ok();
+        f.session().execute(QStringLiteral("PRAGMA query_only = ON"));
+        const bool saved = m.SaveSrvnHrSt();
+        f.session().execute(QStringLiteral("PRAGMA query_only = OFF"));
+        QVERIFY(!saved);
+        const QStringList texts = script.texts();
+        QCOMPARE(texts.size(), 1);
+        QVERIFY2(texts[0].startsWith(QStringLiteral("Базата данни е само за четене")),
+                 qPrintable(texts[0]));
+        QVERIFY(texts[0].endsWith(QStringLiteral("(attempt to write a readonly database)")));
+        QCOMPARE(f.stored(f.barley, f.suho).toDouble(), 100.0);
+        QVERIFY(m.SaveSrvnHrSt());
+        QCOMPARE(f.stored(f.barley, f.suho).toDouble(), 88.0);
+    }
+
     void viewSwitchConvertsAndComesBack()
     {
         HrStFixture f;

@@ -234,7 +234,8 @@ private slots:
     {
         DmFixture f;
         const int hay = ingredient(f, {{"SRVN_NAME", "Сено"}});
-        const int corn = ingredient(f, {{"SRVN_NAME", "Царевица"}});
+        // a component's amount is shown at its raw material's precision
+        const int corn = ingredient(f, {{"SRVN_NAME", "Царевица"}, {"SRVN_PREC", 1}});
         const int osnCode =
             f.add(f.dm().AllOsnTable, {{"ALLOSN_NAME", "Зимна"}, {"ALLOSN_ANMCODE", 1}});
         const int kncCode =
@@ -279,7 +280,7 @@ private slots:
         m.Rows[1].ReadNote = QStringList{QStringLiteral("рецепта")};
         QCOMPARE(m.PrintNotes(),
                  (QStringList{QStringLiteral("ЗАБЕЛЕЖКИ"), QString(), QStringLiteral("Осн.дажба X"),
-                              QStringLiteral("рецепта"), QStringLiteral("Царевица - 1.25 кг"),
+                              QStringLiteral("рецепта"), QStringLiteral("Царевица - 1.3 кг"),
                               QStringLiteral("Сено - 2.5 кг"), QString(),
                               QStringLiteral("Концентрат X"), QStringLiteral("Царевица - 40 кг"),
                               QString(), QStringLiteral("Осн.дажба X"), QStringLiteral("моя")}));

@@ -111,6 +111,51 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(outside));
     }
 
+    // A failure of the engine is told in Bulgarian, its own text after it:
+    // the rebuild into a file that is no database, the listing of a database
+    // whose file was damaged under the program.
+    void enginesFailuresAreToldInBulgarian_data()
+    {
+        QTest::addColumn<bool>("listing");
+        QTest::newRow("rebuild") << false;
+        QTest::newRow("listing") << true;
+    }
+    void enginesFailuresAreToldInBulgarian()
+    {
+        QFETCH(bool, listing);
+        const QString told = QStringLiteral("Файлът не е база данни на програмата.\nВъзстановете "
+                                            "базата данни от архив.\n\n(");
+        const QByteArray garbage(4096, 'x');
+        QFile main(QDir(DataFolder).filePath(QStringLiteral("deved.sqlite")));
+        QByteArray header;
+        if (!listing) {
+            QVERIFY(QDir(DataFolder).mkpath(QStringLiteral("NewTables")));
+            QFile target(QDir(DataFolder).filePath(QStringLiteral("NewTables/deved.sqlite")));
+            QVERIFY(target.open(QIODevice::WriteOnly));
+            target.write(garbage);
+        }
+        DialogScript script;
+        script.ok();
+        runLister([&](TBDTabsForm *form) {
+            if (listing) {
+                // the file's header overwritten while the program has it open
+                QVERIFY(main.open(QIODevice::ReadWrite));
+                header = main.read(100);
+                main.seek(0);
+                main.write(garbage.left(100));
+                main.flush();
+                form->FormShow();
+                main.seek(0);
+                main.write(header);
+                main.close();
+            } else {
+                form->N3->trigger();
+            }
+        });
+        const QStringList texts = script.texts();
+        QVERIFY2(texts.size() == 1 && texts[0].startsWith(told), qPrintable(texts.join(u'|')));
+    }
+
     void exportsTheListing()
     {
         // the workbook goes to the export folder of the test's own cache

@@ -244,7 +244,7 @@ private Q_SLOTS:
         form.AddPkzt->trigger();
         form.AddSrvn->trigger();
         f->exec("CREATE TRIGGER fail BEFORE INSERT ON DSrvn WHEN NEW.SRVN_NAME = 'Соя' "
-                "BEGIN SELECT RAISE(ABORT, 'injected failure'); END");
+                "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END");
         const QStringList before =
             maintfixture::databaseContent(QDir(f->folder()).filePath("deved.sqlite"));
         QSignalSpy finished(&form, &QDialog::finished);
@@ -252,8 +252,10 @@ private Q_SLOTS:
         form.BAct->click();
         const QStringList texts = script.texts();
         QCOMPARE(texts.size(), 1);
-        QVERIFY(texts[0].startsWith(QStringLiteral("Error in BActClick")));
-        QVERIFY(texts[0].contains(QStringLiteral("injected failure")));
+        // the engine's failure told in Bulgarian, its text after it
+        QVERIFY2(texts[0].startsWith(QStringLiteral("Error in BActClick\n\nДискът е пълен")),
+                 qPrintable(texts[0]));
+        QVERIFY(texts[0].contains(QStringLiteral("(database or disk is full)")));
         QCOMPARE(finished.count(), 0);
         QCOMPARE(maintfixture::databaseContent(QDir(f->folder()).filePath("deved.sqlite")), before);
     }

@@ -246,8 +246,24 @@ private Q_SLOTS:
         QCOMPARE(readFile(fx.databasePath()), currentBytes);
     }
 
+    // A failure of the program's own is shown as it is; the engine's is told
+    // in Bulgarian with its text after it.
+    void aRestoredDatabaseThatDoesNotLoadIsTakenBack_data()
+    {
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("own text") << "Bad AnimalTable"
+                                  << "Bad AnimalTable";
+        QTest::newRow("engine's text")
+            << "disk I/O error"
+            << "Грешка при четене или запис на диска: базата данни не е достъпна.\nПроверете "
+               "дали папката с данните е достъпна и дали има място на диска, и повторете "
+               "действието.\n\n(disk I/O error)";
+    }
     void aRestoredDatabaseThatDoesNotLoadIsTakenBack()
     {
+        QFETCH(QString, error);
+        QFETCH(QString, told);
         Fixture fx;
         const QString archive = fx.dir.filePath(QStringLiteral("Archive"));
         archiveTo(archive);
@@ -264,14 +280,14 @@ private Q_SLOTS:
             // The first load (of the restored database) fails with the
             // engine's error; the second (of the old one) works.
             if (++loads == 1)
-                throw db::DbError(QStringLiteral("Bad AnimalTable"));
+                throw db::DbError(error);
             DM->AnimalTable.open();
             DM->SrvnTable.open();
             return true;
         };
         NRprFullClick(host, false);
         QCOMPARE(loads, 2);
-        QCOMPARE(script.texts(), (QStringList{RestoreQuestion, QStringLiteral("Bad AnimalTable")}));
+        QCOMPARE(script.texts(), (QStringList{RestoreQuestion, told}));
         QCOMPARE(databaseContent(fx.databasePath()), current);
         QCOMPARE(otherFiles(DataFolder), currentFiles);
         QVERIFY(DM->SrvnTable.active());
@@ -432,15 +448,19 @@ private Q_SLOTS:
         QVERIFY(DM->SrvnTable.active());
     }
 
+    // The failure is told in Bulgarian, the engine's own text after it.
     void aFailedPackReopensTheTablesAndShowsTheError_data()
     {
         QTest::addColumn<bool>("damagedFile");
-        QTest::newRow("inside a transaction") << false;
-        QTest::newRow("a damaged page") << true;
+        QTest::addColumn<QString>("told");
+        QTest::newRow("inside a transaction")
+            << false << "Базата данни не може да бъде пакетирана, докато в нея се записва.";
+        QTest::newRow("a damaged page") << true << "Файлът на базата данни е повреден.";
     }
     void aFailedPackReopensTheTablesAndShowsTheError()
     {
         QFETCH(bool, damagedFile);
+        QFETCH(QString, told);
         Fixture fx;
         if (damagedFile) {
             auto s = DM->database();
@@ -467,7 +487,7 @@ private Q_SLOTS:
         s.rollback();
         const QStringList texts = script.texts();
         QCOMPARE(texts.size(), 2);
-        QVERIFY(!texts[1].isEmpty());
+        QVERIFY2(texts[1].startsWith(told), qPrintable(texts[1]));
         QVERIFY(DM->SrvnTable.active());
         QCOMPARE(DM->SrvnTable.field(QStringLiteral("SRVN_CODE")).asInteger(), 2);
     }

@@ -333,14 +333,16 @@ void TestNormForm::failedSaveOnCloseStaysOpen()
     auto form = showForm(n);
     editWeight(*form, n, 720);
     n.f.session().execute(S("CREATE TRIGGER refuse BEFORE UPDATE ON DNPARAM BEGIN "
-                            "SELECT RAISE(ABORT, 'disk full'); END"));
+                            "SELECT RAISE(ABORT, 'database or disk is full'); END"));
     DialogScript script;
     script.yes().ok();
     form->close();
     QVERIFY(form->isVisible());
     const QStringList texts = script.texts();
     QCOMPARE(texts.size(), 2);
-    QVERIFY(texts[1].contains(S("disk full")));
+    // told in Bulgarian, the engine's text after it
+    QVERIFY2(texts[1].startsWith(QStringLiteral("Дискът е пълен")), qPrintable(texts[1]));
+    QVERIFY(texts[1].contains(S("database or disk is full")));
     QVERIFY(form->Norms().NormChanged);
     QCOMPARE(n.stored("DNPARAM", "NPARAM_PCODE", n.weight, "NPARAM_STOIN").toDouble(), 650.0);
     script.no();
@@ -421,8 +423,27 @@ void TestNormForm::printedNorms()
     form->setToolTip(QStringLiteral("Говеда/Лактиращи крави"));
     form->Norms().FillNormSrvn(n.srvn);
     form->show();
+    // numbers of many decimals print at their field's precision: a raw
+    // material's limit at the raw material's (2), a parameter's value at the
+    // calculation precision
+    try {
+        db::Table &t = form->Norms().NrSrvnTable;
+        QVERIFY(t.locate(S("NRSRVN_CODE"), n.srvn[0]));
+        t.edit();
+        t.field(S("NRSRVN_MIN")).setAsFloat(9.44848583463378);
+        t.post();
+        db::Table &p = form->Norms().DParamTable;
+        for (p.first(); !p.eof() && !p.field(S("DPARAM_NEED")).asBoolean(); p.next()) {
+        }
+        QVERIFY(!p.eof());
+        p.edit();
+        p.field(S("DPARAM_STOIN")).setAsFloat(550.123456789);
+        p.post();
+    } catch (const std::exception &e) {
+        QFAIL(e.what());
+    }
     QString title, footer;
-    QStringList before, notes, captions;
+    QStringList before, notes, captions, cells;
     int rows[4] = {};
     int shown = 0;
     Modal::ScopedHandler handler([&](QDialog *d) {
@@ -438,6 +459,10 @@ void TestNormForm::printedNorms()
             rows[1] = p->SecondGrid->rowCount();
             rows[2] = p->ThirdGrid->rowCount();
             rows[3] = p->FourthGrid->rowCount();
+            for (StringGrid *g : {p->FirstGrid, p->SecondGrid, p->ThirdGrid, p->FourthGrid})
+                for (int r = 1; r < g->rowCount(); ++r)
+                    for (int c = 0; c < g->colCount(); ++c)
+                        cells << g->cell(c, r);
         }
         return int(QDialog::Rejected);
     });
@@ -457,6 +482,11 @@ void TestNormForm::printedNorms()
     QCOMPARE(rows[3], 3);
     QCOMPARE(notes, (QStringList{QStringLiteral("ЗАБЕЛЕЖКИ:"), QStringLiteral("ФУРАЖ 2"),
                                  QStringLiteral("    ред 1"), QStringLiteral("    ред 2")}));
+    QVERIFY2(cells.contains(QStringLiteral("9.45")), qPrintable(cells.join(u'|')));
+    QVERIFY2(cells.contains(QStringLiteral("550.123457")), qPrintable(cells.join(u'|')));
+    for (const QString &c : cells)
+        QVERIFY2(!c.contains(QStringLiteral("4484858")) && !c.contains(QStringLiteral("1234567")),
+                 qPrintable(c));
     // The calculated-field switches are as before.
     QVERIFY(form->Norms().NrPkztCalcOn);
     QVERIFY(!form->Norms().NrSrvnCalcOn);

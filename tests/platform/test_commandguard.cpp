@@ -99,6 +99,17 @@ private Q_SLOTS:
                              << "не е допустимо реално число";
         QTest::newRow("locked") << "database is locked"
                                 << "заета от друга програма";
+        QTest::newRow("not a database")
+            << "Cannot open the database /d/deved.sqlite: the file is not an SQLite database"
+            << "Файлът не е база данни на програмата.";
+        QTest::newRow("truncated")
+            << "Cannot open the database /d/deved.sqlite: the file is truncated"
+            << "Файлът на базата данни е повреден.";
+        QTest::newRow("empty") << "Cannot open the database /d/deved.sqlite: the file is empty"
+                               << "Файлът на базата данни е празен.";
+        QTest::newRow("missing")
+            << "Cannot open the database /d/deved.sqlite: the file does not exist"
+            << "Файлът на базата данни липсва.";
         QTest::newRow("other") << "Минимумът трябва да е по-голям от 0."
                                << "";
     }
