@@ -79,6 +79,8 @@ DataLink::FieldInfo SplitDataLink::fieldInfo(const QString &fieldName) const
     f.readOnly = name != kBase && name != kKnc;
     f.isNumber = true;
     f.isReal = true;
+    // Each part is shown at its row's precision, and printed as shown.
+    f.hasDisplayFormat = true;
     return f;
 }
 

@@ -25,8 +25,9 @@ public:
         QString displayValues;
         // The most characters a text field holds; 0 when it has no limit.
         int maxLength = 0;
-        // A real field with a display format of its own ("0.00"): its display
-        // text shows it at the field's precision.
+        // A real field whose display text already shows it at its precision
+        // (a display format of its own, "0.00", or a row's precision): it is
+        // printed as shown.
         bool hasDisplayFormat = false;
     };
 
