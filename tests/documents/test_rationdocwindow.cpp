@@ -33,6 +33,23 @@
 #include "ration/RationSession.h"
 #include "ration/RcpChois.h"
 
+namespace {
+
+// The texts the document draws on a large page.
+QStringList renderedTexts(TDocPriForm *doc)
+{
+    RecordingCanvas canvas(72);
+    TPageGeometry geo;
+    geo.Left = geo.Right = geo.Top = geo.Bottom = 20;
+    geo.PageWidth = 3000;
+    geo.PageHeight = 4000;
+    int page = 1;
+    doc->RenderRationDocument(canvas, geo, false, 100, page, 1, 1000);
+    return canvas.texts();
+}
+
+} // namespace
+
 class TestRationDocWindow : public QObject {
     Q_OBJECT
     MainWindowFixture *f = nullptr;
@@ -96,14 +113,7 @@ private Q_SLOTS:
                 TDocDsgnForm *g = doc->designer();
                 kind = g->EVidAnimal->text();
                 srvnShown = g->tabShown(0);
-                RecordingCanvas canvas(72);
-                TPageGeometry geo;
-                geo.Left = geo.Right = geo.Top = geo.Bottom = 20;
-                geo.PageWidth = 3000;
-                geo.PageHeight = 4000;
-                int page = 1;
-                doc->RenderRationDocument(canvas, geo, false, 100, page, 1, 1000);
-                texts = canvas.texts();
+                texts = renderedTexts(doc);
                 return int(QDialog::Rejected);
             });
             w->item(QStringLiteral("MDokum"))->trigger();
@@ -145,14 +155,7 @@ private Q_SLOTS:
                 for (int r = 1; r < g.rowCount(); ++r)
                     for (int c = 1; c < g.colCount(); ++c)
                         cells << g.cell(c, r);
-                RecordingCanvas canvas(72);
-                TPageGeometry geo;
-                geo.Left = geo.Right = geo.Top = geo.Bottom = 20;
-                geo.PageWidth = 3000;
-                geo.PageHeight = 4000;
-                int page = 1;
-                doc->RenderRationDocument(canvas, geo, false, 100, page, 1, 1000);
-                texts = canvas.texts() + doc->DocumentTextLines();
+                texts = renderedTexts(doc) + doc->DocumentTextLines();
                 return int(QDialog::Rejected);
             });
             w->item(QStringLiteral("MDokum"))->trigger();
@@ -213,14 +216,7 @@ private Q_SLOTS:
                 TDocDsgnForm *g = doc->designer();
                 sumShown = g->tabShown(1);
                 paramShown = g->tabShown(2);
-                RecordingCanvas canvas(72);
-                TPageGeometry geo;
-                geo.Left = geo.Right = geo.Top = geo.Bottom = 20;
-                geo.PageWidth = 3000;
-                geo.PageHeight = 4000;
-                int page = 1;
-                doc->RenderRationDocument(canvas, geo, false, 100, page, 1, 1000);
-                texts = canvas.texts();
+                texts = renderedTexts(doc);
                 lines = doc->DocumentTextLines();
                 doc->NDesign->trigger();
                 savedAfterYes = QFile::exists(cmn);
