@@ -125,7 +125,7 @@ bool undoSwap(const QString &data, const QString &staging, const QString &aside,
     if (QFileInfo(aside).isDir()) {
         if (!exists(join(aside, QString::fromLatin1(UndoingMarker))) &&
             !writeMarker(aside, UndoingMarker)) {
-            error = QStringLiteral("Cannot write in %1").arg(aside);
+            error = QStringLiteral("В папката %1 не може да се записва.").arg(aside);
             return false;
         }
         if (!exists(join(aside, QString::fromLatin1(UndoMovedMarker)))) {
@@ -139,7 +139,7 @@ bool undoSwap(const QString &data, const QString &staging, const QString &aside,
                 return false;
             syncPath(data);
             if (!writeMarker(aside, UndoMovedMarker)) {
-                error = QStringLiteral("Cannot write in %1").arg(aside);
+                error = QStringLiteral("В папката %1 не може да се записва.").arg(aside);
                 return false;
             }
         }
@@ -536,7 +536,7 @@ bool RestoreSwap::commit(QString &error)
 
     removeTree(m_aside);
     if (!QDir().mkpath(m_aside) || !syncPath(m_dataFolder)) {
-        error = QStringLiteral("Cannot create %1").arg(m_aside);
+        error = QStringLiteral("Папката %1 не може да бъде създадена.").arg(m_aside);
         return undo();
     }
     for (const QString &n : m_names) {
@@ -566,7 +566,7 @@ bool RestoreSwap::commit(QString &error)
                 !renameFile(part, join(m_aside, db), error)) {
                 QFile::remove(part);
                 if (error.isEmpty())
-                    error = QStringLiteral("Cannot keep %1 aside").arg(current);
+                    error = QStringLiteral("Файлът %1 не може да бъде запазен настрана.").arg(current);
                 return undo();
             }
         }

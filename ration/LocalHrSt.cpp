@@ -25,7 +25,7 @@ void removeFiles(const QStringList &files)
 {
     for (const QString &f : files)
         if (QFile::exists(f) && !QFile::remove(f))
-            throw db::DbError(QStringLiteral("Cannot delete %1").arg(f));
+            throw db::DbError(QStringLiteral("Файлът %1 не може да бъде изтрит.").arg(f));
 }
 
 void writeFile(const QString &path, const QByteArray &bytes)
@@ -36,7 +36,7 @@ void writeFile(const QString &path, const QByteArray &bytes)
         const QString why = f.errorString();
         f.close();
         QFile::remove(path);
-        throw db::DbError(QStringLiteral("Cannot write %1: %2").arg(path, why));
+        throw db::DbError(QStringLiteral("Файлът %1 не може да бъде записан: %2").arg(path, why));
     }
     f.close();
 }
@@ -45,7 +45,7 @@ bool readFile(const QString &path, QByteArray &bytes)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        throw db::DbError(QStringLiteral("Cannot read %1: %2").arg(path, f.errorString()));
+        throw db::DbError(QStringLiteral("Файлът %1 не може да бъде прочетен: %2").arg(path, f.errorString()));
     bytes = f.readAll();
     return true;
 }
@@ -111,7 +111,7 @@ void writeMark(const QString &path)
 {
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw db::DbError(QStringLiteral("Cannot write %1: %2").arg(path, f.errorString()));
+        throw db::DbError(QStringLiteral("Файлът %1 не може да бъде записан: %2").arg(path, f.errorString()));
     f.close();
 }
 
@@ -187,7 +187,7 @@ void LocalHrStWrite::commit()
     for (int i = 0; i < 3; ++i) {
         if (!renameOver(m_temps[i], m_files[i]))
             // The mark stays: the next opening finishes the put in place.
-            throw db::DbError(QStringLiteral("Cannot write %1").arg(m_files[i]));
+            throw db::DbError(QStringLiteral("Файлът %1 не може да бъде записан.").arg(m_files[i]));
     }
     QFile::remove(mark);
 }
@@ -209,7 +209,7 @@ void RecoverLocalHrSt(qint32 code, quint8 kind)
             continue;
         if (committed) {
             if (!renameOver(t, f))
-                throw db::DbError(QStringLiteral("Cannot write %1").arg(f));
+                throw db::DbError(QStringLiteral("Файлът %1 не може да бъде записан.").arg(f));
         } else {
             QFile::remove(t);
         }

@@ -548,7 +548,7 @@ private slots:
             w->item(QStringLiteral("MSaveRecept"))->trigger();
             const QList<Dialogs::Shown> shown = Dialogs::takeShown();
             QCOMPARE(shown.size(), 1);
-            QVERIFY2(shown.first().text.contains(QLatin1String("Cannot write")),
+            QVERIFY2(shown.first().text.contains(QStringLiteral("не може да бъде записан")),
                      qPrintable(shown.first().text));
             QVERIFY(s.DjbChanged);
             QCOMPARE(stored(), quantity);
@@ -587,7 +587,7 @@ private slots:
             w->item(QStringLiteral("NOsnKnc"))->trigger();
         }
         QCOMPARE(first.size(), 1);
-        QVERIFY2(first.first().contains(QLatin1String("Cannot write")), qPrintable(first.first()));
+        QVERIFY2(first.first().contains(QStringLiteral("не може да бъде записан")), qPrintable(first.first()));
         QCOMPARE(osnAfterFirst, osn);
         QCOMPARE(kncAfterFirst, knc);
         QCOMPARE(second, QStringList());
