@@ -6,9 +6,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include "core/DclDjb.h"
+#include "core/DimGrid.h"
 #include "core/ReadEdit.h"
 #include "core/RealUtil.h"
 #include "platform/ui/StringGrid.h"
@@ -82,6 +84,12 @@ void TSrvnCeniForm::FillHistory()
         CeniGrid->setCell(0, i + 1, Ceni::DayText(h[i].Date));
         CeniGrid->setCell(1, i + 1, Ceni::PriceText(h[i].Cena));
     }
+    // Each day and price on one line: the columns fit their texts and the
+    // dialog keeps room for the whole grid.
+    int width = 0, height = 0;
+    FitStringGrid(CeniGrid, width, height);
+    CeniGrid->setMinimumWidth(width + 2 * CeniGrid->frameWidth() +
+                              CeniGrid->verticalScrollBar()->sizeHint().width());
 }
 
 void TSrvnCeniForm::FormShow()

@@ -89,7 +89,10 @@ void TFullKindForm::LayoutFullKindForm()
         w = std::max(w, fm.horizontalAdvance(b->text()) +
                             b->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth) + 8);
     w += 2 * CtrlHeightUnit;
+    // At least the caption, as the title bar shows it beside its icon: a
+    // narrower dialog shows its caption cut.
     w = std::max(w, fm.horizontalAdvance(windowTitle()));
+    w = std::max(w, CaptionBarWidth(this) - 2 * 10);
     // 3. Height.
     const int itemH = fm.height() + 15;
     const int h = itemCount() * itemH;

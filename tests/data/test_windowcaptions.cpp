@@ -1,0 +1,160 @@
+// The captions of the norm editor, the layout question of a new full ration,
+// the nutritive value editor and the price dialogs show whole at 1366 x 768
+// in the screen font, on a copy of the shipped database: labels, buttons,
+// check and radio boxes, group titles, tabs and window titles take the room
+// their texts need, and no two controls lie over one another. Each window is
+// pictured in /tmp (or in the folder ZELTA_SCREENSHOT names).
+
+#include <QApplication>
+#include <QDateEdit>
+#include <QTabBar>
+#include <QTest>
+
+#include "common/ActiveWindow.h"
+#include "common/CaptionsFit.h"
+#include "common/DialogScript.h"
+#include "common/ShippedCopy.h"
+#include "core/OperFunc.h"
+#include "ingredients/Hrstoin.h"
+#include "ingredients/NewDate.h"
+#include "ingredients/SManyCn.h"
+#include "ingredients/SrvnCeni.h"
+#include "norms/FullKind.h"
+#include "norms/NormNew.h"
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+const int Cow650 = 4;  // "Лактиращи крави 650 кг"
+const int Lucerne = 2; // "Люцерново сено": values and three prices
+
+using Opener = std::function<std::unique_ptr<QWidget>()>;
+
+std::unique_ptr<QWidget> normEditor(int page)
+{
+    auto form = std::make_unique<TNormForm>();
+    form->AnimalCode = Cow650;
+    form->AnimalName = QStringLiteral("Лактиращи крави 650 кг");
+    form->setWindowTitle(form->AnimalName + QStringLiteral("    -    норми"));
+    form->Norms().FillNormSrvn(NormEditor::RawMaterialsInTreeOrder());
+    form->resize(1366, 768);
+    form->show();
+    if (page != 0)
+        form->findChild<QTabBar *>(QStringLiteral("TabSet1"))->setCurrentIndex(page);
+    return form;
+}
+
+std::unique_ptr<QWidget> fullKind()
+{
+    return std::make_unique<TFullKindForm>();
+}
+
+std::unique_ptr<QWidget> nutritiveValue()
+{
+    auto form = std::make_unique<THrStoinForm>();
+    form->SrvnCode = Lucerne;
+    form->setWindowTitle(QStringLiteral("Хранителна стойност на ЛЮЦЕРНОВО СЕНО"));
+    form->resize(1366, 768);
+    return form;
+}
+
+std::unique_ptr<QWidget> onePrice()
+{
+    auto form = std::make_unique<TSrvnCeniForm>();
+    form->SrvnCode = Lucerne;
+    form->FillHistory();
+    return form;
+}
+
+std::unique_ptr<QWidget> manyPrices()
+{
+    auto form = std::make_unique<TSManyCnForm>();
+    form->AddRow(2, QStringLiteral("Люцерново сено"));
+    form->AddRow(3, QStringLiteral("Ливадно сено"));
+    form->AddRow(4, QStringLiteral("Царевичен силаж"));
+    form->FillPrices();
+    return form;
+}
+
+std::unique_ptr<QWidget> dayOfPrices()
+{
+    auto form = std::make_unique<TNewDateForm>();
+    form->setWindowTitle(QStringLiteral("Ценоразпис от дата"));
+    form->adjustSize();
+    return form;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Opener)
+
+class TestWindowCaptions : public QObject {
+    Q_OBJECT
+    std::unique_ptr<ShippedCopy> m_copy;
+    TFontRec m_screenFont;
+
+private Q_SLOTS:
+    void init()
+    {
+        m_screenFont = ScreenFont;
+        m_copy = std::make_unique<ShippedCopy>(QStringLiteral(ZELTA_SHIPPED_DATABASE));
+        QVERIFY(m_copy->ok());
+        m_copy->openCatalogue();
+        OldFormulaParams.clear();
+        DM->LoadLastPrice();
+    }
+    void cleanup()
+    {
+        m_copy.reset();
+        ScreenFont = m_screenFont;
+    }
+
+    void captionsAreWhole_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<Opener>("open");
+        QTest::newRow("norm editor, indicators")
+            << QStringLiteral("norms-indicators") << Opener([] { return normEditor(0); });
+        QTest::newRow("norm editor, raw materials")
+            << QStringLiteral("norms-rawmaterials") << Opener([] { return normEditor(1); });
+        QTest::newRow("layout question") << QStringLiteral("fullkind") << Opener(fullKind);
+        QTest::newRow("layout question, small screen font")
+            << QStringLiteral("fullkind-small") << Opener([] {
+                   ScreenFont.Name = QStringLiteral("DejaVu Sans");
+                   ScreenFont.Size = 6;
+                   return fullKind();
+               });
+        QTest::newRow("nutritive value") << QStringLiteral("hrstoin") << Opener(nutritiveValue);
+        QTest::newRow("price of one ingredient") << QStringLiteral("srvnceni") << Opener(onePrice);
+        QTest::newRow("prices of a group") << QStringLiteral("smanycn") << Opener(manyPrices);
+        QTest::newRow("day of prices") << QStringLiteral("newdate") << Opener(dayOfPrices);
+    }
+    void captionsAreWhole()
+    {
+        QFETCH(QString, name);
+        QFETCH(Opener, open);
+        DialogScript script;
+        std::unique_ptr<QWidget> w = open();
+        QVERIFY(w);
+        QVERIFY(ShowActive(w.get()));
+        QTest::qWait(50);
+        QVERIFY(w->width() <= 1366 && w->height() <= 768);
+        QString folder = qEnvironmentVariable("ZELTA_SCREENSHOT");
+        if (folder.isEmpty())
+            folder = QStringLiteral("/tmp");
+        w->grab().save(folder + QStringLiteral("/captions-") + name + QStringLiteral(".png"));
+        const QStringList names{QStringLiteral("Показател за хранителност"),
+                                QStringLiteral("Суровина"), QStringLiteral("Параметър"),
+                                QStringLiteral("Общо СВ от"),
+                                QStringLiteral("Показател за хранителна стойност")};
+        const QStringList cut = captions::Cut(w.get(), names);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
+        w->hide();
+        QCOMPARE(script.texts(), QStringList());
+    }
+};
+
+QTEST_MAIN(TestWindowCaptions)
+#include "test_windowcaptions.moc"
