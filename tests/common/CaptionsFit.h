@@ -88,11 +88,15 @@ inline void CheckWidget(QWidget *w, QStringList &cut)
         report(l->text(), l->width(), need.width());
         report(l->text() + QStringLiteral(" (height)"), l->height(), need.height());
     } else if (auto *c = qobject_cast<QCheckBox *>(w)) {
-        if (!c->text().isEmpty())
+        if (!c->text().isEmpty()) {
             report(c->text(), c->width(), c->sizeHint().width());
+            report(c->text() + QStringLiteral(" (height)"), c->height(), c->sizeHint().height());
+        }
     } else if (auto *r = qobject_cast<QRadioButton *>(w)) {
-        if (!r->text().isEmpty())
+        if (!r->text().isEmpty()) {
             report(r->text(), r->width(), r->sizeHint().width());
+            report(r->text() + QStringLiteral(" (height)"), r->height(), r->sizeHint().height());
+        }
     } else if (auto *b = qobject_cast<QAbstractButton *>(w)) {
         if (b->text().isEmpty())
             return;

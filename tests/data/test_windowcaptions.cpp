@@ -99,6 +99,7 @@ private Q_SLOTS:
     void init()
     {
         m_screenFont = ScreenFont;
+        TodayDate = QDate(2026, 3, 1);
         m_copy = std::make_unique<ShippedCopy>(QStringLiteral(ZELTA_SHIPPED_DATABASE));
         QVERIFY(m_copy->ok());
         m_copy->openCatalogue();
