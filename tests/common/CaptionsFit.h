@@ -69,6 +69,24 @@ inline int ButtonTextRoom(const QAbstractButton *b)
     return b->style()->subElementRect(QStyle::SE_PushButtonContents, &opt, b).width();
 }
 
+// The height a check or radio box needs to show its box (circle) and its
+// caption whole.
+inline int BoxHeightNeed(const QAbstractButton *b, QStyle::PixelMetric indicator)
+{
+    return qMax(b->style()->pixelMetric(indicator, nullptr, b), b->fontMetrics().height());
+}
+
+// The width a column title needs: the text inside the header's margins.
+inline int TitleNeed(const QTableView *v, int column)
+{
+    const QVariant font = v->model()->headerData(column, Qt::Horizontal, Qt::FontRole);
+    const QFontMetrics fm(font.isValid() ? font.value<QFont>() : v->horizontalHeader()->font());
+    const int margin =
+        v->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, v->horizontalHeader());
+    return fm.horizontalAdvance(v->model()->headerData(column, Qt::Horizontal).toString()) +
+           2 * margin;
+}
+
 inline void CheckWidget(QWidget *w, QStringList &cut)
 {
     auto report = [&](const QString &text, int have, int need) {
@@ -90,12 +108,14 @@ inline void CheckWidget(QWidget *w, QStringList &cut)
     } else if (auto *c = qobject_cast<QCheckBox *>(w)) {
         if (!c->text().isEmpty()) {
             report(c->text(), c->width(), c->sizeHint().width());
-            report(c->text() + QStringLiteral(" (height)"), c->height(), c->sizeHint().height());
+            report(c->text() + QStringLiteral(" (height)"), c->height(),
+                   BoxHeightNeed(c, QStyle::PM_IndicatorHeight));
         }
     } else if (auto *r = qobject_cast<QRadioButton *>(w)) {
         if (!r->text().isEmpty()) {
             report(r->text(), r->width(), r->sizeHint().width());
-            report(r->text() + QStringLiteral(" (height)"), r->height(), r->sizeHint().height());
+            report(r->text() + QStringLiteral(" (height)"), r->height(),
+                   BoxHeightNeed(r, QStyle::PM_ExclusiveIndicatorHeight));
         }
     } else if (auto *b = qobject_cast<QAbstractButton *>(w)) {
         if (b->text().isEmpty())
@@ -144,7 +164,7 @@ inline void CheckWidget(QWidget *w, QStringList &cut)
             if (!v->isColumnHidden(c))
                 report(QStringLiteral("title ") +
                            v->model()->headerData(c, Qt::Horizontal).toString(),
-                       h->sectionSize(c), h->sectionSizeHint(c));
+                       h->sectionSize(c), TitleNeed(v, c));
     }
 }
 
