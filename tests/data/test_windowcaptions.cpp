@@ -1,4 +1,5 @@
 // The captions of the norm editor, the layout question of a new full ration,
+// the question what to refresh from the norms,
 // the nutritive value editor and the price dialogs show whole at 1366 x 768
 // in the screen font, on a copy of the shipped database: labels, buttons,
 // check and radio boxes, group titles, tabs and window titles take the room
@@ -19,6 +20,7 @@
 #include "ingredients/NewDate.h"
 #include "ingredients/SManyCn.h"
 #include "ingredients/SrvnCeni.h"
+#include "norms/Actual.h"
 #include "norms/FullKind.h"
 #include "norms/NormNew.h"
 
@@ -49,6 +51,11 @@ std::unique_ptr<QWidget> normEditor(int page)
 std::unique_ptr<QWidget> fullKind()
 {
     return std::make_unique<TFullKindForm>();
+}
+
+std::unique_ptr<QWidget> refreshFromNorms()
+{
+    return std::make_unique<TActualForm>();
 }
 
 std::unique_ptr<QWidget> nutritiveValue()
@@ -126,6 +133,14 @@ private Q_SLOTS:
                    ScreenFont.Name = QStringLiteral("DejaVu Sans");
                    ScreenFont.Size = 6;
                    return fullKind();
+               });
+        QTest::newRow("refresh from the norms")
+            << QStringLiteral("actual") << Opener(refreshFromNorms);
+        QTest::newRow("refresh from the norms, small screen font")
+            << QStringLiteral("actual-small") << Opener([] {
+                   ScreenFont.Name = QStringLiteral("DejaVu Sans");
+                   ScreenFont.Size = 6;
+                   return refreshFromNorms();
                });
         QTest::newRow("nutritive value") << QStringLiteral("hrstoin") << Opener(nutritiveValue);
         QTest::newRow("price of one ingredient") << QStringLiteral("srvnceni") << Opener(onePrice);
