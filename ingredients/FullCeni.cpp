@@ -200,6 +200,11 @@ void TFullCeniForm::FillTable()
 void TFullCeniForm::refresh()
 {
     static_cast<FullCeniView *>(m_view)->reset();
+    // the grid fits its contents: every day's title, name and price whole
+    QList<int> columns;
+    for (int c = 0; c < m_view->columnCount(); ++c)
+        columns << c;
+    FitGridColumns(SrPkGrid, columns);
 }
 
 void TFullCeniForm::NSDBSortClick()

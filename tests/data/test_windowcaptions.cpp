@@ -16,6 +16,7 @@
 #include "common/DialogScript.h"
 #include "common/ShippedCopy.h"
 #include "core/OperFunc.h"
+#include "ingredients/FullCeni.h"
 #include "ingredients/Hrstoin.h"
 #include "ingredients/NewDate.h"
 #include "ingredients/SManyCn.h"
@@ -85,6 +86,16 @@ std::unique_ptr<QWidget> manyPrices()
     return form;
 }
 
+std::unique_ptr<QWidget> priceList()
+{
+    auto form = std::make_unique<TFullCeniForm>();
+    for (const int code : {2, 3, 4})
+        form->AddIngredient(code, QString());
+    form->FillTable();
+    form->setWindowTitle(QStringLiteral("Разгънат ценоразпис"));
+    return form;
+}
+
 std::unique_ptr<QWidget> dayOfPrices()
 {
     auto form = std::make_unique<TNewDateForm>();
@@ -145,6 +156,7 @@ private Q_SLOTS:
         QTest::newRow("nutritive value") << QStringLiteral("hrstoin") << Opener(nutritiveValue);
         QTest::newRow("price of one ingredient") << QStringLiteral("srvnceni") << Opener(onePrice);
         QTest::newRow("prices of a group") << QStringLiteral("smanycn") << Opener(manyPrices);
+        QTest::newRow("price list") << QStringLiteral("fullceni") << Opener(priceList);
         QTest::newRow("day of prices") << QStringLiteral("newdate") << Opener(dayOfPrices);
     }
     void captionsAreWhole()
