@@ -114,6 +114,7 @@ TFullCeniForm::TFullCeniForm(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FullCeniForm"));
     setWindowTitle(QStringLiteral("Разгънат ценоразпис"));
+    ApplyFontRecord(ScreenFont, this);
     if (const QScreen *s = QGuiApplication::primaryScreen())
         resize(s->availableGeometry().size() * 0.8);
     MainMenu = new QMenuBar(this);

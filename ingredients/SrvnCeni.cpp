@@ -13,12 +13,14 @@
 #include "core/DimGrid.h"
 #include "core/ReadEdit.h"
 #include "core/RealUtil.h"
+#include "core/utility.h"
 #include "platform/ui/StringGrid.h"
 
 TSrvnCeniForm::TSrvnCeniForm(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("SrvnCeniForm"));
     setWindowTitle(QStringLiteral("Цена"));
+    ApplyFontRecord(ScreenFont, this);
     auto make = [this](auto *w, const char *name) {
         w->setObjectName(QLatin1String(name));
         return w;

@@ -1,6 +1,7 @@
 #include "norms/NormNew.h"
 
 #include "core/DMu.h"
+#include "core/GloUtil.h"
 #include "core/IZP.h"
 #include "core/Measure.h"
 #include "core/OperFunc.h"
@@ -861,6 +862,13 @@ void TNormForm::showEvent(QShowEvent *event)
     if (m_shown)
         return;
     m_shown = true;
+    // the controls and grids are sized in the screen font; the navigators'
+    // buttons are square
+    ApplyFontRecord(ScreenFont, this);
+    for (DBNavigator *nav : findChildren<DBNavigator *>()) {
+        nav->setFixedHeight(nav->sizeHint().height());
+        FitNavigator(nav);
+    }
     NormEditor &n = *m_norms;
     n.AnimalCode = AnimalCode;
     n.AnimalName = AnimalName;

@@ -35,7 +35,21 @@ const int Lucerne = 2; // "Люцерново сено": values and three prices
 
 using Opener = std::function<std::unique_ptr<QWidget>()>;
 
-std::unique_ptr<QWidget> normEditor(int page)
+// A wider screen font than the test server's own.
+void WideScreenFont()
+{
+    ScreenFont.Name = QStringLiteral("DejaVu Serif");
+    ScreenFont.Size = 12;
+}
+
+// The screen font a size larger than the test server's own.
+void LargerScreenFont()
+{
+    ScreenFont.Name = QStringLiteral("DejaVu Sans");
+    ScreenFont.Size = 10;
+}
+
+std::unique_ptr<QWidget> normEditor(int page, bool concentrate = false)
 {
     auto form = std::make_unique<TNormForm>();
     form->AnimalCode = Cow650;
@@ -46,6 +60,8 @@ std::unique_ptr<QWidget> normEditor(int page)
     form->show();
     if (page != 0)
         form->findChild<QTabBar *>(QStringLiteral("TabSet1"))->setCurrentIndex(page);
+    if (concentrate)
+        page == 0 ? form->NKoncClick() : form->NSKoncClick();
     return form;
 }
 
@@ -138,6 +154,17 @@ private Q_SLOTS:
             << QStringLiteral("norms-indicators") << Opener([] { return normEditor(0); });
         QTest::newRow("norm editor, raw materials")
             << QStringLiteral("norms-rawmaterials") << Opener([] { return normEditor(1); });
+        QTest::newRow("norm editor, indicators for a concentrate")
+            << QStringLiteral("norms-indicators-konc")
+            << Opener([] { return normEditor(0, true); });
+        QTest::newRow("norm editor, raw materials for a concentrate")
+            << QStringLiteral("norms-rawmaterials-konc")
+            << Opener([] { return normEditor(1, true); });
+        QTest::newRow("norm editor, larger screen font")
+            << QStringLiteral("norms-larger") << Opener([] {
+                   LargerScreenFont();
+                   return normEditor(1);
+               });
         QTest::newRow("layout question") << QStringLiteral("fullkind") << Opener(fullKind);
         QTest::newRow("layout question, small screen font")
             << QStringLiteral("fullkind-small") << Opener([] {
@@ -154,9 +181,29 @@ private Q_SLOTS:
                    return refreshFromNorms();
                });
         QTest::newRow("nutritive value") << QStringLiteral("hrstoin") << Opener(nutritiveValue);
+        QTest::newRow("nutritive value, wide screen font")
+            << QStringLiteral("hrstoin-wide") << Opener([] {
+                   WideScreenFont();
+                   return nutritiveValue();
+               });
         QTest::newRow("price of one ingredient") << QStringLiteral("srvnceni") << Opener(onePrice);
+        QTest::newRow("price of one ingredient, wide screen font")
+            << QStringLiteral("srvnceni-wide") << Opener([] {
+                   WideScreenFont();
+                   return onePrice();
+               });
         QTest::newRow("prices of a group") << QStringLiteral("smanycn") << Opener(manyPrices);
         QTest::newRow("price list") << QStringLiteral("fullceni") << Opener(priceList);
+        QTest::newRow("prices of a group, wide screen font")
+            << QStringLiteral("smanycn-wide") << Opener([] {
+                   WideScreenFont();
+                   return manyPrices();
+               });
+        QTest::newRow("price list, wide screen font")
+            << QStringLiteral("fullceni-wide") << Opener([] {
+                   WideScreenFont();
+                   return priceList();
+               });
         QTest::newRow("day of prices") << QStringLiteral("newdate") << Opener(dayOfPrices);
     }
     void captionsAreWhole()
@@ -168,11 +215,15 @@ private Q_SLOTS:
         QVERIFY(w);
         QVERIFY(ShowActive(w.get()));
         QTest::qWait(50);
-        QVERIFY(w->width() <= 1366 && w->height() <= 768);
         QString folder = qEnvironmentVariable("ZELTA_SCREENSHOT");
         if (folder.isEmpty())
             folder = QStringLiteral("/tmp");
         w->grab().save(folder + QStringLiteral("/captions-") + name + QStringLiteral(".png"));
+        QVERIFY2(w->width() <= 1366 && w->height() <= 768,
+                 qPrintable(QStringLiteral("%1 x %2").arg(w->width()).arg(w->height())));
+        // the window is drawn in the screen font
+        if (!ScreenFont.Name.text().isEmpty())
+            QCOMPARE(w->font().family(), ScreenFont.Name.text());
         const QStringList names{QStringLiteral("Показател за хранителност"),
                                 QStringLiteral("Суровина"), QStringLiteral("Параметър"),
                                 QStringLiteral("Общо СВ от"),
