@@ -1,10 +1,15 @@
 #include "core/GloUtil.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOption>
+#include <QToolButton>
 #include <cmath>
 
 #include "core/DclDjb.h"
@@ -28,6 +33,46 @@ int bitBtnWidth(const QAbstractButton *button, const QFontMetrics &canvas)
 int roundHalfUp(double x)
 {
     return int(std::lround(x));
+}
+
+// The least width the button's style needs to show its caption and icon
+// whole, in the button's own font: the caption and icon with the style's
+// margins and frame. A style's least width for every button with a caption
+// (Fusion's 80 pixels) is a matter of looks and is not counted.
+int styleWidth(const QAbstractButton *button)
+{
+    if (qobject_cast<const QToolButton *>(button))
+        return button->sizeHint().width();
+    const QFontMetrics fm(button->font());
+    QSize contents = fm.size(Qt::TextShowMnemonic, button->text());
+    if (!button->icon().isNull()) {
+        contents.rwidth() += button->iconSize().width() + 4;
+        contents.setHeight(qMax(contents.height(), button->iconSize().height()));
+    }
+    QStyleOptionButton opt;
+    opt.initFrom(button); // no text: see above
+    if (auto *p = qobject_cast<const QPushButton *>(button);
+        p && (p->autoDefault() || p->isDefault()))
+        opt.features |= QStyleOptionButton::AutoDefaultButton;
+    return button->style()->sizeFromContents(QStyle::CT_PushButton, &opt, contents, button).width();
+}
+
+// The least height that holds the caption (in the button's own font) or the
+// icon inside the frame the style draws around them.
+int styleHeight(const QAbstractButton *button)
+{
+    const QStyle *style = button->style();
+    int frame = style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button);
+    if (auto *p = qobject_cast<const QPushButton *>(button);
+        p && (p->autoDefault() || p->isDefault()))
+        frame += style->pixelMetric(QStyle::PM_ButtonDefaultIndicator, nullptr, button);
+    return qMax(button->fontMetrics().height(), glyphHeight(button)) + 2 * frame;
+}
+
+// The rule's size, never less than the style needs.
+void setButtonSize(QAbstractButton *button, int w, int h)
+{
+    button->setFixedSize(qMax(w, styleWidth(button)), qMax(h, styleHeight(button)));
 }
 } // namespace
 
@@ -53,6 +98,17 @@ int CaptionWidth(const QFontMetrics &canvas, const QString &caption)
     return canvas.horizontalAdvance(shown);
 }
 
+int CaptionBarWidth(const QWidget *window)
+{
+    if (!window || window->windowTitle().isEmpty())
+        return 0;
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    const int bar = window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window);
+    // the icon and three buttons, each about as wide as the bar is high
+    return QFontMetrics(bold).horizontalAdvance(window->windowTitle()) + 4 * bar;
+}
+
 void FitNavigator(DBNavigator *navigator)
 {
     if (!navigator)
@@ -68,7 +124,7 @@ void FitBitBtn(QAbstractButton *button, const QFontMetrics &canvas)
     if (!button)
         return;
     const int h = qMax(TextHeightAg(canvas), glyphHeight(button)) + 7;
-    button->setFixedSize(bitBtnWidth(button, canvas), h);
+    setButtonSize(button, bitBtnWidth(button, canvas), h);
 }
 
 void FitSpeedButton(QAbstractButton *button, const QFontMetrics &canvas)
@@ -80,15 +136,15 @@ void FitButton(QAbstractButton *button, const QFontMetrics &canvas)
 {
     if (!button)
         return;
-    button->setFixedSize(CaptionWidth(canvas, button->text()) + 10, TextHeightAg(canvas) + 12);
+    setButtonSize(button, CaptionWidth(canvas, button->text()) + 10, TextHeightAg(canvas) + 12);
 }
 
 void MeasureBitBtn(const QAbstractButton *button, const QFontMetrics &canvas, int &W, int &H)
 {
     if (!button)
         return;
-    W = bitBtnWidth(button, canvas);
-    H = qMax(TextHeightAg(canvas), glyphHeight(button)) + 5;
+    W = qMax(bitBtnWidth(button, canvas), styleWidth(button));
+    H = qMax(qMax(TextHeightAg(canvas), glyphHeight(button)) + 5, styleHeight(button));
 }
 
 void FitEdit(QLineEdit *edit, const QFontMetrics &canvas, int MinChars, int MaxChars)

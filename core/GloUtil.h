@@ -8,10 +8,14 @@ class QComboBox;
 class QCheckBox;
 class QDateTimeEdit;
 class QLineEdit;
+class QWidget;
 
 // Sizing of controls from the font they are drawn with rather than from fixed
 // pixel sizes. The metrics stand for the canvas that carries that font; a
-// height is that of "Ag", a character width that of "n".
+// height is that of "Ag", a character width that of "n". A button or check
+// box is never made smaller than its style needs to show its caption whole in
+// its own font: a wider font or a style with wider margins than the rule
+// allows for does not cut the caption.
 
 void FitNavigator(DBNavigator *navigator);
 void FitBitBtn(QAbstractButton *button, const QFontMetrics &canvas);
@@ -23,6 +27,11 @@ void FitEdit(QLineEdit *edit, const QFontMetrics &canvas, int MinChars, int MaxC
 void FitComboBox(QComboBox *combo, const QFontMetrics &canvas, int MinChars);
 void FitCheckBox(QCheckBox *box, const QFontMetrics &canvas);
 void FitDatePicker(QDateTimeEdit *picker, const QFontMetrics &canvas);
+
+// The width a window needs for its title bar to show its caption whole: the
+// caption in the title bar's (bold) font beside the window's icon and its
+// buttons.
+int CaptionBarWidth(const QWidget *window);
 
 // The text metrics the sizing uses.
 int TextHeightAg(const QFontMetrics &canvas);

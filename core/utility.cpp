@@ -1,14 +1,20 @@
 #include "core/utility.h"
 
+#include <QAbstractItemDelegate>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QTableView>
 #include <QWidget>
+#include <algorithm>
 #include <cmath>
 
 #include "core/DclDjb.h"
@@ -316,16 +322,16 @@ QString GridLayoutPath(const QString &Name)
     return QDir(SettingsFolder).filePath(Name + QStringLiteral(".GRD"));
 }
 
-void LoadGridLayout(DBGrid *Grid, const QString &FileName)
+bool LoadGridLayout(DBGrid *Grid, const QString &FileName)
 {
     const QScreen *screen = QGuiApplication::primaryScreen();
-    LoadGridLayout(Grid, FileName, screen ? screen->geometry().width() : 1024);
+    return LoadGridLayout(Grid, FileName, screen ? screen->geometry().width() : 1024);
 }
 
-void LoadGridLayout(DBGrid *Grid, const QString &FileName, int ScreenWidth)
+bool LoadGridLayout(DBGrid *Grid, const QString &FileName, int ScreenWidth)
 {
     if (!Grid)
-        return;
+        return false;
     // The layout to fall back on is held in memory (a fallback file could
     // fail to be written and then restore nothing).
     const QList<DBGridColumn> before = Grid->currentColumns();
@@ -367,6 +373,7 @@ void LoadGridLayout(DBGrid *Grid, const QString &FileName, int ScreenWidth)
     Grid->setColumns(columns);
     if (!SettingsFolder.isEmpty())
         QFile::remove(QDir(SettingsFolder).filePath(QString::fromLatin1(GridFallbackFileName)));
+    return fits;
 }
 
 void ApplyGridFont(DBGrid *Grid, const QFont &Font, const QString &BoldFieldName)
@@ -384,6 +391,45 @@ void ApplyGridFont(DBGrid *Grid, const QFont &Font, const QString &BoldFieldName
     }
     Grid->setFont(Font);
     Grid->columnsChanged();
+}
+
+void FitGridColumns(QTableView *Grid, const QList<int> &TextColumns)
+{
+    if (!Grid || !Grid->model())
+        return;
+    const QAbstractItemModel *m = Grid->model();
+    QHeaderView *h = Grid->horizontalHeader();
+    const QScreen *screen = Grid->screen() ? Grid->screen() : QGuiApplication::primaryScreen();
+    const int cap = qRound(0.4 * (screen ? screen->geometry().width() : 1024));
+    auto *db = qobject_cast<DBGrid *>(Grid);
+    bool changed = false;
+    for (int c = 0; c < m->columnCount(); ++c) {
+        if (Grid->isColumnHidden(c))
+            continue;
+        int need = h->sectionSizeHint(c);
+        if (TextColumns.contains(c)) {
+            // each cell as the grid's delegate draws it (its font, its margins)
+            QStyleOptionViewItem option;
+            option.initFrom(Grid);
+            int widest = 0;
+            for (int r = 0; r < m->rowCount(); ++r) {
+                const QModelIndex i = m->index(r, c);
+                if (const QAbstractItemDelegate *d = Grid->itemDelegateForIndex(i))
+                    widest = std::max(widest, d->sizeHint(option, i).width());
+            }
+            need = std::max(need, std::min(cap, widest + 1));
+        }
+        if (h->sectionSize(c) >= need)
+            continue;
+        if (db && c < db->columns().size()) {
+            db->column(c).width = need;
+            changed = true;
+        } else {
+            Grid->setColumnWidth(c, need);
+        }
+    }
+    if (changed)
+        db->columnsChanged();
 }
 
 namespace {

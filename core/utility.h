@@ -11,6 +11,7 @@
 #include "core/DclDjb.h"
 #include "platform/ui/FontInfo.h"
 
+class QTableView;
 class QWidget;
 
 // The unit's message table, filled for LanguageIndex by SetUtilityMessages.
@@ -96,13 +97,19 @@ inline constexpr const char *GridFallbackFileName = "TMPGRIDP.TGP";
 QString GridLayoutPath(const QString &Name);
 // Loads a saved column layout into a data grid; keeps the current one when
 // the saved layout no longer fits the table's fields or cannot be read.
-// Column widths are cut to 0.4 of the screen width.
-void LoadGridLayout(DBGrid *Grid, const QString &FileName);
+// Column widths are cut to 0.4 of the screen width. True when the saved
+// layout was taken.
+bool LoadGridLayout(DBGrid *Grid, const QString &FileName);
 // The same with the screen width given.
-void LoadGridLayout(DBGrid *Grid, const QString &FileName, int ScreenWidth);
+bool LoadGridLayout(DBGrid *Grid, const QString &FileName, int ScreenWidth);
 // Sets a font on all columns and titles; the column of BoldFieldName (any
 // letter case) is bold, text and title; an empty name makes none bold.
 void ApplyGridFont(DBGrid *Grid, const QFont &Font, const QString &BoldFieldName);
+// Widens every shown column of a grid that is narrower than its title needs
+// in the header's font and style, and the columns listed in TextColumns also
+// to their widest cell text (at most 0.4 of the screen width), so that titles
+// and names show whole; wider columns keep their widths.
+void FitGridColumns(QTableView *Grid, const QList<int> &TextColumns = {});
 // Copies the titles and the rows of a data grid's table into a string grid
 // for printing: every row, the rows whose Boolean FilterField is true, or
 // those whose FilterField is not empty. ColAlign gets 1 left, 2 right (and

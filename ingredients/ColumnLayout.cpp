@@ -27,17 +27,17 @@ void saveColumnLayout(QTableView *grid, const QStringList &fields, const QString
     GridLayoutFile::save(QDir(SettingsFolder).filePath(file), columns);
 }
 
-void loadColumnLayout(QTableView *grid, const QStringList &fields, const QString &file,
+bool loadColumnLayout(QTableView *grid, const QStringList &fields, const QString &file,
                       ColumnVisibility visibility)
 {
     if (SettingsFolder.isEmpty())
-        return;
+        return false;
     const auto columns = GridLayoutFile::load(QDir(SettingsFolder).filePath(file));
     if (!columns || columns->size() != fields.size())
-        return;
+        return false;
     for (const DBGridColumn &c : *columns)
         if (!fields.contains(c.fieldName))
-            return;
+            return false;
     QHeaderView *h = grid->horizontalHeader();
     for (int visual = 0; visual < columns->size(); ++visual) {
         const DBGridColumn &c = columns->at(visual);
@@ -47,4 +47,5 @@ void loadColumnLayout(QTableView *grid, const QStringList &fields, const QString
         if (visibility == ColumnVisibility::Restore)
             h->setSectionHidden(logical, !c.visible);
     }
+    return true;
 }

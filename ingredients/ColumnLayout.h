@@ -11,6 +11,6 @@ enum class ColumnVisibility { Restore, Keep };
 
 void saveColumnLayout(QTableView *grid, const QStringList &fields, const QString &file);
 // With ColumnVisibility::Keep the columns keep the visibility the grid has; only their order and
-// widths come from the file.
-void loadColumnLayout(QTableView *grid, const QStringList &fields, const QString &file,
+// widths come from the file. True when the file's layout was taken.
+bool loadColumnLayout(QTableView *grid, const QStringList &fields, const QString &file,
                       ColumnVisibility visibility);

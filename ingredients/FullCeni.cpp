@@ -114,6 +114,7 @@ TFullCeniForm::TFullCeniForm(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FullCeniForm"));
     setWindowTitle(QStringLiteral("Разгънат ценоразпис"));
+    ApplyFontRecord(ScreenFont, this);
     if (const QScreen *s = QGuiApplication::primaryScreen())
         resize(s->availableGeometry().size() * 0.8);
     MainMenu = new QMenuBar(this);
@@ -200,6 +201,11 @@ void TFullCeniForm::FillTable()
 void TFullCeniForm::refresh()
 {
     static_cast<FullCeniView *>(m_view)->reset();
+    // the grid fits its contents: every day's title, name and price whole
+    QList<int> columns;
+    for (int c = 0; c < m_view->columnCount(); ++c)
+        columns << c;
+    FitGridColumns(SrPkGrid, columns);
 }
 
 void TFullCeniForm::NSDBSortClick()

@@ -456,11 +456,12 @@ THrStoinForm::THrStoinForm(QWidget *parent)
         GridModel->reload();
     });
     PkztDBGrid->setColumnWidth(THrStGridModel::ColDpnd, 500);
-    loadColumnLayout(PListDBGrid, ListFields, QStringLiteral("HrStList.GRD"),
-                     ColumnVisibility::Keep);
-    loadColumnLayout(DpndDBGrid, TermFields, QStringLiteral("HrStDpnd.GRD"),
-                     ColumnVisibility::Keep);
-    loadColumnLayout(PkztDBGrid, ValueFields, QStringLiteral("HrSt.GRD"), ColumnVisibility::Keep);
+    m_savedLayouts = {loadColumnLayout(PListDBGrid, ListFields, QStringLiteral("HrStList.GRD"),
+                                       ColumnVisibility::Keep),
+                      loadColumnLayout(DpndDBGrid, TermFields, QStringLiteral("HrStDpnd.GRD"),
+                                       ColumnVisibility::Keep),
+                      loadColumnLayout(PkztDBGrid, ValueFields, QStringLiteral("HrSt.GRD"),
+                                       ColumnVisibility::Keep)};
     resize(1000, 650);
     setWindowState(windowState() | Qt::WindowMaximized);
 }
@@ -865,6 +866,14 @@ void THrStoinForm::Prepare()
     RunCommand(objectName(), [this] { m_model->Show(); });
     GridModel->reload();
     showAllColumns(PkztDBGrid);
+    // titles whole, and the indicators' names on one line, where no saved
+    // layout keeps the widths the user left
+    if (!m_savedLayouts[2])
+        FitGridColumns(PkztDBGrid, {THrStGridModel::ColName});
+    if (!m_savedLayouts[0])
+        FitGridColumns(PListDBGrid);
+    if (!m_savedLayouts[1])
+        FitGridColumns(DpndDBGrid);
     SetCurrentRow(0);
     CSFind->clear();
     COFind->clear();

@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QPersistentModelIndex>
 #include <QPointer>
+#include <array>
 
 #include <memory>
 
@@ -234,6 +235,8 @@ private:
     bool m_reopenPending = false;
     bool m_valueRefused = false;
     bool m_prepared = false;
+    // Whether the saved layouts of the list, term and value grids were loaded.
+    std::array<bool, 3> m_savedLayouts{};
     bool m_marking = false;
     bool m_closing = false;
     bool m_fillingUpdate = false;

@@ -6,6 +6,9 @@
 #include <QPushButton>
 
 #include "core/DclDjb.h"
+#include "core/GloUtil.h"
+
+#include <algorithm>
 
 TNewDateForm::TNewDateForm(QWidget *parent) : QDialog(parent)
 {
@@ -28,9 +31,24 @@ TNewDateForm::TNewDateForm(QWidget *parent) : QDialog(parent)
     grid->addWidget(CnrDate, 0, 0, 1, 2);
     grid->addWidget(BYes, 1, 0, Qt::AlignLeft);
     grid->addWidget(BCancel, 1, 1, Qt::AlignRight);
-    grid->setSizeConstraint(QLayout::SetFixedSize);
+    fitToCaption();
     connect(BYes, &QPushButton::clicked, this, &QDialog::accept);
     connect(BCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TNewDateForm::fitToCaption()
+{
+    // The controls' size, and as wide as the title bar needs to show the
+    // caption ("Ценоразпис от дата") whole.
+    const QSize hint = layout()->sizeHint();
+    setFixedSize(std::max(hint.width(), CaptionBarWidth(this)), hint.height());
+}
+
+void TNewDateForm::changeEvent(QEvent *event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::WindowTitleChange || event->type() == QEvent::FontChange)
+        fitToCaption();
 }
 
 bool TNewDateForm::eventFilter(QObject *watched, QEvent *event)

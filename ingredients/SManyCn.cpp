@@ -100,6 +100,7 @@ TSManyCnForm::TSManyCnForm(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("SManyCnForm"));
     setWindowTitle(QStringLiteral("Цени"));
+    ApplyFontRecord(ScreenFont, this);
     MainMenu = new QMenuBar(this);
     MainMenu->setObjectName(QStringLiteral("MainMenu"));
     auto add = [this](const char *name, const QString &caption, auto slot) {

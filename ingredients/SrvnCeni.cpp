@@ -6,17 +6,21 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include "core/DclDjb.h"
+#include "core/DimGrid.h"
 #include "core/ReadEdit.h"
 #include "core/RealUtil.h"
+#include "core/utility.h"
 #include "platform/ui/StringGrid.h"
 
 TSrvnCeniForm::TSrvnCeniForm(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("SrvnCeniForm"));
     setWindowTitle(QStringLiteral("Цена"));
+    ApplyFontRecord(ScreenFont, this);
     auto make = [this](auto *w, const char *name) {
         w->setObjectName(QLatin1String(name));
         return w;
@@ -82,6 +86,12 @@ void TSrvnCeniForm::FillHistory()
         CeniGrid->setCell(0, i + 1, Ceni::DayText(h[i].Date));
         CeniGrid->setCell(1, i + 1, Ceni::PriceText(h[i].Cena));
     }
+    // Each day and price on one line: the columns fit their texts and the
+    // dialog keeps room for the whole grid.
+    int width = 0, height = 0;
+    FitStringGrid(CeniGrid, width, height);
+    CeniGrid->setMinimumWidth(width + 2 * CeniGrid->frameWidth() +
+                              CeniGrid->verticalScrollBar()->sizeHint().width());
 }
 
 void TSrvnCeniForm::FormShow()

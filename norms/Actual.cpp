@@ -80,9 +80,11 @@ void TActualForm::LayoutActualForm()
         bottom = top + c->height();
         top = bottom + 5;
     }
-    const int w = std::max({5 + widest, fm.horizontalAdvance(InfoBox->title()),
-                            fm.horizontalAdvance(windowTitle())}) +
-                  CtrlHeightUnit;
+    // at least the caption as the title bar shows it beside its icon
+    const int w = std::max(std::max({5 + widest, fm.horizontalAdvance(InfoBox->title()),
+                                     fm.horizontalAdvance(windowTitle())}) +
+                               CtrlHeightUnit,
+                           CaptionBarWidth(this) - 20);
     const int h = bottom + 10;
     UPanel->setGeometry(0, 0, w + 20, 10);
     LPanel->setGeometry(0, 10, 10, h);

@@ -89,21 +89,28 @@ void TFullKindForm::LayoutFullKindForm()
         w = std::max(w, fm.horizontalAdvance(b->text()) +
                             b->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth) + 8);
     w += 2 * CtrlHeightUnit;
+    // At least the caption, as the title bar shows it beside its icon: a
+    // narrower dialog shows its caption cut.
     w = std::max(w, fm.horizontalAdvance(windowTitle()));
-    // 3. Height.
+    w = std::max(w, CaptionBarWidth(this) - 2 * 10);
+    // 3. Height; at least the group's caption and each item as tall as its
+    // style needs (a small font must not clip the items' circles).
     const int itemH = fm.height() + 15;
-    const int h = itemCount() * itemH;
+    const int top = fm.height() + 6; // below the group's caption
+    int radioH = fm.height() + 4;
+    for (QRadioButton *b : m_buttons)
+        radioH = std::max(radioH, b->sizeHint().height());
+    const int h = std::max(itemCount() * itemH, top + itemCount() * radioH + 4);
     // 4-5.
     UPanel->setGeometry(0, 0, 0, 10);
     LPanel->setGeometry(0, UPanel->height(), 10, h);
     RadioGroup1->setGeometry(LPanel->x() + LPanel->width(), LPanel->y(), w, h);
     RPanel->setGeometry(RadioGroup1->x() + w, LPanel->y(), LPanel->width(), h);
     UPanel->setGeometry(0, 0, RPanel->x() + RPanel->width(), 10);
-    const int top = fm.height() + 6; // below the group's caption
     const int step = std::max(1, (h - top) / std::max(1, itemCount()));
     for (int i = 0; i < itemCount(); ++i)
         m_buttons[i]->setGeometry(CtrlHeightUnit, top + i * step, w - 2 * CtrlHeightUnit + 8,
-                                  fm.height() + 4);
+                                  radioH);
     // 6. The button in the middle of the bottom panel.
     int bw = 0, bh = 0;
     MeasureBitBtn(YesBtn, fm, bw, bh);

@@ -1,6 +1,7 @@
 #include "norms/NormNew.h"
 
 #include "core/DMu.h"
+#include "core/GloUtil.h"
 #include "core/IZP.h"
 #include "core/Measure.h"
 #include "core/OperFunc.h"
@@ -260,7 +261,8 @@ TNormForm::TNormForm(QWidget *parent) : QDialog(parent), m_norms(std::make_uniqu
     n.Create();
     if (!SettingsFolder.isEmpty())
         for (const auto &[g, name] : layoutFiles())
-            LoadGridLayout(g, GridLayoutPath(name));
+            if (LoadGridLayout(g, GridLayoutPath(name)))
+                m_savedLayouts.insert(g);
     // Both pages open in the view for rations, over the layouts just loaded.
     NDevedClick();
     NSDevedClick();
@@ -747,6 +749,14 @@ void TNormForm::buildRawMaterialPage(QWidget *page)
     label("LRestr1", QStringLiteral("Ограничения за"), navi);
     label("LRestr2", QStringLiteral("сухото вещество"), navi);
     RestrDBNavi = navigator("RestrDBNavi", m_restrLink, navi);
+    // the two labels and the navigator stacked from the top, 5 pixels
+    // before the navigator
+    if (auto *stack = qobject_cast<QVBoxLayout *>(navi->layout())) {
+        stack->setContentsMargins(8, 8, 8, 8);
+        stack->setSpacing(0);
+        stack->insertSpacing(2, 5);
+        stack->addStretch(1);
+    }
     RestrDBGrid = grid("RestrDBGrid", m_restrLink, restr);
     RestrDBGrid->setColumns({{S("NRESTR_CalcNAME"), QStringLiteral("Общо СВ от")},
                              {S("NRESTR_FMIN"), QStringLiteral("Min [kg]")},
@@ -853,6 +863,13 @@ void TNormForm::showEvent(QShowEvent *event)
     if (m_shown)
         return;
     m_shown = true;
+    // the controls and grids are sized in the screen font; the navigators'
+    // buttons are square
+    ApplyFontRecord(ScreenFont, this);
+    for (DBNavigator *nav : findChildren<DBNavigator *>()) {
+        nav->setFixedHeight(nav->sizeHint().height());
+        FitNavigator(nav);
+    }
     NormEditor &n = *m_norms;
     n.AnimalCode = AnimalCode;
     n.AnimalName = AnimalName;
@@ -869,6 +886,25 @@ void TNormForm::showEvent(QShowEvent *event)
     TabSet1->setCurrentIndex(0);
     ShowNormPage();
     refreshGrids();
+    fitGridColumns();
+}
+
+void TNormForm::fitGridColumns(DBGrid *grid)
+{
+    // the widths the user left in a saved layout stay
+    if (m_savedLayouts.contains(grid))
+        return;
+    QList<int> names;
+    for (int c = 0; c < grid->columns().size(); ++c)
+        if (grid->columns()[c].fieldName.endsWith(QLatin1String("NAME"), Qt::CaseInsensitive))
+            names << c;
+    FitGridColumns(grid, names);
+}
+
+void TNormForm::fitGridColumns()
+{
+    for (DBGrid *g : findChildren<DBGrid *>())
+        fitGridColumns(g);
 }
 
 void TNormForm::closeEvent(QCloseEvent *event)

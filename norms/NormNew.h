@@ -10,6 +10,7 @@
 #include "norms/NormEditor.h"
 
 #include <QDialog>
+#include <QSet>
 
 #include <memory>
 
@@ -141,6 +142,10 @@ private:
     void buildZabelPanel(QSplitter *parent);
     void showCategoryNote();
     void DBZabelChanged();
+    // Every shown column of the window's grids as wide as its title and the
+    // name columns as their widest names, where no saved layout governs.
+    void fitGridColumns(DBGrid *grid);
+    void fitGridColumns();
     void showViewColumns(DBGrid *g, const QStringList &shown, const QStringList &hidden,
                          bool onlyShown);
     void refreshFormulaLabels();
@@ -154,6 +159,8 @@ private:
 
     std::unique_ptr<NormEditor> m_norms;
     bool m_shown = false;
+    // The grids whose saved layouts were loaded.
+    QSet<DBGrid *> m_savedLayouts;
     // Which list the indicator list panel serves: 0 adding, 1 reference, 255 none.
     int m_listMode = 255;
 

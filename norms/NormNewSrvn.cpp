@@ -306,6 +306,8 @@ void TNormForm::showViewColumns(DBGrid *g, const QStringList &shown, const QStri
             col.width = fm.horizontalAdvance(col.title) + 10;
     }
     g->columnsChanged();
+    if (m_shown)
+        fitGridColumns(g);
 }
 
 void TNormForm::NDevedClick()

@@ -407,6 +407,9 @@ void DBGrid::applyColumnGeometry()
         if (m_columns[i].visible)
             setColumnWidth(i, m_columns[i].width);
     }
+    // the scroll bars follow the new widths at once: columns that no longer
+    // fit stay within reach
+    updateGeometries();
 }
 
 bool DBGrid::saveLayout(const QString &path) const

@@ -110,9 +110,12 @@ void applyWidgetFont(QWidget *widget, const FontInfo &font)
     widget->setFont(font.font);
     QPalette pal = widget->palette();
     const QColor c = colorFromCode(font.color);
-    pal.setColor(QPalette::WindowText, c);
-    pal.setColor(QPalette::Text, c);
-    pal.setColor(QPalette::ButtonText, c);
+    // The colour of enabled text; disabled controls keep the style's greyed
+    // text, so that they still look disabled.
+    for (const QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive})
+        for (const QPalette::ColorRole r :
+             {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+            pal.setColor(g, r, c);
     widget->setPalette(pal);
     widget->setProperty(kColorProperty, font.color);
     widget->setProperty(kCharsetProperty, uint(font.charset));

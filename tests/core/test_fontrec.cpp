@@ -85,6 +85,25 @@ private Q_SLOTS:
         QCOMPARE(CompareFonts(&window, &other), quint8(0));
     }
 
+    // The record's colour is that of enabled text: a disabled control still
+    // shows greyed text, as it did before.
+    void disabledControlsStayGreyed()
+    {
+        QLabel label;
+        const QColor greyed = label.palette().color(QPalette::Disabled, QPalette::WindowText);
+        TFontRec rec;
+        rec.Name = QStringLiteral("DejaVu Sans");
+        rec.Size = 10;
+        rec.Color = 0x00000000; // black
+        ApplyFontRecord(rec, &label);
+        QCOMPARE(label.palette().color(QPalette::Active, QPalette::WindowText), QColor(Qt::black));
+        QCOMPARE(label.palette().color(QPalette::Inactive, QPalette::WindowText),
+                 QColor(Qt::black));
+        QCOMPARE(label.palette().color(QPalette::Disabled, QPalette::WindowText), greyed);
+        QCOMPARE(label.palette().color(QPalette::Disabled, QPalette::ButtonText),
+                 QLabel().palette().color(QPalette::Disabled, QPalette::ButtonText));
+    }
+
     void compare_data()
     {
         QTest::addColumn<QString>("name");

@@ -1,12 +1,51 @@
+#include <QCheckBox>
 #include <QComboBox>
+#include <QProxyStyle>
 #include <QPushButton>
+#include <QStyleOption>
 #include <QTest>
+#include <QToolButton>
 
 #include "core/DclDjb.h"
 #include "core/DimGrid.h"
 #include "core/GloUtil.h"
 #include "platform/ui/DBNavigator.h"
 #include "platform/ui/StringGrid.h"
+
+namespace {
+
+// A style that wants wider margins around a caption than the rules give.
+class WideMargins : public QProxyStyle {
+public:
+    WideMargins() : QProxyStyle(QStringLiteral("Fusion")) {}
+    int pixelMetric(PixelMetric metric, const QStyleOption *option,
+                    const QWidget *widget) const override
+    {
+        switch (metric) {
+        case PM_ButtonMargin:
+            return 40;
+        case PM_DefaultFrameWidth:
+            return 6;
+        case PM_IndicatorWidth:
+            return 60;
+        default:
+            return QProxyStyle::pixelMetric(metric, option, widget);
+        }
+    }
+};
+
+// The room the style leaves a push button's caption inside its frame.
+int captionRoom(const QPushButton &b)
+{
+    QStyleOptionButton opt;
+    opt.initFrom(&b);
+    opt.text = b.text();
+    if (b.autoDefault() || b.isDefault())
+        opt.features |= QStyleOptionButton::AutoDefaultButton;
+    return b.style()->subElementRect(QStyle::SE_PushButtonContents, &opt, &b).width();
+}
+
+} // namespace
 
 // Sizing controls and string grids from the font they are drawn with.
 class TestGloUtil : public QObject {
@@ -50,6 +89,74 @@ private Q_SLOTS:
         QCOMPARE(combo.maximumWidth(),
                  3 * CtrlHeightUnit + fm.horizontalAdvance(QStringLiteral("bb")));
         QCOMPARE(combo.height(), qMax(fm.height() + 5, 20));
+    }
+
+    // The rules' sizes, never less than what the button's style needs: a
+    // style with wide margins, or a button whose font is wider than the
+    // canvas measured, keeps its caption whole.
+    void buttonsNeverCutTheirCaptions_data()
+    {
+        QTest::addColumn<QString>("routine");
+        QTest::addColumn<bool>("wideStyle");
+        QTest::addColumn<int>("buttonPoints");
+        for (const char *r : {"FitButton", "FitBitBtn", "FitSpeedButton", "MeasureBitBtn"}) {
+            QTest::addRow("%s, wide margins", r) << QString::fromLatin1(r) << true << 10;
+            QTest::addRow("%s, wider font", r) << QString::fromLatin1(r) << false << 16;
+        }
+    }
+    void buttonsNeverCutTheirCaptions()
+    {
+        QFETCH(QString, routine);
+        QFETCH(bool, wideStyle);
+        QFETCH(int, buttonPoints);
+        CtrlHeightUnit = 20;
+        const QFontMetrics canvas(QFont(QStringLiteral("DejaVu Sans"), 10));
+        WideMargins style;
+        QPushButton button(QStringLiteral("Запис като подразбиращи се"));
+        button.setFont(QFont(QStringLiteral("DejaVu Sans"), buttonPoints));
+        if (wideStyle)
+            button.setStyle(&style);
+        const QFontMetrics own(button.font());
+        const int text = own.horizontalAdvance(button.text());
+        if (routine == QLatin1String("MeasureBitBtn")) {
+            int w = 0, h = 0;
+            MeasureBitBtn(&button, canvas, w, h);
+            button.setFixedSize(w, h);
+        } else if (routine == QLatin1String("FitButton")) {
+            FitButton(&button, canvas);
+        } else if (routine == QLatin1String("FitBitBtn")) {
+            FitBitBtn(&button, canvas);
+        } else {
+            FitSpeedButton(&button, canvas);
+        }
+        QVERIFY2(captionRoom(button) >= text,
+                 qPrintable(QStringLiteral("%1 < %2").arg(captionRoom(button)).arg(text)));
+        QVERIFY(button.height() >= own.height());
+        // no more than the style needs: its margins around the caption
+        QStyleOptionButton opt;
+        opt.initFrom(&button);
+        const int need =
+            button.style()
+                ->sizeFromContents(QStyle::CT_PushButton, &opt,
+                                   own.size(Qt::TextShowMnemonic, button.text()), &button)
+                .width();
+        QCOMPARE(button.width(), need);
+    }
+
+    void checkBoxNeverCutsItsCaption()
+    {
+        CtrlHeightUnit = 20;
+        const QFontMetrics canvas(QFont(QStringLiteral("DejaVu Sans"), 10));
+        QCheckBox box(QStringLiteral("Балансиране по МЕ"));
+        box.setFont(QFont(QStringLiteral("DejaVu Sans"), 10));
+        FitCheckBox(&box, canvas);
+        QCOMPARE(box.width(),
+                 qMax(canvas.horizontalAdvance(box.text()) + 30, box.sizeHint().width()));
+        WideMargins style;
+        box.setStyle(&style);
+        FitCheckBox(&box, canvas);
+        QVERIFY(box.width() >= box.sizeHint().width());
+        QVERIFY(box.width() > canvas.horizontalAdvance(box.text()) + 30);
     }
 
     void stringGridFitsItsTexts()

@@ -10,6 +10,7 @@
 #include <QTableView>
 #include <QTest>
 
+#include "common/CaptionsFit.h"
 #include "common/DialogScript.h"
 #include "common/MainWindowFixture.h"
 #include "common/RationGridSteps.h"
@@ -98,7 +99,8 @@ private Q_SLOTS:
         const QByteArray shot = qgetenv("ZELTA_SCREENSHOT");
         if (!shot.isEmpty())
             w->grab().save(QString::fromLocal8Bit(shot) + QStringLiteral("/ration-view.png"));
-        const QStringList cut = cutCaptions(w);
+        QStringList cut = cutCaptions(w);
+        cut += captions::Cut(w);
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
         QCOMPARE(script.texts(), QStringList());
     }

@@ -1,0 +1,239 @@
+// The captions of the norm editor, the layout question of a new full ration,
+// the question what to refresh from the norms,
+// the nutritive value editor and the price dialogs show whole at 1366 x 768
+// in the screen font, on a copy of the shipped database: labels, buttons,
+// check and radio boxes, group titles, tabs and window titles take the room
+// their texts need, and no two controls lie over one another. Each window is
+// pictured in /tmp (or in the folder ZELTA_SCREENSHOT names).
+
+#include <QApplication>
+#include <QDateEdit>
+#include <QTabBar>
+#include <QTest>
+
+#include "common/ActiveWindow.h"
+#include "common/CaptionsFit.h"
+#include "common/DialogScript.h"
+#include "common/ShippedCopy.h"
+#include "core/OperFunc.h"
+#include "ingredients/FullCeni.h"
+#include "ingredients/Hrstoin.h"
+#include "ingredients/NewDate.h"
+#include "ingredients/SManyCn.h"
+#include "ingredients/SrvnCeni.h"
+#include "norms/Actual.h"
+#include "norms/FullKind.h"
+#include "norms/NormNew.h"
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+const int Cow650 = 4;  // "Лактиращи крави 650 кг"
+const int Lucerne = 2; // "Люцерново сено": values and three prices
+
+using Opener = std::function<std::unique_ptr<QWidget>()>;
+
+// A wider screen font than the test server's own.
+void WideScreenFont()
+{
+    ScreenFont.Name = QStringLiteral("DejaVu Serif");
+    ScreenFont.Size = 12;
+}
+
+// The screen font a size larger than the test server's own.
+void LargerScreenFont()
+{
+    ScreenFont.Name = QStringLiteral("DejaVu Sans");
+    ScreenFont.Size = 10;
+}
+
+std::unique_ptr<QWidget> normEditor(int page, bool concentrate = false)
+{
+    auto form = std::make_unique<TNormForm>();
+    form->AnimalCode = Cow650;
+    form->AnimalName = QStringLiteral("Лактиращи крави 650 кг");
+    form->setWindowTitle(form->AnimalName + QStringLiteral("    -    норми"));
+    form->Norms().FillNormSrvn(NormEditor::RawMaterialsInTreeOrder());
+    form->resize(1366, 768);
+    form->show();
+    if (page != 0)
+        form->findChild<QTabBar *>(QStringLiteral("TabSet1"))->setCurrentIndex(page);
+    if (concentrate)
+        page == 0 ? form->NKoncClick() : form->NSKoncClick();
+    return form;
+}
+
+std::unique_ptr<QWidget> fullKind()
+{
+    return std::make_unique<TFullKindForm>();
+}
+
+std::unique_ptr<QWidget> refreshFromNorms()
+{
+    return std::make_unique<TActualForm>();
+}
+
+std::unique_ptr<QWidget> nutritiveValue()
+{
+    auto form = std::make_unique<THrStoinForm>();
+    form->SrvnCode = Lucerne;
+    form->setWindowTitle(QStringLiteral("Хранителна стойност на ЛЮЦЕРНОВО СЕНО"));
+    form->resize(1366, 768);
+    return form;
+}
+
+std::unique_ptr<QWidget> onePrice()
+{
+    auto form = std::make_unique<TSrvnCeniForm>();
+    form->SrvnCode = Lucerne;
+    form->FillHistory();
+    return form;
+}
+
+std::unique_ptr<QWidget> manyPrices()
+{
+    auto form = std::make_unique<TSManyCnForm>();
+    form->AddRow(2, QStringLiteral("Люцерново сено"));
+    form->AddRow(3, QStringLiteral("Ливадно сено"));
+    form->AddRow(4, QStringLiteral("Царевичен силаж"));
+    form->FillPrices();
+    return form;
+}
+
+std::unique_ptr<QWidget> priceList()
+{
+    auto form = std::make_unique<TFullCeniForm>();
+    for (const int code : {2, 3, 4})
+        form->AddIngredient(code, QString());
+    form->FillTable();
+    form->setWindowTitle(QStringLiteral("Разгънат ценоразпис"));
+    return form;
+}
+
+std::unique_ptr<QWidget> dayOfPrices()
+{
+    auto form = std::make_unique<TNewDateForm>();
+    form->setWindowTitle(QStringLiteral("Ценоразпис от дата"));
+    form->adjustSize();
+    return form;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Opener)
+
+class TestWindowCaptions : public QObject {
+    Q_OBJECT
+    std::unique_ptr<ShippedCopy> m_copy;
+    TFontRec m_screenFont;
+
+private Q_SLOTS:
+    void init()
+    {
+        m_screenFont = ScreenFont;
+        TodayDate = QDate(2026, 3, 1);
+        m_copy = std::make_unique<ShippedCopy>(QStringLiteral(ZELTA_SHIPPED_DATABASE));
+        QVERIFY(m_copy->ok());
+        m_copy->openCatalogue();
+        OldFormulaParams.clear();
+        DM->LoadLastPrice();
+    }
+    void cleanup()
+    {
+        m_copy.reset();
+        ScreenFont = m_screenFont;
+    }
+
+    void captionsAreWhole_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<Opener>("open");
+        QTest::newRow("norm editor, indicators")
+            << QStringLiteral("norms-indicators") << Opener([] { return normEditor(0); });
+        QTest::newRow("norm editor, raw materials")
+            << QStringLiteral("norms-rawmaterials") << Opener([] { return normEditor(1); });
+        QTest::newRow("norm editor, indicators for a concentrate")
+            << QStringLiteral("norms-indicators-konc")
+            << Opener([] { return normEditor(0, true); });
+        QTest::newRow("norm editor, raw materials for a concentrate")
+            << QStringLiteral("norms-rawmaterials-konc")
+            << Opener([] { return normEditor(1, true); });
+        QTest::newRow("norm editor, larger screen font")
+            << QStringLiteral("norms-larger") << Opener([] {
+                   LargerScreenFont();
+                   return normEditor(1);
+               });
+        QTest::newRow("layout question") << QStringLiteral("fullkind") << Opener(fullKind);
+        QTest::newRow("layout question, small screen font")
+            << QStringLiteral("fullkind-small") << Opener([] {
+                   ScreenFont.Name = QStringLiteral("DejaVu Sans");
+                   ScreenFont.Size = 6;
+                   return fullKind();
+               });
+        QTest::newRow("refresh from the norms")
+            << QStringLiteral("actual") << Opener(refreshFromNorms);
+        QTest::newRow("refresh from the norms, small screen font")
+            << QStringLiteral("actual-small") << Opener([] {
+                   ScreenFont.Name = QStringLiteral("DejaVu Sans");
+                   ScreenFont.Size = 6;
+                   return refreshFromNorms();
+               });
+        QTest::newRow("nutritive value") << QStringLiteral("hrstoin") << Opener(nutritiveValue);
+        QTest::newRow("nutritive value, wide screen font")
+            << QStringLiteral("hrstoin-wide") << Opener([] {
+                   WideScreenFont();
+                   return nutritiveValue();
+               });
+        QTest::newRow("price of one ingredient") << QStringLiteral("srvnceni") << Opener(onePrice);
+        QTest::newRow("price of one ingredient, wide screen font")
+            << QStringLiteral("srvnceni-wide") << Opener([] {
+                   WideScreenFont();
+                   return onePrice();
+               });
+        QTest::newRow("prices of a group") << QStringLiteral("smanycn") << Opener(manyPrices);
+        QTest::newRow("price list") << QStringLiteral("fullceni") << Opener(priceList);
+        QTest::newRow("prices of a group, wide screen font")
+            << QStringLiteral("smanycn-wide") << Opener([] {
+                   WideScreenFont();
+                   return manyPrices();
+               });
+        QTest::newRow("price list, wide screen font")
+            << QStringLiteral("fullceni-wide") << Opener([] {
+                   WideScreenFont();
+                   return priceList();
+               });
+        QTest::newRow("day of prices") << QStringLiteral("newdate") << Opener(dayOfPrices);
+    }
+    void captionsAreWhole()
+    {
+        QFETCH(QString, name);
+        QFETCH(Opener, open);
+        DialogScript script;
+        std::unique_ptr<QWidget> w = open();
+        QVERIFY(w);
+        QVERIFY(ShowActive(w.get()));
+        QTest::qWait(50);
+        QString folder = qEnvironmentVariable("ZELTA_SCREENSHOT");
+        if (folder.isEmpty())
+            folder = QStringLiteral("/tmp");
+        w->grab().save(folder + QStringLiteral("/captions-") + name + QStringLiteral(".png"));
+        QVERIFY2(w->width() <= 1366 && w->height() <= 768,
+                 qPrintable(QStringLiteral("%1 x %2").arg(w->width()).arg(w->height())));
+        // the window is drawn in the screen font
+        if (!ScreenFont.Name.text().isEmpty())
+            QCOMPARE(w->font().family(), ScreenFont.Name.text());
+        const QStringList names{QStringLiteral("Показател за хранителност"),
+                                QStringLiteral("Суровина"), QStringLiteral("Параметър"),
+                                QStringLiteral("Общо СВ от"),
+                                QStringLiteral("Показател за хранителна стойност")};
+        const QStringList cut = captions::Cut(w.get(), names);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
+        w->hide();
+        QCOMPARE(script.texts(), QStringList());
+    }
+};
+
+QTEST_MAIN(TestWindowCaptions)
+#include "test_windowcaptions.moc"
