@@ -55,7 +55,9 @@ private:
 class FlagScope {
 public:
     FlagScope(bool &flag, bool value) : m_flag(flag), m_old(flag) { m_flag = value; }
-    ~FlagScope() { m_flag = m_old; }
+    ~FlagScope() { restore(); }
+    // The flag as it was, before the scope ends.
+    void restore() { m_flag = m_old; }
 
 private:
     bool &m_flag;
@@ -904,6 +906,8 @@ void NormEditor::saveSrvn()
                 z.deleteRecord();
         }
     }
+    // Back on the user's row with its calculated fields computed again.
+    calc.restore();
     if (here && NrSrvnTable.bookmarkValid(here))
         NrSrvnTable.gotoBookmark(here);
 }
@@ -1031,6 +1035,8 @@ void NormEditor::savePkzt()
             d.post();
         }
     }
+    // Back on the user's row with its calculated fields computed again.
+    calc.restore();
     if (here && NrPkztTable.bookmarkValid(here))
         NrPkztTable.gotoBookmark(here);
 }
@@ -1076,6 +1082,8 @@ void NormEditor::saveParams()
         put(n.field(S("NPARAM_STOIN")), given(DParamTable.field(S("DPARAM_STOIN"))));
         n.post();
     }
+    // Back on the user's row with its calculated fields computed again.
+    calc.restore();
     if (here && DParamTable.bookmarkValid(here))
         DParamTable.gotoBookmark(here);
 }

@@ -779,9 +779,10 @@ void NormEditor::MarkNeededNormParams()
         }
     }
     tx.commit();
+    // Back on the user's row with its calculated fields computed again.
+    DParamCalcOn = calc;
     if (here && DParamTable.bookmarkValid(here))
         DParamTable.gotoBookmark(here);
-    DParamCalcOn = calc;
     DParamTable.enableControls();
 }
 

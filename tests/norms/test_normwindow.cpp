@@ -65,6 +65,7 @@ private slots:
     void paletteLivesWithTheEditor();
     void coefficientEditHoldsTheFormula();
     void saveTakesATypedParameter();
+    void savedRowsKeepWhatTheyShow();
     void moveKeysActInTheirGrids();
     void colours();
     void concentrateViewTakesATypedParameter_data();
@@ -589,6 +590,43 @@ void TestNormWindow::saveTakesATypedParameter()
                  "SELECT NPARAM_STOIN FROM DNPARAM WHERE NPARAM_ACODE = 4 AND NPARAM_PCODE = 2")),
              QVariant(41.0));
     QVERIFY(!n.NormChanged);
+}
+
+// After "Запис" the rows the user is on show what they showed before: their
+// names, designations, units and formulas are computed again.
+void TestNormWindow::savedRowsKeepWhatTheyShow()
+{
+    auto form = open();
+    QVERIFY(form);
+    auto shownRow = [](DBGrid *g) {
+        QStringList cells;
+        const int r = g->currentIndex().row();
+        for (int c = 0; c < g->model()->columnCount(); ++c)
+            cells << g->model()->index(r, c).data().toString();
+        return cells;
+    };
+    DBGrid *grids[] = {form->PkztDBGrid, form->ParamDBGrid, form->SrvnDBGrid};
+    for (DBGrid *g : grids) {
+        const QModelIndex cell = g->model()->index(2, 1);
+        g->setCurrentIndex(cell);
+    }
+    typeInto(form->PkztDBGrid, 3, "NRPKZT_MINUS", S("-2"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QVERIFY(form->PkztDBGrid->dataLink()->isEditing());
+    form->PkztDBGrid->dataLink()->post(nullptr);
+    QList<QStringList> before;
+    for (DBGrid *g : grids)
+        before << shownRow(g);
+    QVERIFY(before.first().contains(QStringLiteral("НДВ")));
+    form->MainPkztMenu->findChild<QAction *>(S("NSave"))->trigger();
+    QCOMPARE(stored(QStringLiteral("SELECT NPKALL_MINUS FROM DNPkAll WHERE NPKALL_ACODE = 4 AND "
+                                   "NPKALL_PCODE = 5")),
+             QVariant(-2.0));
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(shownRow(grids[i]), before.at(i));
+    // So after the parameters the formulas need are marked again.
+    form->Norms().MarkNeededNormParams();
+    QCOMPARE(shownRow(form->ParamDBGrid), before.at(1));
 }
 
 // Ctrl+R, Ctrl+Q and Ctrl+G act in the grid that has the focus: the
