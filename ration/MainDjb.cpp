@@ -410,8 +410,8 @@ void TDAJBIFORM::buildRationMenu()
     r->addSeparator();
     addItem(r, QStringLiteral("NSaveAsNorm"), QStringLiteral("Актуализиране на НОРМАТА"));
     r->addSeparator();
-    // "Изход" of the ration menu carries no command: the window cannot be
-    // closed while a ration is open; the ration is left with "СПИСЪК ЖИВОТНИ".
+    // "Изход" of the ration menu leaves the ration, as "СПИСЪК ЖИВОТНИ" does:
+    // the window itself cannot be closed while a ration is open.
     addItem(r, QStringLiteral("MExit"), QStringLiteral("Изход"));
 
     QMenu *s = addBarSubmenu(b, QStringLiteral("MSrvn"), QStringLiteral("Суровини"));

@@ -268,6 +268,8 @@ void TDAJBIFORM::connectRationSession()
     on("MSaveRecept", &TDAJBIFORM::MSaveReceptClick);
     on("NNewAnimal", &TDAJBIFORM::NNewAnimalClick);
     on("NSpis", &TDAJBIFORM::NSpisClick);
+    // The ration menu's "Изход" leaves the ration as "СПИСЪК ЖИВОТНИ" does.
+    on("MExit", &TDAJBIFORM::NSpisClick);
     on("NDjbHrSt", &TDAJBIFORM::NDjbHrStClick);
     onCommand(BOIzbor, &QPushButton::clicked, &TDAJBIFORM::BOIzborClick);
     onCommand(BOOtkaz, &QPushButton::clicked, &TDAJBIFORM::BOOtkazClick);

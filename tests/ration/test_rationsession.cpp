@@ -184,8 +184,16 @@ private Q_SLOTS:
         QVERIFY(DM->AllRcpTable.filter().isEmpty());
     }
 
+    // "СПИСЪК ЖИВОТНИ" and the ration menu's "Изход" both leave the ration.
+    void leavingAsksAboutChanges_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("СПИСЪК ЖИВОТНИ") << QStringLiteral("NSpis");
+        QTest::newRow("Изход") << QStringLiteral("MExit");
+    }
     void leavingAsksAboutChanges()
     {
+        QFETCH(QString, command);
         DialogScript script;
         open(0, QDialog::Accepted);
         w->EName->setText(QStringLiteral("Лятна"));
@@ -193,13 +201,13 @@ private Q_SLOTS:
         QVERIFY(w->Session->DjbChanged);
         // Cancel keeps the ration open as it was.
         script.cancel();
-        w->item(QStringLiteral("NSpis"))->trigger();
+        w->item(command)->trigger();
         QCOMPARE(script.texts(), QStringList{"Запис на направените промени?"});
         QVERIFY(w->rationViewShown());
         QCOMPARE(w->EName->text(), QStringLiteral("Лятна"));
         // No leaves it without saving.
         script.no();
-        w->item(QStringLiteral("NSpis"))->trigger();
+        w->item(command)->trigger();
         QCOMPARE(script.texts(), QStringList{"Запис на направените промени?"});
         QVERIFY(!w->rationViewShown());
         QCOMPARE(w->windowTitle(), QStringLiteral("ЗЕЛТА 2004 - ДАЖБИ ЗА ПРЕЖИВНИ ЖИВОТНИ"));
@@ -211,13 +219,13 @@ private Q_SLOTS:
         w->EName->clear();
         w->ENameChange();
         script.yes().ok();
-        w->item(QStringLiteral("NSpis"))->trigger();
+        w->item(command)->trigger();
         QCOMPARE(script.texts(),
                  (QStringList{"Запис на направените промени?", "Въведете име на дажбата!"}));
         QVERIFY(w->rationViewShown());
         QVERIFY(w->Session->DjbChanged);
         script.no();
-        w->item(QStringLiteral("NSpis"))->trigger();
+        w->item(command)->trigger();
         script.texts();
     }
 

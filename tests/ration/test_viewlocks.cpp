@@ -48,7 +48,7 @@ constexpr Kind Kinds[] = {
 const char *const Menus[] = {"MainDjbMenu", "FullPopup",  "PlusMinus",    "PkztDim",
                              "RcSrvnMenu",  "RestrPopup", "CutPastePopup"};
 
-// Items not run: NSpis leaves the ration view, MExit carries no command.
+// Items not run: NSpis and MExit leave the ration view.
 // The items that start something a second step ends (a cut, the marking of
 // a group, an edit of a cell or a formula, the dependency editor, the
 // indicator chooser) are run with that step: the paste or Esc, the post or
