@@ -1,8 +1,6 @@
 #include "documents/InText.h"
 
 #include <QAction>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QPrinter>
@@ -18,7 +16,7 @@
 #include "platform/print/CurrentPrinter.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FontInfo.h"
-#include "platform/ui/Modal.h"
+#include "platform/ui/SaveFileName.h"
 
 TInTextForm::TInTextForm(QWidget *parent) : QDialog(parent)
 {
@@ -106,17 +104,8 @@ bool TInTextForm::SaveRtf(const QString &fileName)
 
 bool TInTextForm::NTxtFileClick()
 {
-    QFileDialog dialog(this);
-    dialog.setObjectName(QStringLiteral("SaveDialog1"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setNameFilter(QStringLiteral("RichTextFormat (*.rtf);;Всички (*.*)"));
-    dialog.setDefaultSuffix(QStringLiteral("rtf"));
-    if (Modal::run(&dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return false;
-    QString file = dialog.selectedFiles().constFirst();
-    if (file.isEmpty())
-        return false;
-    if (QFileInfo(file).suffix().isEmpty())
-        file += QStringLiteral(".rtf");
-    return SaveRtf(file);
+    const QString file = AskSaveFileName(this, QStringLiteral("SaveDialog1"), QString(),
+                                         QStringLiteral("RichTextFormat (*.rtf);;Всички (*.*)"),
+                                         QStringLiteral("rtf"));
+    return !file.isEmpty() && SaveRtf(file);
 }

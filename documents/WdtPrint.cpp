@@ -2,8 +2,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QFontDialog>
 #include <QKeySequence>
 #include <QMenuBar>
@@ -28,6 +26,7 @@
 #include "platform/print/PrintCanvas.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/SaveFileName.h"
 #include "platform/ui/Hourglass.h"
 #include "platform/ui/Modal.h"
 #include "platform/ui/StringGrid.h"
@@ -631,19 +630,12 @@ bool TWidthPrintForm::PrintToPdf(const QString &fileName)
 
 bool TWidthPrintForm::PdfFileClick()
 {
-    QFileDialog dialog(this);
-    dialog.setObjectName(QStringLiteral("PdfDialog"));
-    dialog.setWindowTitle(QStringLiteral("PDF файл"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setNameFilter(QStringLiteral("PDF (*.pdf);;Всички (*.*)"));
-    dialog.setDefaultSuffix(QStringLiteral("pdf"));
-    if (Modal::run(&dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return false;
-    QString file = dialog.selectedFiles().constFirst();
+    const QString file = AskSaveFileName(this, QStringLiteral("PdfDialog"),
+                                         QStringLiteral("PDF файл"),
+                                         QStringLiteral("PDF (*.pdf);;Всички (*.*)"),
+                                         QStringLiteral("pdf"));
     if (file.isEmpty())
         return false;
-    if (QFileInfo(file).suffix().isEmpty())
-        file += QStringLiteral(".pdf");
     bool written = false;
     {
         Hourglass busy;
