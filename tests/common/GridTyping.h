@@ -66,3 +66,32 @@ inline void clickNavigator(DBNavigator *navigator, DBNavigator::Button b)
 {
     QTest::mouseClick(navigator->button(b), Qt::LeftButton);
 }
+
+// Ends the edit of the cell (row, column), which holds typed in its editor,
+// as the user does: "Enter, Down" (the cell shows the text before the move
+// down), "other row" (a click on the row below), "Tab, post" (Tab, then the
+// navigator's post) or "Esc, Esc" (the cell's edit, then the row's).
+inline void endRowEdit(DBGrid *grid, QLineEdit *editor, DBNavigator *navigator, int row,
+                       int column, const QString &typed, const QString &ending)
+{
+    if (ending == u"Enter, Down") {
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_VERIFY(!grid->isCellEditing());
+        QCOMPARE(cellText(grid, row, column), typed);
+        QCOMPARE(grid->currentIndex().row(), row);
+        QTest::keyClick(grid, Qt::Key_Down);
+    } else if (ending == u"other row") {
+        clickCell(grid, row + 1, column);
+    } else if (ending == u"Tab, post") {
+        QTest::keyClick(editor, Qt::Key_Tab);
+        QTRY_VERIFY(!editor || !editor->isVisible());
+        QCOMPARE(cellText(grid, row, column), typed);
+        clickNavigator(navigator, DBNavigator::Post);
+    } else if (ending == u"Esc, Esc") {
+        QTest::keyClick(editor, Qt::Key_Escape);
+        QTRY_VERIFY(!grid->isCellEditing());
+        QTest::keyClick(grid, Qt::Key_Escape);
+    } else {
+        QFAIL(qPrintable(QStringLiteral("no such ending: ") + ending));
+    }
+}

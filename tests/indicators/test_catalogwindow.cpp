@@ -390,24 +390,9 @@ private slots:
         QCOMPARE(editor->text(), typed);
         QCOMPARE(g->currentIndex().row(), 1);
         QVERIFY(!action(form, "NExit")->isEnabled());
-        if (ending == u"Enter, Down") {
-            QTest::keyClick(editor, Qt::Key_Return);
-            QTRY_VERIFY(!g->isCellEditing());
-            QCOMPARE(cellText(g, 1, c), typed);
-            QCOMPARE(g->currentIndex().row(), 1);
-            QTest::keyClick(g, Qt::Key_Down);
-        } else if (ending == u"other row") {
-            clickCell(g, 2, c);
-        } else if (ending == u"Tab, post") {
-            QTest::keyClick(editor, Qt::Key_Tab);
-            QTRY_VERIFY(!editor || !editor->isVisible());
-            QCOMPARE(cellText(g, 1, c), typed);
-            clickNavigator(form.DBPkztNavi, DBNavigator::Post);
-        } else {
-            QTest::keyClick(editor, Qt::Key_Escape);
-            QTRY_VERIFY(!g->isCellEditing());
-            QTest::keyClick(g, Qt::Key_Escape);
-        }
+        endRowEdit(g, editor, form.DBPkztNavi, 1, c, typed, ending);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(t.state(), Table::State::Browse);
         QVERIFY(s.texts().isEmpty());
         const QString expected = kept ? typed : old;

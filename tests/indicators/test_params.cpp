@@ -459,20 +459,7 @@ private slots:
         QVERIFY(editor);
         QCOMPARE(editor->text(), typed);
         QCOMPARE(g->currentIndex().row(), 1);
-        if (ending == u"Enter, Down") {
-            QTest::keyClick(editor, Qt::Key_Return);
-            QTRY_VERIFY(!g->isCellEditing());
-            QCOMPARE(cellText(g, 1, column), typed);
-            QCOMPARE(g->currentIndex().row(), 1);
-            QTest::keyClick(g, Qt::Key_Down);
-        } else if (ending == u"other row") {
-            clickCell(g, 2, column);
-        } else if (ending == u"Tab, post") {
-            QTest::keyClick(editor, Qt::Key_Tab);
-            QTRY_VERIFY(!editor || !editor->isVisible());
-            QCOMPARE(cellText(g, 1, column), typed);
-            clickNavigator(form.ParamDBNavi, DBNavigator::Post);
-        } else if (ending == u"close") {
+        if (ending == u"close") {
             // The close posts the row and stays open; the next one closes.
             form.close();
             QVERIFY(form.isVisible());
@@ -480,9 +467,9 @@ private slots:
             form.close();
             QVERIFY(!form.isVisible());
         } else {
-            QTest::keyClick(editor, Qt::Key_Escape);
-            QTRY_VERIFY(!g->isCellEditing());
-            QTest::keyClick(g, Qt::Key_Escape);
+            endRowEdit(g, editor, form.ParamDBNavi, 1, column, typed, ending);
+            if (QTest::currentTestFailed())
+                return;
         }
         QCOMPARE(t.state(), Table::State::Browse);
         QVERIFY(s.texts().isEmpty());
