@@ -55,6 +55,17 @@ inline TDAJBIFORM *OpenOnCows(MainWindowFixture &f)
     return w;
 }
 
+// The smallest catalogue of a ration: the cows, the group "Фуражи" with the
+// ingredient "Царевица" (5) and the two indicators; the main window opened
+// over it on "Крави".
+inline TDAJBIFORM *OpenOnCowsWithCorn(MainWindowFixture &f)
+{
+    AddCowsAndFeeds(f);
+    f.addSrvn(5, 1, QStringLiteral("Царевица"), true, 4, 0, 4);
+    AddIndicators(f);
+    return OpenOnCows(f);
+}
+
 // The window, then the fixture, deleted and their pointers cleared.
 inline void CloseWindow(TDAJBIFORM *&w, MainWindowFixture *&f)
 {

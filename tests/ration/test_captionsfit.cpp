@@ -80,10 +80,7 @@ private Q_SLOTS:
     void init()
     {
         f = new MainWindowFixture;
-        AddCowsAndFeeds(*f);
-        f->addSrvn(5, 1, QStringLiteral("Царевица"), true, 4, 0, 4);
-        AddIndicators(*f);
-        w = OpenOnCows(*f);
+        w = OpenOnCowsWithCorn(*f);
         w->resize(1366, 768);
         w->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(w));

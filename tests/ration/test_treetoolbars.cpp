@@ -35,10 +35,7 @@ private Q_SLOTS:
     void init()
     {
         f = new MainWindowFixture;
-        AddCowsAndFeeds(*f);
-        f->addSrvn(5, 1, QStringLiteral("Царевица"), true, 4, 0, 4);
-        AddIndicators(*f);
-        w = OpenOnCows(*f);
+        w = OpenOnCowsWithCorn(*f);
         QVERIFY(ShowActive(w));
     }
     void cleanup() { CloseWindow(w, f); }
