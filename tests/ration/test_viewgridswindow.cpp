@@ -99,6 +99,47 @@ class TestViewGridsWindow : public QObject {
     {
         QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(i).center());
     }
+    // The typed cell of a grid: the row (of the indicator 3 in the indicator
+    // grid), the cell, and the query of the value stored for it.
+    struct Target {
+        DBGrid *grid = nullptr;
+        DataLink *link = nullptr;
+        QModelIndex at;
+        QString select;
+    };
+    Target target(const Typed &c)
+    {
+        Target t;
+        t.grid = w->findChild<DBGrid *>(QLatin1String(c.grid));
+        t.link = t.grid->dataLink();
+        int row = 0;
+        if (QLatin1String(c.grid) == QLatin1String("RcPkztDBGrid"))
+            while (row < t.link->rowCount() && t.link->value(row, S(c.key)).toInt() != 3)
+                ++row;
+        const int key = t.link->value(row, S(c.key)).toInt();
+        t.select = QStringLiteral("SELECT %1 FROM %2 WHERE %3 = %4")
+                       .arg(S(c.field), S(c.table), S(c.key))
+                       .arg(key);
+        t.at = cell(t.grid, row, c.field);
+        return t;
+    }
+    // A click, then a double click on the cell, as the user opens its editor.
+    void openEditor(const Target &t)
+    {
+        t.grid->scrollTo(t.at);
+        click(t.grid, t.at);
+        QTest::mouseDClick(t.grid->viewport(), Qt::LeftButton, {},
+                           t.grid->visualRect(t.at).center());
+        QTRY_VERIFY(t.grid->isCellEditing());
+    }
+    // Esc until neither the cell nor the row is in edit.
+    void escapeTheEdit(const Target &t)
+    {
+        for (int i = 0; i < 3 && (t.grid->isCellEditing() || t.link->isEditing()); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            QTest::qWait(10);
+        }
+    }
     QSet<int> shown(DBNavigator *n)
     {
         QSet<int> out;
@@ -425,22 +466,14 @@ private Q_SLOTS:
             QVERIFY(w->Session->RcPkztTable.locate(QStringLiteral("RCPKZT_CODE"), 3));
             w->OpenDpndEditor(1);
         }
-        auto *g = w->findChild<DBGrid *>(QLatin1String(c.grid));
-        auto *link = g->dataLink();
-        int row = 0;
-        if (QLatin1String(c.grid) == QLatin1String("RcPkztDBGrid"))
-            while (row < link->rowCount() && link->value(row, S(c.key)).toInt() != 3)
-                ++row;
-        const int key = link->value(row, S(c.key)).toInt();
-        const QString select = QStringLiteral("SELECT %1 FROM %2 WHERE %3 = %4")
-                                   .arg(S(c.field), S(c.table), S(c.key))
-                                   .arg(key);
+        const Target t = target(c);
+        DBGrid *g = t.grid;
+        DataLink *link = t.link;
+        const QString select = t.select;
         const QVariant before = sql(select);
-        const QModelIndex at = cell(g, row, c.field);
-        g->scrollTo(at);
-        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(at).center());
-        QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(at).center());
-        QTRY_VERIFY(g->isCellEditing());
+        openEditor(t);
+        if (QTest::currentTestFailed())
+            return;
         auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
         QVERIFY(editor);
         QTest::keyClick(editor, Qt::Key_End);
@@ -461,10 +494,7 @@ private Q_SLOTS:
             QCOMPARE(link->editText(S(c.field)), typed);
             QCOMPARE(script.texts(), QStringList());
         }
-        for (int i = 0; i < 3 && (g->isCellEditing() || link->isEditing()); ++i) {
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-            QTest::qWait(10);
-        }
+        escapeTheEdit(t);
         QVERIFY(!link->isEditing());
         QCOMPARE(sql(select), before);
         if (terms)
@@ -517,22 +547,15 @@ private Q_SLOTS:
         const bool told = how == QLatin1String("row") || how == QLatin1String("leave");
         if (told)
             script.ok();
-        auto *g = w->findChild<DBGrid *>(QLatin1String(c.grid));
-        auto *link = g->dataLink();
-        int row = 0;
-        if (QLatin1String(c.grid) == QLatin1String("RcPkztDBGrid"))
-            while (row < link->rowCount() && link->value(row, S(c.key)).toInt() != 3)
-                ++row;
-        const int key = link->value(row, S(c.key)).toInt();
-        const QString select = QStringLiteral("SELECT %1 FROM %2 WHERE %3 = %4")
-                                   .arg(S(c.field), S(c.table), S(c.key))
-                                   .arg(key);
+        const Target t = target(c);
+        DBGrid *g = t.grid;
+        DataLink *link = t.link;
+        const QString select = t.select;
+        const QModelIndex at = t.at;
         const QVariant before = sql(select);
-        const QModelIndex at = cell(g, row, c.field);
-        g->scrollTo(at);
-        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(at).center());
-        QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(at).center());
-        QTRY_VERIFY(g->isCellEditing());
+        openEditor(t);
+        if (QTest::currentTestFailed())
+            return;
         QWidget *editor = QApplication::focusWidget();
         QTest::keyClick(editor, Qt::Key_End);
         QTest::keyClick(editor, Qt::Key_Home, Qt::ShiftModifier);
@@ -550,10 +573,7 @@ private Q_SLOTS:
         }
         if (how == QLatin1String("leave"))
             QTRY_VERIFY(g->hasFocus() || g->isAncestorOf(QApplication::focusWidget()));
-        for (int i = 0; i < 3 && (g->isCellEditing() || link->isEditing()); ++i) {
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-            QTest::qWait(10);
-        }
+        escapeTheEdit(t);
         QVERIFY(!link->isEditing());
         QCOMPARE(sql(select), before);
         QCOMPARE(held(), QString());
