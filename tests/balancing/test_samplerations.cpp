@@ -15,6 +15,7 @@
 #include "balancing/SessionBalance.h"
 #include "common/DialogScript.h"
 #include "common/RationLpByGlpk.h"
+#include "common/SqlRows.h"
 #include "core/DMu.h"
 #include "core/IZP.h"
 #include "core/Measure.h"
@@ -40,18 +41,7 @@ class TestSampleRations : public QObject {
     std::unique_ptr<TDM> m_dm;
     QString m_oldData;
 
-    QList<QVariantList> rowsOf(const QString &sql)
-    {
-        db::Statement st(m_session.get(), sql);
-        QList<QVariantList> r;
-        while (st.step()) {
-            QVariantList row;
-            for (int i = 0; i < st.columnCount(); ++i)
-                row << st.value(i);
-            r << row;
-        }
-        return r;
-    }
+    QList<QVariantList> rowsOf(const QString &sql) { return queryValues(*m_session, sql); }
 
     // Indicator code -> value of the open ration, and ingredient code ->
     // quantity.

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "common/SqlRows.h"
 #include "core/DMu.h"
 #include "core/DclDjb.h"
 #include "core/IZP.h"
@@ -84,15 +85,7 @@ public:
     // The rows of a query, each as its values.
     QList<QVariantList> rows(const QString &query)
     {
-        db::Statement st(DM->database().get(), query);
-        QList<QVariantList> r;
-        while (st.step()) {
-            QVariantList row;
-            for (int i = 0; i < st.columnCount(); ++i)
-                row << st.value(i);
-            r << row;
-        }
-        return r;
+        return queryValues(*DM->database(), query);
     }
 
     // A value of the database, as SQL reads it.

@@ -2,7 +2,9 @@
 
 // What a query finds, as texts the tests compare.
 
+#include <QList>
 #include <QStringList>
+#include <QVariantList>
 
 #include "platform/db/Session.h"
 
@@ -16,6 +18,20 @@ inline QStringList queryRows(db::Session &s, const QString &sql)
         for (int c = 0; c < st.columnCount(); ++c)
             r << (st.isNull(c) ? QStringLiteral("NULL") : st.value(c).toString());
         out << r.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
+// The rows of the query, each as its values.
+inline QList<QVariantList> queryValues(db::Session &s, const QString &sql)
+{
+    QList<QVariantList> out;
+    db::Statement st(&s, sql);
+    while (st.step()) {
+        QVariantList r;
+        for (int c = 0; c < st.columnCount(); ++c)
+            r << st.value(c);
+        out << r;
     }
     return out;
 }

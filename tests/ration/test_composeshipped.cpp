@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "ComposeFixture.h"
+#include "common/SqlRows.h"
 #include "core/RclcHrSt.h"
 #include "core/RealUtil.h"
 #include "platform/db/Session.h"
@@ -35,17 +36,7 @@ private slots:
         BuildFormulaParams();
         dm.WlagaAndSuho();
 
-        auto rowsOf = [&](const QString &sql) {
-            db::Statement st(session.get(), sql);
-            QList<QVariantList> r;
-            while (st.step()) {
-                QVariantList row;
-                for (int i = 0; i < st.columnCount(); ++i)
-                    row << st.value(i);
-                r << row;
-            }
-            return r;
-        };
+        auto rowsOf = [&](const QString &sql) { return queryValues(*session, sql); };
         const auto cat = rowsOf(QStringLiteral(
             "SELECT ANIMAL_CODE FROM DAnimals WHERE ANIMAL_NAME = 'Лактиращи крави 650 кг'"));
         QCOMPARE(cat.size(), 1);
@@ -126,17 +117,7 @@ private slots:
         BuildFormulaFuncs();
         BuildFormulaParams();
         dm.WlagaAndSuho();
-        auto rowsOf = [&](const QString &sql) {
-            db::Statement st(session.get(), sql);
-            QList<QVariantList> r;
-            while (st.step()) {
-                QVariantList row;
-                for (int i = 0; i < st.columnCount(); ++i)
-                    row << st.value(i);
-                r << row;
-            }
-            return r;
-        };
+        auto rowsOf = [&](const QString &sql) { return queryValues(*session, sql); };
         QList<RationTreeNode> nodes;
         int standard = 0;
         for (const auto &r : rowsOf(QStringLiteral(
