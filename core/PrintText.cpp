@@ -61,18 +61,27 @@ std::optional<int> PrintPrecision(const QString &fieldName, const PrintRowReader
     return std::nullopt;
 }
 
+namespace {
+
+// The text with the decimal sign the grids show.
+QString withGridDecimalSign(QString s)
+{
+    if (LocaleDecimalSeparator != db::Field::decimalSeparator())
+        s.replace(LocaleDecimalSeparator, db::Field::decimalSeparator());
+    return s;
+}
+
+} // namespace
+
 QString PrintedRealText(const QString &fieldName, double value, const PrintRowReader &row)
 {
     if (const std::optional<int> prec = PrintPrecision(fieldName, row))
-        return RealToText(0, *prec, false, value);
-    return TrimTrailingZeros(RealToText(0, CalcPrecision, false, value));
+        return withGridDecimalSign(RealToText(0, *prec, false, value));
+    return withGridDecimalSign(TrimTrailingZeros(RealToText(0, CalcPrecision, false, value)));
 }
 
 QString ComponentAmountText(int prec, double value)
 {
     const int p = std::clamp(prec == 0 ? 6 : prec, -1, 6);
-    QString s = TrimTrailingZeros(RealToText(0, p, false, value));
-    if (LocaleDecimalSeparator != db::Field::decimalSeparator())
-        s.replace(LocaleDecimalSeparator, db::Field::decimalSeparator());
-    return s;
+    return withGridDecimalSign(TrimTrailingZeros(RealToText(0, p, false, value)));
 }

@@ -26,8 +26,8 @@ using PrintRowReader = std::function<QVariant(const QString &fieldName)>;
 // zeros dropped).
 std::optional<int> PrintPrecision(const QString &fieldName, const PrintRowReader &row);
 
-// The printed text of the value of a real field, with the locale's decimal
-// separator.
+// The printed text of the value of a real field, with the grids' decimal
+// sign.
 QString PrintedRealText(const QString &fieldName, double value, const PrintRowReader &row);
 
 // A component's amount in the lists of what a base ration or concentrate is

@@ -449,12 +449,9 @@ bool isEmptyValue(const QVariant &v)
 }
 QString printedText(const DataLink &link, int row, const QString &field, double value)
 {
-    QString s = PrintedRealText(field, value, [&link, row](const QString &name) {
+    return PrintedRealText(field, value, [&link, row](const QString &name) {
         return link.fieldInfo(name).exists ? link.value(row, name) : QVariant();
     });
-    if (LocaleDecimalSeparator != db::Field::decimalSeparator())
-        s.replace(LocaleDecimalSeparator, db::Field::decimalSeparator());
-    return s;
 }
 } // namespace
 

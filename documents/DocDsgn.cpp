@@ -210,13 +210,10 @@ QString cellText(db::Table &t, const DataLink::FieldInfo &info, const QString &f
     if (info.isReal && !f->isNull() && f->def().displayFormat.isEmpty()) {
         // At the precision the value has in its row, with the decimal sign
         // the grids show.
-        QString s = PrintedRealText(field, f->asFloat(), [&t](const QString &name) {
+        return PrintedRealText(field, f->asFloat(), [&t](const QString &name) {
             const db::Field *other = t.findField(name);
             return other ? other->value() : QVariant();
         });
-        if (LocaleDecimalSeparator != db::Field::decimalSeparator())
-            s.replace(LocaleDecimalSeparator, db::Field::decimalSeparator());
-        return s;
     }
     if (info.isReal)
         return f->displayText();
