@@ -426,6 +426,10 @@ void TNormForm::NPFontClick()
 
 void TNormForm::PrintNorms(int mode)
 {
+    // The print refreshes the tables it prints: a value still being typed
+    // goes in first, with its checks.
+    if (!PostPendingEdits())
+        return;
     NormEditor &n = *m_norms;
     TWidthPrintForm form(this);
     const bool pkztOn = n.NrPkztCalcOn, srvnOn = n.NrSrvnCalcOn, paramOn = n.DParamCalcOn;

@@ -50,7 +50,7 @@ bool RunInModalForm(const std::function<void()> &command,
             form->raise();
             form->activateWindow();
             QApplication::setActiveWindow(form);
-            QTest::qWaitForWindowActive(form, 5000);
+            static_cast<void>(QTest::qWaitForWindowActive(form, 5000));
             s->ran = true;
             QPointer<Form> guard(form);
             inside(form);
