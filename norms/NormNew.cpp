@@ -761,7 +761,14 @@ void TNormForm::buildIndicatorPage(QWidget *page)
                             {S("LDPND_CalcDIM"), QStringLiteral("Мярка")}});
     OprPanel = panel("OprPanel", dRow);
     dRow->layout()->addWidget(OprPanel);
-    label("LIzbor", QStringLiteral("Избор"), OprPanel);
+    // The list's caption strip: "Избор" and the list's navigator, which
+    // moves through the catalogue's indicators and never edits them.
+    auto *capOpr = panel("CapOprPanel", OprPanel, false);
+    OprPanel->layout()->addWidget(capOpr);
+    label("LIzbor", QStringLiteral("Избор"), capOpr);
+    IzborDBNavi = navigator("IzborDBNavi", m_listLink, capOpr);
+    for (auto b : {DBNavigator::Edit, DBNavigator::Post, DBNavigator::Cancel})
+        IzborDBNavi->setButtonVisible(b, false);
     DListDBGrid = grid("DListDBGrid", m_listLink, OprPanel);
     DListDBGrid->setColumns({{S("PKZT_ORDER"), QStringLiteral("No")},
                              {S("PKZT_NAME"), QStringLiteral("Име")},

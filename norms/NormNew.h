@@ -189,7 +189,7 @@ public:
            *DListDBGrid = nullptr, *ParamDBGrid = nullptr, *SrvnDBGrid = nullptr,
            *RestrDBGrid = nullptr;
     DBNavigator *NormDBNavi = nullptr, *DpndDBNavi = nullptr, *ParamDBNavi = nullptr,
-                *SrvnDBNavi = nullptr, *RestrDBNavi = nullptr;
+                *SrvnDBNavi = nullptr, *RestrDBNavi = nullptr, *IzborDBNavi = nullptr;
     QWidget *AllPkztPanel = nullptr, *DpndPanel = nullptr, *OprPanel = nullptr,
             *ParamPanel = nullptr, *CutPanel = nullptr;
     QLabel *LNabl = nullptr, *LDpndUp = nullptr, *LDpnd = nullptr, *LForm = nullptr;

@@ -450,10 +450,21 @@ void TestNormCommands::formulaEditorItems()
             clickNavigator(form->DpndDBNavi, DBNavigator::Post);
         QTRY_COMPARE(n.LDpndTable.state(), db::Table::State::Browse);
         QCOMPARE(n.LDpndTable.field(S("LDPND_SKOEF")).asString(), QStringLiteral("2.5*Жм"));
-        // The list's popup.
+        // The list's navigator moves through the list and edits nothing.
         DBGrid *list = form->DListDBGrid;
         QTRY_VERIFY(form->OprPanel->isEnabled());
-        QVERIFY(n.PListTable.recordCount() > 0);
+        QVERIFY(n.PListTable.recordCount() > 1);
+        DBNavigator *izbor = form->IzborDBNavi;
+        QVERIFY(izbor && izbor->isVisible() && izbor->isEnabled());
+        for (int b = 0; b < DBNavigator::ButtonCount; ++b)
+            QCOMPARE(izbor->isButtonVisible(DBNavigator::Button(b)),
+                     b <= int(DBNavigator::Last));
+        clickNavigator(izbor, DBNavigator::First);
+        const int top = n.PListTable.field(S("PKZT_CODE ID")).asInteger();
+        clickNavigator(izbor, DBNavigator::Next);
+        QVERIFY(n.PListTable.field(S("PKZT_CODE ID")).asInteger() != top);
+        QCOMPARE(list->currentIndex().row(), 1);
+        // The list's popup.
         const QModelIndex first = list->model()->index(0, 1);
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(first).center());
         const int candidate = n.PListTable.field(S("PKZT_CODE ID")).asInteger();
