@@ -787,7 +787,10 @@ void TNormForm::buildIndicatorPage(QWidget *page)
          &TNormForm::NFreeTermClick);
     item(DpndPopup, "NDDelete", QStringLiteral("Изтриване"), &TNormForm::NDDeleteClick);
     connect(item(DpndPopup, "NDCut", QStringLiteral("Преместване (Cut)")), &QAction::triggered,
-            this, [this] { m_norms->DpndCut(); });
+            this, [this] {
+                if (DpndDBGrid->postEdit())
+                    m_norms->DpndCut();
+            });
     connect(item(DpndPopup, "NDPaste", QStringLiteral("Поставяне (Paste)")), &QAction::triggered,
             this, [this] {
                 m_norms->DpndPaste();
@@ -1544,8 +1547,12 @@ void TNormForm::NAddOprClick()
     refreshFormulaLabels();
 }
 
+// A move started while a value is still in its cell editor takes the value
+// in first, with its checks; a refusal starts no move.
 void TNormForm::NCutClick()
 {
+    if (!PkztDBGrid->postEdit())
+        return;
     m_norms->PkztCut();
     UpdatePkztGridEditing();
     UpdateFullPopup();
@@ -1560,6 +1567,8 @@ void TNormForm::NPasteClick()
 
 void TNormForm::PCutClick()
 {
+    if (!ParamDBGrid->postEdit())
+        return;
     m_norms->ParamCut();
     ParamDBGrid->viewport()->update();
 }
@@ -1573,7 +1582,8 @@ void TNormForm::PPasteClick()
 void TNormForm::PMultiClick()
 {
     NormEditor &n = *m_norms;
-    if (CutPending(n.ParamCutCode, &n.ParamGroupList) || n.DParamTable.recordCount() < 2)
+    if (CutPending(n.ParamCutCode, &n.ParamGroupList) || n.DParamTable.recordCount() < 2 ||
+        !ParamDBGrid->postEdit())
         return;
     ParamDBGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     ParamDBGrid->setSelectionMode(QAbstractItemView::MultiSelection);

@@ -254,6 +254,9 @@ void TNormForm::NSFormMaxClick()
 
 void TNormForm::NSCutClick()
 {
+    // A value still in its cell editor goes in first, with its checks.
+    if (!SrvnDBGrid->postEdit())
+        return;
     if (m_norms->SrvnCut())
         UpdateSrvnGridEditing();
     SrvnDBGrid->viewport()->update();

@@ -104,6 +104,8 @@ private slots:
     void currentParameterRowIsReadable();
     void parameterCatalogueKeepsTheRows();
     void formulaEditorItems();
+    void moveKeyKeepsATypedValue_data();
+    void moveKeyKeepsATypedValue();
 
 private:
     std::unique_ptr<ShippedCopy> m_data;
@@ -486,6 +488,58 @@ void TestNormCommands::formulaEditorItems()
         QVERIFY(n.LDpndTable.locate(S("LDPND_CODE"), candidate));
         QTest::mouseClick(form->BCancel, Qt::LeftButton);
         QTRY_VERIFY(!n.FormulaOpen);
+        n.NormChanged = false;
+    });
+    QVERIFY(ran);
+}
+
+void TestNormCommands::moveKeyKeepsATypedValue_data()
+{
+    QTest::addColumn<QString>("grid");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("parameter value, Ctrl+R")
+        << S("ParamDBGrid") << S("DPARAM_STOIN") << int(Qt::Key_R) << S("35");
+    QTest::newRow("parameter value, Ctrl+G")
+        << S("ParamDBGrid") << S("DPARAM_STOIN") << int(Qt::Key_G) << S("35");
+    QTest::newRow("+ %, Ctrl+R") << S("PkztDBGrid") << S("NRPKZT_PLUS") << int(Qt::Key_R)
+                                 << S("7");
+    QTest::newRow("raw material Max, Ctrl+R")
+        << S("SrvnDBGrid") << S("NRSRVN_MAX") << int(Qt::Key_R) << S("4");
+}
+
+// A move key pressed while a value is still in its cell editor takes the
+// value in first: it is in the row afterwards, not dropped.
+void TestNormCommands::moveKeyKeepsATypedValue()
+{
+    QFETCH(QString, grid);
+    QFETCH(QString, field);
+    QFETCH(int, key);
+    QFETCH(QString, text);
+    const bool ran = inNormEditor(m_main, [&](TNormForm *form) {
+        NormEditor &n = form->Norms();
+        if (grid == S("SrvnDBGrid")) {
+            QTest::mouseClick(form->TabSet1, Qt::LeftButton, {},
+                              form->TabSet1->tabRect(1).center());
+            QTRY_COMPARE(form->Notebook1->currentIndex(), 1);
+        }
+        auto *g = form->findChild<DBGrid *>(grid);
+        db::Table &t = *(grid == S("ParamDBGrid")  ? &n.DParamTable
+                         : grid == S("PkztDBGrid") ? &n.NrPkztTable
+                                                   : &n.NrSrvnTable);
+        int row = 0;
+        if (grid == S("ParamDBGrid"))
+            row = rowOf(t, "DPARAM_PCODE", 2);
+        QLineEdit *editor = typeInto(g, row, field.toLatin1().constData(), text);
+        QVERIFY(editor);
+        QTest::keyClick(editor, Qt::Key(key), Qt::ControlModifier);
+        QTRY_VERIFY(!g->isCellEditing() || editor->text() == text);
+        if (g->isCellEditing())
+            return; // still in its editor
+        t.setRecNo(row + 1);
+        QCOMPARE(t.field(field).asString(), text);
+        QTest::keyClick(g, Qt::Key_Escape);
         n.NormChanged = false;
     });
     QVERIFY(ran);
