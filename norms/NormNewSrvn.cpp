@@ -271,6 +271,9 @@ void TNormForm::NSPasteClick()
 
 void TNormForm::NNoPrepClick()
 {
+    // Not while a row is being edited: the value typed stays in its editor.
+    if (SrvnDBGrid->isCellEditing() || m_norms->NrSrvnTable.state() != db::Table::State::Browse)
+        return;
     m_norms->NNoPrepClick();
     NNoPrep->setChecked(true);
 }

@@ -104,8 +104,8 @@ private slots:
     void currentParameterRowIsReadable();
     void parameterCatalogueKeepsTheRows();
     void formulaEditorItems();
-    void moveKeyKeepsATypedValue_data();
-    void moveKeyKeepsATypedValue();
+    void commandKeyKeepsATypedValue_data();
+    void commandKeyKeepsATypedValue();
 
 private:
     std::unique_ptr<ShippedCopy> m_data;
@@ -493,29 +493,36 @@ void TestNormCommands::formulaEditorItems()
     QVERIFY(ran);
 }
 
-void TestNormCommands::moveKeyKeepsATypedValue_data()
+void TestNormCommands::commandKeyKeepsATypedValue_data()
 {
     QTest::addColumn<QString>("grid");
     QTest::addColumn<QString>("field");
     QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("alt");
     QTest::addColumn<QString>("text");
     QTest::newRow("parameter value, Ctrl+R")
-        << S("ParamDBGrid") << S("DPARAM_STOIN") << int(Qt::Key_R) << S("35");
+        << S("ParamDBGrid") << S("DPARAM_STOIN") << int(Qt::Key_R) << false << S("35");
     QTest::newRow("parameter value, Ctrl+G")
-        << S("ParamDBGrid") << S("DPARAM_STOIN") << int(Qt::Key_G) << S("35");
-    QTest::newRow("+ %, Ctrl+R") << S("PkztDBGrid") << S("NRPKZT_PLUS") << int(Qt::Key_R)
-                                 << S("7");
+        << S("ParamDBGrid") << S("DPARAM_STOIN") << int(Qt::Key_G) << false << S("35");
+    for (const auto &[name, key] : {std::pair{"Ctrl+R", Qt::Key_R}, std::pair{"Ctrl+I", Qt::Key_I},
+                                    std::pair{"Ctrl+A", Qt::Key_A}})
+        QTest::newRow(qPrintable(QStringLiteral("+ %, ") + S(name)))
+            << S("PkztDBGrid") << S("NRPKZT_PLUS") << int(key) << false << S("7");
     QTest::newRow("raw material Max, Ctrl+R")
-        << S("SrvnDBGrid") << S("NRSRVN_MAX") << int(Qt::Key_R) << S("4");
+        << S("SrvnDBGrid") << S("NRSRVN_MAX") << int(Qt::Key_R) << false << S("4");
+    QTest::newRow("raw material Min, Ctrl+Alt+W")
+        << S("SrvnDBGrid") << S("NRSRVN_MIN") << int(Qt::Key_W) << true << S("4");
 }
 
-// A move key pressed while a value is still in its cell editor takes the
-// value in first: it is in the row afterwards, not dropped.
-void TestNormCommands::moveKeyKeepsATypedValue()
+// A command key of the grid (a move, the formula editor, the ban of a raw
+// material) pressed while a value is still in its cell editor does not drop
+// the value: it is in the row afterwards, or still in its editor.
+void TestNormCommands::commandKeyKeepsATypedValue()
 {
     QFETCH(QString, grid);
     QFETCH(QString, field);
     QFETCH(int, key);
+    QFETCH(bool, alt);
     QFETCH(QString, text);
     const bool ran = inNormEditor(m_main, [&](TNormForm *form) {
         NormEditor &n = form->Norms();
@@ -533,12 +540,15 @@ void TestNormCommands::moveKeyKeepsATypedValue()
             row = rowOf(t, "DPARAM_PCODE", 2);
         QLineEdit *editor = typeInto(g, row, field.toLatin1().constData(), text);
         QVERIFY(editor);
-        QTest::keyClick(editor, Qt::Key(key), Qt::ControlModifier);
+        QTest::keyClick(editor, Qt::Key(key),
+                        alt ? Qt::ControlModifier | Qt::AltModifier : Qt::ControlModifier);
         QTRY_VERIFY(!g->isCellEditing() || editor->text() == text);
         if (g->isCellEditing())
             return; // still in its editor
         t.setRecNo(row + 1);
         QCOMPARE(t.field(field).asString(), text);
+        if (n.FormulaOpen)
+            QTest::mouseClick(form->BCancel, Qt::LeftButton);
         QTest::keyClick(g, Qt::Key_Escape);
         n.NormChanged = false;
     });
