@@ -548,8 +548,8 @@ void NormEditor::LoadNorms(int category, int copySource, bool copyPkzt, bool cop
             if (!i)
                 continue;
             bool mismatch = false;
-            WarnNormMeasureKindMismatch(n.field(S("NPKALL_DIM")).asInteger(), i->dim, i->name,
-                                        code, mismatch);
+            WarnNormMeasureKindMismatch(n.field(S("NPKALL_DIM")).asInteger(), i->dim, i->name, code,
+                                        mismatch);
             appending(NrPkztTable, [&] {
                 Table &w = NrPkztTable;
                 w.field(S("NRPKZT_CODE")).setAsInteger(code);

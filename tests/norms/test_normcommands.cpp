@@ -174,9 +174,9 @@ void TestNormCommands::typedParameterHoldsThePage()
             });
             if (command == S("title")) {
                 QHeaderView *h = form->ParamDBGrid->horizontalHeader();
-                QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
-                                  QPoint(h->sectionViewportPosition(0) + h->sectionSize(0) / 2,
-                                         h->height() / 2));
+                QTest::mouseClick(
+                    h->viewport(), Qt::LeftButton, {},
+                    QPoint(h->sectionViewportPosition(0) + h->sectionSize(0) / 2, h->height() / 2));
             } else {
                 QAction *a = bar->findChild<QAction *>(command);
                 QVERIFY(a);
@@ -240,8 +240,8 @@ void TestNormCommands::subEditorKeepsItsIndicator()
         const char *field = formula ? "NRPKZT_CalcMIN" : "NRPKZT_TOWARD";
         const QString ownBefore = textOf(t, "NRPKZT_CODE", own, field);
         const QString nextBefore = textOf(t, "NRPKZT_CODE", next, field);
-        const QModelIndex cell =
-            g->model()->index(row, g->columnIndex(S(formula ? "NRPKZT_CalcMIN" : "NRPKZT_CalcTOWARD")));
+        const QModelIndex cell = g->model()->index(
+            row, g->columnIndex(S(formula ? "NRPKZT_CalcMIN" : "NRPKZT_CalcTOWARD")));
         doubleClickCell(g, cell);
         if (formula)
             QTRY_VERIFY(n.FormulaOpen && form->DpndPanel->isVisible());
@@ -334,10 +334,10 @@ void TestNormCommands::currentParameterRowIsReadable()
                 for (int y = px.top(); y <= px.bottom() && colours.size() < 2; ++y)
                     for (int x = px.left(); x <= px.right() && colours.size() < 2; ++x)
                         colours.insert(shot.pixel(x, y));
-                QVERIFY2(colours.size() > 1,
-                         qPrintable(QStringLiteral("parameter %1, column %2 shows nothing")
-                                        .arg(code)
-                                        .arg(c)));
+                QVERIFY2(
+                    colours.size() > 1,
+                    qPrintable(
+                        QStringLiteral("parameter %1, column %2 shows nothing").arg(code).arg(c)));
                 ++checked;
             }
             QVERIFY(checked > 0);
@@ -426,14 +426,14 @@ void TestNormCommands::formulaEditorItems()
         QTRY_VERIFY(n.FormulaOpen && form->DpndPanel->isVisible());
         QVERIFY(n.LDpndTable.isEmpty());
         DBGrid *d = form->DpndDBGrid;
-        QTest::mouseDClick(d->viewport(), Qt::LeftButton, {}, QPoint(d->viewport()->width() / 2,
-                                                                     d->viewport()->height() - 4));
+        QTest::mouseDClick(d->viewport(), Qt::LeftButton, {},
+                           QPoint(d->viewport()->width() / 2, d->viewport()->height() - 4));
         QCOMPARE(n.LDpndTable.recordCount(), 1);
         QCOMPARE(n.LDpndTable.field(S("LDPND_CODE")).asInteger(), 0);
         QCOMPARE(n.LDpndTable.field(S("LDPND_ORDER")).asInteger(), 1);
         // A second double click adds nothing: the grid is no longer empty.
-        QTest::mouseDClick(d->viewport(), Qt::LeftButton, {}, QPoint(d->viewport()->width() / 2,
-                                                                     d->viewport()->height() - 4));
+        QTest::mouseDClick(d->viewport(), Qt::LeftButton, {},
+                           QPoint(d->viewport()->width() / 2, d->viewport()->height() - 4));
         QCOMPARE(n.LDpndTable.recordCount(), 1);
         const QModelIndex coef = d->model()->index(0, d->columnIndex(S("LDPND_SKOEF")));
         QTest::mouseClick(d->viewport(), Qt::LeftButton, {}, d->visualRect(coef).center());
@@ -459,8 +459,7 @@ void TestNormCommands::formulaEditorItems()
         DBNavigator *izbor = form->IzborDBNavi;
         QVERIFY(izbor && izbor->isVisible() && izbor->isEnabled());
         for (int b = 0; b < DBNavigator::ButtonCount; ++b)
-            QCOMPARE(izbor->isButtonVisible(DBNavigator::Button(b)),
-                     b <= int(DBNavigator::Last));
+            QCOMPARE(izbor->isButtonVisible(DBNavigator::Button(b)), b <= int(DBNavigator::Last));
         clickNavigator(izbor, DBNavigator::First);
         const int top = n.PListTable.field(S("PKZT_CODE ID")).asInteger();
         clickNavigator(izbor, DBNavigator::Next);

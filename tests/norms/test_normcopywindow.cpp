@@ -5,8 +5,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QMenuBar>
-#include <QToolBar>
 #include <QTest>
+#include <QToolBar>
 #include <QToolButton>
 
 #include "common/ActiveWindow.h"
@@ -106,18 +106,16 @@ void TestNormCopyWindow::toolbarAfterACopy()
     QVERIFY(paste->isEnabled());
     DialogScript script;
     script.realBoxes().yes();
-    const bool ran = RunInModalForm<TNormForm>([paste] { paste->trigger(); },
-                                               [](TNormForm *form) {
-                                                   QMenuBar *bar = form->MainPkztMenu;
-                                                   const QPoint at =
-                                                       bar->actionGeometry(form->NPExit).center();
-                                                   QTest::mouseMove(bar, at);
-                                                   QTest::mousePress(bar, Qt::LeftButton, {}, at,
-                                                                     50);
-                                                   QTest::mouseRelease(bar, Qt::LeftButton, {},
-                                                                       at, 50);
-                                                   QTRY_VERIFY(!form->isVisible());
-                                               });
+    const bool ran =
+        RunInModalForm<TNormForm>([paste] { paste->trigger(); },
+                                  [](TNormForm *form) {
+                                      QMenuBar *bar = form->MainPkztMenu;
+                                      const QPoint at = bar->actionGeometry(form->NPExit).center();
+                                      QTest::mouseMove(bar, at);
+                                      QTest::mousePress(bar, Qt::LeftButton, {}, at, 50);
+                                      QTest::mouseRelease(bar, Qt::LeftButton, {}, at, 50);
+                                      QTRY_VERIFY(!form->isVisible());
+                                  });
     QVERIFY(ran);
     QVERIFY(!w->MarkedAnimalNode);
     // No click on the tree and no other window's help: the main window is

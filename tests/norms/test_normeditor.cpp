@@ -414,7 +414,7 @@ void TestNormEditor::commitKeepsAnEmptyTolerance()
     NormFixture n;
     n.storeCowNorms();
     auto e = n.open(n.cow);
-    const int code = indicator == S("protein") ? n.protein
+    const int code = indicator == S("protein")  ? n.protein
                      : indicator == S("energy") ? n.energy
                                                 : n.dm;
     const char *field = minimum ? "NRPKZT_MINUS" : "NRPKZT_PLUS";

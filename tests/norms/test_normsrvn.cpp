@@ -142,14 +142,12 @@ void TestNormSrvn::saveChecksAPendingRow_data()
     QTest::addColumn<double>("refused");
     QTest::addColumn<double>("accepted");
     QTest::addColumn<QString>("message");
-    QTest::newRow("minimum -4")
-        << 0 << S("NRSRVN_MIN") << -4.0 << 4.0
-        << QStringLiteral("Минимумът трябва да е по-голям от 0.");
+    QTest::newRow("minimum -4") << 0 << S("NRSRVN_MIN") << -4.0 << 4.0
+                                << QStringLiteral("Минимумът трябва да е по-голям от 0.");
     QTest::newRow("maximum -1") << 0 << S("NRSRVN_MAXSU") << -1.0 << 1.5
                                 << QStringLiteral("Максимумът трябва да е >=0");
-    QTest::newRow("concentrate maximum 2")
-        << 1 << S("NRSRVN_KMAX") << 2.0 << 0.25
-        << QStringLiteral("Максимумът трябва да е между 0 и 1.");
+    QTest::newRow("concentrate maximum 2") << 1 << S("NRSRVN_KMAX") << 2.0 << 0.25
+                                           << QStringLiteral("Максимумът трябва да е между 0 и 1.");
 }
 
 // A save with a raw-material row still in edit checks that row as its post
