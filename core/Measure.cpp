@@ -223,6 +223,13 @@ void WarnMeasureKindMismatch(int measure1, int measure2, const QString &indicato
     Dialogs::warning(ShortText(text));
 }
 
+void WarnNormMeasureKindMismatch(int normMeasure, int catalogueMeasure,
+                                 const QString &indicatorName, int code, bool &mismatch)
+{
+    WarnMeasureKindMismatch(normMeasure, catalogueMeasure, indicatorName, code, {},
+                            QStringLiteral("норма"), QStringLiteral("показатели"), mismatch);
+}
+
 double ColumnAmountFactor(int code, int fixedCols, const TStringList &columnList)
 {
     const int col = columnList.indexOf(QString::number(code));

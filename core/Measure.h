@@ -70,6 +70,13 @@ void WarnMeasureKindMismatch(int measure1, int measure2, const QString &indicato
                              const std::function<QString(int)> &indicatorNameOf,
                              const QString &text1, const QString &text2, bool &mismatch);
 
+// The warning for an indicator row read from the norms whose measure is of
+// another kind than the catalogue's (Mismatch true): the norm's side first
+// ("норма"), the catalogue's second ("показатели"), the same text for every
+// reader of the norms.
+void WarnNormMeasureKindMismatch(int normMeasure, int catalogueMeasure,
+                                 const QString &indicatorName, int code, bool &mismatch);
+
 // The amount factor of the indicator column of Code: columnList runs parallel
 // to the grid's columns (code texts with TNaDiPrec objects); the first
 // fixedCols columns are fixed. 0.01 when the code has no data column.

@@ -161,6 +161,10 @@ void TDAJBIFORM::NPasteNormClick()
         form.AnimalName = target->text(0);
         form.Norms().FillNormSrvn(NormEditor::RawMaterialsInTreeOrder());
         Modal::run(&form);
+        // Back in the main window with the focus in the tree, so that the
+        // tree's toolbar serves the category at once.
+        activateWindow();
+        AnimalTree->setFocus();
     }
     endCopy();
 }

@@ -548,11 +548,8 @@ void NormEditor::LoadNorms(int category, int copySource, bool copyPkzt, bool cop
             if (!i)
                 continue;
             bool mismatch = false;
-            // Each label goes with its own side's measure: the catalogue's
-            // ("показатели") and the norm's ("норма").
-            WarnMeasureKindMismatch(i->dim, n.field(S("NPKALL_DIM")).asInteger(), i->name, code, {},
-                                    QStringLiteral("показатели"), QStringLiteral("норма"),
-                                    mismatch);
+            WarnNormMeasureKindMismatch(n.field(S("NPKALL_DIM")).asInteger(), i->dim, i->name, code,
+                                        mismatch);
             appending(NrPkztTable, [&] {
                 Table &w = NrPkztTable;
                 w.field(S("NRPKZT_CODE")).setAsInteger(code);
@@ -828,11 +825,22 @@ void NormEditor::setTermsFilter(bool on)
 void NormEditor::SaveNorms()
 {
     Hourglass hourglass;
+    // A row still in edit goes in with the checks of its post, from whichever
+    // page the save was started; a refusal (its message shown) stops the
+    // save before anything is written, the row staying in edit.
     if (isEditing(NrPkztTable)) {
-        // A typed value goes in with the checks of the indicator page, from
-        // whichever page the save was started.
         FlagScope calc(NrPkztCalcOn, true);
         NrPkztTable.post();
+    }
+    if (isEditing(NrSrvnTable)) {
+        FlagScope calc(NrSrvnCalcOn, true);
+        NrSrvnTable.post();
+    }
+    if (isEditing(NRestrTable))
+        NRestrTable.post();
+    if (isEditing(DParamTable)) {
+        FlagScope calc(DParamCalcOn, true);
+        DParamTable.post();
     }
     db::Transaction tx;
     saveSrvn();

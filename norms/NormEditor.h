@@ -115,6 +115,8 @@ public:
     // ---- formula editor
     bool EditedFormulaMin = true;
     bool FormulaOpen = false;
+    // The indicator whose bound the open formula edits.
+    int FormulaCode = 0;
     bool CoefTyped = false;
     QString FormulaText;   // LForm
     QString FormulaHeader; // LDpndUp

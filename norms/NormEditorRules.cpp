@@ -383,6 +383,7 @@ void NormEditor::OpenNormFormula(bool minimum)
     LDpndTable.setIndexFieldNames(S("LDPND_ORDER"));
     LDpndTable.open();
     const int code = NrPkztTable.field(S("NRPKZT_CODE")).asInteger();
+    FormulaCode = code;
     db::Statement st(db::Session::current().get(),
                      QStringLiteral("SELECT NADPND_OCODE, NADPND_ORDER, NADPND_ODIM, NADPND_MKOEF, "
                                     "NADPND_MINMAX FROM TDNADPND WHERE NADPND_DCODE = ? ORDER BY "
@@ -656,6 +657,11 @@ bool NormEditor::CommitFormula()
             Dialogs::error(QStringLiteral("Попълнете всички коефициенти!"));
             return false;
         }
+    // The formula goes to the indicator it was opened on, wherever the
+    // indicator table stands now.
+    if (NrPkztTable.field(S("NRPKZT_CODE")).asInteger() != FormulaCode &&
+        !NrPkztTable.locate(S("NRPKZT_CODE"), FormulaCode))
+        return false;
     const int code = NrPkztTable.field(S("NRPKZT_CODE")).asInteger();
     const int ddim = NrPkztTable.field(S("NRPKZT_DIM")).asInteger();
     db::Transaction tx;
@@ -663,12 +669,18 @@ bool NormEditor::CommitFormula()
         const bool calc = DParamCalcOn;
         DParamCalcOn = false;
         setTermsFilter(false);
+        // Whether the bound had terms before: a tolerance is given its 0 only
+        // when its bound first gets terms; one the user left empty on a
+        // bound that had them stays empty.
+        bool had = false;
         for (NADpndTable.first(); !NADpndTable.eof();) {
             if (NADpndTable.field(S("NADPND_DCODE")).asInteger() == code &&
-                NADpndTable.field(S("NADPND_MINMAX")).asBoolean() == EditedFormulaMin)
+                NADpndTable.field(S("NADPND_MINMAX")).asBoolean() == EditedFormulaMin) {
+                had = true;
                 NADpndTable.deleteRecord();
-            else
+            } else {
                 NADpndTable.next();
+            }
         }
         bool any = false;
         for (LDpndTable.first(); !LDpndTable.eof(); LDpndTable.next()) {
@@ -692,7 +704,7 @@ bool NormEditor::CommitFormula()
         Field &minus = NrPkztTable.field(S("NRPKZT_MINUS"));
         Field &plus = NrPkztTable.field(S("NRPKZT_PLUS"));
         if (EditedFormulaMin) {
-            if (any && minus.isNull())
+            if (any && !had && minus.isNull())
                 minus.setAsFloat(0);
             if (!any) {
                 minus.clear();
@@ -700,7 +712,7 @@ bool NormEditor::CommitFormula()
                     plus.clear();
             }
         } else {
-            if (any && plus.isNull())
+            if (any && !had && plus.isNull())
                 plus.setAsFloat(0);
             if (!any)
                 plus.clear();
@@ -814,6 +826,20 @@ void NormEditor::OrderNeededNormParams()
 void NormEditor::AfterParamCatalogue(bool oznChanged)
 {
     RefreshCatalogue();
+    // The rows the user was on, current again afterwards: the appends and
+    // the rewrite walk every table.
+    struct Here {
+        Table &t;
+        QString key;
+        QVariant code;
+    };
+    QList<Here> rows{{NrPkztTable, S("NRPKZT_CODE"), {}},
+                     {DParamTable, S("DPARAM_PCODE"), {}},
+                     {NrSrvnTable, S("NRSRVN_CODE"), {}},
+                     {NRestrTable, S("NRESTR_CODE"), {}}};
+    for (Here &h : rows)
+        if (h.t.active() && !h.t.isEmpty())
+            h.code = h.t.field(h.key).value();
     db::Transaction tx;
     int last = 0;
     if (!DParamTable.isEmpty()) {
@@ -857,6 +883,9 @@ void NormEditor::AfterParamCatalogue(bool oznChanged)
     tx.commit();
     DParamTable.refresh();
     NrPkztTable.refresh();
+    for (Here &h : rows)
+        if (h.code.isValid() && h.t.active())
+            h.t.locate(h.key, h.code);
 }
 
 bool NormEditor::EvaluateFormula(const QString &text, double &result)

@@ -5,6 +5,7 @@
 #include "core/IZP.h"
 #include "core/Measure.h"
 #include "core/OperFunc.h"
+#include "core/RealUtil.h"
 #include "core/utility.h"
 #include "indicators/Params.h"
 #include "indicators/PkztNew.h"
@@ -25,10 +26,12 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSplitter>
+#include <QSet>
 #include <QSignalBlocker>
+#include <QSplitter>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QToolButton>
@@ -88,6 +91,23 @@ private:
     std::function<bool(QKeyEvent *)> m_handler;
 };
 
+// A double click in a widget goes to a handler first; true takes it.
+class DoubleClickHook : public QObject {
+public:
+    DoubleClickHook(QObject *parent, std::function<bool()> handler)
+        : QObject(parent), m_handler(std::move(handler))
+    {
+    }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        return event->type() == QEvent::MouseButtonDblClick &&
+               static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton && m_handler();
+    }
+
+private:
+    std::function<bool()> m_handler;
+};
+
 // Ctrl+F in a find box, or in its grid while the grid's row is not being
 // edited, presses the strip's button.
 class FindKeys : public QObject {
@@ -135,6 +155,70 @@ void findStrip(const char *panelName, const char *boxName, const char *buttonNam
     combo->lineEdit()->installEventFilter(keys);
     grid->installEventFilter(keys);
 }
+
+// The characters a coefficient may hold: blanks, brackets, the operators
+// and the argument separator, digits, Latin and Cyrillic letters, "_" and the
+// decimal separator.
+bool coefficientChar(QChar c)
+{
+    if (QStringView(u" ()*+-/^_|").contains(c))
+        return true;
+    if ((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'))
+        return true;
+    if (c >= QChar(0x0410) && c <= QChar(0x044F))
+        return true;
+    return c == LocaleDecimalSeparator;
+}
+
+// Drops a typed key whose text holds a character a coefficient may not hold:
+// in the coefficient column of the term grid (the key that would open its
+// editor) and in that column's editor.
+class CoefficientKeys : public QObject {
+public:
+    CoefficientKeys(DBGrid *grid, QString field) : QObject(grid), m_grid(grid), m_field(field)
+    {
+        grid->installEventFilter(this);
+        grid->viewport()->installEventFilter(this);
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::ChildPolished && watched == m_grid->viewport()) {
+            QObject *child = static_cast<QChildEvent *>(event)->child();
+            if (qobject_cast<QLineEdit *>(child) && !m_editors.contains(child)) {
+                m_editors.insert(child);
+                child->installEventFilter(this);
+                connect(child, &QObject::destroyed, this,
+                        [this, child] { m_editors.remove(child); });
+            }
+            return false;
+        }
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const int column = m_grid->currentIndex().column();
+        if (column < 0 || column >= m_grid->columns().size() ||
+            m_grid->columns()[column].fieldName != m_field)
+            return false;
+        if (watched == m_grid && m_grid->isCellEditing())
+            return false;
+        if (watched != m_grid && !m_editors.contains(watched))
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
+            return false;
+        const QString text = key->text();
+        if (text.isEmpty() || !text.at(0).isPrint())
+            return false;
+        for (QChar c : text)
+            if (!coefficientChar(c))
+                return true;
+        return false;
+    }
+
+private:
+    DBGrid *m_grid;
+    QString m_field;
+    QSet<QObject *> m_editors;
+};
 
 bool editing(db::Table &t)
 {
@@ -324,6 +408,39 @@ void TNormForm::watchUserEdits()
             OprPanel->setEnabled(true);
             BSave->setEnabled(true);
         }
+    });
+    // A parameter value typed locks the page it is typed on, with only the
+    // parameter grid enabled; the post or the cancel unlocks it. While
+    // parameters are moved or marked no value is taken.
+    auto *param = static_cast<UserEditLink *>(m_paramLink);
+    param->mayEdit = [this, &n] {
+        return !CutPending(n.ParamCutCode, &n.ParamGroupList) &&
+               ParamDBGrid->selectionMode() != QAbstractItemView::MultiSelection;
+    };
+    param->started = [this] {
+        if (m_paramStep != -1 || !isVisible())
+            return;
+        if (Notebook1->currentIndex() == 0) {
+            if (!NPExit->isEnabled())
+                return;
+            m_paramStep = 0;
+            LockPkztPage(false, true);
+        } else {
+            if (!NSExit->isEnabled())
+                return;
+            m_paramStep = 1;
+            LockSrvnPage(false, false, false, false, true);
+        }
+    };
+    connect(&n.DParamTable, &db::Table::stateChanged, this, [this](db::Table::State state) {
+        if (state != db::Table::State::Browse && state != db::Table::State::Inactive)
+            return;
+        const int page = m_paramStep;
+        m_paramStep = -1;
+        if (page == 0)
+            UnlockPkztPage();
+        else if (page == 1)
+            UnlockSrvnPage();
     });
     static_cast<UserEditLink *>(m_restrLink)->started = [this] {
         if (!m_restrStep && isVisible()) {
@@ -644,7 +761,14 @@ void TNormForm::buildIndicatorPage(QWidget *page)
                             {S("LDPND_CalcDIM"), QStringLiteral("Мярка")}});
     OprPanel = panel("OprPanel", dRow);
     dRow->layout()->addWidget(OprPanel);
-    label("LIzbor", QStringLiteral("Избор"), OprPanel);
+    // The list's caption strip: "Избор" and the list's navigator, which
+    // moves through the catalogue's indicators and never edits them.
+    auto *capOpr = panel("CapOprPanel", OprPanel, false);
+    OprPanel->layout()->addWidget(capOpr);
+    label("LIzbor", QStringLiteral("Избор"), capOpr);
+    IzborDBNavi = navigator("IzborDBNavi", m_listLink, capOpr);
+    for (auto b : {DBNavigator::Edit, DBNavigator::Post, DBNavigator::Cancel})
+        IzborDBNavi->setButtonVisible(b, false);
     DListDBGrid = grid("DListDBGrid", m_listLink, OprPanel);
     DListDBGrid->setColumns({{S("PKZT_ORDER"), QStringLiteral("No")},
                              {S("PKZT_NAME"), QStringLiteral("Име")},
@@ -663,7 +787,10 @@ void TNormForm::buildIndicatorPage(QWidget *page)
          &TNormForm::NFreeTermClick);
     item(DpndPopup, "NDDelete", QStringLiteral("Изтриване"), &TNormForm::NDDeleteClick);
     connect(item(DpndPopup, "NDCut", QStringLiteral("Преместване (Cut)")), &QAction::triggered,
-            this, [this] { m_norms->DpndCut(); });
+            this, [this] {
+                if (DpndDBGrid->postEdit())
+                    m_norms->DpndCut();
+            });
     connect(item(DpndPopup, "NDPaste", QStringLiteral("Поставяне (Paste)")), &QAction::triggered,
             this, [this] {
                 m_norms->DpndPaste();
@@ -710,6 +837,23 @@ void TNormForm::buildIndicatorPage(QWidget *page)
     OprPopup = new QMenu(this);
     OprPopup->setObjectName(S("OprPopup"));
     item(OprPopup, "NAddOpr", QStringLiteral("Определящ показател"), &TNormForm::NAddOprClick);
+    DListDBGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(DListDBGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) {
+        QAction *add = OprPopup->findChild<QAction *>(S("NAddOpr"));
+        add->setEnabled(m_norms->PListTable.active() && !m_norms->PListTable.isEmpty());
+        OprPopup->popup(DListDBGrid->viewport()->mapToGlobal(p));
+    });
+    // A double click on an empty term grid adds the free term, while no
+    // term is being moved.
+    DpndDBGrid->viewport()->installEventFilter(new DoubleClickHook(DpndDBGrid, [this] {
+        NormEditor &e = *m_norms;
+        if (!e.FormulaOpen || !e.LDpndTable.active() || !e.LDpndTable.isEmpty() ||
+            e.DpndCutCode != -1)
+            return false;
+        NFreeTermClick();
+        return true;
+    }));
+    new CoefficientKeys(DpndDBGrid, S("LDPND_SKOEF"));
     DpndPanel->hide();
 }
 
@@ -787,7 +931,7 @@ void TNormForm::buildParamPanel(QWidget *panelWidget)
     ParamDBGrid->columnsChanged();
     // Needed parameters stand out in bold black, the others in gray; a
     // pending move in fuchsia bold.
-    ParamDBGrid->onDrawCell = [this](int row, int, DBGridCellStyle &style) {
+    ParamDBGrid->onDrawCell = [this](int row, int column, DBGridCellStyle &style) {
         NormEditor &n = *m_norms;
         const int code =
             n.DParamTable.valueAt(row, n.DParamTable.field(S("DPARAM_PCODE")).index()).toInt();
@@ -797,18 +941,22 @@ void TNormForm::buildParamPanel(QWidget *panelWidget)
             style.foreground = QColor(Qt::magenta);
             style.font.setBold(true);
         } else {
-            // A selected row of the focused grid is drawn white on the highlight.
-            const bool selected = ParamDBGrid->hasFocus() && ParamDBGrid->selectionModel() &&
-                                  ParamDBGrid->selectionModel()->isRowSelected(row, QModelIndex());
-            const bool current = ParamDBGrid->hasFocus() && ParamDBGrid->currentIndex().row() == row;
-            style.foreground = selected || current ? QColor(Qt::white)
-                               : need             ? QColor(Qt::black)
-                                                  : QColor(Qt::gray);
+            // A cell of the focused grid that is drawn on the highlight (the
+            // current cell, or the rows marked for a group move) is white;
+            // the other cells of its row keep their own colour on the ground.
+            const bool highlighted =
+                ParamDBGrid->hasFocus() && ParamDBGrid->selectionModel() &&
+                ParamDBGrid->selectionModel()->isSelected(ParamDBGrid->model()->index(row, column));
+            style.foreground = highlighted ? QColor(Qt::white)
+                               : need      ? QColor(Qt::black)
+                                           : QColor(Qt::gray);
             style.font.setBold(need);
         }
     };
     connect(ParamDBGrid, &DBGrid::titleClicked, this, [this](int column) {
-        if (column == 0) {
+        // The reordering rewrites the rows: a value still being typed goes
+        // in first, with its checks.
+        if (column == 0 && ParamDBGrid->postEdit()) {
             m_norms->OrderNeededNormParams();
             refreshGrids();
         }
@@ -971,6 +1119,7 @@ void TNormForm::keyPressEvent(QKeyEvent *event)
             n.PListTable.close();
             n.PListTable.setFiltered(false);
             m_listMode = 255;
+            PkztDBGrid->setFocus();
         } else {
             close();
         }
@@ -1024,13 +1173,17 @@ void TNormForm::ShowNormPage()
     }
 }
 
+// A navigator acts as its grid does: disabled with it, so that no row of a
+// locked grid can be moved to or edited while a step elsewhere is pending.
 void TNormForm::LockPkztPage(bool pkztGrid, bool paramGrid)
 {
     for (QAction *a : MainPkztMenu->actions())
         a->setEnabled(false);
     TabSet1->setEnabled(false);
     PkztDBGrid->setEnabled(pkztGrid);
+    NormDBNavi->setEnabled(pkztGrid);
     ParamDBGrid->setEnabled(paramGrid);
+    ParamDBNavi->setEnabled(paramGrid);
 }
 
 void TNormForm::UnlockPkztPage()
@@ -1043,7 +1196,9 @@ void TNormForm::UnlockPkztPage()
     (m_norms->NormView == 0 ? NDeved : NKonc)->setEnabled(false);
     TabSet1->setEnabled(true);
     ParamDBGrid->setEnabled(true);
+    ParamDBNavi->setEnabled(true);
     PkztDBGrid->setEnabled(true);
+    NormDBNavi->setEnabled(true);
 }
 
 void TNormForm::LockSrvnPage(bool note, bool restr, bool find, bool srvn, bool param)
@@ -1056,8 +1211,11 @@ void TNormForm::LockSrvnPage(bool note, bool restr, bool find, bool srvn, bool p
         if (auto *w = findChild<QWidget *>(S(name)))
             w->setEnabled(find);
     RestrDBGrid->setEnabled(restr);
+    RestrDBNavi->setEnabled(restr);
     SrvnDBGrid->setEnabled(srvn);
+    SrvnDBNavi->setEnabled(srvn);
     ParamDBGrid->setEnabled(param);
+    ParamDBNavi->setEnabled(param);
 }
 
 void TNormForm::UnlockSrvnPage()
@@ -1073,8 +1231,11 @@ void TNormForm::UnlockSrvnPage()
             w->setEnabled(true);
     TabSet1->setEnabled(true);
     RestrDBGrid->setEnabled(true);
+    RestrDBNavi->setEnabled(true);
     SrvnDBGrid->setEnabled(true);
+    SrvnDBNavi->setEnabled(true);
     ParamDBGrid->setEnabled(true);
+    ParamDBNavi->setEnabled(true);
 }
 
 void TNormForm::refreshGrids()
@@ -1135,6 +1296,7 @@ void TNormForm::NTowardClick()
     // Offered: the norm's other indicators except the present reference
     // (dry matter when none is set).
     const int own = n.NrPkztTable.field(S("NRPKZT_CODE")).asInteger();
+    m_towardCode = own;
     const db::Field &toward = n.NrPkztTable.field(S("NRPKZT_TOWARD"));
     const int present = toward.isNull() ? DM->SuhoCode : toward.asInteger();
     n.PListTable.onFilterRecord = [this, own, present](db::Table &t) {
@@ -1161,10 +1323,14 @@ void TNormForm::NIzborClick()
     } else if (m_listMode == 1) {
         UnlockPkztPage();
         AllPkztPanel->hide();
+        // The reference goes to the indicator it was chosen for.
+        if (n.NrPkztTable.field(S("NRPKZT_CODE")).asInteger() != m_towardCode)
+            n.NrPkztTable.locate(S("NRPKZT_CODE"), m_towardCode);
         n.ChooseReference(code);
         n.PListTable.close();
         n.PListTable.setFiltered(false);
         m_listMode = 255;
+        PkztDBGrid->setFocus();
     }
 }
 
@@ -1381,8 +1547,12 @@ void TNormForm::NAddOprClick()
     refreshFormulaLabels();
 }
 
+// A move started while a value is still in its cell editor takes the value
+// in first, with its checks; a refusal starts no move.
 void TNormForm::NCutClick()
 {
+    if (!PkztDBGrid->postEdit())
+        return;
     m_norms->PkztCut();
     UpdatePkztGridEditing();
     UpdateFullPopup();
@@ -1397,6 +1567,8 @@ void TNormForm::NPasteClick()
 
 void TNormForm::PCutClick()
 {
+    if (!ParamDBGrid->postEdit())
+        return;
     m_norms->ParamCut();
     ParamDBGrid->viewport()->update();
 }
@@ -1410,7 +1582,8 @@ void TNormForm::PPasteClick()
 void TNormForm::PMultiClick()
 {
     NormEditor &n = *m_norms;
-    if (CutPending(n.ParamCutCode, &n.ParamGroupList) || n.DParamTable.recordCount() < 2)
+    if (CutPending(n.ParamCutCode, &n.ParamGroupList) || n.DParamTable.recordCount() < 2 ||
+        !ParamDBGrid->postEdit())
         return;
     ParamDBGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     ParamDBGrid->setSelectionMode(QAbstractItemView::MultiSelection);

@@ -163,6 +163,8 @@ private:
     QSet<DBGrid *> m_savedLayouts;
     // Which list the indicator list panel serves: 0 adding, 1 reference, 255 none.
     int m_listMode = 255;
+    // The indicator whose reference the list chooses.
+    int m_towardCode = 0;
 
     TableDataLink *m_pkztLink = nullptr, *m_dpndLink = nullptr, *m_paramLink = nullptr,
                   *m_srvnLink = nullptr, *m_restrLink = nullptr, *m_listLink = nullptr,
@@ -174,6 +176,9 @@ private:
     bool m_srvnStep = false, m_restrStep = false;
     // A value typed into the indicator grid holds its page locked.
     bool m_pkztStep = false;
+    // A value typed into the parameter grid holds the page it was typed on
+    // locked (0 the indicator page, 1 the raw-material page; -1 none).
+    int m_paramStep = -1;
 
 public:
     QMenuBar *MainPkztMenu = nullptr;
@@ -184,7 +189,7 @@ public:
            *DListDBGrid = nullptr, *ParamDBGrid = nullptr, *SrvnDBGrid = nullptr,
            *RestrDBGrid = nullptr;
     DBNavigator *NormDBNavi = nullptr, *DpndDBNavi = nullptr, *ParamDBNavi = nullptr,
-                *SrvnDBNavi = nullptr, *RestrDBNavi = nullptr;
+                *SrvnDBNavi = nullptr, *RestrDBNavi = nullptr, *IzborDBNavi = nullptr;
     QWidget *AllPkztPanel = nullptr, *DpndPanel = nullptr, *OprPanel = nullptr,
             *ParamPanel = nullptr, *CutPanel = nullptr;
     QLabel *LNabl = nullptr, *LDpndUp = nullptr, *LDpnd = nullptr, *LForm = nullptr;

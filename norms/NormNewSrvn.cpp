@@ -254,6 +254,9 @@ void TNormForm::NSFormMaxClick()
 
 void TNormForm::NSCutClick()
 {
+    // A value still in its cell editor goes in first, with its checks.
+    if (!SrvnDBGrid->postEdit())
+        return;
     if (m_norms->SrvnCut())
         UpdateSrvnGridEditing();
     SrvnDBGrid->viewport()->update();
@@ -268,6 +271,9 @@ void TNormForm::NSPasteClick()
 
 void TNormForm::NNoPrepClick()
 {
+    // Not while a row is being edited: the value typed stays in its editor.
+    if (SrvnDBGrid->isCellEditing() || m_norms->NrSrvnTable.state() != db::Table::State::Browse)
+        return;
     m_norms->NNoPrepClick();
     NNoPrep->setChecked(true);
 }
@@ -426,6 +432,10 @@ void TNormForm::NPFontClick()
 
 void TNormForm::PrintNorms(int mode)
 {
+    // The print refreshes the tables it prints: a value still being typed
+    // goes in first, with its checks.
+    if (!PostPendingEdits())
+        return;
     NormEditor &n = *m_norms;
     TWidthPrintForm form(this);
     const bool pkztOn = n.NrPkztCalcOn, srvnOn = n.NrSrvnCalcOn, paramOn = n.DParamCalcOn;

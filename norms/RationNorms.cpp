@@ -492,11 +492,10 @@ void RationNorms::restorePkzt(bool concentrate, bool all)
                 if (concentrate && !all && !knc)
                     continue;
                 bool mismatch = false;
-                WarnMeasureKindMismatch(r.field(S("NPKALL_DIM")).asInteger(),
-                                        catalogue.field(S("PKZT_DIM")).asInteger(),
-                                        catalogue.field(S("PKZT_NAME")).asString(), code, nullptr,
-                                        QStringLiteral("норма"), QStringLiteral("показатели"),
-                                        mismatch);
+                WarnNormMeasureKindMismatch(r.field(S("NPKALL_DIM")).asInteger(),
+                                            catalogue.field(S("PKZT_DIM")).asInteger(),
+                                            catalogue.field(S("PKZT_NAME")).asString(), code,
+                                            mismatch);
                 const QString side = mismatch ? S("PKZT_") : S("NPKALL_");
                 const Table &from = mismatch ? catalogue : r;
                 const int prec = from.field(side + S("PREC")).asInteger();

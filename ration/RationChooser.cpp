@@ -138,9 +138,7 @@ bool RationChooser::AddObservedIndicator(qint32 animalCode, qint32 c)
             int dim = norm.value(0).toInt();
             int prec = norm.value(1).toInt();
             bool mismatch = false;
-            WarnMeasureKindMismatch(dim, cat.dim.toInt(), cat.name, c, nullptr,
-                                    QStringLiteral("норма"), QStringLiteral("показатели"),
-                                    mismatch);
+            WarnNormMeasureKindMismatch(dim, cat.dim.toInt(), cat.name, c, mismatch);
             if (mismatch) {
                 dim = cat.dim.toInt();
                 prec = cat.prec.toInt();

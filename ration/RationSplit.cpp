@@ -584,9 +584,9 @@ void RationSplit::WriteConcentrate(const QString &name)
         QHash<QString, QVariant> v{{p + "PCODE", pc}, {p + "ORDER", ++order}, {p + "PRINT", true}};
         bool mismatch = false;
         const int normDim = r.value(QStringLiteral("NPKALL_DIM")).toInt();
-        WarnMeasureKindMismatch(normDim, cat.value(QStringLiteral("PKZT_DIM")).toInt(),
-                                cat.value(QStringLiteral("PKZT_NAME")).toString(), pc, {},
-                                QStringLiteral("показатели"), QStringLiteral("норма"), mismatch);
+        WarnNormMeasureKindMismatch(normDim, cat.value(QStringLiteral("PKZT_DIM")).toInt(),
+                                    cat.value(QStringLiteral("PKZT_NAME")).toString(), pc,
+                                    mismatch);
         if (mismatch) {
             v.insert(p + "DIM", cat.value(QStringLiteral("PKZT_DIM")));
             v.insert(p + "PREC", cat.value(QStringLiteral("PKZT_PREC")));

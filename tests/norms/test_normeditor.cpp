@@ -46,6 +46,8 @@ private slots:
     void movesAndDeletes();
     void formulaOverParameters();
     void formulaCycle();
+    void commitKeepsAnEmptyTolerance_data();
+    void commitKeepsAnEmptyTolerance();
     void neededParametersFirst();
     void renamedDesignation();
     void rowValidation_data();
@@ -384,6 +386,63 @@ void TestNormEditor::formulaOverParameters()
     QCOMPARE(again->NrPkztTable.field(S("NRPKZT_PLUS")).asFloat(), 10.0);
     QVERIFY(go(again->DParamTable, "DPARAM_PCODE", n.milk));
     QVERIFY(!again->DParamTable.field(S("DPARAM_NEED")).asBoolean());
+}
+
+void TestNormEditor::commitKeepsAnEmptyTolerance_data()
+{
+    QTest::addColumn<QString>("indicator");
+    QTest::addColumn<bool>("minimum");
+    QTest::addColumn<QString>("coefficient");
+    QTest::addColumn<QVariant>("tolerance");
+    // Protein's minimum 160·СВ with "- %" empty becomes 165·СВ.
+    QTest::newRow("minimum rewritten") << S("protein") << true << S("165") << QVariant();
+    // Energy's maximum 200 with "+ %" emptied becomes 210.
+    QTest::newRow("maximum rewritten") << S("energy") << false << S("210") << QVariant();
+    // Dry matter gets its first maximum: "+ %" starts at 0.
+    QTest::newRow("first maximum") << S("dm") << false << S("25") << QVariant(0.0);
+}
+
+// A formula committed on a bound that had terms leaves a tolerance the user
+// left empty empty, in the editor and in the stored norm; a bound that gets
+// its first terms starts its tolerance at 0.
+void TestNormEditor::commitKeepsAnEmptyTolerance()
+{
+    QFETCH(QString, indicator);
+    QFETCH(bool, minimum);
+    QFETCH(QString, coefficient);
+    QFETCH(QVariant, tolerance);
+    NormFixture n;
+    n.storeCowNorms();
+    auto e = n.open(n.cow);
+    const int code = indicator == S("protein")  ? n.protein
+                     : indicator == S("energy") ? n.energy
+                                                : n.dm;
+    const char *field = minimum ? "NRPKZT_MINUS" : "NRPKZT_PLUS";
+    QVERIFY(go(e->NrPkztTable, "NRPKZT_CODE", code));
+    if (!e->NrPkztTable.field(S(field)).isNull()) {
+        e->NrPkztTable.edit();
+        e->NrPkztTable.field(S(field)).clear();
+        e->NrPkztTable.post();
+    }
+    e->OpenNormFormula(minimum);
+    QVERIFY(e->FormulaOpen);
+    if (e->LDpndTable.isEmpty())
+        e->AddFreeTerm();
+    e->LDpndTable.first();
+    {
+        DialogScript script;
+        QVERIFY(e->SetCoefficient(coefficient));
+        QVERIFY(e->CommitFormula());
+        QVERIFY(script.texts().isEmpty());
+    }
+    QVERIFY(go(e->NrPkztTable, "NRPKZT_CODE", code));
+    QCOMPARE(e->NrPkztTable.field(S(field)).isNull(), !tolerance.isValid());
+    e->SaveNorms();
+    const QVariant stored = n.f.value(S("DNPkAll"), S("NPKALL_PCODE"), code,
+                                      S(minimum ? "NPKALL_MINUS" : "NPKALL_PLUS"));
+    QCOMPARE(!stored.isNull(), tolerance.isValid());
+    if (tolerance.isValid())
+        QCOMPARE(stored.toDouble(), tolerance.toDouble());
 }
 
 void TestNormEditor::formulaCycle()
@@ -793,7 +852,8 @@ void TestNormEditor::failedSaveLeavesTables()
 }
 
 // A norm stored in a measure of another kind than the catalogue's: the
-// warning names each side with its own kind, and the catalogue's measure wins.
+// warning names each side with its own kind, the norm's first as every reader
+// of the norms shows it, and the catalogue's measure wins.
 void TestNormEditor::measureKindWarning()
 {
     NormFixture n;
@@ -808,8 +868,10 @@ void TestNormEditor::measureKindWarning()
     auto e = n.open(n.calf);
     const QStringList texts = script.texts();
     QCOMPARE(texts.size(), 1);
-    QVERIFY2(texts[0].contains(QStringLiteral("показатели => Тегловен")), qPrintable(texts[0]));
-    QVERIFY2(texts[0].contains(QStringLiteral("норма => Енергиен")), qPrintable(texts[0]));
+    QCOMPARE(texts[0], QStringLiteral("ВНИМАНИЕ!\n\nНесъответствие в типа на показател\nКАЛЦИЙ\n\n"
+                                      "  норма => Енергиен\n\n  показатели => Тегловен\n\n"
+                                      "Приема се мярката в ПОКАЗАТЕЛИТЕ\n"
+                                      "без да се променят никакви стойности\n"));
     QVERIFY(go(e->NrPkztTable, "NRPKZT_CODE", n.calcium));
     QCOMPARE(e->NrPkztTable.field(S("NRPKZT_DIM")).asInteger(), 1);
 }

@@ -71,6 +71,8 @@ class TestNormSrvn : public QObject {
 private slots:
     void refusedLimits_data();
     void refusedLimits();
+    void saveChecksAPendingRow_data();
+    void saveChecksAPendingRow();
     void oneBasisPerRow_data();
     void oneBasisPerRow();
     void notRecommended();
@@ -131,6 +133,68 @@ void TestNormSrvn::refusedLimits()
         e->NrSrvnTable.cancel();
         QVERIFY(!e->EditedMin && !e->EditedKLimit && !e->EditedMinSu);
     }
+}
+
+void TestNormSrvn::saveChecksAPendingRow_data()
+{
+    QTest::addColumn<int>("view");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<double>("refused");
+    QTest::addColumn<double>("accepted");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("minimum -4") << 0 << S("NRSRVN_MIN") << -4.0 << 4.0
+                                << QStringLiteral("Минимумът трябва да е по-голям от 0.");
+    QTest::newRow("maximum -1") << 0 << S("NRSRVN_MAXSU") << -1.0 << 1.5
+                                << QStringLiteral("Максимумът трябва да е >=0");
+    QTest::newRow("concentrate maximum 2") << 1 << S("NRSRVN_KMAX") << 2.0 << 0.25
+                                           << QStringLiteral("Максимумът трябва да е между 0 и 1.");
+}
+
+// A save with a raw-material row still in edit checks that row as its post
+// does: a refused value is shown, nothing is written and the row stays in
+// edit; once corrected, the save stores it.
+void TestNormSrvn::saveChecksAPendingRow()
+{
+    QFETCH(int, view);
+    QFETCH(QString, field);
+    QFETCH(double, refused);
+    QFETCH(double, accepted);
+    QFETCH(QString, message);
+    NormFixture n;
+    auto e = editor(n);
+    e->NormView = view;
+    Table &t = e->NrSrvnTable;
+    const int code = t.field(S("NRSRVN_CODE")).asInteger();
+    const QString column = S("NSRALL_") + field.mid(7);
+    const QString storedValue = QStringLiteral("SELECT %1 FROM DNSrAll WHERE NSRALL_ACODE = %2 AND "
+                                               "NSRALL_SCODE = %3")
+                                    .arg(column)
+                                    .arg(n.calf)
+                                    .arg(code);
+    auto stored = [&] {
+        db::Statement st(&n.f.session(), storedValue);
+        return st.step() ? st.value(0) : QVariant();
+    };
+    t.edit();
+    t.field(field).setAsFloat(refused);
+    e->MarkSrvnEdited(field);
+    {
+        DialogScript script;
+        script.ok();
+        QVERIFY_THROWS_EXCEPTION(db::Abort, e->SaveNorms());
+        QCOMPARE(script.texts(), QStringList{message});
+    }
+    QCOMPARE(t.state(), Table::State::Edit);
+    QVERIFY(!stored().isValid());
+    t.field(field).setAsFloat(accepted);
+    {
+        DialogScript script;
+        e->SaveNorms();
+        QVERIFY(script.texts().isEmpty());
+    }
+    QCOMPARE(t.state(), Table::State::Browse);
+    QCOMPARE(stored(), QVariant(accepted));
+    QVERIFY(!e->NormChanged);
 }
 
 void TestNormSrvn::oneBasisPerRow_data()

@@ -576,7 +576,8 @@ void TestNormWindow::coefficientEditHoldsTheFormula()
     n.NormChanged = false;
 }
 
-// "Запис" while a parameter value is still in its cell editor stores it.
+// "Запис" is not to be had while a parameter value is still in its cell
+// editor: the value stays there, and once posted it is stored.
 void TestNormWindow::saveTakesATypedParameter()
 {
     auto form = open();
@@ -585,7 +586,14 @@ void TestNormWindow::saveTakesATypedParameter()
     QVERIFY(n.DParamTable.locate(S("DPARAM_PCODE"), 2));
     typeInto(form->ParamDBGrid, n.DParamTable.recNo() - 1, "DPARAM_STOIN", S("41"));
     QVERIFY(form->ParamDBGrid->isCellEditing());
-    form->MainPkztMenu->findChild<QAction *>(S("NSave"))->trigger();
+    QAction *save = form->MainPkztMenu->findChild<QAction *>(S("NSave"));
+    QVERIFY(!save->isEnabled());
+    save->trigger();
+    QVERIFY(form->ParamDBGrid->isCellEditing());
+    QCOMPARE(qobject_cast<QLineEdit *>(QApplication::focusWidget())->text(), S("41"));
+    QVERIFY(form->ParamDBGrid->postEdit());
+    QVERIFY(save->isEnabled());
+    save->trigger();
     QCOMPARE(stored(QStringLiteral(
                  "SELECT NPARAM_STOIN FROM DNPARAM WHERE NPARAM_ACODE = 4 AND NPARAM_PCODE = 2")),
              QVariant(41.0));
@@ -685,8 +693,9 @@ void TestNormWindow::moveKeysActInTheirGrids()
     n.NormChanged = false;
 }
 
-// The window and the grids' titles are aqua; the selected parameter row of
-// the focused grid is drawn white, the others black when needed, else gray.
+// The window and the grids' titles are aqua; the current parameter cell of
+// the focused grid is drawn white on the highlight, the other cells black
+// when needed, else gray.
 void TestNormWindow::colours()
 {
     auto form = open();
@@ -707,7 +716,13 @@ void TestNormWindow::colours()
     p->setFocus();
     QTRY_VERIFY(p->hasFocus());
     p->setCurrentIndex(p->model()->index(row, 3));
-    QCOMPARE(colour(row), QColor(Qt::white));
+    auto cellColour = [&](int r, int c) {
+        DBGridCellStyle style;
+        p->onDrawCell(r, c, style);
+        return style.foreground;
+    };
+    QCOMPARE(cellColour(row, 3), QColor(Qt::white));
+    QCOMPARE(colour(row), QColor(Qt::black));
     QVERIFY(n.DParamTable.locate(S("DPARAM_PCODE"), 7)); // not needed
     const int other = n.DParamTable.recNo() - 1;
     p->setCurrentIndex(p->model()->index(row, 3));
@@ -721,8 +736,9 @@ void TestNormWindow::concentrateViewTakesATypedParameter_data()
     QTest::newRow("raw-material page") << 1;
 }
 
-// The view for concentrates hides the parameter panel: a value still being
-// typed there is posted first, not left in a hidden grid.
+// The view for concentrates hides the parameter panel: while a value is
+// being typed there the view cannot be changed, the value staying in its
+// editor; posted, it is kept when the panel hides.
 void TestNormWindow::concentrateViewTakesATypedParameter()
 {
     QFETCH(int, page);
@@ -733,7 +749,14 @@ void TestNormWindow::concentrateViewTakesATypedParameter()
     QVERIFY(n.DParamTable.locate(S("DPARAM_PCODE"), 2));
     typeInto(form->ParamDBGrid, n.DParamTable.recNo() - 1, "DPARAM_STOIN", S("33"));
     QVERIFY(form->ParamDBGrid->isCellEditing());
-    form->findChild<QAction *>(S(page == 0 ? "NKonc" : "NSKonc"))->trigger();
+    QAction *view = form->findChild<QAction *>(S(page == 0 ? "NKonc" : "NSKonc"));
+    QVERIFY(!view->isEnabled());
+    view->trigger();
+    QVERIFY(form->ParamPanel->isVisible());
+    QVERIFY(form->ParamDBGrid->isCellEditing());
+    QVERIFY(form->ParamDBGrid->postEdit());
+    QVERIFY(view->isEnabled());
+    view->trigger();
     QVERIFY(!form->ParamPanel->isVisible());
     QCOMPARE(n.DParamTable.state(), db::Table::State::Browse);
     QCOMPARE(n.DParamTable.field(S("DPARAM_STOIN")).asFloat(), 33.0);
