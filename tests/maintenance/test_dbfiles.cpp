@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "common/ForkedChild.h"
 #include "maintenance/CopyFils.h"
 #include "maintenance/DbFiles.h"
 
@@ -387,7 +388,7 @@ private Q_SLOTS:
             _exit(0);
         }
         int status = 0;
-        QCOMPARE(waitpid(child, &status, 0), child);
+        QVERIFY2(forked::waitChild(child, status), "the swap did not end");
         QVERIFY(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 0));
         const bool killed = WIFSIGNALED(status);
 
@@ -487,5 +488,5 @@ private:
     }
 };
 
-QTEST_MAIN(TestDbFiles)
+ZELTA_FORKING_TEST_MAIN(TestDbFiles)
 #include "test_dbfiles.moc"

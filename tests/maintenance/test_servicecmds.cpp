@@ -11,6 +11,7 @@
 #include "ChooseFolder.h"
 #include "MaintenanceFixture.h"
 #include "common/DialogScript.h"
+#include "common/ForkedChild.h"
 #include "maintenance/ChoisDir.h"
 #include "maintenance/DbFiles.h"
 #include "maintenance/ServiceCmds.h"
@@ -355,7 +356,8 @@ private Q_SLOTS:
                 _exit(0);
             }
             int status = 0;
-            QCOMPARE(waitpid(child, &status, 0), child);
+            QVERIFY2(forked::waitChild(child, status),
+                     qPrintable(QStringLiteral("step %1: the restore did not end").arg(step)));
             const bool killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
             QVERIFY(killed || (WIFEXITED(status) && WEXITSTATUS(status) == 0));
 
@@ -532,5 +534,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestServiceCmds)
+ZELTA_FORKING_TEST_MAIN(TestServiceCmds)
 #include "test_servicecmds.moc"
