@@ -29,7 +29,7 @@ endfunction()
 # for ever: ZELTA_TEST_TIMEOUT seconds, or the figure given for it in
 # ZELTA_LONG_TESTS (pairs of name and seconds) for the few that run long. The
 # limits are several times what a test takes on a loaded machine.
-set(ZELTA_TEST_TIMEOUT 300 CACHE STRING "Time limit of one test, in seconds")
+set(ZELTA_TEST_TIMEOUT 180)
 function(zelta_tests)
   file(GLOB _support CONFIGURE_DEPENDS
        ${CMAKE_SOURCE_DIR}/tests/common/*.cpp ${CMAKE_SOURCE_DIR}/tests/common/*.h)
@@ -49,8 +49,11 @@ function(zelta_tests)
     add_executable(${_target} ${_t})
     target_link_libraries(${_target} PRIVATE test_support)
     # Every test runs on an X server of its own, so that a window test sees
-    # activation, focus and cell editors as a desktop gives them.
-    add_test(NAME ${_target} COMMAND ${CMAKE_SOURCE_DIR}/tools/with-x $<TARGET_FILE:${_target}>)
+    # activation, focus and cell editors as a desktop gives them, and with
+    # user folders of its own (cmake/run-test).
+    add_test(NAME ${_target}
+             COMMAND ${CMAKE_SOURCE_DIR}/cmake/run-test ${CMAKE_SOURCE_DIR}/tools/with-x
+                     $<TARGET_FILE:${_target}>)
     set(_timeout ${ZELTA_TEST_TIMEOUT})
     list(FIND _long ${_target} _at)
     if(_at GREATER -1)
