@@ -21,6 +21,7 @@
 #include "core/RealUtil.h"
 #include "documents/Colprint.h"
 #include "documents/InText.h"
+#include "documents/ToExcel.h"
 #include "documents/WdtPrint.h"
 #include "platform/db/Session.h"
 #include "platform/office/Workbook.h"
@@ -642,6 +643,33 @@ private slots:
         QVERIFY(sheet.contains("<c r=\"B6\" s=\"") && sheet.contains("<v>0.35</v>"));
         QVERIFY(zip.value(QStringLiteral("xl/sharedStrings.xml")).contains("Царевица"));
         QFile::remove(m_opened[0]);
+    }
+
+    // On a desktop where no application opens the workbook, the user is told
+    // where it was written; the file is whole.
+    void anUnopenedWorkbookSaysWhereItIs()
+    {
+        QStringList tried;
+        const auto previous = office::setOpenHandler([&](const QString &f) {
+            tried << f;
+            return false;
+        });
+        const auto restore = qScopeGuard([&] { office::setOpenHandler(previous); });
+        DialogScript script;
+        script.ok();
+        TWidthPrintForm form;
+        form.Title = QStringLiteral("ЦЕНИ");
+        fill(*form.FirstGrid, {{"Суровина", "Цена"}, {"Царевица", "0.35"}});
+        form.ColAlign[0] = {1, 4};
+        form.ColPrint[0] = {1, 1};
+        form.NToExcel->trigger();
+        QCOMPARE(tried.size(), 1);
+        const QStringList texts = script.texts();
+        QCOMPARE(texts, QStringList{WorkbookNotOpenedText(tried[0])});
+        QVERIFY(texts[0].contains(QDir::toNativeSeparators(tried[0])));
+        QVERIFY(
+            readZip(tried[0]).value(QStringLiteral("xl/sharedStrings.xml")).contains("Царевица"));
+        QFile::remove(tried[0]);
     }
 
     // The indicator list of the shipped database in the preview: the pages
