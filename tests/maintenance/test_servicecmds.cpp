@@ -105,10 +105,10 @@ private Q_SLOTS:
         QCOMPARE(loaded, 1);
 
         QCOMPARE(databaseContent(fx.databasePath()), archived);
-        // Files the archive does not hold stay.
-        auto expected = archivedFiles;
-        expected.insert(QStringLiteral("00000007.OHS"), bytes(55, 8));
-        QCOMPARE(otherFiles(DataFolder), expected);
+        // The files of a ration made after the archive went with the old
+        // database: the next new ration, which may take its code, never reads
+        // them.
+        QCOMPARE(otherFiles(DataFolder), archivedFiles);
         QCOMPARE(QDir(DataFolder).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden),
                  QStringList());
         // The program works on the restored database.
@@ -333,9 +333,12 @@ private Q_SLOTS:
             changeEverything(fx);
             const QStringList oldContent = databaseContent(fx.databasePath());
             const auto oldFiles = otherFiles(DataFolder);
-            auto newFiles = oldFiles;
-            for (auto it = archiveFiles.begin(); it != archiveFiles.end(); ++it)
-                newFiles.insert(it.key(), it.value());
+            // After the restore: the archive's files, and of the others only
+            // those that belong to no ration.
+            auto newFiles = archiveFiles;
+            for (auto it = oldFiles.begin(); it != oldFiles.end(); ++it)
+                if (!dbfiles::isCompanionFile(it.key()))
+                    newFiles.insert(it.key(), it.value());
 
             // The child works on a connection of its own.
             fx.release();
