@@ -296,6 +296,49 @@ private Q_SLOTS:
                  QStringList());
     }
 
+    // The restored database does not load, and the old one, put back, does
+    // not load either: the user learns it, and where the old database and
+    // the archive are.
+    void anOldDatabaseThatDoesNotOpenAgainIsNamed_data()
+    {
+        QTest::addColumn<bool>("engineError");
+        QTest::newRow("the engine's reason") << true;
+        QTest::newRow("the tables refused") << false;
+    }
+    void anOldDatabaseThatDoesNotOpenAgainIsNamed()
+    {
+        QFETCH(bool, engineError);
+        Fixture fx;
+        const QString archive = fx.dir.filePath(QStringLiteral("Archive"));
+        archiveTo(archive);
+        changeEverything(fx);
+        const QStringList current = databaseContent(fx.databasePath());
+
+        DialogScript script;
+        script.yes().ok();
+        ChooseFolder choose(archive);
+        int loads = 0;
+        ServiceHost host;
+        host.loadAllNeed = [&]() -> bool {
+            if (++loads == 1)
+                throw db::DbError(QStringLiteral("Bad restored tables"));
+            if (engineError)
+                throw db::DbError(QStringLiteral("Bad old tables"));
+            return false;
+        };
+        NRprFullClick(host, false);
+        QCOMPARE(loads, 2);
+        const QString told =
+            QStringLiteral("Bad restored tables\n\nСтарата база данни не може да бъде отворена "
+                           "отново.\n") +
+            (engineError ? QStringLiteral("Bad old tables\n") : QString()) +
+            QStringLiteral("Старата база данни: ") + fx.databasePath() +
+            QStringLiteral("\nАрхивът: ") + archive;
+        QCOMPARE(script.texts(), (QStringList{RestoreQuestion, told}));
+        // The old database is back in its folder, whole.
+        QCOMPARE(databaseContent(fx.databasePath()), current);
+    }
+
     void aDatabaseStillInUseIsNotReplaced()
     {
         Fixture fx;
