@@ -341,13 +341,16 @@ QStringList entryList(const QString &file, const QString &group, const QString &
     return {};
 }
 
+// An entry the opener can start: not deleted (Hidden), with a command or
+// started over D-Bus.
 bool launchable(const QString &desktopFile)
 {
-    const QStringList hidden =
-        entryList(desktopFile, QStringLiteral("Desktop Entry"), QStringLiteral("Hidden"));
-    return hidden.value(0) != QLatin1String("true") &&
-           !entryList(desktopFile, QStringLiteral("Desktop Entry"), QStringLiteral("Exec"))
-                .isEmpty();
+    const QString group = QStringLiteral("Desktop Entry");
+    if (entryList(desktopFile, group, QStringLiteral("Hidden")).value(0) == QLatin1String("true"))
+        return false;
+    return !entryList(desktopFile, group, QStringLiteral("Exec")).isEmpty() ||
+           entryList(desktopFile, group, QStringLiteral("DBusActivatable")).value(0) ==
+               QLatin1String("true");
 }
 
 } // namespace
