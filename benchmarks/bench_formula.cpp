@@ -143,6 +143,29 @@ void BM_OrderByDeterminants(benchmark::State &state)
 }
 BENCHMARK(BM_OrderByDeterminants)->Arg(100)->Arg(400)->Unit(benchmark::kMicrosecond);
 
+// A chain of n indicators built in the worst order, each depending on the one
+// before: put in order, then recalculated from a change of the first (the
+// dependency test's long chain; it took well under 2 s).
+void BM_LongChainOrderAndRecalc(benchmark::State &state)
+{
+    const int n = int(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        TOrderDpnd g;
+        for (int i = n; i >= 1; --i) {
+            TDpnd *item = g.Add(QString::number(i));
+            item->Prec = 0;
+            if (i > 1)
+                item->Add(QString::number(i - 1), 1.0);
+        }
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(g.OrderByDeterminants());
+        benchmark::DoNotOptimize(g.RecalcDependents(QStringLiteral("1"), QStringLiteral("1"),
+                                                    QStringLiteral("2"), false));
+    }
+}
+BENCHMARK(BM_LongChainOrderAndRecalc)->Arg(400)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 BENCHMARK_MAIN();

@@ -22,8 +22,14 @@ function(zelta_library name folder)
 endfunction()
 
 # Every tests/<area>/test_*.cpp is one QtTest executable, registered with
-# CTest as <area>_<name>, run on an X server of its own (those named in
-# ZELTA_OFFSCREEN_TESTS on the offscreen platform). Files in tests/common are shared test support.
+# CTest as <area>_<name> and run on an X server of its own. Files in
+# tests/common are shared test support.
+#
+# Each test has a time limit, so that a test that hangs fails and no run waits
+# for ever: ZELTA_TEST_TIMEOUT seconds, or the figure given for it in
+# ZELTA_LONG_TESTS (pairs of name and seconds) for the few that run long. The
+# limits are several times what a test takes on a loaded machine.
+set(ZELTA_TEST_TIMEOUT 180)
 function(zelta_tests)
   file(GLOB _support CONFIGURE_DEPENDS
        ${CMAKE_SOURCE_DIR}/tests/common/*.cpp ${CMAKE_SOURCE_DIR}/tests/common/*.h)
@@ -33,6 +39,7 @@ function(zelta_tests)
   find_package(ZLIB REQUIRED)
   target_link_libraries(test_support PUBLIC ${ZELTA_APP_LIBRARIES} permissions Qt6::Test
                         ${GLPK_LIBRARY} ZLIB::ZLIB)
+  set(_long ${ZELTA_LONG_TESTS})
   file(GLOB _tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*/test_*.cpp)
   foreach(_t IN LISTS _tests)
     get_filename_component(_name ${_t} NAME_WE)
@@ -42,16 +49,19 @@ function(zelta_tests)
     add_executable(${_target} ${_t})
     target_link_libraries(${_target} PRIVATE test_support)
     # Every test runs on an X server of its own, so that a window test sees
-    # activation, focus and cell editors as a desktop gives them.
-    if(_target IN_LIST ZELTA_OFFSCREEN_TESTS)
-      add_test(NAME ${_target} COMMAND ${_target})
-      set(_platform "QT_QPA_PLATFORM=offscreen;")
-    else()
-      add_test(NAME ${_target} COMMAND ${CMAKE_SOURCE_DIR}/tools/with-x $<TARGET_FILE:${_target}>)
-      set(_platform "")
+    # activation, focus and cell editors as a desktop gives them, and with
+    # user folders of its own (cmake/run-test).
+    add_test(NAME ${_target}
+             COMMAND ${CMAKE_SOURCE_DIR}/cmake/run-test ${CMAKE_SOURCE_DIR}/tools/with-x
+                     $<TARGET_FILE:${_target}>)
+    set(_timeout ${ZELTA_TEST_TIMEOUT})
+    list(FIND _long ${_target} _at)
+    if(_at GREATER -1)
+      math(EXPR _at "${_at} + 1")
+      list(GET _long ${_at} _timeout)
     endif()
     set_tests_properties(${_target} PROPERTIES
-        ENVIRONMENT "${_platform}ZELTA_UNATTENDED=1;ZELTA_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
-        TIMEOUT 900)
+        ENVIRONMENT "ZELTA_UNATTENDED=1;ZELTA_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+        TIMEOUT ${_timeout})
   endforeach()
 endfunction()

@@ -380,7 +380,7 @@ bool TDocPriForm::ExcelExport()
         Dialogs::error(error);
         return false;
     }
-    office::openDocument(file);
+    OpenWrittenWorkbook(file);
     return true;
 }
 

@@ -1,11 +1,14 @@
 #include "documents/ToExcel.h"
 
 #include <QApplication>
+#include <QDir>
 
 #include "core/ReadEdit.h"
 #include "core/RealUtil.h"
 #include "platform/office/Workbook.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/FontInfo.h"
+#include "platform/ui/Hourglass.h"
 #include "platform/ui/StringGrid.h"
 
 int ExcelColumnLimit = 256;
@@ -162,4 +165,19 @@ void LinesToExcel(office::Worksheet &sheet, int startRow, int startColumn, const
         sheet.setFont(row, startColumn, fontName, fontSize);
     }
     lastRow = startRow + int(lines.size()) - 1;
+}
+
+QString WorkbookNotOpenedText(const QString &fileName)
+{
+    return QStringLiteral("Файлът е записан в\n") + QDir::toNativeSeparators(fileName) +
+           QStringLiteral("\nно не може да бъде отворен: няма програма за електронни таблици.");
+}
+
+bool OpenWrittenWorkbook(const QString &fileName)
+{
+    if (office::openDocument(fileName))
+        return true;
+    Hourglass::suspend();
+    Dialogs::information(WorkbookNotOpenedText(fileName));
+    return false;
 }

@@ -43,3 +43,10 @@ void GridToExcel(office::Worksheet &sheet, int startRow, int startColumn, int &l
 // the print font; last row: start row - 1 when nothing was written.
 void LinesToExcel(office::Worksheet &sheet, int startRow, int startColumn, const QStringList &lines,
                   int &lastRow);
+
+// The message that tells where a written workbook is when no application
+// opens it.
+QString WorkbookNotOpenedText(const QString &fileName);
+// Opens a written workbook with the desktop's application; when none opens
+// it, says where the file was written. True when it was opened.
+bool OpenWrittenWorkbook(const QString &fileName);

@@ -693,6 +693,6 @@ bool TWidthPrintForm::ExcelExport()
         Dialogs::error(error);
         return false;
     }
-    office::openDocument(file);
+    OpenWrittenWorkbook(file);
     return true;
 }

@@ -91,7 +91,7 @@ void TBDTabsForm::N1Click()
         Dialogs::error(error);
         return;
     }
-    office::openDocument(file);
+    OpenWrittenWorkbook(file);
 }
 
 void TBDTabsForm::N3Click()

@@ -131,46 +131,74 @@ QString tableNameOf(const QString &file)
 
 QStringList createStatements(const QString &table, const NewTable &def)
 {
-    QStringList columns;
-    bool haveKey = false;
+    auto fieldOf = [&](const QString &name, const QString &index) -> const NewField & {
+        for (const NewField &f : def.fields)
+            if (f.name.compare(name, Qt::CaseInsensitive) == 0)
+                return f;
+        throw RebuildError(
+            QStringLiteral("Table %1: no field %2 for the index %3").arg(def.file, name, index));
+    };
     QString autoIncField;
+    for (const NewField &f : def.fields)
+        if (f.kind == 0 && autoIncField.isEmpty())
+            autoIncField = f.name;
+    // The primary index is the table's key: on the auto-increment field it is
+    // that field itself, on one other field that field's PRIMARY KEY, on
+    // several a key of the table, as the live tables declare them.
+    QStringList primary;
+    for (const NewIndex &i : def.indexes) {
+        if (!i.name.isEmpty())
+            continue;
+        for (const QString &name : i.fields)
+            primary << fieldOf(name, i.name).name;
+        break;
+    }
+    // With an auto-increment field the key is that field; a primary index on
+    // other fields is then made a unique index.
+    bool primaryIsKey = autoIncField.isEmpty() && !primary.isEmpty();
+    if (!autoIncField.isEmpty() && primary.size() == 1 &&
+        primary[0].compare(autoIncField, Qt::CaseInsensitive) == 0)
+        primaryIsKey = true;
+    if (!autoIncField.isEmpty())
+        primary.clear();
+    const bool fieldKey = primary.size() == 1;
+    QStringList columns;
     for (const NewField &f : def.fields) {
         QString type = QString::fromLatin1(Kinds[f.kind].sql);
         if (f.kind == 0) {
-            if (haveKey) {
+            // One counter per table; a second auto-increment field is a
+            // plain integer.
+            if (f.name.compare(autoIncField, Qt::CaseInsensitive) != 0)
                 type = QStringLiteral("INTEGER");
-            } else {
-                haveKey = true;
-                autoIncField = f.name;
-            }
         } else if (f.kind == 4) {
             type += QStringLiteral("(%1)").arg(f.size > 0 ? f.size : 20);
         }
+        if (fieldKey && f.name.compare(primary[0], Qt::CaseInsensitive) == 0)
+            type += QStringLiteral(" PRIMARY KEY");
         columns << db::quoteIdentifier(f.name) + QLatin1Char(' ') + type;
+    }
+    if (primary.size() > 1) {
+        QStringList keys;
+        for (const QString &k : primary)
+            keys << db::quoteIdentifier(k);
+        columns << QStringLiteral("PRIMARY KEY (%1)").arg(keys.join(QStringLiteral(", ")));
     }
     QStringList statements{
         QStringLiteral("CREATE TABLE %1 (%2)")
             .arg(db::quoteIdentifier(table), columns.join(QStringLiteral(", ")))};
+    bool primarySeen = !primaryIsKey;
     for (const NewIndex &i : def.indexes) {
-        if (i.name.isEmpty() && i.fields.size() == 1 && !autoIncField.isEmpty() &&
-            i.fields[0].compare(autoIncField, Qt::CaseInsensitive) == 0)
-            continue; // the auto-increment key is the primary index itself
-        QStringList cols;
-        for (const QString &name : i.fields) {
-            const NewField *found = nullptr;
-            for (const NewField &f : def.fields)
-                if (f.name.compare(name, Qt::CaseInsensitive) == 0)
-                    found = &f;
-            if (!found)
-                throw RebuildError(QStringLiteral("Table %1: no field %2 for the index %3")
-                                       .arg(def.file, name, i.name));
-            // Secondary indexes ignore letter case; a unique one keeps the
-            // source's comparison, so that the keys it admitted stay distinct.
-            const bool text = found->kind == 4 || found->kind == 5;
-            cols << db::quoteIdentifier(found->name) + (text && !i.name.isEmpty() && !i.unique
-                                                            ? QStringLiteral(" COLLATE ZNOCASE")
-                                                            : QString());
+        if (i.name.isEmpty() && !primarySeen) {
+            primarySeen = true;
+            continue; // the key of the table, above
         }
+        // Plain columns, as the live tables' indexes have them: the letter
+        // case is ignored where rows are ordered, and a file with an index of
+        // a collation of the program's own could not be checked or read by
+        // any other SQLite tool.
+        QStringList cols;
+        for (const QString &name : i.fields)
+            cols << db::quoteIdentifier(fieldOf(name, i.name).name);
         statements << QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
                           .arg(i.name.isEmpty() || i.unique ? QStringLiteral("UNIQUE ") : QString(),
                                db::quoteIdentifier(table + QStringLiteral("__") + i.name),
@@ -306,6 +334,16 @@ void copyRows(db::Session &source, db::Session &target, const QString &table)
     }
 }
 
+// Whether the table was made with an AUTOINCREMENT key: a counter that never
+// gives a code twice.
+bool declaresAutoIncrement(db::Session &s, const QString &table)
+{
+    db::Statement st(&s, QStringLiteral("SELECT sql FROM sqlite_schema WHERE type = 'table' AND "
+                                        "name = ? COLLATE NOCASE"));
+    st.bind(1, table);
+    return st.step() && st.text(0).contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive);
+}
+
 } // namespace
 
 ListingRow ListingTitle()
@@ -327,15 +365,19 @@ QVector<ListingRow> ListTables(db::Session &session)
         for (const db::ColumnInfo &c : columns)
             keys += c.primaryKey ? 1 : 0;
         const db::TableDef *declared = db::Schema::global().find(table);
+        const bool counter = declaresAutoIncrement(session, table);
         QString keyField;
         int n = 0;
         for (const db::ColumnInfo &c : columns) {
+            // The row's own key (an INTEGER PRIMARY KEY) is listed as its
+            // primary index; it is an auto-increment field only when the
+            // table keeps a counter for it.
             const bool key =
                 c.primaryKey && keys == 1 && normalized(c.type) == QLatin1String("INTEGER");
             if (key)
                 keyField = c.name;
             int size = 0;
-            const int kind = kindOf(c.type, key, size);
+            const int kind = kindOf(c.type, key && counter, size);
             QString sizeText;
             if (kind == 4)
                 sizeText = QString::number(size);

@@ -551,6 +551,17 @@ bool RestoreSwap::commit(QString &error)
         if (!renameFile(join(m_staging, n), join(m_dataFolder, n), error))
             return undo();
     }
+    // The per-ration files of rations the archive does not hold (and a unit
+    // journal it has none of) belong to the current database only: they go
+    // aside with it, so that a new ration of the restored database, which may
+    // get the same code, never reads them as its own.
+    for (const QString &f : companionFiles(m_dataFolder)) {
+        if (m_names.contains(f))
+            continue;
+        step(counter);
+        if (!renameFile(join(m_dataFolder, f), join(m_aside, f), error))
+            return undo();
+    }
     syncPath(m_aside);
     syncPath(m_dataFolder);
 

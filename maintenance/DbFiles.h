@@ -56,7 +56,9 @@ bool syncPath(const QString &path);
 // The swap of a restore. Staging copies the archive into a folder inside the
 // database folder while the program still works on the current database.
 // Commit, with every connection to the database closed, keeps the current
-// files aside and moves the staged ones in; the database file goes last, by
+// files aside (those the staged ones replace, and every per-ration file and
+// journal the archive does not hold) and moves the staged ones in; finish()
+// removes what was kept aside. The database file goes last, by
 // one rename, so that the folder's database is the old or the new one at any
 // moment. A manifest written before the first move lets
 // completeInterruptedRestore() finish a swap that a killed process left

@@ -16,6 +16,7 @@
 #include "platform/ui/Modal.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QWidget>
 
@@ -133,16 +134,46 @@ bool releaseDatabase(const ServiceHost &host)
 }
 
 // Opens the database again and loads the tables after an attempt that left
-// the old database in place; the user has already been told what went wrong.
-void reopenDatabase(const ServiceHost &host)
+// the old database in place. False, with the engine's reason when it gave
+// one, when the database or its tables did not open.
+bool reopenDatabase(const ServiceHost &host, QString &error)
 {
-    QString error;
     try {
         openDatabase();
     } catch (const db::DbError &e) {
         error = db::FailureText(e.message());
+        return false;
     }
-    loadAllNeed(host, error);
+    return loadAllNeed(host, error);
+}
+
+// What the user needs when a failed restore could not give the old database
+// back: that it did not open, why, where the old database file is (in the
+// database folder, or kept aside beside it when it could not be put back) and
+// where the archive is, so that either can be copied by hand.
+QString notReopenedText(const QString &reason, const QString &archive)
+{
+    const QString aside = QDir(QDir(DataFolder).filePath(dbfiles::RestoreSwap::asideFolderName()))
+                              .filePath(dbfiles::databaseFileName());
+    const QString old = QFileInfo::exists(aside) ? aside : dbfiles::databasePath(DataFolder);
+    QString text = QStringLiteral("Старата база данни не може да бъде отворена отново.");
+    if (!reason.isEmpty())
+        text += QStringLiteral("\n") + reason;
+    text += QStringLiteral("\nСтарата база данни: ") + QDir::toNativeSeparators(old) +
+            QStringLiteral("\nАрхивът: ") + QDir::toNativeSeparators(QDir::cleanPath(archive));
+    return text;
+}
+
+// Reopens the old database after a failed restore and shows one message:
+// the failure, and when the old database did not open again, that too.
+void restoreFailed(const ServiceHost &host, QString failure, const QString &archive)
+{
+    QString reason;
+    if (!reopenDatabase(host, reason))
+        failure += (failure.isEmpty() ? QString() : QStringLiteral("\n\n")) +
+                   notReopenedText(reason, archive);
+    if (!failure.isEmpty())
+        Dialogs::error(failure);
 }
 
 } // namespace
@@ -239,14 +270,12 @@ void NRprFullClick(const ServiceHost &host, bool fromAutomaticBackups)
     QString error;
     if (!releaseDatabase(host)) {
         // Something still works on the database: it stays as it is.
-        reopenDatabase(host);
-        Dialogs::error(CopyErrorText(3, db));
+        restoreFailed(host, CopyErrorText(3, db), folder);
         return;
     }
     if (!swap.commit(error)) {
         // The swap undid itself: the old database is in place.
-        reopenDatabase(host);
-        Dialogs::error(CopyErrorText(3, error));
+        restoreFailed(host, CopyErrorText(3, error), folder);
         return;
     }
     QString failure;
@@ -262,11 +291,9 @@ void NRprFullClick(const ServiceHost &host, bool fromAutomaticBackups)
         releaseDatabase(host);
         QString rollBackError;
         const bool back = swap.rollBack(rollBackError);
-        reopenDatabase(host);
         if (!back && !rollBackError.isEmpty())
             failure += (failure.isEmpty() ? QString() : QStringLiteral("\n")) + rollBackError;
-        if (!failure.isEmpty())
-            Dialogs::error(failure);
+        restoreFailed(host, failure, folder);
         return;
     }
     swap.finish();

@@ -3,8 +3,10 @@
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QMimeDatabase>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -285,10 +287,115 @@ OpenHandler &handler()
 }
 } // namespace
 
+namespace {
+
+QStringList searchFolders(const char *homeVariable, const QString &homeDefault,
+                          const char *dirsVariable, const QString &dirsDefault)
+{
+    QString home = qEnvironmentVariable(homeVariable);
+    if (home.isEmpty())
+        home = QDir::homePath() + homeDefault;
+    QString dirs = qEnvironmentVariable(dirsVariable);
+    if (dirs.isEmpty())
+        dirs = dirsDefault;
+    QStringList folders{home};
+    for (const QString &d : dirs.split(QLatin1Char(':'), Qt::SkipEmptyParts))
+        folders << d;
+    return folders;
+}
+
+// The desktop entries (name -> file) of the application folders, the first
+// folder's entry winning as the desktop's lookup has it.
+QHash<QString, QString> desktopEntries(const QStringList &dataFolders)
+{
+    QHash<QString, QString> entries;
+    for (const QString &folder : dataFolders) {
+        const QDir apps(QDir(folder).filePath(QStringLiteral("applications")));
+        for (const QFileInfo &f :
+             apps.entryInfoList({QStringLiteral("*.desktop")}, QDir::Files | QDir::Readable))
+            if (!entries.contains(f.fileName()))
+                entries.insert(f.fileName(), f.filePath());
+    }
+    return entries;
+}
+
+// The value of key in group of a desktop-style file, split at ';'.
+QStringList entryList(const QString &file, const QString &group, const QString &key)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    bool inGroup = false;
+    while (!f.atEnd()) {
+        const QString line = QString::fromUtf8(f.readLine()).trimmed();
+        if (line.startsWith(QLatin1Char('['))) {
+            inGroup = line == u'[' + group + u']';
+            continue;
+        }
+        if (!inGroup)
+            continue;
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq > 0 && line.left(eq).trimmed() == key)
+            return line.mid(eq + 1).trimmed().split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    }
+    return {};
+}
+
+// An entry the opener can start: not deleted (Hidden), with a command or
+// started over D-Bus.
+bool launchable(const QString &desktopFile)
+{
+    const QString group = QStringLiteral("Desktop Entry");
+    if (entryList(desktopFile, group, QStringLiteral("Hidden")).value(0) == QLatin1String("true"))
+        return false;
+    return !entryList(desktopFile, group, QStringLiteral("Exec")).isEmpty() ||
+           entryList(desktopFile, group, QStringLiteral("DBusActivatable")).value(0) ==
+               QLatin1String("true");
+}
+
+} // namespace
+
+bool desktopHasApplicationFor(const QString &mimeType)
+{
+    const QStringList config = searchFolders("XDG_CONFIG_HOME", QStringLiteral("/.config"),
+                                             "XDG_CONFIG_DIRS", QStringLiteral("/etc/xdg"));
+    const QStringList data =
+        searchFolders("XDG_DATA_HOME", QStringLiteral("/.local/share"), "XDG_DATA_DIRS",
+                      QStringLiteral("/usr/local/share:/usr/share"));
+    const QHash<QString, QString> entries = desktopEntries(data);
+    // Associations the user or the system made.
+    QStringList lists;
+    for (const QString &c : config)
+        lists << QDir(c).filePath(QStringLiteral("mimeapps.list"));
+    for (const QString &d : data)
+        lists << QDir(d).filePath(QStringLiteral("applications/mimeapps.list"));
+    for (const QString &list : lists)
+        for (const char *group : {"Default Applications", "Added Associations"})
+            for (const QString &app : entryList(list, QString::fromLatin1(group), mimeType))
+                if (entries.contains(app) && launchable(entries.value(app)))
+                    return true;
+    // The types the applications say they open.
+    for (const QString &file : entries)
+        if (entryList(file, QStringLiteral("Desktop Entry"), QStringLiteral("MimeType"))
+                .contains(mimeType) &&
+            launchable(file))
+            return true;
+    return false;
+}
+
 bool openDocument(const QString &fileName)
 {
     if (handler())
         return handler()(fileName);
+    // The desktop's opener starts without a word when no application takes
+    // the file; ask first, so that the caller can tell the user.
+    QString type = QMimeDatabase().mimeTypeForFile(fileName, QMimeDatabase::MatchExtension).name();
+    // Without the desktop's MIME database the workbooks still have their type.
+    if ((type.isEmpty() || type == QLatin1String("application/octet-stream")) &&
+        QFileInfo(fileName).suffix().compare(QLatin1String("xlsx"), Qt::CaseInsensitive) == 0)
+        type = QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet");
+    if (!desktopHasApplicationFor(type))
+        return false;
     return QDesktopServices::openUrl(QUrl::fromLocalFile(fileName));
 }
 

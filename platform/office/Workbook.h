@@ -68,10 +68,16 @@ QString exportFolder();
 QString exportFileName(const QString &description, const QString &extension,
                        QString *error = nullptr);
 
-// Opens a file with the desktop's default application (never a shell).
-// Tests install a handler in its place.
+// Opens a file with the desktop's default application (never a shell); false
+// when the desktop has no application for its type or the opener did not
+// start. Tests install a handler in its place.
 using OpenHandler = std::function<bool(const QString &fileName)>;
 bool openDocument(const QString &fileName);
+// Whether an application of the desktop takes files of this MIME type: one
+// named for it in a mimeapps.list, or one whose desktop entry lists it, in
+// the XDG folders (XDG_CONFIG_HOME, XDG_CONFIG_DIRS, XDG_DATA_HOME,
+// XDG_DATA_DIRS).
+bool desktopHasApplicationFor(const QString &mimeType);
 OpenHandler setOpenHandler(OpenHandler handler);
 
 } // namespace office

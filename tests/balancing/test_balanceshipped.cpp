@@ -43,7 +43,10 @@ private slots:
         QVERIFY(QFile::copy(QStringLiteral(ZELTA_SHIPPED_DATABASE), file));
         QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
         const QString oldData = DataFolder;
+        const QString oldSettings = SettingsFolder;
         DataFolder = dir.path();
+        // Grid layouts go to the test's own folder, never the working folder.
+        SettingsFolder = dir.path();
         {
             auto session = db::Session::open(file);
             db::Session::setCurrent(session);
@@ -202,6 +205,7 @@ private slots:
         DM = nullptr;
         db::Session::setCurrent(nullptr);
         DataFolder = oldData;
+        SettingsFolder = oldSettings;
     }
 };
 

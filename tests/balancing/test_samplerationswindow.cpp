@@ -34,7 +34,10 @@ private slots:
         for (const QString &name : rations.entryList(QDir::Files))
             QVERIFY(QFile::copy(rations.filePath(name), dir.filePath(name)));
         const QString oldData = DataFolder;
+        const QString oldSettings = SettingsFolder;
         DataFolder = dir.path();
+        // Grid layouts go to the test's own folder, never the working folder.
+        SettingsFolder = dir.path();
         QMap<QString, int> stored; // category -> ration code
         {
             auto session = db::Session::open(file);
@@ -92,6 +95,7 @@ private slots:
         DM = nullptr;
         db::Session::setCurrent(nullptr);
         DataFolder = oldData;
+        SettingsFolder = oldSettings;
     }
 };
 

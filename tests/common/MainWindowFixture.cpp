@@ -1,5 +1,6 @@
 #include "common/MainWindowFixture.h"
 
+#include <QDir>
 #include <QTest>
 
 #include "core/DMu.h"
@@ -11,6 +12,14 @@
 MainWindowFixture::MainWindowFixture()
 {
     DataFolder = m_dir.path();
+    // Grid layouts and other settings files go to a folder of the fixture's
+    // own, never to the working folder where another test would read them;
+    // a test that names its own settings folder keeps it.
+    if (SettingsFolder.isEmpty()) {
+        SettingsFolder = m_dir.filePath(QStringLiteral("Settings"));
+        QDir().mkpath(SettingsFolder);
+        m_ownSettings = SettingsFolder;
+    }
     const QString file = m_dir.filePath(QStringLiteral("deved.sqlite"));
     CreateDatabase(file);
     const auto session = db::Session::open(file);
@@ -27,6 +36,8 @@ MainWindowFixture::~MainWindowFixture()
     delete DM;
     DM = nullptr;
     db::Session::setCurrent(nullptr);
+    if (!m_ownSettings.isEmpty() && SettingsFolder == m_ownSettings)
+        SettingsFolder.clear();
 }
 
 std::shared_ptr<db::Session> MainWindowFixture::session() const

@@ -59,6 +59,7 @@ public:
 private:
     std::shared_ptr<db::Session> session() const;
     QTemporaryDir m_dir;
+    QString m_ownSettings;
 };
 
 // Two species with their categories (cattle: heifers 3 before cows 2;

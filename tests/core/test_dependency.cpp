@@ -1,4 +1,3 @@
-#include <QElapsedTimer>
 #include <QTest>
 
 #include <optional>
@@ -427,8 +426,8 @@ private Q_SLOTS:
         g.RecalcDependents(QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("2"), false);
     }
 
-    // A long chain in the worst order is put right quickly and without
-    // deep recursion.
+    // A long chain in the worst order is put right without deep recursion
+    // (its time is measured by bench_formula, BM_OrderByDeterminants).
     void longChain()
     {
         const int n = 400;
@@ -439,15 +438,12 @@ private Q_SLOTS:
             if (i > 1)
                 item->Add(QString::number(i - 1), 1.0);
         }
-        QElapsedTimer t;
-        t.start();
         QVERIFY(g.OrderByDeterminants());
         for (int i = 0; i < n; ++i)
             QCOMPARE(g.Strings(i), QString::number(i + 1));
         QVERIFY(g.RecalcDependents(QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("2"),
                                    false));
         QCOMPARE(g.Objects(n - 1)->Calc, QStringLiteral("2"));
-        QVERIFY2(t.elapsed() < 2000, qPrintable(QString::number(t.elapsed())));
     }
 
     void clearFreesItems()

@@ -1,4 +1,3 @@
-#include <QElapsedTimer>
 #include <QHash>
 #include <QRandomGenerator>
 #include <QTest>
@@ -12,6 +11,10 @@
 Q_DECLARE_METATYPE(TFormulaItem)
 
 namespace {
+
+// How many random cases the random tests try, from their fixed seeds.
+constexpr int RandomFormulaCases = 400000;
+constexpr int RandomTextCases = 600000;
 
 // Parameters of the fixture: live weight first, then energy, a Cyrillic
 // designation and one with a digit and an underscore.
@@ -814,10 +817,10 @@ private Q_SLOTS:
     {
         QRandomGenerator rng(1126);
         FormulaTree tree(rng);
-        QElapsedTimer timer;
-        timer.start();
+        // A fixed number of cases from a fixed seed: every machine tries the
+        // same formulas.
         int checked = 0;
-        while (timer.elapsed() < 2000) {
+        while (checked < RandomFormulaCases) {
             const FormulaTree::Expr e = tree.formula();
             if (e.text.size() > 255)
                 continue;
@@ -844,7 +847,7 @@ private Q_SLOTS:
         qInfo("%d random formulas", checked);
     }
 
-    // Random texts of up to 255 characters, for a bounded time: every stage
+    // Random texts of up to 255 characters, a fixed number of them: every stage
     // ends without a crash, errors come as texts, a stored form that is handed
     // out reads back, and a valid formula reads back to the same tokens.
     void randomTexts()
@@ -857,10 +860,8 @@ private Q_SLOTS:
                                  "ABS(", "12345678901", "0,5", ")",   "|",    "(",   "-"};
         QRandomGenerator rng(20041);
         Dialogs::setScripted(true);
-        QElapsedTimer timer;
-        timer.start();
         int valid = 0, runs = 0;
-        while (timer.elapsed() < 3000) {
+        while (runs < RandomTextCases) {
             ++runs;
             QString text;
             const int target = int(rng.bounded(256));

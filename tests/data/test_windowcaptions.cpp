@@ -4,7 +4,7 @@
 // in the screen font, on a copy of the shipped database: labels, buttons,
 // check and radio boxes, group titles, tabs and window titles take the room
 // their texts need, and no two controls lie over one another. Each window is
-// pictured in /tmp (or in the folder ZELTA_SCREENSHOT names).
+// pictured in the folder ZELTA_SCREENSHOT names, when it names one.
 
 #include <QApplication>
 #include <QDateEdit>
@@ -215,10 +215,9 @@ private Q_SLOTS:
         QVERIFY(w);
         QVERIFY(ShowActive(w.get()));
         QTest::qWait(50);
-        QString folder = qEnvironmentVariable("ZELTA_SCREENSHOT");
-        if (folder.isEmpty())
-            folder = QStringLiteral("/tmp");
-        w->grab().save(folder + QStringLiteral("/captions-") + name + QStringLiteral(".png"));
+        const QString folder = qEnvironmentVariable("ZELTA_SCREENSHOT");
+        if (!folder.isEmpty())
+            w->grab().save(folder + QStringLiteral("/captions-") + name + QStringLiteral(".png"));
         QVERIFY2(w->width() <= 1366 && w->height() <= 768,
                  qPrintable(QStringLiteral("%1 x %2").arg(w->width()).arg(w->height())));
         // the window is drawn in the screen font

@@ -447,6 +447,81 @@ private slots:
         QVERIFY(error.contains(QStringLiteral("/nonexistent/folder/t.xlsx")));
     }
 
+    // Whether the desktop has an application for workbooks, as its opener
+    // looks it up in the XDG folders; with none, opening a written workbook
+    // reports failure (and starts nothing), so the user can be told.
+    void desktopApplicationForWorkbooks_data()
+    {
+        QTest::addColumn<QString>("desktopEntry"); // in data/applications/calc.desktop
+        QTest::addColumn<QString>("mimeApps");     // config/mimeapps.list
+        QTest::addColumn<bool>("found");
+        const QString sheet =
+            QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet");
+        const QString entry = QStringLiteral("[Desktop Entry]\nType=Application\nName=Calc\n"
+                                             "Exec=calc %U\n");
+        QTest::newRow("no application") << QString() << QString() << false;
+        QTest::newRow("an application for other files")
+            << entry + QStringLiteral("MimeType=text/plain;\n") << QString() << false;
+        QTest::newRow("an application for workbooks")
+            << entry + QStringLiteral("MimeType=text/csv;") + sheet + QStringLiteral(";\n")
+            << QString() << true;
+        QTest::newRow("a hidden one")
+            << entry + QStringLiteral("Hidden=true\nMimeType=") + sheet + QStringLiteral(";\n")
+            << QString() << false;
+        QTest::newRow("the user's default") << entry
+                                            << QStringLiteral("[Default Applications]\n") + sheet +
+                                                   QStringLiteral("=calc.desktop\n")
+                                            << true;
+        QTest::newRow("a default that is not installed")
+            << QString()
+            << QStringLiteral("[Default Applications]\n") + sheet +
+                   QStringLiteral("=calc.desktop\n")
+            << false;
+    }
+    void desktopApplicationForWorkbooks()
+    {
+        QFETCH(QString, desktopEntry);
+        QFETCH(QString, mimeApps);
+        QFETCH(bool, found);
+        QTemporaryDir desktop;
+        const QString data = desktop.filePath(QStringLiteral("data"));
+        const QString config = desktop.filePath(QStringLiteral("config"));
+        QVERIFY(QDir().mkpath(data + QStringLiteral("/applications")));
+        QVERIFY(QDir().mkpath(config));
+        auto write = [](const QString &file, const QString &text) {
+            if (text.isEmpty())
+                return;
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(text.toUtf8());
+        };
+        write(data + QStringLiteral("/applications/calc.desktop"), desktopEntry);
+        write(config + QStringLiteral("/mimeapps.list"), mimeApps);
+        const char *variables[] = {"XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_HOME",
+                                   "XDG_CONFIG_DIRS"};
+        QList<QByteArray> old;
+        for (const char *v : variables)
+            old << qgetenv(v);
+        const auto restore = qScopeGuard([&] {
+            for (int i = 0; i < 4; ++i)
+                qputenv(variables[i], old[i]);
+        });
+        qputenv("XDG_DATA_HOME", QFile::encodeName(data));
+        qputenv("XDG_DATA_DIRS", QFile::encodeName(desktop.filePath(QStringLiteral("none"))));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
+        qputenv("XDG_CONFIG_DIRS", QFile::encodeName(desktop.filePath(QStringLiteral("none"))));
+
+        const QString file = desktop.filePath(QStringLiteral("Дажба.xlsx"));
+        office::Worksheet sheet;
+        sheet.setText(1, 1, QStringLiteral("x"));
+        QVERIFY(office::writeWorkbook(sheet, file, nullptr));
+        const QString type =
+            QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet");
+        QCOMPARE(office::desktopHasApplicationFor(type), found);
+        if (!found)
+            QVERIFY(!office::openDocument(file));
+    }
+
     void exportFileNameTellsWhatItHolds()
     {
         const QString f =

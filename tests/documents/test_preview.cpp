@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QtTest>
@@ -21,6 +22,7 @@
 #include "core/RealUtil.h"
 #include "documents/Colprint.h"
 #include "documents/InText.h"
+#include "documents/ToExcel.h"
 #include "documents/WdtPrint.h"
 #include "platform/db/Session.h"
 #include "platform/office/Workbook.h"
@@ -28,6 +30,7 @@
 #include "platform/print/PrintCanvas.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/Modal.h"
+#include "platform/ui/SaveFileName.h"
 #include "platform/ui/StringGrid.h"
 #include "platform/ui/TableDataLink.h"
 
@@ -642,6 +645,91 @@ private slots:
         QVERIFY(sheet.contains("<c r=\"B6\" s=\"") && sheet.contains("<v>0.35</v>"));
         QVERIFY(zip.value(QStringLiteral("xl/sharedStrings.xml")).contains("Царевица"));
         QFile::remove(m_opened[0]);
+    }
+
+    // On a desktop where no application opens the workbook, the user is told
+    // where it was written; the file is whole.
+    void anUnopenedWorkbookSaysWhereItIs()
+    {
+        QStringList tried;
+        const auto previous = office::setOpenHandler([&](const QString &f) {
+            tried << f;
+            return false;
+        });
+        const auto restore = qScopeGuard([&] { office::setOpenHandler(previous); });
+        DialogScript script;
+        script.ok();
+        TWidthPrintForm form;
+        form.Title = QStringLiteral("ЦЕНИ");
+        fill(*form.FirstGrid, {{"Суровина", "Цена"}, {"Царевица", "0.35"}});
+        form.ColAlign[0] = {1, 4};
+        form.ColPrint[0] = {1, 1};
+        form.NToExcel->trigger();
+        QCOMPARE(tried.size(), 1);
+        const QStringList texts = script.texts();
+        QCOMPARE(texts, QStringList{WorkbookNotOpenedText(tried[0])});
+        QVERIFY(texts[0].contains(QDir::toNativeSeparators(tried[0])));
+        QVERIFY(
+            readZip(tried[0]).value(QStringLiteral("xl/sharedStrings.xml")).contains("Царевица"));
+        QFile::remove(tried[0]);
+    }
+
+    // The save dialogs of PDF and RTF files never open in the current folder
+    // (the folder chooser leaves it at the program's folder): first in the
+    // user's documents folder, then in the folder last chosen for that kind
+    // of file.
+    void saveDialogsOpenWhereTheUserKeepsSuchFiles()
+    {
+        QTemporaryDir home;
+        const QString documents = home.filePath(QStringLiteral("Документи"));
+        const QString program = home.filePath(QStringLiteral("program"));
+        const QString pdfs = home.filePath(QStringLiteral("pdf"));
+        const QString rtfs = home.filePath(QStringLiteral("rtf"));
+        const QString config = home.filePath(QStringLiteral("config"));
+        for (const QString &f : {documents, program, pdfs, rtfs, config})
+            QVERIFY(QDir().mkpath(f));
+        QFile userDirs(QDir(config).filePath(QStringLiteral("user-dirs.dirs")));
+        QVERIFY(userDirs.open(QIODevice::WriteOnly));
+        userDirs.write("XDG_DOCUMENTS_DIR=\"" + QFile::encodeName(documents) + "\"\n");
+        userDirs.close();
+        const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+        const QString oldCurrent = QDir::currentPath();
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
+        QVERIFY(QDir::setCurrent(program));
+        const auto restore = qScopeGuard([&] {
+            qputenv("XDG_CONFIG_HOME", oldConfig);
+            QDir::setCurrent(oldCurrent);
+        });
+        QCOMPARE(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), documents);
+        ForgetSaveFileFolders();
+
+        PrinterPresent = false;
+        DialogScript script;
+        TWidthPrintForm form;
+        fill(*form.FirstGrid, {{"A"}, {"a"}});
+        TInTextForm text;
+        text.SetLines({QStringLiteral("ред")});
+        QStringList opened;
+        QString chosen;
+        Modal::ScopedHandler modal([&](QDialog *d) {
+            if (auto *f = qobject_cast<QFileDialog *>(d)) {
+                opened << f->directory().absolutePath();
+                f->selectFile(QDir(chosen).filePath(QStringLiteral("файл")));
+                return int(QDialog::Accepted);
+            }
+            return int(QDialog::Rejected);
+        });
+        for (int round = 0; round < 2; ++round) {
+            chosen = pdfs;
+            QVERIFY(form.PdfFileClick());
+            chosen = rtfs;
+            QVERIFY(text.NTxtFileClick());
+        }
+        QCOMPARE(opened, (QStringList{documents, documents, pdfs, rtfs}));
+        QVERIFY(QFileInfo::exists(QDir(pdfs).filePath(QStringLiteral("файл.pdf"))));
+        QVERIFY(QFileInfo::exists(QDir(rtfs).filePath(QStringLiteral("файл.rtf"))));
+        QCOMPARE(script.texts(), QStringList());
+        ForgetSaveFileFolders();
     }
 
     // The indicator list of the shipped database in the preview: the pages

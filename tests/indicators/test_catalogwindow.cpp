@@ -1,6 +1,5 @@
 #include <QAction>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QItemSelectionModel>
 #include <QMenu>
 #include <QTest>
@@ -650,7 +649,9 @@ private slots:
         QCOMPARE(firstName, QStringLiteral("Показател 1"));
     }
 
-    void opensQuicklyWith250Indicators()
+    // The window opens on a long catalogue of chained dependencies (its time
+    // is measured by bench_indicators, BM_OpenCatalogueWindow).
+    void opensWith250Indicators()
     {
         CatalogFixture f;
         {
@@ -660,14 +661,11 @@ private slots:
                 f.term(codes.at(i), codes.at(i - 1), 1, 0.5);
             transaction.commit();
         }
-        QElapsedTimer timer;
-        timer.start();
         TGreenPokazForm form;
         form.show();
         QCoreApplication::processEvents();
-        const qint64 ms = timer.elapsed();
-        qInfo("catalogue window with 250 indicators: %lld ms", ms);
-        QVERIFY2(ms < 1000, "the window took more than a second to open");
+        QVERIFY(form.isVisible());
+        QCOMPARE(form.PkztDBGrid->model()->rowCount(), 250);
     }
 
 private:

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "common/ForkedChild.h"
 #include "maintenance/CopyFils.h"
 #include "maintenance/DbFiles.h"
 
@@ -387,7 +388,7 @@ private Q_SLOTS:
             _exit(0);
         }
         int status = 0;
-        QCOMPARE(waitpid(child, &status, 0), child);
+        QVERIFY2(forked::waitChild(child, status), "the swap did not end");
         QVERIFY(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 0));
         const bool killed = WIFSIGNALED(status);
 
@@ -438,9 +439,12 @@ private:
             writeFile(QDir(archive).filePath(QStringLiteral("other.txt")), "not restored");
 
             // The folder after the restore: the archive's files replace those of
-            // the same name in any letter case; the others stay.
+            // the same name in any letter case; the per-ration files of a ration
+            // the archive does not hold go with the old database; other files
+            // stay.
             newFiles = oldFiles;
             newFiles.remove(QStringLiteral("0000002a.lsh"));
+            newFiles.remove(QStringLiteral("00000003.KHS"));
             newFiles.insert(QStringLiteral("0000002A.LPH"), bytes(2000, 11));
             newFiles.insert(QStringLiteral("0000002A.LSH"), bytes(90, 12));
             newFiles.insert(QStringLiteral("00000005.OHS"), bytes(70, 13));
@@ -487,5 +491,5 @@ private:
     }
 };
 
-QTEST_MAIN(TestDbFiles)
+ZELTA_FORKING_TEST_MAIN(TestDbFiles)
 #include "test_dbfiles.moc"

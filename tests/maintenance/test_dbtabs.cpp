@@ -2,15 +2,20 @@
 // edited listing into NewTables with rows and codes kept.
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "common/SqlRows.h"
+#include "core/DMu.h"
 #include "maintenance/DBTabsModel.h"
 #include "maintenance/DbFiles.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Schema.h"
 #include "platform/db/Session.h"
+#include "ration/RationWorkTables.h"
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -104,11 +109,11 @@ private Q_SLOTS:
         t->execute("INSERT INTO TSTAB (T_NAME) VALUES ('шест')");
         QCOMPARE(queryRows(*t, "SELECT max(T_CODE) FROM TSTAB"), QStringList{"6"});
         QCOMPARE(queryRows(*t, "SELECT * FROM TSECOND"), QStringList{"7|седем"});
-        // The same listing; the secondary index ignores letter case.
+        // The same listing; the secondary index compares as the live one.
         QCOMPARE(ListTables(*t), listing());
-        QCOMPARE(
-            queryRows(*t, "SELECT coll FROM pragma_index_xinfo('TSTAB__NAME_INDEX') WHERE key"),
-            QStringList{"ZNOCASE"});
+        const char *collation =
+            "SELECT coll FROM pragma_index_xinfo('TSTAB__NAME_INDEX') WHERE key";
+        QCOMPARE(queryRows(*t, collation), queryRows(*m_source, collation));
         // Running it again replaces the tables.
         t.reset();
         RebuildTables(listing(), *m_source, m_folder);
@@ -194,6 +199,53 @@ private Q_SLOTS:
         // The table before it was made; nothing else is in the folder.
         QCOMPARE(QDir(m_folder).entryList(QDir::Files), QStringList{dbfiles::databaseFileName()});
         QCOMPARE(rebuilt()->tableNames(), QStringList{"TSECOND"});
+    }
+
+    // The program's own database, working tables included: the rebuilt file
+    // declares every table and index as the live one does (a plain row key
+    // stays without a counter, indexes keep their collation), so SQLite's
+    // own tools, which know no collation of the program's, check it whole.
+    void theRebuiltSchemaIsTheLiveOne()
+    {
+        QVERIFY(!RationWorkTableDefs().isEmpty());
+        const QString data = m_dir.filePath(QStringLiteral("program%1").arg(m_run));
+        QDir().mkpath(data);
+        const QString live = QDir(data).filePath(dbfiles::databaseFileName());
+        CreateDatabase(live);
+        auto source = db::Session::open(live);
+        QVERIFY(source->tableExists(QStringLiteral("TDRcpkzt")));
+        source->execute("INSERT INTO TDRcpkzt (RCPKZT_CODE) VALUES (7), (9)");
+        const QString folder = NewTablesFolder(data);
+        RebuildTables(ListTables(*source), *source, folder);
+        const QString rebuiltFile = QDir(folder).filePath(dbfiles::databaseFileName());
+        const char *schema = "SELECT type, name, tbl_name, sql FROM sqlite_schema WHERE name NOT "
+                             "LIKE 'sqlite_%' ORDER BY type, name";
+        const QStringList liveSchema = queryRows(*source, schema);
+        QCOMPARE(queryRows(*db::Session::open(rebuiltFile), schema), liveSchema);
+        QCOMPARE(queryRows(*db::Session::open(rebuiltFile), "SELECT * FROM TDRcpkzt"),
+                 queryRows(*source, "SELECT * FROM TDRcpkzt"));
+        source.reset();
+
+        // A connection of SQLite alone, as the sqlite3 shell opens the file.
+        for (const QString &file : {live, rebuiltFile}) {
+            sqlite3 *plain = nullptr;
+            QCOMPARE(sqlite3_open_v2(QFile::encodeName(file).constData(), &plain,
+                                     SQLITE_OPEN_READONLY, nullptr),
+                     SQLITE_OK);
+            sqlite3_stmt *check = nullptr;
+            QCOMPARE(sqlite3_prepare_v2(plain, "PRAGMA integrity_check", -1, &check, nullptr),
+                     SQLITE_OK);
+            QStringList result;
+            int rc = 0;
+            while ((rc = sqlite3_step(check)) == SQLITE_ROW)
+                result << QString::fromUtf8(
+                    reinterpret_cast<const char *>(sqlite3_column_text(check, 0)));
+            const QString error = QString::fromUtf8(sqlite3_errmsg(plain));
+            sqlite3_finalize(check);
+            sqlite3_close(plain);
+            QVERIFY2(rc == SQLITE_DONE, qPrintable(file + QStringLiteral(": ") + error));
+            QCOMPARE(result, QStringList{"ok"});
+        }
     }
 
     void anUnknownTypeStopsTheRebuild()

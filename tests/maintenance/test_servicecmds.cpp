@@ -11,6 +11,7 @@
 #include "ChooseFolder.h"
 #include "MaintenanceFixture.h"
 #include "common/DialogScript.h"
+#include "common/ForkedChild.h"
 #include "maintenance/ChoisDir.h"
 #include "maintenance/DbFiles.h"
 #include "maintenance/ServiceCmds.h"
@@ -104,10 +105,10 @@ private Q_SLOTS:
         QCOMPARE(loaded, 1);
 
         QCOMPARE(databaseContent(fx.databasePath()), archived);
-        // Files the archive does not hold stay.
-        auto expected = archivedFiles;
-        expected.insert(QStringLiteral("00000007.OHS"), bytes(55, 8));
-        QCOMPARE(otherFiles(DataFolder), expected);
+        // The files of a ration made after the archive went with the old
+        // database: the next new ration, which may take its code, never reads
+        // them.
+        QCOMPARE(otherFiles(DataFolder), archivedFiles);
         QCOMPARE(QDir(DataFolder).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden),
                  QStringList());
         // The program works on the restored database.
@@ -295,6 +296,49 @@ private Q_SLOTS:
                  QStringList());
     }
 
+    // The restored database does not load, and the old one, put back, does
+    // not load either: the user learns it, and where the old database and
+    // the archive are.
+    void anOldDatabaseThatDoesNotOpenAgainIsNamed_data()
+    {
+        QTest::addColumn<bool>("engineError");
+        QTest::newRow("the engine's reason") << true;
+        QTest::newRow("the tables refused") << false;
+    }
+    void anOldDatabaseThatDoesNotOpenAgainIsNamed()
+    {
+        QFETCH(bool, engineError);
+        Fixture fx;
+        const QString archive = fx.dir.filePath(QStringLiteral("Archive"));
+        archiveTo(archive);
+        changeEverything(fx);
+        const QStringList current = databaseContent(fx.databasePath());
+
+        DialogScript script;
+        script.yes().ok();
+        ChooseFolder choose(archive);
+        int loads = 0;
+        ServiceHost host;
+        host.loadAllNeed = [&]() -> bool {
+            if (++loads == 1)
+                throw db::DbError(QStringLiteral("Bad restored tables"));
+            if (engineError)
+                throw db::DbError(QStringLiteral("Bad old tables"));
+            return false;
+        };
+        NRprFullClick(host, false);
+        QCOMPARE(loads, 2);
+        const QString told =
+            QStringLiteral("Bad restored tables\n\nСтарата база данни не може да бъде отворена "
+                           "отново.\n") +
+            (engineError ? QStringLiteral("Bad old tables\n") : QString()) +
+            QStringLiteral("Старата база данни: ") + fx.databasePath() +
+            QStringLiteral("\nАрхивът: ") + archive;
+        QCOMPARE(script.texts(), (QStringList{RestoreQuestion, told}));
+        // The old database is back in its folder, whole.
+        QCOMPARE(databaseContent(fx.databasePath()), current);
+    }
+
     void aDatabaseStillInUseIsNotReplaced()
     {
         Fixture fx;
@@ -332,9 +376,12 @@ private Q_SLOTS:
             changeEverything(fx);
             const QStringList oldContent = databaseContent(fx.databasePath());
             const auto oldFiles = otherFiles(DataFolder);
-            auto newFiles = oldFiles;
-            for (auto it = archiveFiles.begin(); it != archiveFiles.end(); ++it)
-                newFiles.insert(it.key(), it.value());
+            // After the restore: the archive's files, and of the others only
+            // those that belong to no ration.
+            auto newFiles = archiveFiles;
+            for (auto it = oldFiles.begin(); it != oldFiles.end(); ++it)
+                if (!dbfiles::isCompanionFile(it.key()))
+                    newFiles.insert(it.key(), it.value());
 
             // The child works on a connection of its own.
             fx.release();
@@ -355,7 +402,8 @@ private Q_SLOTS:
                 _exit(0);
             }
             int status = 0;
-            QCOMPARE(waitpid(child, &status, 0), child);
+            QVERIFY2(forked::waitChild(child, status),
+                     qPrintable(QStringLiteral("step %1: the restore did not end").arg(step)));
             const bool killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
             QVERIFY(killed || (WIFEXITED(status) && WEXITSTATUS(status) == 0));
 
@@ -532,5 +580,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestServiceCmds)
+ZELTA_FORKING_TEST_MAIN(TestServiceCmds)
 #include "test_servicecmds.moc"

@@ -2,6 +2,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "common/ForkedChild.h"
 #include "platform/db/Aliases.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Schema.h"
@@ -206,14 +207,18 @@ private Q_SLOTS:
             _exit(0);
         }
         ::close(ready[1]);
-        char c = 0;
-        QCOMPARE(read(ready[0], &c, 1), ssize_t(1));
+        const bool started = forked::readSignal(ready[0]);
         ::close(ready[0]);
+        if (!started) {
+            int status = 0;
+            forked::waitChild(child, status, 0);
+            QFAIL("the writer did not start");
+        }
         if (delayMs > 0)
             usleep(useconds_t(delayMs) * 1000);
         QCOMPARE(kill(child, SIGKILL), 0);
         int status = 0;
-        QCOMPARE(waitpid(child, &status, 0), child);
+        QVERIFY2(forked::waitChild(child, status), "the writer did not end");
         QVERIFY2(WIFSIGNALED(status), "the writer ended before it was killed");
 
         auto session = Session::open(file);
@@ -260,7 +265,7 @@ private Q_SLOTS:
             _exit(0);
         }
         int status = 0;
-        QCOMPARE(waitpid(child, &status, 0), child);
+        QVERIFY2(forked::waitChild(child, status), "the writer did not end");
         QVERIFY(WIFSIGNALED(status));
         QCOMPARE(countRows(file), 101);
         auto session = Session::open(file);
@@ -293,5 +298,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestSession)
+ZELTA_FORKING_TEST_MAIN(TestSession)
 #include "test_session.moc"

@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -963,9 +962,9 @@ private Q_SLOTS:
         QCOMPARE(docs.count(), 0);
     }
 
-    // --- performance -----------------------------------------------------------
-
-    void fillsFiveThousandIngredientsQuickly()
+    // A large catalogue fills the whole tree (its time is measured by
+    // bench_catalogue_trees, BM_LoadSrvn5000).
+    void fillsFiveThousandIngredients()
     {
         delete w;
         w = nullptr;
@@ -973,14 +972,9 @@ private Q_SLOTS:
         f = new MainWindowFixture;
         f->addCatalogue(200, 25);
         w = f->openWindow();
-        QElapsedTimer timer;
-        timer.start();
         w->LoadSrvn();
-        const qint64 ms = timer.elapsed();
-        qInfo("ingredient tree of 5,000 ingredients in 200 groups filled in %lld ms", ms);
         QCOMPARE(srvnRoot()->childCount(), 200);
         QCOMPARE(srvnRoot()->child(199)->childCount(), 25);
-        QVERIFY2(ms < 300, qPrintable(QString::number(ms)));
     }
 };
 
