@@ -50,10 +50,12 @@ bool RunInModalForm(const std::function<void()> &command,
             form->raise();
             form->activateWindow();
             QApplication::setActiveWindow(form);
-            QTest::qWaitForWindowActive(form, 5000);
+            if (!QTest::qWaitForWindowActive(form, 5000))
+                qWarning("%s did not become the active window", Form::staticMetaObject.className());
             s->ran = true;
-            QPointer<Form> guard(form);
+            QPointer<QDialog> guard(form);
             inside(form);
+            // A form the case left open (a form may hide its reject).
             if (guard && guard->isVisible())
                 guard->reject();
             return;
