@@ -55,9 +55,15 @@ bool RunInModalForm(const std::function<void()> &command,
             s->ran = true;
             QPointer<QDialog> guard(form);
             inside(form);
-            // A form the case left open (a form may hide its reject).
+            // A form the case left open (a form may hide its reject); one
+            // that refuses to go (its own close rules) is ended all the
+            // same, so that the loop returns.
             if (guard && guard->isVisible())
                 guard->reject();
+            if (guard && guard->isVisible()) {
+                qWarning("%s refused to close; ended", Form::staticMetaObject.className());
+                guard->QDialog::done(QDialog::Rejected);
+            }
             return;
         }
         if (s->clock.elapsed() > timeout) {

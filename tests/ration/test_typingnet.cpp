@@ -74,6 +74,8 @@ enum class End {
     Exit,
     Close,
     MainClose,
+    Down,
+    Up,
     // A command the window shows while the edit is open: a push button, a
     // menu command, a navigator button.
     Command
@@ -95,7 +97,8 @@ const char *endName(End e)
 {
     static const char *const names[] = {"Enter",       "Tab",       "other column", "other row",
                                         "Esc",         "title drag", "navigator",   "exit",
-                                        "close",       "main close", "command"};
+                                        "close",       "main close", "Down",
+                                        "Up",          "command"};
     return names[int(e)];
 }
 
@@ -120,6 +123,9 @@ struct Editable {
     QString whenText = {};
     // A column of numbers whose cells may all be empty.
     bool numbers = false;
+    // For a sub-editor over a working copy: the query that reads the typed
+    // row's value where the sub-editor stores it when it closes.
+    std::function<QString(QAbstractItemView *view, int row)> stored = {};
 };
 
 // A window of the net: how the program opens it, with the grids to type into.
@@ -369,6 +375,35 @@ void clickCell(QAbstractItemView *view, int row, int col)
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(at).center());
 }
 
+void settle();
+
+void doubleClickCell(QAbstractItemView *view, int row, int col)
+{
+    const QModelIndex at = view->model()->index(row, col);
+    view->scrollTo(at);
+    clickCell(view, row, col);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(at).center());
+    settle();
+}
+
+// The column titled Title, -1 when none.
+int columnNamed(QAbstractItemView *view, const QString &title)
+{
+    for (int c = 0; c < view->model()->columnCount(); ++c)
+        if (view->model()->headerData(c, Qt::Horizontal).toString() == title)
+            return c;
+    return -1;
+}
+
+// The first row whose cell in column col shows text, -1 when none.
+int rowHolding(QAbstractItemView *view, int col, const QString &text)
+{
+    for (int r = 0; col >= 0 && r < view->model()->rowCount(); ++r)
+        if (cellText(view, r, col) == text)
+            return r;
+    return -1;
+}
+
 // Another visible column of the grid than col, -1 when there is none.
 int otherColumn(QAbstractItemView *view, int col)
 {
@@ -507,6 +542,68 @@ struct Net {
                                   .arg(n->objectName(), g->objectName()));
                     break;
                 }
+        }
+    }
+    // The buttons each navigator shows, as its window defines it: by the
+    // window's class and the navigator's name.
+    static const QMap<QString, QList<DBNavigator::Button>> &navigatorButtons()
+    {
+        using B = DBNavigator::Button;
+        const QList<B> browse{B::First, B::Prior, B::Next, B::Last};
+        const QList<B> all9 = browse + QList<B>{B::Insert, B::Delete, B::Edit, B::Post, B::Cancel};
+        const QList<B> edits = browse + QList<B>{B::Edit, B::Post, B::Cancel};
+        static const QMap<QString, QList<B>> table = {
+            {QStringLiteral("TGreenPokazForm/DBPkztNavi"), all9},
+            {QStringLiteral("TParamsForm/ParamDBNavi"), all9},
+            {QStringLiteral("TPardimForm/PardimDBNavi"), all9},
+            {QStringLiteral("TNormForm/NormDBNavi"), edits},
+            {QStringLiteral("TNormForm/SrvnDBNavi"), edits},
+            {QStringLiteral("TNormForm/RestrDBNavi"), {B::Edit, B::Post, B::Cancel}},
+            {QStringLiteral("TNormForm/DpndDBNavi"), edits},
+            {QStringLiteral("TDAJBIFORM/SrvnDBNavi"),
+             browse + QList<B>{B::Delete, B::Edit, B::Post, B::Cancel}},
+            {QStringLiteral("TDAJBIFORM/PkztDBNavi"), browse + QList<B>{B::Cancel}},
+            {QStringLiteral("TDAJBIFORM/DpndDBNavi"), edits},
+            {QStringLiteral("TDAJBIFORM/ParamDBNavi"), edits},
+            {QStringLiteral("TDAJBIFORM/RestrDBNavi"), {B::Edit, B::Post, B::Cancel}},
+            {QStringLiteral("TDAJBIFORM/LioDBNavi"), browse},
+            {QStringLiteral("TDAJBIFORM/AllPkztDBNavi"), browse},
+        };
+        return table;
+    }
+    // The navigators of the window show their buttons and no others.
+    QStringList untabled;
+    void navigatorSets(const QString &where, QWidget *window)
+    {
+        static const char *const names[] = {"first", "prior",  "next", "last",   "insert",
+                                            "delete", "edit", "post", "cancel", "refresh"};
+        for (DBNavigator *n : window->findChildren<DBNavigator *>()) {
+            if (!n->isVisible())
+                continue;
+            const QString key = QLatin1String(window->metaObject()->className()) +
+                                QLatin1Char('/') + n->objectName();
+            if (!navigatorButtons().contains(key)) {
+                if (!untabled.contains(key))
+                    untabled << key;
+                continue;
+            }
+            const QList<DBNavigator::Button> want = navigatorButtons().value(key);
+            QStringList extra, missing;
+            for (int b = 0; b < DBNavigator::ButtonCount; ++b) {
+                const bool shown = n->isButtonVisible(DBNavigator::Button(b));
+                if (shown && !want.contains(DBNavigator::Button(b)))
+                    extra << QLatin1String(names[b]);
+                if (!shown && want.contains(DBNavigator::Button(b)))
+                    missing << QLatin1String(names[b]);
+            }
+            if (!extra.isEmpty())
+                faultOnce(window->objectName(), where,
+                          QStringLiteral("%1 shows %2 besides its buttons")
+                              .arg(n->objectName(), extra.join(QStringLiteral(", "))));
+            if (!missing.isEmpty())
+                faultOnce(window->objectName(), where,
+                          QStringLiteral("%1 lacks %2").arg(n->objectName(),
+                                                            missing.join(QStringLiteral(", "))));
         }
     }
     // Messages at a step that brings none.
@@ -658,6 +755,8 @@ struct Net {
         }
         const QStringList before = snapshot(view);
         const CellId id = identify(view, row, col);
+        const QString storedQuery =
+            listed && listed->stored ? listed->stored(view, row) : QString();
 
         // The first key opens the editor, as it does for a user; a grid
         // that does not edit on typing opens it with F2, and the typing
@@ -793,6 +892,16 @@ struct Net {
         case End::Esc:
             QTest::keyClick(line, Qt::Key_Escape);
             break;
+        case End::Down:
+        case End::Up: {
+            // The row below or above: the key moves there once the value is
+            // taken (a grid of one row goes nowhere).
+            const int r = e == End::Down ? row + 1 : row - 1;
+            if (r < firstRow(view) || r >= m->rowCount())
+                return abandon();
+            QTest::keyClick(line, e == End::Down ? Qt::Key_Down : Qt::Key_Up);
+            break;
+        }
         case End::HeaderDrag: {
             QHeaderView *h = static_cast<QTableView *>(view)->horizontalHeader();
             QHeaderView *vh = static_cast<QTableView *>(view)->verticalHeader();
@@ -893,6 +1002,10 @@ struct Net {
             return s.kind == Dialogs::Kind::Confirmation || s.kind == Dialogs::Kind::YesNoCancel;
         });
         const bool message = !shown.isEmpty();
+        if (trace)
+            qInfo("       typed \"%s\", %d message(s)%s", qPrintable(inEditor.left(20)),
+                  int(shown.size()),
+                  shown.isEmpty() ? "" : qPrintable(QStringLiteral(": ") + shown.first().text.left(50)));
         if (!alive) {
             fault(where, QStringLiteral("the window was destroyed"));
             return;
@@ -922,7 +1035,10 @@ struct Net {
                 fault(where, QStringLiteral("the cancel left \"%1\" for \"%2\"").arg(now, old));
         } else if (gone) {
             // Closed: the typed value was kept or the user was asked.
-            if (!asked && !keptInDatabase(view, id, inEditor))
+            const bool kept = storedQuery.isEmpty()
+                                  ? keptInDatabase(view, id, inEditor)
+                                  : sameValue(data->sql(storedQuery).toString(), inEditor);
+            if (!asked && !kept)
                 fault(where, QStringLiteral("closed without a question; \"%1\" is not stored")
                                  .arg(inEditor.left(20)));
         } else if (still) {
@@ -943,9 +1059,74 @@ struct Net {
                                             now.left(20))
                                  : QStringLiteral("\"%1\" typed, \"%2\" shown, no message")
                                        .arg(inEditor.left(20), now.left(20)));
-        } else if (e == End::OtherRow && !message && !keptInDatabase(view, id, inEditor)) {
+        } else if (v == Value::Refused && numeric && !message) {
+            // Text that is no number, shown in a column of numbers.
+            fault(where, QStringLiteral("\"%1\" is taken into a column of numbers with no message")
+                             .arg(inEditor.left(20)));
+        } else if ((e == End::OtherRow || e == End::Down || e == End::Up) && !message &&
+                   !keptInDatabase(view, id, inEditor)) {
             fault(where, QStringLiteral("the row was left, \"%1\" is not in the database")
                              .arg(inEditor.left(20)));
+        }
+        // What the user does next with text left in its editor: after a
+        // refusal he corrects it and ends the edit the same way; after a
+        // command that left it he confirms it with Enter. He types where the
+        // focus is, once the window is active again.
+        const bool correct = still && !gone && v != Value::Valid &&
+                             (e == End::Enter || e == End::Tab || e == End::Down ||
+                              e == End::Up || e == End::OtherRow || e == End::OtherColumn);
+        const bool confirm = still && !gone && e == End::Command && !message;
+        if (correct || confirm) {
+            activate(window);
+            // A command's button took the focus: the user clicks back into
+            // the editor that holds his text.
+            if (confirm && QApplication::focusWidget() != still && still->isVisible())
+                QTest::mouseClick(still, Qt::LeftButton, {}, QPoint(still->width() - 4, 4));
+            QWidget *focus = QApplication::focusWidget();
+            const QString valid = textFor(Value::Valid, numeric);
+            if (focus != still) {
+                fault(where, QStringLiteral("the editor holding the text has not the focus (%1 has)")
+                                 .arg(focus ? QLatin1String(focus->metaObject()->className())
+                                            : QStringLiteral("nothing")));
+            } else if (correct) {
+                QTest::keyClick(focus, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClicks(focus, valid);
+                if (e == End::OtherRow || e == End::OtherColumn) {
+                    const int rr = e == End::OtherRow ? (row == firstRow(view) ? row + 1 : row - 1)
+                                                      : row;
+                    const int cc = e == End::OtherColumn ? otherColumn(view, col) : col;
+                    clickCell(view, rr, cc);
+                } else {
+                    QTest::keyClick(focus, e == End::Enter  ? Qt::Key_Return
+                                           : e == End::Tab  ? Qt::Key_Tab
+                                           : e == End::Down ? Qt::Key_Down
+                                                            : Qt::Key_Up);
+                }
+            } else {
+                QTest::keyClick(focus, Qt::Key_Return);
+            }
+            settle();
+            const auto again = Dialogs::takeShown();
+            const QString want = correct ? valid : inEditor;
+            auto [r2, c2] = locate(view, id);
+            if (newRow && r2 >= 0 && c2 >= 0 && !sameValue(cellText(view, r2, c2), want))
+                for (int i = 0; i < m->rowCount(); ++i)
+                    if (sameValue(cellText(view, i, c2), want))
+                        r2 = i;
+            const QString shownNow = r2 >= 0 && c2 >= 0 ? cellText(view, r2, c2) : QString();
+            // Refused again with a message, the text still in its editor:
+            // the user is told.
+            QLineEdit *open = openEditor(view);
+            const bool toldAndKept = !again.isEmpty() && open && open->text() == want;
+            if (focus == still && view->isVisible() && !toldAndKept && !sameValue(shownNow, want))
+                fault(where, QStringLiteral("%1 \"%2\" is not taken: the cell shows \"%3\"%4")
+                                 .arg(correct ? QStringLiteral("the corrected")
+                                              : QStringLiteral("after the command, the confirmed"),
+                                      want.left(20), shownNow.left(20),
+                                      again.isEmpty() ? QString()
+                                                      : QStringLiteral(" (") +
+                                                            again.first().text.left(60) +
+                                                            QStringLiteral(")")));
         }
         // No other row took the value.
         if (!gone && !cancels && !newRow) {
@@ -1022,6 +1203,7 @@ struct Net {
             activate(window);
             // As opened (idle, or a sub-editor or a list open).
             liveNavigators(w.name + QStringLiteral(" / as opened"), window);
+            navigatorSets(w.name + QStringLiteral(" / as opened"), window);
             for (const QString &g : w.grids) {
                 auto *view = window->findChild<QAbstractItemView *>(g);
                 if (!view || !view->isVisible()) {
@@ -1067,7 +1249,8 @@ struct Net {
                 for (bool newRow : {false, true})
                     for (Value v : {Value::Valid, Value::Refused, Value::Long})
                         for (End e : {End::Enter, End::Tab, End::OtherColumn, End::OtherRow,
-                                      End::Esc, End::HeaderDrag, End::Navigator}) {
+                                      End::Down, End::Up, End::Esc, End::HeaderDrag,
+                                      End::Navigator}) {
                             if (!window->isVisible())
                                 return;
                             runCase(w, window, view, newRow, c, v, e);
@@ -1160,6 +1343,8 @@ void runInForm(QDialog *d, const std::function<void(QWidget *)> &inside)
         d->close();
         if (d->isVisible())
             d->reject();
+        if (d->isVisible())
+            qInfo("%s refused to close (its own rule)", d->metaObject()->className());
         Dialogs::setAnswerer(keepEverything);
     }
     // The question of that leaving belongs to no case.
@@ -1325,6 +1510,9 @@ private slots:
               net.cases, net.skipped, clock.elapsed());
         for (auto it = net.skips.cbegin(); it != net.skips.cend(); ++it)
             qInfo("  skipped %d: %s", it.value(), qPrintable(it.key()));
+        if (!net.untabled.isEmpty())
+            qInfo("  navigators whose buttons are not tabled: %s",
+                  qPrintable(net.untabled.join(QStringLiteral(", "))));
         watch.stop();
         strays.removeDuplicates();
         if (!strays.isEmpty())
@@ -1372,6 +1560,50 @@ private:
             {QStringLiteral("indicators"), byCommand<TGreenPokazForm>(nullptr, {}, "NDBPkzt"),
              {QStringLiteral("PkztDBGrid")}, QStringLiteral("NExit"), false,
              {typing("PkztDBGrid", "PKZT_NAME"), typing("PkztDBGrid", "PKZT_OZN")}},
+            {QStringLiteral("indicators, dependency editor"),
+             then(byCommand<TGreenPokazForm>(nullptr, {}, "NDBPkzt"),
+                  [](QWidget *w) {
+                      // "Зависимост" of НЕЛ opened by a double click, and СЕ
+                      // added as a term by a double click in the list.
+                      auto *grid = w->findChild<QAbstractItemView *>(QStringLiteral("PkztDBGrid"));
+                      const int ozn = columnNamed(grid, QStringLiteral("ОЗН."));
+                      const int dpnd = columnNamed(grid, QStringLiteral("Зависимост"));
+                      const int row = rowHolding(grid, ozn, QStringLiteral("НЕЛ"));
+                      if (ozn < 0 || dpnd < 0 || row < 0) {
+                          QTest::qFail("no \"Зависимост\" of НЕЛ", __FILE__, __LINE__);
+                          return;
+                      }
+                      doubleClickCell(grid, row, dpnd);
+                      auto *list = w->findChild<QAbstractItemView *>(QStringLiteral("DListDBGrid"));
+                      if (!list || !list->isVisible()) {
+                          QTest::qFail("the dependency editor did not open", __FILE__, __LINE__);
+                          return;
+                      }
+                      for (int c = 0; c < list->model()->columnCount(); ++c)
+                          if (const int r = rowHolding(list, c, QStringLiteral("СЕ")); r >= 0) {
+                              doubleClickCell(list, r, c);
+                              return;
+                          }
+                      // A case before stored it: СЕ is a term already.
+                      auto *terms = w->findChild<QAbstractItemView *>(QStringLiteral("DpndDBGrid"));
+                      if (!terms || rowHolding(terms, columnNamed(terms, QStringLiteral("ОЗН.")),
+                                               QStringLiteral("СЕ")) < 0)
+                          QTest::qFail("no СЕ in the list or the terms", __FILE__, __LINE__);
+                  }),
+             {QStringLiteral("DpndDBGrid")}, QString(), false,
+             {[&doubleClick] {
+                 // The terms are stored in the catalogue's formulas when the
+                 // editor saves.
+                 Editable e = doubleClick("DpndDBGrid", "DPND_KOEF");
+                 e.stored = [](QAbstractItemView *view, int row) {
+                     return QStringLiteral(
+                                "SELECT PDPND_KOEF FROM DPDPND WHERE PDPND_DCODE = (SELECT "
+                                "\"PKZT_CODE ID\" FROM DPkzt WHERE PKZT_OZN = 'НЕЛ') AND "
+                                "PDPND_OCODE = %1")
+                         .arg(fieldText(view, row, QStringLiteral("DPND_CODE")).toInt());
+                 };
+                 return e;
+             }()}},
             {QStringLiteral("parameters"), byCommand<TParamsForm>(nullptr, {}, "NParams"),
              {QStringLiteral("ParamDBGrid")}, QStringLiteral("BClose"), false,
              {typing("ParamDBGrid", "PARAM_NAME"), typing("ParamDBGrid", "PARAM_OZN")}},
