@@ -18,6 +18,7 @@
 
 #include "balancing/Optima.h"
 #include "common/DialogScript.h"
+#include "common/ModalForm.h"
 #include "common/RationLpByGlpk.h"
 #include "core/DMu.h"
 #include "core/DclDjb.h"
@@ -63,21 +64,24 @@ private slots:
                                                     Qt::MatchExactly | Qt::MatchRecursive);
         QCOMPARE(found.size(), 1);
         w->AnimalTree->setCurrentItem(found.first());
-        {
-            Modal::ScopedHandler handler([](QDialog *d) {
-                if (auto *chooser = qobject_cast<TRcChoiseForm *>(d)) {
-                    chooser->BNew->click();
-                    return chooser->result();
-                }
-                if (auto *layout = qobject_cast<TFullKindForm *>(d)) {
-                    if (layout->itemIndex() < 0)
-                        layout->setItemIndex(0);
-                    return int(QDialog::Accepted);
-                }
-                return int(QDialog::Rejected);
+        // "Нова дажба" in the chooser, then the kind of the full ration, each
+        // form in its own modal loop as the program runs them.
+        QAction *full = w->item(QStringLiteral("NFullDajba"));
+        QVERIFY(full && full->isEnabled());
+        const bool kindAsked = RunInModalForm<TFullKindForm>(
+            [&] {
+                QVERIFY(RunInModalForm<TRcChoiseForm>([full] { full->trigger(); },
+                                                      [](TRcChoiseForm *chooser) {
+                                                          QTest::mouseClick(chooser->BNew,
+                                                                            Qt::LeftButton);
+                                                      }));
+            },
+            [](TFullKindForm *layout) {
+                if (layout->itemIndex() < 0)
+                    layout->setItemIndex(0);
+                QTest::mouseClick(layout->YesBtn, Qt::LeftButton);
             });
-            w->item(QStringLiteral("NFullDajba"))->trigger();
-        }
+        QVERIFY(kindAsked);
         QVERIFY(w->rationViewShown());
         RationSession &s = *w->Session;
         // The sample ration opens without a word.
