@@ -119,14 +119,18 @@ TParamsForm::TParamsForm(QWidget *parent)
     // Leaving the grid posts the pending row. Opening its own cell editor,
     // a message box or a popup is no leaving.
     connect(ParamDBGrid, &DBGrid::exited, this, &TParamsForm::ParamDBGridExit);
-    // The live-weight parameter's name cannot be typed into.
-    connect(&p.ParamTable(), &Table::currentChanged, this, [this] {
+    // The live-weight parameter's name cannot be typed into; every other
+    // row's can, a new row's too (an insert starts no move to another row,
+    // only a change of the table's state).
+    const auto lockMassName = [this] {
         const bool mass = m_params->CurrentIsMass();
         if (ParamDBGrid->columns().size() > 1 && ParamDBGrid->columns().at(1).readOnly != mass) {
             ParamDBGrid->column(1).readOnly = mass;
             ParamDBGrid->columnsChanged();
         }
-    });
+    };
+    connect(&p.ParamTable(), &Table::currentChanged, this, lockMassName);
+    connect(&p.ParamTable(), &Table::stateChanged, this, lockMassName);
     resize(640, 420);
 }
 

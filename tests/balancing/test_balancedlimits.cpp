@@ -153,8 +153,9 @@ private slots:
                                                            "RSALL_ORDER")
                                                 .arg(code)))
                     c.DropSrvn(animal, r[0].toInt());
-                Dialogs::takeShown();
-                Dialogs::takeUnexpected();
+                // Each ingredient goes in without a word.
+                const QStringList said = TakeMessages();
+                QVERIFY2(said.isEmpty(), qPrintable(said.join(QStringLiteral(" | "))));
             }
             SimplexPrec = precision;
             CompyPrec = 4;

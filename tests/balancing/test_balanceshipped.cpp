@@ -17,6 +17,8 @@
 #include <optional>
 
 #include "balancing/Optima.h"
+#include "common/DialogScript.h"
+#include "common/ModalForm.h"
 #include "common/RationLpByGlpk.h"
 #include "core/DMu.h"
 #include "core/DclDjb.h"
@@ -65,27 +67,31 @@ private slots:
                                                     Qt::MatchExactly | Qt::MatchRecursive);
         QCOMPARE(found.size(), 1);
         w->AnimalTree->setCurrentItem(found.first());
-        {
-            Modal::ScopedHandler handler([](QDialog *d) {
-                if (auto *chooser = qobject_cast<TRcChoiseForm *>(d)) {
-                    chooser->BNew->click();
-                    return chooser->result();
-                }
-                if (auto *layout = qobject_cast<TFullKindForm *>(d)) {
-                    if (layout->itemIndex() < 0)
-                        layout->setItemIndex(0);
-                    return int(QDialog::Accepted);
-                }
-                return int(QDialog::Rejected);
+        // "Нова дажба" in the chooser, then the kind of the full ration, each
+        // form in its own modal loop as the program runs them.
+        QAction *full = w->item(QStringLiteral("NFullDajba"));
+        QVERIFY(full && full->isEnabled());
+        const bool kindAsked = RunInModalForm<TFullKindForm>(
+            [&] {
+                QVERIFY(RunInModalForm<TRcChoiseForm>([full] { full->trigger(); },
+                                                      [](TRcChoiseForm *chooser) {
+                                                          QTest::mouseClick(chooser->BNew,
+                                                                            Qt::LeftButton);
+                                                      }));
+            },
+            [](TFullKindForm *layout) {
+                if (layout->itemIndex() < 0)
+                    layout->setItemIndex(0);
+                QTest::mouseClick(layout->YesBtn, Qt::LeftButton);
             });
-            w->item(QStringLiteral("NFullDajba"))->trigger();
-        }
+        QVERIFY(kindAsked);
         QVERIFY(w->rationViewShown());
         RationSession &s = *w->Session;
-        const QList<Dialogs::Shown> opening = Dialogs::takeShown();
-        for (const auto &m : opening)
-            qInfo("while opening: %s", qPrintable(m.text));
-        Dialogs::takeUnexpected();
+        // The sample ration opens without a word.
+        {
+            const QStringList said = TakeMessages();
+            QVERIFY2(said.isEmpty(), qPrintable(said.join(QStringLiteral(" | "))));
+        }
         QVERIFY(s.RcSrvnTable.recordCount() >= 3);
         const int standard = s.RcSrvnTable.recordCount();
 
@@ -99,9 +105,10 @@ private slots:
             w->SrvnTree->setCurrentItem(nodes.first());
             w->item(QStringLiteral("NInDjb"))->trigger();
         }
-        for (const auto &m : Dialogs::takeShown())
-            qInfo("putting in: %s", qPrintable(m.text));
-        Dialogs::takeUnexpected();
+        {
+            const QStringList said = TakeMessages();
+            QVERIFY2(said.isEmpty(), qPrintable(said.join(QStringLiteral(" | "))));
+        }
         QCOMPARE(s.RcSrvnTable.recordCount(), standard + 4);
 
         // As the ration opened: vitamins and micro-elements from the premixes
@@ -111,17 +118,15 @@ private slots:
         timer.start();
         w->item(QStringLiteral("MOpt"))->trigger();
         const qint64 took = timer.nsecsElapsed();
-        QStringList texts;
-        for (const auto &m : Dialogs::takeShown())
-            texts << m.text;
-        Dialogs::takeUnexpected();
+        const QStringList texts = TakeMessages();
         qInfo("balancing: %s, %.2f ms from F10 to the message",
               qPrintable(texts.join(QStringLiteral(" | "))), took / 1e6);
         for (s.RcSrvnTable.first(); !s.RcSrvnTable.eof(); s.RcSrvnTable.next())
             qInfo("  %s: %s kg",
                   qPrintable(s.RcSrvnTable.field(QStringLiteral("RCSRVN_CalcNAME")).asString()),
                   qPrintable(s.RcSrvnTable.field(QStringLiteral("RCSRVN_KOLICH")).asString()));
-        QVERIFY(texts.contains(QStringLiteral("УСПЕШНО БАЛАНСИРАНЕ НА ПОКАЗАТЕЛИТЕ")));
+        // The success alone: an error beside it is a failure.
+        QCOMPARE(texts, QStringList({QStringLiteral("УСПЕШНО БАЛАНСИРАНЕ НА ПОКАЗАТЕЛИТЕ")}));
         QVERIFY(s.DjbChanged);
 
         // Every balanced indicator within its limits at its precision.
@@ -177,29 +182,45 @@ private slots:
 
         // Every ingredient of the catalogue in the ration: the time of F10
         // on the largest ration the shipped catalogue makes.
+        // An ingredient the category's norms do not recommend is put in after
+        // the question, answered Yes; nothing else is said (groups and
+        // ingredients already in the ration take nothing more).
+        const auto notRecommended = [](const QString &text) {
+            return text.contains(QStringLiteral("не е препоръчителна за категорията")) &&
+                   text.endsWith(QStringLiteral("Ще я включвате ли в дажбата?"));
+        };
+        Dialogs::setAnswerer([&](Dialogs::Kind kind, const QString &text) {
+            return kind == Dialogs::Kind::Confirmation && notRecommended(text)
+                       ? Dialogs::Answer::Yes
+                       : Dialogs::Answer::No;
+        });
         for (QTreeWidgetItem *n = w->SrvnTree->topLevelItem(0); n;
              n = w->SrvnTree->nextInTreeOrder(n)) {
             w->SrvnTree->setCurrentItem(n);
             w->item(QStringLiteral("NInDjb"))->trigger();
         }
-        Dialogs::takeShown();
-        Dialogs::takeUnexpected();
+        Dialogs::setAnswerer({});
+        int asked = 0;
+        for (const QString &text : TakeMessages()) {
+            QVERIFY2(notRecommended(text), qPrintable(text));
+            ++asked;
+        }
+        qInfo("%d ingredients not recommended, put in after the question", asked);
         timer.restart();
         w->item(QStringLiteral("MOpt"))->trigger();
         const qint64 tookAll = timer.nsecsElapsed();
-        QStringList again;
-        for (const auto &m : Dialogs::takeShown())
-            again << m.text;
-        Dialogs::takeUnexpected();
+        const QStringList again = TakeMessages();
         qInfo("%d ingredients, %d indicators: %s, %.2f ms from F10 to the message",
               s.RcSrvnTable.recordCount(), s.RcPkztTable.recordCount(),
               qPrintable(again.join(QStringLiteral(" | "))), tookAll / 1e6);
+        QCOMPARE(again, QStringList({QStringLiteral("УСПЕШНО БАЛАНСИРАНЕ НА ПОКАЗАТЕЛИТЕ")}));
 
+        // The window goes without a word.
         Dialogs::setScripted(true);
         delete w;
         DAJBIFORM = nullptr;
-        Dialogs::takeShown();
-        Dialogs::takeUnexpected();
+        const QStringList leaving = TakeMessages();
+        QVERIFY2(leaving.isEmpty(), qPrintable(leaving.join(QStringLiteral(" | "))));
         Dialogs::setScripted(false);
         delete DM;
         DM = nullptr;

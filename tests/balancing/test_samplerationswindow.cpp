@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include "common/DialogScript.h"
 #include "core/DMu.h"
 #include "platform/db/Session.h"
 #include "platform/ui/Dialogs.h"
@@ -88,8 +89,9 @@ private slots:
         QCOMPARE(messages, QStringList());
         delete w;
         DAJBIFORM = nullptr;
-        Dialogs::takeShown();
-        Dialogs::takeUnexpected();
+        // The window goes without a word.
+        const QStringList leaving = TakeMessages();
+        QVERIFY2(leaving.isEmpty(), qPrintable(leaving.join(QStringLiteral(" | "))));
         Dialogs::setScripted(false);
         delete DM;
         DM = nullptr;

@@ -5,6 +5,18 @@
 
 #include "platform/ui/Dialogs.h"
 
+// The texts of every message shown since the last take, in order; those
+// that found no scripted answer are among them and are taken too, so that
+// the caller judges them all against the messages it expects.
+inline QStringList TakeMessages()
+{
+    Dialogs::takeUnexpected();
+    QStringList r;
+    for (const auto &m : Dialogs::takeShown())
+        r << m.text;
+    return r;
+}
+
 // Scripts the message dialogs for the length of one test function. Every
 // message must have a scripted answer; one that has none fails the test.
 class DialogScript {

@@ -43,16 +43,18 @@ inline bool inCase(QWidget *w)
     return false;
 }
 // A modal form left open would hold the command's loop for ever: it is
-// rejected, and when its own close refuses (a row pending), hidden, which
-// ends its loop all the same.
+// rejected, and when its own close refuses (a row pending), ended all the
+// same, so that its loop returns.
 inline void leave(QWidget *modal)
 {
     auto *dialog = qobject_cast<QDialog *>(modal);
     if (!dialog || !dialog->isVisible())
         return;
     dialog->reject();
-    if (dialog->isVisible())
-        dialog->hide();
+    if (dialog->isVisible()) {
+        qWarning("%s refused to close; ended", dialog->metaObject()->className());
+        dialog->QDialog::done(QDialog::Rejected);
+    }
 }
 } // namespace ModalFormDetail
 

@@ -105,8 +105,11 @@ private slots:
         RationCompose c(s, host);
         DialogScript script;
         QVERIFY(c.LoadDjb(RationSession::FullRation, animal, 0, false, false));
-        Dialogs::takeShown();
-        Dialogs::takeUnexpected();
+        // It opens without a word.
+        {
+            const QStringList said = TakeMessages();
+            QVERIFY2(said.isEmpty(), qPrintable(said.join(QStringLiteral(" | "))));
+        }
         QCOMPARE(s.RcSrvnTable.recordCount(), 1);
         s.RcSrvnTable.first();
         QCOMPARE(s.RcSrvnTable.field(QStringLiteral("RCSRVN_KOLICH")).asFloat(), 2.5);
@@ -147,8 +150,11 @@ private slots:
         RationCompose c(s, {});
         DialogScript script;
         QVERIFY(c.LoadDjb(RationSession::FullRation, animal, code, false, false));
-        Dialogs::takeShown();
-        Dialogs::takeUnexpected();
+        // It opens without a word.
+        {
+            const QStringList said = TakeMessages();
+            QVERIFY2(said.isEmpty(), qPrintable(said.join(QStringLiteral(" | "))));
+        }
         QVERIFY(s.RcPkztTable.locate(QStringLiteral("RCPKZT_CODE"), indicator));
         QCOMPARE(s.RcPkztTable.field(QStringLiteral("RCPKZT_CalcFMIN")).asString(), QString());
         QVERIFY(!s.RcPkztTable.field(QStringLiteral("RCPKZT_BALMIN")).asBoolean());

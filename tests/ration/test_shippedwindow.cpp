@@ -299,8 +299,11 @@ private slots:
         QVERIFY(TreeView::stateIndex(node) != 6);
 
         put();
-        Dialogs::takeShown();
-        Dialogs::takeUnexpected();
+        // Once the database takes it, it goes in without a word.
+        {
+            const QStringList said = TakeMessages();
+            QVERIFY2(said.isEmpty(), qPrintable(said.join(QStringLiteral(" | "))));
+        }
         QCOMPARE(s.RcSrvnTable.recordCount(), rows + 1);
         QCOMPARE(s.matrix()->dataRowCount(), matrixRows + 1);
         int held = 0;
@@ -383,8 +386,10 @@ private slots:
         QTreeWidgetItem *group = hay.first()->parent();
         w->SrvnTree->setCurrentItem(hay.first());
         w->item(QStringLiteral("NInDjb"))->trigger();
-        Dialogs::takeShown();
-        Dialogs::takeUnexpected();
+        {
+            const QStringList said = TakeMessages();
+            QVERIFY2(said.isEmpty(), qPrintable(said.join(QStringLiteral(" | "))));
+        }
         const qint32 hayCode = TDAJBIFORM::srvnRec(hay.first()).Code;
         QVERIFY(s.RcSrvnTable.locate(QStringLiteral("RCSRVN_CODE"), hayCode));
         s.RcSrvnTable.edit();

@@ -24,6 +24,7 @@
 
 #include "common/DialogScript.h"
 #include "common/GroupRightsProbe.h"
+#include "common/RationWindowSteps.h"
 #include "core/DMu.h"
 #include "core/DclDjb.h"
 #include "core/PasW.h"
@@ -35,6 +36,7 @@
 #include "platform/ui/Modal.h"
 #include "platform/ui/TreeView.h"
 #include "ration/MainDjb.h"
+#include "ration/RationSession.h"
 
 namespace {
 
@@ -67,6 +69,25 @@ class TestStartLife : public QObject {
             "INSERT INTO DAnimals (ANIMAL_CODE, ANIMAL_NAME, ANIMAL_OWNER, ANIMAL_ANML, "
             "ANIMAL_ORDER) VALUES (1, 'Говеда', 0, 0, 1)"));
     }
+    // A category of cows and a feed, for a real ration.
+    void addCowsAndBarley()
+    {
+        auto s = db::Session::open(dbFolder() + QStringLiteral("/deved.sqlite"));
+        s->execute(QStringLiteral(
+            "INSERT INTO DAnimals (ANIMAL_CODE, ANIMAL_NAME, ANIMAL_OWNER, ANIMAL_ANML, "
+            "ANIMAL_ORDER) VALUES (2, 'Крави', 1, 1, 1)"));
+        s->execute(QStringLiteral(
+            "INSERT INTO DSrvn (SRVN_CODE, SRVN_NAME, SRVN_OWNER, SRVN_SRVN, SRVN_ORDER) "
+            "VALUES (1, 'Концентрати', 0, 0, 1), (2, 'Ечемик', 1, 1, 1)"));
+    }
+    // A new base ration of the cows opened from the chooser, as the user
+    // opens it.
+    void openRealRation()
+    {
+        QVERIFY(SelectTreeNode(w->AnimalTree, QStringLiteral("Крави")));
+        OpenNewRation(w, QStringLiteral("NOsnDajba"));
+        QVERIFY(w->rationViewShown());
+    }
     void setPassword(const QString &password)
     {
         QVERIFY(QDir().mkpath(root() + QStringLiteral("/Settings")));
@@ -82,7 +103,18 @@ class TestStartLife : public QObject {
         DAJBIFORM = w;
         w->FormCreate();
         w->show();
-        QTest::qWait(50);
+        // The first activation has run: it clears FirstShow, or closes a
+        // window whose start failed.
+        QVERIFY(QTest::qWaitFor(
+            [this] { return StartFailed ? !w->isVisible() : !w->FirstShow; }, 10000));
+    }
+    // Lets an activation that the last focus change set off run: it runs from
+    // the event loop once the window has the focus.
+    void settleActivation()
+    {
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
     }
     // Answers the login prompt with m_typed and counts the prompts.
     Modal::Handler loginHandler()
@@ -286,7 +318,7 @@ private Q_SLOTS:
         QVERIFY(w->AnimalTree->topLevelItemCount() > 0);
         // Told once: another activation says nothing more.
         w->activateWindow();
-        QTest::qWait(20);
+        settleActivation();
         QCOMPARE(script.shown().size(), 0);
         script.no();
         QVERIFY(w->close());
@@ -338,8 +370,7 @@ private Q_SLOTS:
         QCOMPARE(m_prompts, 1);
         QVERIFY(isBackupQuestion(script.shown().value(0), QStringLiteral("F")));
         w->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(w));
-        QTest::qWait(20);
+        settleActivation();
         QCOMPARE(m_prompts, 1);
 
         // A real modal dialog shown over the window and closed.
@@ -352,8 +383,7 @@ private Q_SLOTS:
         // The focus goes back to the window (without a window manager the
         // test gives it back itself).
         w->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(w));
-        QTest::qWait(50);
+        settleActivation();
         QCOMPARE(m_prompts, 1);
 
         // A modeless window of the program (as the formula palette is).
@@ -416,11 +446,13 @@ private Q_SLOTS:
     void closeRefusedWhileRationOpenButEstimSaved()
     {
         makeDatabase();
+        addCowsAndBarley();
         DialogScript script;
         script.no();
         start();
         script.shown();
-        w->setMenu(w->MainDjbMenu); // a ration is open
+        openRealRation();
+        QCOMPARE(script.shown().size(), 0);
         EstimParamCode = 17;
         const QString estim = SettingsFilePath(QLatin1String(EstimFileName));
         QFile::remove(estim);
@@ -431,7 +463,11 @@ private Q_SLOTS:
         QVERIFY(script.shown().isEmpty());
 
         // A pending command (a name edit in a tree) refuses the close as well.
-        w->setMenu(w->MainMenu);
+        QAction *list = w->item(QStringLiteral("NSpis"));
+        QVERIFY(list && list->isEnabled());
+        list->trigger();
+        QVERIFY(!w->rationViewShown());
+        QCOMPARE(script.shown().size(), 0);
         w->setPending(TDAJBIFORM::Pending::AnimalName);
         QVERIFY(!w->item(QStringLiteral("NExit"))->isEnabled());
         QVERIFY(!w->close());
@@ -440,27 +476,48 @@ private Q_SLOTS:
         QVERIFY(w->close());
     }
 
+    // A real ration open and changed: "Отказ" in the prompt that comes back
+    // with the window ends the program, and that ending asks about the
+    // unsaved ration as every other ending does (answered No here).
     void cancelledLoginEndsEvenWithARationOpen()
     {
         makeDatabase();
+        addCowsAndBarley();
         setPassword(QStringLiteral("ключ"));
         m_typed = QStringLiteral("ключ");
-        Modal::ScopedHandler h(loginHandler());
         DialogScript script;
         script.no();
-        start();
+        {
+            Modal::ScopedHandler h(loginHandler());
+            start();
+        }
         QCOMPARE(m_prompts, 1);
-        w->setMenu(w->MainDjbMenu);
+        script.shown();
+        // A new base ration of the cows from the chooser, and barley put
+        // into it with "В ДАЖБАТА".
+        openRealRation();
+        QVERIFY(SelectTreeNode(w->SrvnTree, QStringLiteral("Ечемик")));
+        QAction *in = w->item(QStringLiteral("NInDjb"));
+        QVERIFY(in && in->isEnabled());
+        in->trigger();
+        QCOMPARE(w->Session->RcSrvnTable.recordCount(), 1);
+        QVERIFY(w->Session->DjbChanged);
+        QCOMPARE(script.shown().size(), 0);
+
+        Modal::ScopedHandler h(loginHandler());
         m_typed = QString();
         QWidget palette(w, Qt::Window);
         palette.show();
         palette.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&palette));
+        script.no();
         w->activateWindow();
         QTRY_COMPARE(m_prompts, 2);
         QTRY_VERIFY(!w->isVisible());
         QVERIFY(LoginCancelled);
-        script.shown();
+        const auto shown = script.shown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.first().text, QStringLiteral("Запис на направените промени?"));
     }
 
     void menuCommands()

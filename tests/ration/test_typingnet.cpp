@@ -23,15 +23,18 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 
 #include "common/ActiveWindow.h"
 #include "common/DialogScript.h"
+#include "common/ModalForm.h"
 #include "common/RationWindowSteps.h"
 #include "common/ShippedCopy.h"
 #include "core/DclDjb.h"
@@ -46,6 +49,16 @@
 #include "ration/RationSession.h"
 #include "ration/RcpChois.h"
 #include "norms/NormNew.h"
+#include "indicators/Params.h"
+#include "indicators/PkztNew.h"
+#include "ingredients/FullCeni.h"
+#include "ingredients/Hrstoin.h"
+#include "ingredients/SManyCn.h"
+#include "ingredients/SManyPrp.h"
+#include "ingredients/SrPk.h"
+#include "ingredients/SrvnCeni.h"
+#include "ration/OsnKnc.h"
+#include "ration/SPDjb.h"
 
 namespace {
 
@@ -60,7 +73,12 @@ enum class End {
     Navigator,
     Exit,
     Close,
-    MainClose
+    MainClose,
+    Down,
+    Up,
+    // A command the window shows while the edit is open: a push button, a
+    // menu command, a navigator button.
+    Command
 };
 
 const char *valueName(Value v)
@@ -79,10 +97,36 @@ const char *endName(End e)
 {
     static const char *const names[] = {"Enter",       "Tab",       "other column", "other row",
                                         "Esc",         "title drag", "navigator",   "exit",
-                                        "close",       "main close"};
+                                        "close",       "main close", "Down",
+                                        "Up",          "command"};
     return names[int(e)];
 }
 
+
+// A cell that takes typing, as the window's grid defines its columns: the
+// grid, the column (a data grid's field name; for a grid of its own model a
+// title, a title's start followed by "*", or "*" for every column of values),
+// how the user starts typing into it, and the state of the row in which it
+// does (empty: every row).
+enum class Start {
+    // A key typed, or F2 when typing alone does not open the editor.
+    Typing,
+    // A double click (or the column's own command) opens the editor.
+    DoubleClick
+};
+struct Editable {
+    QString grid;
+    QString column;
+    Start start = Start::Typing;
+    // The row's state in which the cell takes typing, and its words.
+    std::function<bool(QAbstractItemView *view, int row)> when = {};
+    QString whenText = {};
+    // A column of numbers whose cells may all be empty.
+    bool numbers = false;
+    // For a sub-editor over a working copy: the query that reads the typed
+    // row's value where the sub-editor stores it when it closes.
+    std::function<QString(QAbstractItemView *view, int row)> stored = {};
+};
 
 // A window of the net: how the program opens it, with the grids to type into.
 // Open runs the command that shows the window and calls Inside with it while
@@ -97,6 +141,8 @@ struct Window {
     // The window is the main window (the ration view): its close is the
     // main window's.
     bool mainWindow = false;
+    // The cells of its grids that take typing; every other cell takes none.
+    QList<Editable> edits = {};
 };
 
 // ---- the cells --------------------------------------------------------------
@@ -253,6 +299,60 @@ QSet<QObject *> enabledCommands(QWidget *window)
     return out;
 }
 
+// The commands a user can give in the window while an edit is open, in a
+// stable order: its push buttons, the commands of its menu bars (with their
+// submenus), the buttons of its navigators; each enabled and shown.
+QList<QObject *> userCommands(QWidget *window)
+{
+    QList<QObject *> out;
+    for (QPushButton *b : window->findChildren<QPushButton *>())
+        if (b->isEnabled() && b->isVisible() && b->window() == window &&
+            !qobject_cast<QAbstractItemView *>(b->parentWidget()))
+            out << b;
+    std::function<void(QMenu *)> addMenu = [&](QMenu *menu) {
+        for (QAction *a : menu->actions()) {
+            if (a->isSeparator() || !a->isVisible() || !a->isEnabled())
+                continue;
+            if (a->menu())
+                addMenu(a->menu());
+            else
+                out << a;
+        }
+    };
+    for (QMenuBar *bar : window->findChildren<QMenuBar *>()) {
+        if (!bar->isVisible())
+            continue;
+        for (QAction *a : bar->actions()) {
+            if (a->isSeparator() || !a->isVisible() || !a->isEnabled())
+                continue;
+            if (a->menu())
+                addMenu(a->menu());
+            else
+                out << a;
+        }
+    }
+    for (DBNavigator *n : window->findChildren<DBNavigator *>())
+        if (n->isVisible())
+            for (int b = 0; b < DBNavigator::ButtonCount; ++b) {
+                QToolButton *t = n->button(DBNavigator::Button(b));
+                if (t && t->isVisible() && t->isEnabled())
+                    out << t;
+            }
+    return out;
+}
+
+QString commandName(QObject *o)
+{
+    QString text;
+    if (auto *a = qobject_cast<QAction *>(o))
+        text = a->text();
+    else if (auto *b = qobject_cast<QAbstractButton *>(o))
+        text = b->text().isEmpty() ? b->toolTip() : b->text();
+    if (auto *t = qobject_cast<QToolButton *>(o); t && t->parentWidget())
+        return QStringLiteral("%1 %2").arg(t->parentWidget()->objectName(), text);
+    return QStringLiteral("%1 \"%2\"").arg(o->objectName(), text);
+}
+
 QLineEdit *openEditor(QAbstractItemView *view)
 {
     // A cell editor is a line edit on the grid's viewport.
@@ -273,6 +373,35 @@ void clickCell(QAbstractItemView *view, int row, int col)
     const QModelIndex at = view->model()->index(row, col);
     view->scrollTo(at);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(at).center());
+}
+
+void settle();
+
+void doubleClickCell(QAbstractItemView *view, int row, int col)
+{
+    const QModelIndex at = view->model()->index(row, col);
+    view->scrollTo(at);
+    clickCell(view, row, col);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(at).center());
+    settle();
+}
+
+// The column titled Title, -1 when none.
+int columnNamed(QAbstractItemView *view, const QString &title)
+{
+    for (int c = 0; c < view->model()->columnCount(); ++c)
+        if (view->model()->headerData(c, Qt::Horizontal).toString() == title)
+            return c;
+    return -1;
+}
+
+// The first row whose cell in column col shows text, -1 when none.
+int rowHolding(QAbstractItemView *view, int col, const QString &text)
+{
+    for (int r = 0; col >= 0 && r < view->model()->rowCount(); ++r)
+        if (cellText(view, r, col) == text)
+            return r;
+    return -1;
 }
 
 // Another visible column of the grid than col, -1 when there is none.
@@ -300,19 +429,197 @@ int firstCol(QAbstractItemView *view)
 
 // ---- the net ----------------------------------------------------------------
 
+// Lets what the last step posted run (deferred slots, a focus change) and
+// waits until no message box stands open.
+void settle()
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    const bool boxesGone = QTest::qWaitFor(
+        [] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (qobject_cast<QMessageBox *>(w) && w->isVisible())
+                    return false;
+            return true;
+        },
+        10000);
+    if (!boxesGone)
+        qWarning("a message box stays open");
+    QCoreApplication::processEvents();
+}
+
+// The title of a column as the user reads it.
+QString columnTitle(QAbstractItemView *view, int col)
+{
+    const QString h = view->model()->headerData(col, Qt::Horizontal).toString();
+    if (!h.isEmpty() && h != QString::number(col + 1))
+        return h;
+    auto *g = qobject_cast<StringGrid *>(view);
+    return g && g->fixedRows() > 0 ? g->cell(col, 0) : h;
+}
+
+// The cell of the list that the column of the grid is, or null.
+const Editable *listedCell(const Window &w, QAbstractItemView *view, int col)
+{
+    DBGrid *g = dbGrid(view);
+    const QString field = g ? g->columns().value(col).fieldName : QString();
+    const QString title = columnTitle(view, col);
+    for (const Editable &e : w.edits) {
+        if (e.grid != view->objectName())
+            continue;
+        if (e.column == u"*")
+            return &e;
+        if (g && !field.isEmpty() && e.column == field)
+            return &e;
+        if (e.column.endsWith(QLatin1Char('*')) ? title.startsWith(e.column.chopped(1))
+                                                : title == e.column)
+            return &e;
+    }
+    return nullptr;
+}
+
+// The text of a field of the row at a view's index, as its table holds it.
+QString fieldText(QAbstractItemView *view, int row, const QString &field)
+{
+    db::Table *t = tableOf(view);
+    if (!t)
+        return {};
+    for (int i = 0; i < t->fieldCount(); ++i)
+        if (t->field(i).fieldName() == field)
+            return t->valueAt(row, i).toString();
+    return {};
+}
+
 struct Net {
     ShippedCopy *data = nullptr;
     QStringList faults;
     int cases = 0;
     int skipped = 0;
     int serial = 0;
+    // Why cases were left out, with their numbers.
+    QMap<QString, int> skips;
+    // The cells of no typing that were tried once (grid, column, new row).
+    QSet<QString> probed;
+    // The grids whose Insert gave no new row.
+    QSet<QString> noInsert;
+
+    // Set when the application was about to end (its last window closed).
+    bool ending = false;
+    // The number of commands the window offered in the last command case.
+    int commandCount = 0;
+
+    // Faults of a window's state rather than of a case, told once.
+    QSet<QString> told;
 
     void fault(const QString &where, const QString &what) { faults << where + QStringLiteral(": ") + what; }
-    void skip(const char *why)
+    void faultOnce(const QString &window, const QString &where, const QString &what)
+    {
+        if (told.contains(window + what))
+            return;
+        told.insert(window + what);
+        fault(where, what);
+    }
+    // A navigator with an enabled button whose grid is disabled: the user
+    // can move or post a table that its grid does not let him see change.
+    void liveNavigators(const QString &where, QWidget *window)
+    {
+        const QList<DBGrid *> grids = window->findChildren<DBGrid *>();
+        for (DBNavigator *n : window->findChildren<DBNavigator *>()) {
+            if (!n->isVisible() || !n->dataLink())
+                continue;
+            QStringList live;
+            for (int b = 0; b < DBNavigator::ButtonCount; ++b) {
+                QToolButton *t = n->button(DBNavigator::Button(b));
+                if (t && t->isVisible() && t->isEnabled() && n->isEnabled())
+                    live << t->toolTip();
+            }
+            if (live.isEmpty())
+                continue;
+            for (DBGrid *g : grids)
+                if (g->dataLink() == n->dataLink() && g->isVisible() && !g->isEnabled()) {
+                    faultOnce(window->objectName(), where,
+                              QStringLiteral("%1 is live while its grid %2 is disabled")
+                                  .arg(n->objectName(), g->objectName()));
+                    break;
+                }
+        }
+    }
+    // The buttons each navigator shows, as its window defines it: by the
+    // window's class and the navigator's name.
+    static const QMap<QString, QList<DBNavigator::Button>> &navigatorButtons()
+    {
+        using B = DBNavigator::Button;
+        const QList<B> browse{B::First, B::Prior, B::Next, B::Last};
+        const QList<B> all9 = browse + QList<B>{B::Insert, B::Delete, B::Edit, B::Post, B::Cancel};
+        const QList<B> edits = browse + QList<B>{B::Edit, B::Post, B::Cancel};
+        static const QMap<QString, QList<B>> table = {
+            {QStringLiteral("TGreenPokazForm/DBPkztNavi"), all9},
+            {QStringLiteral("TParamsForm/ParamDBNavi"), all9},
+            {QStringLiteral("TPardimForm/PardimDBNavi"), all9},
+            {QStringLiteral("TNormForm/NormDBNavi"), edits},
+            {QStringLiteral("TNormForm/SrvnDBNavi"), edits},
+            {QStringLiteral("TNormForm/RestrDBNavi"), {B::Edit, B::Post, B::Cancel}},
+            {QStringLiteral("TNormForm/DpndDBNavi"), edits},
+            {QStringLiteral("TDAJBIFORM/SrvnDBNavi"),
+             browse + QList<B>{B::Delete, B::Edit, B::Post, B::Cancel}},
+            {QStringLiteral("TDAJBIFORM/PkztDBNavi"), browse + QList<B>{B::Cancel}},
+            {QStringLiteral("TDAJBIFORM/DpndDBNavi"), edits},
+            {QStringLiteral("TDAJBIFORM/ParamDBNavi"), edits},
+            {QStringLiteral("TDAJBIFORM/RestrDBNavi"), {B::Edit, B::Post, B::Cancel}},
+            {QStringLiteral("TDAJBIFORM/LioDBNavi"), browse},
+            {QStringLiteral("TDAJBIFORM/AllPkztDBNavi"), browse},
+        };
+        return table;
+    }
+    // The navigators of the window show their buttons and no others.
+    QStringList untabled;
+    void navigatorSets(const QString &where, QWidget *window)
+    {
+        static const char *const names[] = {"first", "prior",  "next", "last",   "insert",
+                                            "delete", "edit", "post", "cancel", "refresh"};
+        for (DBNavigator *n : window->findChildren<DBNavigator *>()) {
+            if (!n->isVisible())
+                continue;
+            const QString key = QLatin1String(window->metaObject()->className()) +
+                                QLatin1Char('/') + n->objectName();
+            if (!navigatorButtons().contains(key)) {
+                if (!untabled.contains(key))
+                    untabled << key;
+                continue;
+            }
+            const QList<DBNavigator::Button> want = navigatorButtons().value(key);
+            QStringList extra, missing;
+            for (int b = 0; b < DBNavigator::ButtonCount; ++b) {
+                const bool shown = n->isButtonVisible(DBNavigator::Button(b));
+                if (shown && !want.contains(DBNavigator::Button(b)))
+                    extra << QLatin1String(names[b]);
+                if (!shown && want.contains(DBNavigator::Button(b)))
+                    missing << QLatin1String(names[b]);
+            }
+            if (!extra.isEmpty())
+                faultOnce(window->objectName(), where,
+                          QStringLiteral("%1 shows %2 besides its buttons")
+                              .arg(n->objectName(), extra.join(QStringLiteral(", "))));
+            if (!missing.isEmpty())
+                faultOnce(window->objectName(), where,
+                          QStringLiteral("%1 lacks %2").arg(n->objectName(),
+                                                            missing.join(QStringLiteral(", "))));
+        }
+    }
+    // Messages at a step that brings none.
+    void unexpected(const QString &where, const QList<Dialogs::Shown> &shown, const char *step)
+    {
+        for (const Dialogs::Shown &m : shown)
+            fault(where, QStringLiteral("%1 brought the message \"%2\"")
+                             .arg(QLatin1String(step), m.text.left(80)));
+    }
+    void skip(const char *why) { skip(QString::fromUtf8(why)); }
+    void skip(const QString &why)
     {
         ++skipped;
+        ++skips[why];
         if (qEnvironmentVariableIsSet("ZELTA_NET_TRACE"))
-            qInfo("  skipped: %s", why);
+            qInfo("  skipped: %s", qPrintable(why));
     }
 
     // The text a case types into a cell of a number or of a text.
@@ -330,9 +637,9 @@ struct Net {
 
     // One case on an open window.
     void runCase(const Window &w, QWidget *window, QAbstractItemView *view, bool newRow, int col,
-                 Value v, End e)
+                 Value v, End e, int command = -1)
     {
-        const QString where = QStringLiteral("%1 / %2 / %3 %4 / %5 / %6")
+        QString where = QStringLiteral("%1 / %2 / %3 %4 / %5 / %6")
                                   .arg(w.name, view->objectName(),
                                        newRow ? QStringLiteral("new row") : QStringLiteral("row"),
                                        view->model()->headerData(col, Qt::Horizontal).toString(),
@@ -344,6 +651,18 @@ struct Net {
                 clock.start();
             qInfo("%6lld %s", clock.elapsed(), qPrintable(where));
         }
+        ending = false;
+        const QString cellKey = QStringLiteral("%1|%2|%3").arg(view->objectName()).arg(col).arg(newRow);
+        const Editable *listed = listedCell(w, view, col);
+        // A cell of no typing is tried once: a key, then F2, open no editor.
+        if (!listed && probed.contains(cellKey)) {
+            skip("the cell takes no typing (tried once)");
+            return;
+        }
+        if (newRow && noInsert.contains(view->objectName())) {
+            skip("the grid makes no new row");
+            return;
+        }
         activate(window);
         view->setFocus(Qt::MouseFocusReason);
         QAbstractItemModel *m = view->model();
@@ -354,7 +673,7 @@ struct Net {
         const int rowsBefore = m->rowCount();
         // A case left out after its new row was inserted takes the row back.
         bool inserted = false;
-        auto skipCase = [&](const char *why) {
+        auto skipCase = [&](const QString &why) {
             skip(why);
             if (!inserted)
                 return;
@@ -363,9 +682,13 @@ struct Net {
             DBGrid *g = dbGrid(view);
             if (g && g->dataLink() && g->dataLink()->isEditing())
                 g->cancelEdit();
+            settle();
             Dialogs::takeShown();
         };
-        const QSet<QObject *> commands = enabledCommands(window);
+        // Held by guards: a command may be rebuilt (deleted) while the case runs.
+        QList<QPointer<QObject>> commands;
+        for (QObject *o : enabledCommands(window))
+            commands << o;
         // An existing row is the last one: the first rows of a catalogue are
         // often the program's own (moisture, dry matter, live weight), whose
         // names it keeps.
@@ -373,11 +696,14 @@ struct Net {
         if (newRow) {
             clickCell(view, row, col);
             QTest::keyClick(view, Qt::Key_Insert);
-            QTest::qWait(10);
+            settle();
             if (m->rowCount() <= rowsBefore || !dbGrid(view)) {
-                skip("no new row");
+                noInsert.insert(view->objectName());
+                skip("the grid makes no new row");
                 if (m->rowCount() > rowsBefore)
                     QTest::keyClick(view, Qt::Key_Escape);
+                settle();
+                Dialogs::takeShown();
                 return;
             }
             row = dbGrid(view)->dataLink()->currentRow();
@@ -388,37 +714,80 @@ struct Net {
         } else {
             clickCell(view, row, col);
         }
-        Dialogs::takeShown();
+        settle();
+        unexpected(where, Dialogs::takeShown(), "the click on the cell");
+        // A listed cell that takes typing only in some rows: in another row
+        // it is a cell of no typing.
+        if (listed && listed->when && !listed->when(view, row)) {
+            if (probed.contains(cellKey + QStringLiteral("|state"))) {
+                skipCase(QStringLiteral("the row's state: ") + listed->whenText);
+                return;
+            }
+            probed.insert(cellKey + QStringLiteral("|state"));
+            listed = nullptr;
+        }
+        if (!listed)
+            probed.insert(cellKey);
         const QModelIndex at = m->index(row, col);
-        // A data grid says which cells take typing; a grid of its own model
-        // is tried.
-        if (dbGrid(view) && !(m->flags(at) & Qt::ItemIsEditable)) {
-            skipCase("not editable");
-            return;
+        // A cell whose column starts typing by a double click gets one.
+        QLineEdit *line = nullptr;
+        if (listed && listed->start == Start::DoubleClick) {
+            const QRect r = view->visualRect(at);
+            QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, r.center());
+            settle();
+            unexpected(where, Dialogs::takeShown(), "the double click on the cell");
+            line = openEditor(view);
         }
         const QString old = cellText(view, row, col);
         DBGrid *grid = dbGrid(view);
-        bool numeric = number(old).has_value();
+        // A column of numbers: its cell holds one, or another row's does.
+        bool numeric = number(old).has_value() || (listed && listed->numbers);
+        for (int r = firstRow(view); !numeric && r < m->rowCount(); ++r)
+            numeric = number(cellText(view, r, col)).has_value();
         if (grid && grid->dataLink())
             numeric = grid->dataLink()->fieldInfo(grid->columns().value(col).fieldName).isNumber;
         const QString typed = textFor(v, numeric);
         if (typed.isEmpty()) {
-            skipCase("no text");
+            if (QLineEdit *ed = openEditor(view))
+                QTest::keyClick(ed, Qt::Key_Escape);
+            skipCase("a text column has no refused text");
             return;
         }
         const QStringList before = snapshot(view);
         const CellId id = identify(view, row, col);
+        const QString storedQuery =
+            listed && listed->stored ? listed->stored(view, row) : QString();
 
         // The first key opens the editor, as it does for a user; a grid
         // that does not edit on typing opens it with F2, and the typing
         // replaces the old text.
-        QTest::keyClick(view, typed.at(0).toLatin1());
-        QLineEdit *line = openEditor(view);
         QString rest = typed.mid(1);
+        if (line) {
+            line->selectAll();
+            rest = typed;
+        } else {
+            QTest::keyClick(view, typed.at(0).toLatin1());
+            settle();
+            line = openEditor(view);
+            // A key typed into a browsing cell lands in it or nowhere: the
+            // cursor stays (no search by typed keys moves it).
+            if (!line && view->currentIndex().isValid() && view->currentIndex() != at) {
+                fault(where, QStringLiteral("the typed \"%1\" moved the cursor to row %2, "
+                                            "column %3")
+                                 .arg(typed.at(0))
+                                 .arg(view->currentIndex().row())
+                                 .arg(view->currentIndex().column()));
+                clickCell(view, row, col);
+                settle();
+            }
+        }
         if (!line) {
             rest = typed;
             QTest::keyClick(view, Qt::Key_F2);
-            QTest::qWait(5);
+            if (listed)
+                (void)QTest::qWaitFor([&] { return openEditor(view) != nullptr; }, 1000);
+            else
+                settle();
             line = openEditor(view);
             if (line)
                 line->selectAll();
@@ -430,22 +799,38 @@ struct Net {
             line = nullptr;
         }
         if (!line) {
-            // A grid whose cells take no typing: the keys change no cell and
-            // leave no lock.
-            skipCase("no editor opened");
-            Dialogs::takeShown();
+            // A cell that takes no typing: the keys change no cell and
+            // leave no lock. A cell that takes typing and opened no editor
+            // is a fault.
+            if (listed) {
+                fault(where, QStringLiteral("no editor opened on a cell that takes typing"));
+                skipCase("a listed cell opened no editor (a fault)");
+            } else {
+                skipCase("the cell takes no typing");
+            }
+            unexpected(where, Dialogs::takeShown(), "typing into a cell of no typing");
             if (QLineEdit *ed = openEditor(view))
                 QTest::keyClick(ed, Qt::Key_Escape);
-            const QStringList after = snapshot(view);
-            for (int i = 0; i < after.size() && i < before.size(); ++i)
-                if (after.at(i) != before.at(i) && sameValue(after.at(i), typed)) {
-                    fault(where, QStringLiteral("a cell that takes no typing shows what was typed"));
-                    break;
-                }
+            const auto [nr, nc] = locate(view, id);
+            if (nr >= 0 && nc >= 0 && cellText(view, nr, nc) != old &&
+                sameValue(cellText(view, nr, nc), typed))
+                fault(where, QStringLiteral("a cell that takes no typing shows what was typed"));
             const QSet<QObject *> now = enabledCommands(window);
             for (QObject *o : commands)
-                if (!now.contains(o))
+                if (o && !now.contains(o))
                     fault(where, QStringLiteral("typing left %1 disabled").arg(o->objectName()));
+            return;
+        }
+        if (!listed) {
+            // An editor on a cell that takes no typing: what it takes would
+            // be stored where the user cannot change it.
+            fault(where, QStringLiteral("an editor opened on a cell that takes no typing"));
+            QTest::keyClick(line, Qt::Key_Escape);
+            if (grid && grid->dataLink() && grid->dataLink()->isEditing())
+                QTest::keyClick(view, Qt::Key_Escape);
+            settle();
+            Dialogs::takeShown();
+            skip("an unlisted cell opened an editor (a fault)");
             return;
         }
         ++cases;
@@ -454,6 +839,8 @@ struct Net {
 
         QPointer<QWidget> alive(window);
         bool closed = false;
+        // The ending drops the edit (Esc, a cancel button).
+        bool cancels = e == End::Esc;
         // A title dragged by the case, moved back when it ends so that the
         // next case finds the columns where they were.
         struct {
@@ -464,12 +851,12 @@ struct Net {
         auto restoreTitles = [&] {
             if (!dragged.header)
                 return;
-            QTest::qWait(5);
+            settle();
             if (grid)
                 grid->setColumns(columnsBefore);
             else
                 dragged.header->moveSection(dragged.to, dragged.from);
-            QTest::qWait(5);
+            settle();
         };
         // An ending this grid or window does not have: the edit is undone
         // and the case not counted.
@@ -505,6 +892,16 @@ struct Net {
         case End::Esc:
             QTest::keyClick(line, Qt::Key_Escape);
             break;
+        case End::Down:
+        case End::Up: {
+            // The row below or above: the key moves there once the value is
+            // taken (a grid of one row goes nowhere).
+            const int r = e == End::Down ? row + 1 : row - 1;
+            if (r < firstRow(view) || r >= m->rowCount())
+                return abandon();
+            QTest::keyClick(line, e == End::Down ? Qt::Key_Down : Qt::Key_Up);
+            break;
+        }
         case End::HeaderDrag: {
             QHeaderView *h = static_cast<QTableView *>(view)->horizontalHeader();
             QHeaderView *vh = static_cast<QTableView *>(view)->verticalHeader();
@@ -516,7 +913,7 @@ struct Net {
                 return abandon();
             }
             dragged.header->moveSection(dragged.from, dragged.to);
-            QTest::qWait(10);
+            settle();
             if (openEditor(view))
                 QTest::keyClick(openEditor(view), Qt::Key_Return);
             break;
@@ -559,18 +956,62 @@ struct Net {
             window->close();
             closed = true;
             break;
+        case End::Command: {
+            const QList<QObject *> offered = userCommands(window);
+            commandCount = int(offered.size());
+            if (command >= offered.size())
+                return abandon();
+            QObject *o = offered.at(command);
+            where += QStringLiteral(" ") + commandName(o);
+            if (trace)
+                qInfo("       %s", qPrintable(commandName(o)));
+            // A navigator's cancel, or a button "Отказ", drops the edit as Esc
+            // does.
+            if (auto *nav = qobject_cast<DBNavigator *>(o->parent()))
+                cancels = nav->button(DBNavigator::Cancel) == o;
+            if (auto *b = qobject_cast<QPushButton *>(o))
+                cancels = b->text() == QStringLiteral("Отказ");
+            // A navigator is never live while its grid is disabled.
+            liveNavigators(where, window);
+            if (auto *a = qobject_cast<QAction *>(o))
+                a->trigger();
+            else
+                QTest::mouseClick(static_cast<QAbstractButton *>(o), Qt::LeftButton);
+            break;
         }
-        QTest::qWait(20);
+        }
+        if (e == End::Command) {
+            settle();
+            closed = alive && !window->isVisible();
+        }
+        settle();
         const auto shown = Dialogs::takeShown();
+        // Each message once.
+        for (int i = 1; i < shown.size(); ++i)
+            for (int j = 0; j < i; ++j)
+                if (shown.at(i).text == shown.at(j).text) {
+                    fault(where, QStringLiteral("the message \"%1\" came twice")
+                                     .arg(shown.at(i).text.left(60)));
+                    i = shown.size();
+                    break;
+                }
+        if (ending && e != End::MainClose)
+            fault(where, QStringLiteral("the application ends"));
+        ending = false;
         const bool asked = std::any_of(shown.begin(), shown.end(), [](const Dialogs::Shown &s) {
             return s.kind == Dialogs::Kind::Confirmation || s.kind == Dialogs::Kind::YesNoCancel;
         });
         const bool message = !shown.isEmpty();
+        if (trace)
+            qInfo("       typed \"%s\", %d message(s)%s", qPrintable(inEditor.left(20)),
+                  int(shown.size()),
+                  shown.isEmpty() ? "" : qPrintable(QStringLiteral(": ") + shown.first().text.left(50)));
         if (!alive) {
             fault(where, QStringLiteral("the window was destroyed"));
             return;
         }
-        const bool gone = closed && !window->isVisible();
+        // Gone: the window closed, or the sub-editor the grid belongs to.
+        const bool gone = (closed && !window->isVisible()) || !view->isVisible();
         auto [r, c] = locate(view, id);
         if (newRow && !gone && r >= 0 && c >= 0 && !sameValue(cellText(view, r, c), inEditor)) {
             // A new row is found by what was typed into it: a post may have
@@ -585,20 +1026,25 @@ struct Net {
         if (still && view->indexAt(still->geometry().topLeft() + QPoint(3, 3)) != m->index(r, c))
             still = nullptr;
 
-        if (e == End::Esc) {
+        if (cancels && gone) {
+            // Cancelled and closed: nothing typed is kept, by the user's word.
+        } else if (cancels) {
             if (message)
-                fault(where, QStringLiteral("Esc brought a message: ") + shown.first().text);
+                fault(where, QStringLiteral("the cancel brought a message: ") + shown.first().text);
             if (!newRow && r >= 0 && now != old)
-                fault(where, QStringLiteral("Esc left \"%1\" for \"%2\"").arg(now, old));
+                fault(where, QStringLiteral("the cancel left \"%1\" for \"%2\"").arg(now, old));
         } else if (gone) {
             // Closed: the typed value was kept or the user was asked.
-            if (!asked && !keptInDatabase(view, id, inEditor))
+            const bool kept = storedQuery.isEmpty()
+                                  ? keptInDatabase(view, id, inEditor)
+                                  : sameValue(data->sql(storedQuery).toString(), inEditor);
+            if (!asked && !kept)
                 fault(where, QStringLiteral("closed without a question; \"%1\" is not stored")
                                  .arg(inEditor.left(20)));
         } else if (still) {
             // Still being typed: only after a refusal (of the value, or of a
             // close the window does not allow now), with the typed text.
-            if (!message && e != End::HeaderDrag && !closed)
+            if (!message && e != End::HeaderDrag && e != End::Command && !closed)
                 fault(where, QStringLiteral("the edit stays open with no message"));
             if (still->text() != inEditor)
                 fault(where, QStringLiteral("the editor holds \"%1\" for \"%2\"")
@@ -613,12 +1059,77 @@ struct Net {
                                             now.left(20))
                                  : QStringLiteral("\"%1\" typed, \"%2\" shown, no message")
                                        .arg(inEditor.left(20), now.left(20)));
-        } else if (e == End::OtherRow && !message && !keptInDatabase(view, id, inEditor)) {
+        } else if (v == Value::Refused && numeric && !message) {
+            // Text that is no number, shown in a column of numbers.
+            fault(where, QStringLiteral("\"%1\" is taken into a column of numbers with no message")
+                             .arg(inEditor.left(20)));
+        } else if ((e == End::OtherRow || e == End::Down || e == End::Up) && !message &&
+                   !keptInDatabase(view, id, inEditor)) {
             fault(where, QStringLiteral("the row was left, \"%1\" is not in the database")
                              .arg(inEditor.left(20)));
         }
+        // What the user does next with text left in its editor: after a
+        // refusal he corrects it and ends the edit the same way; after a
+        // command that left it he confirms it with Enter. He types where the
+        // focus is, once the window is active again.
+        const bool correct = still && !gone && v != Value::Valid &&
+                             (e == End::Enter || e == End::Tab || e == End::Down ||
+                              e == End::Up || e == End::OtherRow || e == End::OtherColumn);
+        const bool confirm = still && !gone && e == End::Command && !message;
+        if (correct || confirm) {
+            activate(window);
+            // A command's button took the focus: the user clicks back into
+            // the editor that holds his text.
+            if (confirm && QApplication::focusWidget() != still && still->isVisible())
+                QTest::mouseClick(still, Qt::LeftButton, {}, QPoint(still->width() - 4, 4));
+            QWidget *focus = QApplication::focusWidget();
+            const QString valid = textFor(Value::Valid, numeric);
+            if (focus != still) {
+                fault(where, QStringLiteral("the editor holding the text has not the focus (%1 has)")
+                                 .arg(focus ? QLatin1String(focus->metaObject()->className())
+                                            : QStringLiteral("nothing")));
+            } else if (correct) {
+                QTest::keyClick(focus, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClicks(focus, valid);
+                if (e == End::OtherRow || e == End::OtherColumn) {
+                    const int rr = e == End::OtherRow ? (row == firstRow(view) ? row + 1 : row - 1)
+                                                      : row;
+                    const int cc = e == End::OtherColumn ? otherColumn(view, col) : col;
+                    clickCell(view, rr, cc);
+                } else {
+                    QTest::keyClick(focus, e == End::Enter  ? Qt::Key_Return
+                                           : e == End::Tab  ? Qt::Key_Tab
+                                           : e == End::Down ? Qt::Key_Down
+                                                            : Qt::Key_Up);
+                }
+            } else {
+                QTest::keyClick(focus, Qt::Key_Return);
+            }
+            settle();
+            const auto again = Dialogs::takeShown();
+            const QString want = correct ? valid : inEditor;
+            auto [r2, c2] = locate(view, id);
+            if (newRow && r2 >= 0 && c2 >= 0 && !sameValue(cellText(view, r2, c2), want))
+                for (int i = 0; i < m->rowCount(); ++i)
+                    if (sameValue(cellText(view, i, c2), want))
+                        r2 = i;
+            const QString shownNow = r2 >= 0 && c2 >= 0 ? cellText(view, r2, c2) : QString();
+            // Refused again with a message, the text still in its editor:
+            // the user is told.
+            QLineEdit *open = openEditor(view);
+            const bool toldAndKept = !again.isEmpty() && open && open->text() == want;
+            if (focus == still && view->isVisible() && !toldAndKept && !sameValue(shownNow, want))
+                fault(where, QStringLiteral("%1 \"%2\" is not taken: the cell shows \"%3\"%4")
+                                 .arg(correct ? QStringLiteral("the corrected")
+                                              : QStringLiteral("after the command, the confirmed"),
+                                      want.left(20), shownNow.left(20),
+                                      again.isEmpty() ? QString()
+                                                      : QStringLiteral(" (") +
+                                                            again.first().text.left(60) +
+                                                            QStringLiteral(")")));
+        }
         // No other row took the value.
-        if (!gone && e != End::Esc && !newRow) {
+        if (!gone && !cancels && !newRow) {
             const QStringList after = snapshot(view);
             const int cols = m->columnCount();
             for (int i = 0; i < after.size() && i < before.size(); ++i) {
@@ -642,15 +1153,16 @@ struct Net {
             QTest::keyClick(ed, Qt::Key_Escape);
         if (grid && grid->dataLink() && grid->dataLink()->isEditing())
             QTest::keyClick(view, Qt::Key_Escape);
-        QTest::qWait(10);
+        settle();
         if (openEditor(view)) {
             fault(where, QStringLiteral("Esc does not end the edit"));
             return;
         }
         Dialogs::takeShown();
+        // (A command may leave its own mode on: a chooser, another view.)
         const QSet<QObject *> after = enabledCommands(window);
         for (QObject *o : commands)
-            if (!after.contains(o))
+            if (o && e != End::Command && !after.contains(o))
                 fault(where, QStringLiteral("%1 stays disabled")
                                  .arg(o->objectName().isEmpty()
                                           ? static_cast<QAction *>(o)->text()
@@ -684,9 +1196,14 @@ struct Net {
     {
         QList<QPair<QString, int>> targets; // grid, column
         QList<QString> newRowGrids;
+        // The first column of each grid that takes typing.
+        QList<QPair<QString, int>> firstListed;
         TDAJBIFORM *main = data->window();
         w.open(main, [&](QWidget *window) {
             activate(window);
+            // As opened (idle, or a sub-editor or a list open).
+            liveNavigators(w.name + QStringLiteral(" / as opened"), window);
+            navigatorSets(w.name + QStringLiteral(" / as opened"), window);
             for (const QString &g : w.grids) {
                 auto *view = window->findChild<QAbstractItemView *>(g);
                 if (!view || !view->isVisible()) {
@@ -698,14 +1215,26 @@ struct Net {
                 for (int c = firstCol(view); c < view->model()->columnCount(); ++c)
                     if (!(table && table->isColumnHidden(c)))
                         shown << c;
+                for (int c : shown)
+                    if (listedCell(w, view, c)) {
+                        firstListed << qMakePair(g, c);
+                        break;
+                    }
                 // A grid of many columns of one kind (one per indicator or
                 // ingredient) is tried on a few of them, the first and last
-                // among them.
+                // among them; a column that takes typing by its own name is
+                // always tried.
                 const int most = 8;
                 if (shown.size() > most) {
                     QList<int> few;
                     for (int i = 0; i < most; ++i)
                         few << shown.at(i * (shown.size() - 1) / (most - 1));
+                    for (int c : shown) {
+                        const Editable *e = listedCell(w, view, c);
+                        if (!few.contains(c) && e && e->column != u"*")
+                            few << c;
+                    }
+                    std::sort(few.begin(), few.end());
                     shown = few;
                 }
                 // ZELTA_NET_COLUMN names the one column to try, to look into a case.
@@ -720,17 +1249,45 @@ struct Net {
                 for (bool newRow : {false, true})
                     for (Value v : {Value::Valid, Value::Refused, Value::Long})
                         for (End e : {End::Enter, End::Tab, End::OtherColumn, End::OtherRow,
-                                      End::Esc, End::HeaderDrag, End::Navigator}) {
+                                      End::Down, End::Up, End::Esc, End::HeaderDrag,
+                                      End::Navigator}) {
                             if (!window->isVisible())
                                 return;
                             runCase(w, window, view, newRow, c, v, e);
                         }
             }
         });
+        // The commands the window shows while an edit is open, on the first
+        // listed column of each grid, as many per opening as leave the
+        // window up.
+        for (const auto &[g, c] : firstListed) {
+            int k = 0;
+            commandCount = 1;
+            const int most = 80;
+            while (k < commandCount && k < most) {
+                const int from = k;
+                w.open(main, [&](QWidget *window) {
+                    activate(window);
+                    auto *view = window->findChild<QAbstractItemView *>(g);
+                    const Editable *cell = view ? listedCell(w, view, c) : nullptr;
+                    while (view && view->isVisible() && window->isVisible() && k < commandCount) {
+                        if (!cell || (cell->when && !cell->when(view, view->model()->rowCount() - 1))) {
+                            k = commandCount;
+                            break;
+                        }
+                        runCase(w, window, view, false, c, Value::Valid, End::Command, k++);
+                    }
+                });
+                if (!main->isVisible())
+                    main->show();
+                if (k == from)
+                    break;
+            }
+        }
         // The closing cases, one opening each, on the first column that
         // takes typing of each grid.
         for (End e : {End::Exit, End::Close, End::MainClose}) {
-            for (const auto &[g, c] : targets) {
+            for (const auto &[g, c] : firstListed) {
                 if (e == End::MainClose && !w.mainWindow)
                     continue;
                 w.open(main, [&](QWidget *window) {
@@ -752,9 +1309,53 @@ Dialogs::Answer keepEverything(Dialogs::Kind kind, const QString &)
                : Dialogs::Answer::Ok;
 }
 
-// Opens a modal window of the program by a command on a tree's node.
-std::function<void(TDAJBIFORM *, const std::function<void(QWidget *)> &)>
-byCommand(const char *tree, QString node, const char *command, const char *windowClass)
+// The forms the net opened and works in; any other modal window that comes up
+// (a preview, a printer dialog, a sub-form a command opens) is closed by the
+// net's watch and noted.
+QList<QPointer<QWidget>> &netForms()
+{
+    static QList<QPointer<QWidget>> forms;
+    return forms;
+}
+// While a command of the net opens its form, the watch leaves new windows be.
+bool &netOpening()
+{
+    static bool opening = false;
+    return opening;
+}
+
+// Runs the case in a form the net opened: the form is known to the watch
+// while the case runs, and a form the case left open is left without
+// keeping anything.
+void runInForm(QDialog *d, const std::function<void(QWidget *)> &inside)
+{
+    netOpening() = false;
+    netForms() << d;
+    inside(d);
+    netForms().removeAll(d);
+    netForms().removeAll(nullptr);
+    if (d->isVisible()) {
+        Dialogs::setAnswerer([](Dialogs::Kind k, const QString &) {
+            return k == Dialogs::Kind::Confirmation || k == Dialogs::Kind::YesNoCancel
+                       ? Dialogs::Answer::No
+                       : Dialogs::Answer::Ok;
+        });
+        d->close();
+        if (d->isVisible())
+            d->reject();
+        if (d->isVisible())
+            qInfo("%s refused to close (its own rule)", d->metaObject()->className());
+        Dialogs::setAnswerer(keepEverything);
+    }
+    // The question of that leaving belongs to no case.
+    settle();
+    Dialogs::takeShown();
+}
+
+// Opens a modal window of the program by a command of the main window on a
+// tree's node, in its real modal loop.
+template <class Form>
+Opener byCommand(const char *tree, QString node, const char *command)
 {
     return [=](TDAJBIFORM *w, const std::function<void(QWidget *)> &inside) {
         if (tree) {
@@ -764,44 +1365,45 @@ byCommand(const char *tree, QString node, const char *command, const char *windo
                 return;
             }
         }
-        Modal::ScopedHandler handler([&](QDialog *d) {
-            if (!d->inherits(windowClass))
-                return int(QDialog::Rejected);
-            inside(d);
-            if (d->isVisible()) {
-                // The case left it open: leave without keeping anything.
-                Dialogs::setAnswerer([](Dialogs::Kind k, const QString &) {
-                    return k == Dialogs::Kind::Confirmation || k == Dialogs::Kind::YesNoCancel
-                               ? Dialogs::Answer::No
-                               : Dialogs::Answer::Ok;
-                });
-                d->close();
-                if (d->isVisible())
-                    d->reject();
-                Dialogs::setAnswerer(keepEverything);
-            }
-            return d->result();
-        });
-        w->item(QString::fromLatin1(command))->trigger();
+        QAction *item = w->item(QString::fromLatin1(command));
+        if (!item || !item->isEnabled()) {
+            QTest::qFail(qPrintable(QStringLiteral("the command %1 is not offered")
+                                        .arg(QLatin1String(command))),
+                         __FILE__, __LINE__);
+            return;
+        }
+        netOpening() = true;
+        const bool ran = RunInModalForm<Form>([item] { item->trigger(); },
+                                              [&](Form *f) { runInForm(f, inside); });
+        netOpening() = false;
+        if (!ran)
+            QTest::qFail(qPrintable(QStringLiteral("%1 opened no %2")
+                                        .arg(QLatin1String(command),
+                                             QLatin1String(Form::staticMetaObject.className()))),
+                         __FILE__, __LINE__);
     };
 }
 
-
-// Opens Outer, then from it the window of WindowClass by its button.
-Opener within(Opener outer, const char *button, const char *windowClass)
+// Opens Outer, then from it the window Form by its button, modal.
+template <class Form>
+Opener within(Opener outer, const char *button)
 {
     return [=](TDAJBIFORM *w, const std::function<void(QWidget *)> &inside) {
         outer(w, [&](QWidget *window) {
-            Modal::ScopedHandler handler([&](QDialog *d) {
-                if (!d->inherits(windowClass))
-                    return int(QDialog::Rejected);
-                inside(d);
-                if (d->isVisible())
-                    d->reject();
-                return d->result();
-            });
-            if (auto *b = window->findChild<QAbstractButton *>(QString::fromLatin1(button)))
-                b->click();
+            auto *b = window->findChild<QAbstractButton *>(QString::fromLatin1(button));
+            if (!b || !b->isEnabled() || !b->isVisible()) {
+                QTest::qFail(qPrintable(QStringLiteral("no button ") + QLatin1String(button)),
+                             __FILE__, __LINE__);
+                return;
+            }
+            netOpening() = true;
+            const bool ran =
+                RunInModalForm<Form>([b] { QTest::mouseClick(b, Qt::LeftButton); },
+                                     [&](Form *f) { runInForm(f, inside); });
+            netOpening() = false;
+            if (!ran)
+                QTest::qFail(qPrintable(QStringLiteral("%1 opened no form").arg(QLatin1String(button))),
+                             __FILE__, __LINE__);
         });
     };
 }
@@ -813,7 +1415,7 @@ Opener then(Opener open, std::function<void(QWidget *)> step)
         open(w, [&](QWidget *window) {
             activate(window);
             step(window);
-            QTest::qWait(10);
+            settle();
             inside(window);
         });
     };
@@ -827,11 +1429,15 @@ Opener ration(std::function<void(TDAJBIFORM *)> step)
         if (!w->rationViewShown()) {
             if (!SelectTreeNode(w->AnimalTree, QStringLiteral("Лактиращи крави 650 кг")))
                 return;
-            Modal::ScopedHandler handler([](QDialog *d) {
-                return qobject_cast<TRcChoiseForm *>(d) ? int(QDialog::Accepted)
-                                                        : int(QDialog::Rejected);
+            // The chooser, modal, opens the category's sample ration, which
+            // it shows as the current one.
+            QAction *item = w->item(QStringLiteral("NFullDajba"));
+            netOpening() = true;
+            RunInModalForm<TRcChoiseForm>([item] { item->trigger(); }, [](TRcChoiseForm *f) {
+                netOpening() = false;
+                QTest::mouseClick(f->BIzbor, Qt::LeftButton);
             });
-            w->item(QStringLiteral("NFullDajba"))->trigger();
+            netOpening() = false;
         }
         if (!w->rationViewShown()) {
             QTest::qFail("the sample ration did not open", __FILE__, __LINE__);
@@ -839,7 +1445,7 @@ Opener ration(std::function<void(TDAJBIFORM *)> step)
         }
         if (step)
             step(w);
-        QTest::qWait(10);
+        settle();
         inside(w);
     };
 }
@@ -876,11 +1482,42 @@ private slots:
         QVERIFY(data.ok());
         Net net;
         net.data = &data;
+        // The watch: a modal window that no step of the net opened (a
+        // preview, a printer dialog, a sub-form of a command) is closed.
+        QStringList strays;
+        QTimer watch;
+        watch.setInterval(50);
+        connect(&watch, &QTimer::timeout, this, [&strays] {
+            if (netOpening())
+                return;
+            auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!d || qobject_cast<QMessageBox *>(d))
+                return;
+            for (const QPointer<QWidget> &f : netForms())
+                if (f == d)
+                    return;
+            strays << QString::fromLatin1(d->metaObject()->className());
+            d->reject();
+        });
+        watch.start();
+        const QMetaObject::Connection lastClosed = connect(
+            qApp, &QGuiApplication::lastWindowClosed, this, [&net] { net.ending = true; });
         QElapsedTimer clock;
         clock.start();
         net.runWindow(all().at(window));
-        qInfo("%s: %d cases, %d skipped, %lld ms", qPrintable(all().at(window).name),
+        disconnect(lastClosed);
+        qInfo("%s: %d cases run, %d skipped, %lld ms", qPrintable(all().at(window).name),
               net.cases, net.skipped, clock.elapsed());
+        for (auto it = net.skips.cbegin(); it != net.skips.cend(); ++it)
+            qInfo("  skipped %d: %s", it.value(), qPrintable(it.key()));
+        if (!net.untabled.isEmpty())
+            qInfo("  navigators whose buttons are not tabled: %s",
+                  qPrintable(net.untabled.join(QStringLiteral(", "))));
+        watch.stop();
+        strays.removeDuplicates();
+        if (!strays.isEmpty())
+            qInfo("  windows that commands opened, closed by the net: %s",
+                  qPrintable(strays.join(QStringLiteral(", "))));
         for (const QString &f : net.faults)
             qWarning("%s", qPrintable(f));
         QVERIFY2(net.faults.isEmpty(),
@@ -890,82 +1527,219 @@ private slots:
 private:
     static const QList<Window> &all()
     {
+        const QString cows = QStringLiteral("Лактиращи крави 650 кг");
+        const QString roughage = QStringLiteral("ОБЕМИСТИ ФУРАЖИ");
+        const QString hay = QStringLiteral("Люцерново сено");
+        auto norms = [cows] {
+            return byCommand<TNormForm>("AnimalTree", cows, "NNorm");
+        };
+        // The cells of the grids that take typing, as each window defines
+        // its columns.
+        auto typing = [](const char *grid, const char *column) {
+            return Editable{QLatin1String(grid), QString::fromUtf8(column)};
+        };
+        auto doubleClick = [](const char *grid, const char *column) {
+            return Editable{QLatin1String(grid), QString::fromUtf8(column), Start::DoubleClick};
+        };
+        auto prices = [](Editable e) {
+            e.numbers = true;
+            return e;
+        };
+        auto onlyWhen = [](Editable e, QStringList filled, bool filledMeansEditable,
+                           const char *words) {
+            e.when = [filled, filledMeansEditable](QAbstractItemView *view, int row) {
+                bool any = false;
+                for (const QString &f : filled)
+                    any = any || !fieldText(view, row, f).trimmed().isEmpty();
+                return filledMeansEditable ? any : !any;
+            };
+            e.whenText = QString::fromUtf8(words);
+            return e;
+        };
         static const QList<Window> list = {
-            {QStringLiteral("indicators"), byCommand(nullptr, {}, "NDBPkzt", "TGreenPokazForm"),
-             {QStringLiteral("PkztDBGrid")}, QStringLiteral("NExit")},
-            {QStringLiteral("parameters"), byCommand(nullptr, {}, "NParams", "TParamsForm"),
-             {QStringLiteral("ParamDBGrid")}, QStringLiteral("BClose")},
+            {QStringLiteral("indicators"), byCommand<TGreenPokazForm>(nullptr, {}, "NDBPkzt"),
+             {QStringLiteral("PkztDBGrid")}, QStringLiteral("NExit"), false,
+             {typing("PkztDBGrid", "PKZT_NAME"), typing("PkztDBGrid", "PKZT_OZN")}},
+            {QStringLiteral("indicators, dependency editor"),
+             then(byCommand<TGreenPokazForm>(nullptr, {}, "NDBPkzt"),
+                  [](QWidget *w) {
+                      // "Зависимост" of НЕЛ opened by a double click, and СЕ
+                      // added as a term by a double click in the list.
+                      auto *grid = w->findChild<QAbstractItemView *>(QStringLiteral("PkztDBGrid"));
+                      const int ozn = columnNamed(grid, QStringLiteral("ОЗН."));
+                      const int dpnd = columnNamed(grid, QStringLiteral("Зависимост"));
+                      const int row = rowHolding(grid, ozn, QStringLiteral("НЕЛ"));
+                      if (ozn < 0 || dpnd < 0 || row < 0) {
+                          QTest::qFail("no \"Зависимост\" of НЕЛ", __FILE__, __LINE__);
+                          return;
+                      }
+                      doubleClickCell(grid, row, dpnd);
+                      auto *list = w->findChild<QAbstractItemView *>(QStringLiteral("DListDBGrid"));
+                      if (!list || !list->isVisible()) {
+                          QTest::qFail("the dependency editor did not open", __FILE__, __LINE__);
+                          return;
+                      }
+                      for (int c = 0; c < list->model()->columnCount(); ++c)
+                          if (const int r = rowHolding(list, c, QStringLiteral("СЕ")); r >= 0) {
+                              doubleClickCell(list, r, c);
+                              return;
+                          }
+                      // A case before stored it: СЕ is a term already.
+                      auto *terms = w->findChild<QAbstractItemView *>(QStringLiteral("DpndDBGrid"));
+                      if (!terms || rowHolding(terms, columnNamed(terms, QStringLiteral("ОЗН.")),
+                                               QStringLiteral("СЕ")) < 0)
+                          QTest::qFail("no СЕ in the list or the terms", __FILE__, __LINE__);
+                  }),
+             {QStringLiteral("DpndDBGrid")}, QString(), false,
+             {[&doubleClick] {
+                 // The terms are stored in the catalogue's formulas when the
+                 // editor saves.
+                 Editable e = doubleClick("DpndDBGrid", "DPND_KOEF");
+                 e.stored = [](QAbstractItemView *view, int row) {
+                     return QStringLiteral(
+                                "SELECT PDPND_KOEF FROM DPDPND WHERE PDPND_DCODE = (SELECT "
+                                "\"PKZT_CODE ID\" FROM DPkzt WHERE PKZT_OZN = 'НЕЛ') AND "
+                                "PDPND_OCODE = %1")
+                         .arg(fieldText(view, row, QStringLiteral("DPND_CODE")).toInt());
+                 };
+                 return e;
+             }()}},
+            {QStringLiteral("parameters"), byCommand<TParamsForm>(nullptr, {}, "NParams"),
+             {QStringLiteral("ParamDBGrid")}, QStringLiteral("BClose"), false,
+             {typing("ParamDBGrid", "PARAM_NAME"), typing("ParamDBGrid", "PARAM_OZN")}},
             {QStringLiteral("units of parameters"),
-             within(byCommand(nullptr, {}, "NParams", "TParamsForm"), "BDims", "TPardimForm"),
-             {QStringLiteral("PardimDBGrid")}, QStringLiteral("BClose")},
+             within<TPardimForm>(byCommand<TParamsForm>(nullptr, {}, "NParams"), "BDims"),
+             {QStringLiteral("PardimDBGrid")}, QStringLiteral("BClose"), false,
+             {typing("PardimDBGrid", "*")}},
             {QStringLiteral("nutritive values"),
-             byCommand("SrvnTree", QStringLiteral("Люцерново сено"), "NHrSt", "THrStoinForm"),
-             {QStringLiteral("PkztDBGrid")}, QStringLiteral("NExit")},
+             byCommand<THrStoinForm>("SrvnTree", hay, "NHrSt"), {QStringLiteral("PkztDBGrid")},
+             QStringLiteral("NExit"), false, {typing("PkztDBGrid", "Стойност")}},
             {QStringLiteral("group nutritive values"),
-             byCommand("SrvnTree", QStringLiteral("ОБЕМИСТИ ФУРАЖИ"), "NHrSt", "TSrPkForm"),
-             {QStringLiteral("SrPkGrid")}, QStringLiteral("NExit")},
+             byCommand<TSrPkForm>("SrvnTree", roughage, "NHrSt"), {QStringLiteral("SrPkGrid")},
+             QStringLiteral("NExit"), false, {typing("SrPkGrid", "*")}},
             {QStringLiteral("group properties"),
-             byCommand("SrvnTree", QStringLiteral("ОБЕМИСТИ ФУРАЖИ"), "NProperties",
-                       "TSManyPrpForm"),
+             byCommand<TSManyPrpForm>("SrvnTree", roughage, "NProperties"),
              {QStringLiteral("SPropDBGrid")}, QString()},
-            {QStringLiteral("price history"),
-             byCommand("SrvnTree", QStringLiteral("Люцерново сено"), "NPrice", "TSrvnCeniForm"),
+            {QStringLiteral("price history"), byCommand<TSrvnCeniForm>("SrvnTree", hay, "NPrice"),
              {QStringLiteral("CeniGrid")}, QStringLiteral("BCancel")},
             {QStringLiteral("prices of many"),
-             byCommand("SrvnTree", QStringLiteral("ОБЕМИСТИ ФУРАЖИ"), "NPrice", "TSManyCnForm"),
-             {QStringLiteral("CeniGrid")}, QString()},
+             byCommand<TSManyCnForm>("SrvnTree", roughage, "NPrice"), {QStringLiteral("CeniGrid")},
+             QString(), false, {prices(typing("CeniGrid", "Цена на *"))}},
             {QStringLiteral("expanded price list"),
-             byCommand("SrvnTree", QStringLiteral("ОБЕМИСТИ ФУРАЖИ"), "NFullCeno",
-                       "TFullCeniForm"),
+             byCommand<TFullCeniForm>("SrvnTree", roughage, "NFullCeno"),
              {QStringLiteral("SrPkGrid")}, QString()},
-            {QStringLiteral("norms, indicators"),
-             byCommand("AnimalTree", QStringLiteral("Лактиращи крави 650 кг"), "NNorm",
-                       "TNormForm"),
-             {QStringLiteral("PkztDBGrid"), QStringLiteral("ParamDBGrid")}, QString()},
+            {QStringLiteral("norms, indicators"), norms(),
+             {QStringLiteral("PkztDBGrid"), QStringLiteral("ParamDBGrid")}, QString(), false,
+             {onlyWhen(doubleClick("PkztDBGrid", "NRPKZT_MINUS"), {QStringLiteral("NRPKZT_CalcMIN")},
+                       true, "a minimum is given"),
+              onlyWhen(doubleClick("PkztDBGrid", "NRPKZT_PLUS"),
+                       {QStringLiteral("NRPKZT_CalcMIN"), QStringLiteral("NRPKZT_CalcMAX")}, true,
+                       "a minimum or a maximum is given"),
+              doubleClick("PkztDBGrid", "NRPKZT_KMIN"), doubleClick("PkztDBGrid", "NRPKZT_KMAX"),
+              typing("ParamDBGrid", "DPARAM_STOIN")}},
             {QStringLiteral("norms, raw materials"),
-             then(byCommand("AnimalTree", QStringLiteral("Лактиращи крави 650 кг"), "NNorm",
-                            "TNormForm"),
-                  [](QWidget *w) { w->findChild<QTabBar *>(QStringLiteral("TabSet1"))->setCurrentIndex(1); }),
-             {QStringLiteral("SrvnDBGrid"), QStringLiteral("RestrDBGrid")}, QString()},
+             then(norms(),
+                  [](QWidget *w) {
+                      auto *tabs = w->findChild<QTabBar *>(QStringLiteral("TabSet1"));
+                      QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+                  }),
+             {QStringLiteral("SrvnDBGrid"), QStringLiteral("RestrDBGrid")}, QString(), false,
+             {typing("SrvnDBGrid", "NRSRVN_KMIN"), typing("SrvnDBGrid", "NRSRVN_KMAX"),
+              onlyWhen(typing("SrvnDBGrid", "NRSRVN_MIN"), {QStringLiteral("NRSRVN_FMIN")}, false,
+                       "no minimum formula"),
+              onlyWhen(typing("SrvnDBGrid", "NRSRVN_MINSU"), {QStringLiteral("NRSRVN_FMIN")},
+                       false, "no minimum formula"),
+              onlyWhen(typing("SrvnDBGrid", "NRSRVN_MAX"), {QStringLiteral("NRSRVN_FMAX")}, false,
+                       "no maximum formula"),
+              onlyWhen(typing("SrvnDBGrid", "NRSRVN_MAXSU"), {QStringLiteral("NRSRVN_FMAX")},
+                       false, "no maximum formula"),
+              doubleClick("SrvnDBGrid", "NRSRVN_FMIN"), doubleClick("SrvnDBGrid", "NRSRVN_FMAX"),
+              doubleClick("RestrDBGrid", "NRESTR_FMIN"),
+              doubleClick("RestrDBGrid", "NRESTR_FMAX")}},
             {QStringLiteral("norms, formula"),
-             then(byCommand("AnimalTree", QStringLiteral("Лактиращи крави 650 кг"), "NNorm",
-                            "TNormForm"),
-                  [](QWidget *w) { static_cast<TNormForm *>(w)->NEditMinClick(); }),
-             {QStringLiteral("DpndDBGrid")}, QString()},
+             then(norms(),
+                  [](QWidget *w) {
+                      // The user's command on the current indicator.
+                      QAction *a = w->findChild<QAction *>(QStringLiteral("NEditMin"));
+                      if (!a || !a->isEnabled())
+                          QTest::qFail("\"Норма минимум\" is not offered", __FILE__, __LINE__);
+                      else
+                          a->trigger();
+                  }),
+             {QStringLiteral("DpndDBGrid")}, QString(), false,
+             {doubleClick("DpndDBGrid", "LDPND_SKOEF")}},
             {QStringLiteral("ration"), ration({}),
              {QStringLiteral("RcSrvnDBGrid"), QStringLiteral("RcPkztDBGrid"),
               QStringLiteral("ParamDBGrid"), QStringLiteral("RestrDBGrid")},
-             QString(), true},
+             QString(), true,
+             {typing("RcSrvnDBGrid", "RCSRVN_KOLICH"), typing("RcSrvnDBGrid", "RCSRVN_CENA"),
+              typing("RcSrvnDBGrid", "RCSRVN_KMIN"), typing("RcSrvnDBGrid", "RCSRVN_KMAX"),
+              onlyWhen(typing("RcSrvnDBGrid", "RCSRVN_MIN"), {QStringLiteral("RCSRVN_FMIN")},
+                       false, "no minimum formula"),
+              onlyWhen(typing("RcSrvnDBGrid", "RCSRVN_MINSU"), {QStringLiteral("RCSRVN_FMIN")},
+                       false, "no minimum formula"),
+              onlyWhen(typing("RcSrvnDBGrid", "RCSRVN_MAX"), {QStringLiteral("RCSRVN_FMAX")},
+                       false, "no maximum formula"),
+              onlyWhen(typing("RcSrvnDBGrid", "RCSRVN_MAXSU"), {QStringLiteral("RCSRVN_FMAX")},
+                       false, "no maximum formula"),
+              doubleClick("RcSrvnDBGrid", "RCSRVN_FMIN"), doubleClick("RcSrvnDBGrid", "RCSRVN_FMAX"),
+              onlyWhen(doubleClick("RcPkztDBGrid", "RCPKZT_MINUS"),
+                       {QStringLiteral("RCPKZT_CalcFMIN")}, true, "a minimum formula"),
+              onlyWhen(doubleClick("RcPkztDBGrid", "RCPKZT_PLUS"),
+                       {QStringLiteral("RCPKZT_CalcFMIN"), QStringLiteral("RCPKZT_CalcFMAX")}, true,
+                       "a minimum or a maximum formula"),
+              doubleClick("RcPkztDBGrid", "RCPKZT_KMIN"), doubleClick("RcPkztDBGrid", "RCPKZT_KMAX"),
+              typing("ParamDBGrid", "DPARAM_STOIN"), doubleClick("RestrDBGrid", "RESTR_FMIN"),
+              doubleClick("RestrDBGrid", "RESTR_FMAX"), typing("RestrDBGrid", "RESTR_MIN"),
+              typing("RestrDBGrid", "RESTR_MAX")}},
             {QStringLiteral("ration, dependency editor"),
              ration([](TDAJBIFORM *w) {
-                 // The first indicator whose minimum has terms.
-                 for (int r = 0; r < w->RcPkztDBGrid->model()->rowCount(); ++r) {
-                     w->RcPkztDBGrid->goToRow(r);
-                     w->OpenDpndEditor(0);
+                 // The first indicator whose maximum has terms, by the user's
+                 // command on its row.
+                 QAction *edit = nullptr;
+                 for (QAction *a : w->findChildren<QAction *>(QStringLiteral("NEditMax")))
+                     edit = a;
+                 for (int r = 0; edit && r < w->RcPkztDBGrid->model()->rowCount(); ++r) {
+                     clickCell(w->RcPkztDBGrid, r, 1);
+                     settle();
+                     if (!edit->isEnabled())
+                         continue;
+                     edit->trigger();
+                     settle();
                      if (w->DpndDBGrid->isVisible() && w->DpndDBGrid->model()->rowCount() > 0)
                          return;
                      if (w->DpndDBGrid->isVisible())
-                         w->BCancel->click();
+                         QTest::mouseClick(w->BCancel, Qt::LeftButton);
+                     settle();
                  }
+                 QTest::qFail("no indicator's maximum has terms", __FILE__, __LINE__);
              }),
-             {QStringLiteral("DpndDBGrid")}, QString(), true},
+             {QStringLiteral("DpndDBGrid")}, QString(), true,
+             {doubleClick("DpndDBGrid", "LDPND_SKOEF")}},
             {QStringLiteral("ration, indicator chooser"),
-             ration([](TDAJBIFORM *w) { w->NAddPkztClick(); }), {QStringLiteral("PListDBGrid")},
-             QString(), true},
+             ration([](TDAJBIFORM *w) {
+                 QAction *add = w->item(QStringLiteral("NAddPkzt"));
+                 if (!add || !add->isEnabled())
+                     QTest::qFail("\"Добавяне\" is not offered", __FILE__, __LINE__);
+                 else
+                     add->trigger();
+             }),
+             {QStringLiteral("PListDBGrid")}, QString(), true},
             {QStringLiteral("ration, matrix"),
              [](TDAJBIFORM *w, const std::function<void(QWidget *)> &inside) {
                  ration({})(w, [&](QWidget *) {
-                     byCommand(nullptr, {}, "NDjbHrSt", "TSPDjbForm")(w, inside);
+                     byCommand<TSPDjbForm>(nullptr, {}, "NDjbHrSt")(w, inside);
                  });
              },
-             {QStringLiteral("SPGrid")}, QStringLiteral("NExit")},
+             {QStringLiteral("SPGrid")}, QStringLiteral("NExit"), false, {typing("SPGrid", "*")}},
             {QStringLiteral("ration, split"),
              [](TDAJBIFORM *w, const std::function<void(QWidget *)> &inside) {
                  ration({})(w, [&](QWidget *) {
-                     byCommand(nullptr, {}, "NOsnKnc", "TOsnKncForm")(w, inside);
+                     byCommand<TOsnKncForm>(nullptr, {}, "NOsnKnc")(w, inside);
                  });
              },
-             {QStringLiteral("OKGrid")}, QStringLiteral("BCancel")},
+             {QStringLiteral("OKGrid")}, QStringLiteral("BCancel"), false,
+             {typing("OKGrid", "OK_OKOL"), typing("OKGrid", "OK_KKOL")}},
         };
         return list;
     }

@@ -247,9 +247,10 @@ class TestViewLocks : public QObject {
         QCoreApplication::processEvents();
         for (int step = 0; step < 4 && endPending(answer == Dialogs::Answer::Yes); ++step)
             QCoreApplication::processEvents();
+        // The program's own report of a failure is a fault of the command.
         for (const QString &text : script.texts())
             if (text.startsWith(QLatin1String("Error in ")))
-                qWarning("%s: %s", qPrintable(name), qPrintable(text));
+                QTest::qFail(qPrintable(name + QStringLiteral(": ") + text), __FILE__, __LINE__);
         return true;
     }
 
@@ -297,19 +298,53 @@ private Q_SLOTS:
         QTest::addColumn<QString>("menu");
         QTest::addColumn<QString>("command");
         QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>("notOffered");
+        // Which commands each kind of ration offers, read from a ration of
+        // that kind as the case opens it: a command the ration does not offer
+        // (hidden or disabled for its kind) is a row that checks it is still
+        // not offered; every other row runs.
+        QMap<QString, QString> why;
+        for (const Kind &k : Kinds) {
+            init();
+            if (!open(QString::fromLatin1(k.name)))
+                qFatal("no %s ration opened", k.name);
+            for (const char *menu : Menus) {
+                prepare(QString::fromLatin1(menu));
+                for (const QString &command : commandsOf(w, menu)) {
+                    QAction *a = it(command);
+                    QString reason;
+                    if (!a)
+                        reason = QStringLiteral("not among the view's items");
+                    else if (!a->isVisible())
+                        reason = QStringLiteral("hidden");
+                    else if (!a->isEnabled())
+                        reason = QStringLiteral("disabled");
+                    why[QStringLiteral("%1 %2 %3").arg(QLatin1String(k.name),
+                                                       QLatin1String(menu), command)] = reason;
+                }
+            }
+            cleanup();
+        }
         MainWindowFixture fixture;
         TDAJBIFORM *window = fixture.openWindow();
+        QMap<QString, int> left;
         for (const Kind &k : Kinds)
             for (const char *menu : Menus)
                 for (const QString &command : commandsOf(window, menu)) {
                     if (notRun(command))
                         continue;
+                    const QString reason = why.value(QStringLiteral("%1 %2 %3").arg(
+                        QLatin1String(k.name), QLatin1String(menu), command));
+                    if (!reason.isEmpty())
+                        ++left[QStringLiteral("%1 for a %2 ration").arg(reason, QLatin1String(k.name))];
                     for (const auto &[answer, word] :
                          {std::pair{Dialogs::Answer::Yes, "yes"}, {Dialogs::Answer::No, "no"}})
                         QTest::addRow("%s %s %s %s", k.name, menu, qPrintable(command), word)
                             << QString::fromLatin1(k.name) << QString::fromLatin1(menu) << command
-                            << int(answer);
+                            << int(answer) << reason;
                 }
+        for (auto i = left.cbegin(); i != left.cend(); ++i)
+            qInfo("commands not offered: %d %s", i.value(), qPrintable(i.key()));
         delete window;
     }
     void commandLeavesTheViewUsable()
@@ -318,12 +353,20 @@ private Q_SLOTS:
         QFETCH(QString, menu);
         QFETCH(QString, command);
         QFETCH(int, answer);
+        QFETCH(QString, notOffered);
         QVERIFY(open(kind));
         QCOMPARE(held(), QString());
         QCOMPARE(w->Session->RcSrvnTable.recordCount(), 2);
         prepare(menu);
-        if (!run(command, Dialogs::Answer(answer)))
-            QSKIP("not offered here");
+        if (!notOffered.isEmpty()) {
+            // The ration's kind and state do not offer it: still not offered.
+            QAction *a = it(command);
+            QVERIFY2(!a || !a->isVisible() || !a->isEnabled(),
+                     "offered here, though a ration of this kind does not offer it");
+            QSKIP(qPrintable(notOffered + QStringLiteral(" for a ration of this kind")));
+        }
+        QVERIFY2(run(command, Dialogs::Answer(answer)),
+                 "not offered, though a ration of this kind offers it");
         if (!w->rationViewShown()) {
             QVERIFY2(mayLeave(command), "left the ration view");
             QVERIFY(!w->commandPending());
