@@ -749,6 +749,9 @@ void TNormForm::buildRawMaterialPage(QWidget *page)
     label("LRestr1", QStringLiteral("Ограничения за"), navi);
     label("LRestr2", QStringLiteral("сухото вещество"), navi);
     RestrDBNavi = navigator("RestrDBNavi", m_restrLink, navi);
+    // The restrictions are one row: edit, post and cancel only.
+    for (auto b : {DBNavigator::First, DBNavigator::Prior, DBNavigator::Next, DBNavigator::Last})
+        RestrDBNavi->setButtonVisible(b, false);
     // the two labels and the navigator stacked from the top, 5 pixels
     // before the navigator
     if (auto *stack = qobject_cast<QVBoxLayout *>(navi->layout())) {

@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include "platform/ui/CellEditorKeys.h"
+#include "platform/ui/DBNavigator.h"
 #include "platform/ui/Dialogs.h"
 
 bool ProgramInserting = false;
@@ -71,12 +72,19 @@ public:
             return true;
         }
         if (event->type() == QEvent::FocusOut) {
-            // A click on the grid itself is taken by the grid's press, which
-            // first ends the edit.
+            // The focus going to another control of the editor's own window
+            // ends the edit, in a modal form as anywhere; a refused text keeps
+            // its editor. A click on the grid itself is taken by the grid's
+            // press, which first ends the edit.
             QWidget *now = QApplication::focusWidget();
-            if (QApplication::activeModalWidget() || !now || now->window() != editor->window() ||
-                now == m_grid || m_grid->isAncestorOf(now))
+            if (!now || now->window() != editor->window() || now == m_grid ||
+                m_grid->isAncestorOf(now))
                 return false;
+            if (m_grid->commitEditor(editor))
+                Q_EMIT closeEditor(editor, NoHint);
+            else
+                CellEditEnding::holdBack(now);
+            return false;
         }
         return QStyledItemDelegate::eventFilter(object, event);
     }
@@ -238,6 +246,7 @@ DBGrid::DBGrid(QWidget *parent) : QTableView(parent), m_model(new DBGridModel(th
 {
     setModel(m_model);
     setItemDelegate(new DBGridDelegate(this));
+    CellEditEnding::install();
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
     // A cell shows its text on one line, cut at the end when it is wider
@@ -277,25 +286,26 @@ DBGrid::DBGrid(QWidget *parent) : QTableView(parent), m_model(new DBGridModel(th
     });
 }
 
-DBGrid::~DBGrid() = default;
+DBGrid::~DBGrid()
+{
+    if (m_link)
+        m_link->detachView(this);
+}
 
 void DBGrid::setDataLink(DataLink *link)
 {
     for (const auto &c : m_connections)
         disconnect(c);
     m_connections.clear();
+    if (m_link && m_link != link)
+        m_link->detachView(this);
     m_link = link;
     if (link) {
+        link->attachView(this);
         m_connections << connect(link, &DataLink::dataChanged, this, [this] {
             if (m_link && m_link->controlsDisabled())
                 return;
-            const int col = qMax(0, currentIndex().column());
-            resetModel();
-            if (m_link && m_link->currentRow() >= 0) {
-                m_following = true;
-                setCurrentIndex(m_model->index(m_link->currentRow(), col));
-                m_following = false;
-            }
+            showTableAgain();
         });
         m_connections << connect(link, &DataLink::currentRowChanged, this,
                                  [this](int) { followTable(); });
@@ -389,8 +399,35 @@ int DBGrid::columnIndex(const QString &fieldName) const
     return -1;
 }
 
+void DBGrid::showTableAgain()
+{
+    // A value being written from its editor changed the table (a
+    // recalculation): the table is shown again once the editor's text is in,
+    // so that the editor is not dropped while the view still writes it.
+    if (m_committing) {
+        m_showAgain = true;
+        return;
+    }
+    const int col = qMax(0, currentIndex().column());
+    resetModel();
+    if (m_link && m_link->currentRow() >= 0) {
+        m_following = true;
+        setCurrentIndex(m_model->index(m_link->currentRow(), col));
+        m_following = false;
+    }
+}
+
 void DBGrid::resetModel()
 {
+    // An open editor closes with its cell: the view releases it while it is
+    // still the view's, and the focus it held goes to the grid, not on to
+    // another cell.
+    if (state() == QAbstractItemView::EditingState && m_editor) {
+        QWidget *editor = m_editor;
+        if (QWidget *f = QApplication::focusWidget(); f && (f == editor || editor->isAncestorOf(f)))
+            setFocus(Qt::OtherFocusReason);
+        QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
     {
         // A reset gives the titles their default sizes: not the user's.
         const QScopedValueRollback<bool> guard(m_applyingGeometry, true);
@@ -482,7 +519,14 @@ bool DBGrid::startRowEdit()
 bool DBGrid::commitEditor(QWidget *editor)
 {
     m_cellRefused = false;
-    commitData(editor);
+    {
+        const QScopedValueRollback<bool> committing(m_committing, true);
+        commitData(editor);
+    }
+    if (m_showAgain && !m_committing) {
+        m_showAgain = false;
+        showTableAgain();
+    }
     if (m_cellRefused && editor) {
         // The typed text was refused: its editor stays open, with the focus.
         editor->setFocus();
@@ -502,6 +546,57 @@ void DBGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hin
     }
     m_cellRefused = false;
     QTableView::closeEditor(editor, hint);
+}
+
+bool DBGrid::endPendingCellEdit()
+{
+    if (!hasPendingCellEdit())
+        return true;
+    QWidget *editor = m_editor;
+    if (!commitEditor(editor))
+        return false;
+    if (state() == QAbstractItemView::EditingState && m_editor == editor)
+        QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+    return true;
+}
+
+bool DBGrid::handlesOwnEnding(const QWidget *actor) const
+{
+    if (!actor)
+        return false;
+    // The titles are no cells: a click on them (a sort, a width dragged)
+    // takes the typed text first.
+    if (actor == horizontalHeader() || horizontalHeader()->isAncestorOf(actor))
+        return false;
+    if (actor == this || isAncestorOf(actor))
+        return true;
+    // The navigator of the grid's table takes the text itself when it posts
+    // or moves, and drops it when it cancels.
+    for (const QWidget *w = actor; w; w = w->parentWidget())
+        if (auto *navigator = qobject_cast<const DBNavigator *>(w))
+            return m_link && navigator->dataLink() == m_link;
+    return false;
+}
+
+void DBGrid::changeEvent(QEvent *event)
+{
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange && m_link)
+        Q_EMIT m_link->viewsChanged();
+}
+
+void DBGrid::showEvent(QShowEvent *event)
+{
+    QTableView::showEvent(event);
+    if (m_link)
+        Q_EMIT m_link->viewsChanged();
+}
+
+void DBGrid::hideEvent(QHideEvent *event)
+{
+    QTableView::hideEvent(event);
+    if (m_link)
+        Q_EMIT m_link->viewsChanged();
 }
 
 bool DBGrid::postEdit()

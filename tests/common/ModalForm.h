@@ -33,37 +33,49 @@ bool RunInModalForm(const std::function<void()> &command,
     struct State {
         bool ran = false;
         bool over = false;
+        bool finished = false;
         QElapsedTimer clock;
         std::function<void()> poll;
     };
     auto state = std::make_shared<State>();
     state->clock.start();
     std::weak_ptr<State> weak = state;
-    state->poll = [weak, inside, timeout] {
+    // A modal form left open would hold the command's loop for ever: it is
+    // rejected, and when its own close refuses (a row pending), hidden,
+    // which ends its loop all the same.
+    const auto leave = [](QWidget *modal) {
+        auto *dialog = qobject_cast<QDialog *>(modal);
+        if (!dialog || !dialog->isVisible())
+            return;
+        dialog->reject();
+        if (dialog->isVisible())
+            dialog->hide();
+    };
+    state->poll = [weak, inside, timeout, leave] {
         auto s = weak.lock();
-        if (!s || s->over)
+        if (!s || s->finished)
             return;
         QWidget *modal = QApplication::activeModalWidget();
         auto *form = qobject_cast<Form *>(modal);
-        if (form && form->isVisible()) {
+        if (!s->over && form && form->isVisible()) {
             s->over = true;
             form->raise();
             form->activateWindow();
             QApplication::setActiveWindow(form);
-            QTest::qWaitForWindowActive(form, 5000);
+            if (!QTest::qWaitForWindowActive(form, 5000))
+                QTest::qFail("the form did not become the active window", __FILE__, __LINE__);
             s->ran = true;
             QPointer<Form> guard(form);
             inside(form);
-            if (guard && guard->isVisible())
-                guard->reject();
+            leave(guard);
             return;
         }
-        if (s->clock.elapsed() > timeout) {
+        if (!s->over && s->clock.elapsed() > timeout)
             s->over = true;
-            if (auto *dialog = qobject_cast<QDialog *>(modal))
-                dialog->reject();
-            return;
-        }
+        // Past the timeout whatever modal window stands in the way goes, the
+        // form too when it opens late, so that the command returns.
+        if (s->over)
+            leave(modal);
         QTimer::singleShot(10, [weak] {
             if (auto s2 = weak.lock())
                 s2->poll();
@@ -74,6 +86,6 @@ bool RunInModalForm(const std::function<void()> &command,
             s->poll();
     });
     command();
-    state->over = true;
+    state->finished = true;
     return state->ran;
 }
