@@ -316,14 +316,14 @@ void DBGrid::setDataLink(DataLink *link)
             if (!commitEditor(editor))
                 *ok = false;
             else
-                QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+                closeOwnEditor(editor, QAbstractItemDelegate::NoHint);
         });
         m_connections << connect(link, &DataLink::stateChanged, this, [this] {
             const bool editing = m_link && m_link->isEditing();
             // The row was posted or cancelled past the grid: its editor's
             // text belongs to no edit any more.
             if (!editing && m_wasEditing && state() == QAbstractItemView::EditingState && m_editor)
-                QTableView::closeEditor(m_editor, QAbstractItemDelegate::RevertModelCache);
+                closeOwnEditor(m_editor, QAbstractItemDelegate::RevertModelCache);
             if (editing != m_wasEditing) {
                 m_wasEditing = editing;
                 if (editing)
@@ -426,7 +426,7 @@ void DBGrid::resetModel()
         QWidget *editor = m_editor;
         if (QWidget *f = QApplication::focusWidget(); f && (f == editor || editor->isAncestorOf(f)))
             setFocus(Qt::OtherFocusReason);
-        QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+        closeOwnEditor(editor, QAbstractItemDelegate::NoHint);
     }
     {
         // A reset gives the titles their default sizes: not the user's.
@@ -516,9 +516,24 @@ bool DBGrid::startRowEdit()
     return true;
 }
 
+bool DBGrid::ownsEditor(const QWidget *editor) const
+{
+    return editor && editor == m_editor && state() == QAbstractItemView::EditingState;
+}
+
+void DBGrid::closeOwnEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    if (ownsEditor(editor))
+        QTableView::closeEditor(editor, hint);
+}
+
 bool DBGrid::commitEditor(QWidget *editor)
 {
     m_cellRefused = false;
+    // An editor already closed with its cell (a key or a focus change that
+    // reaches it on its way out) has nothing more to write.
+    if (!ownsEditor(editor))
+        return true;
     {
         const QScopedValueRollback<bool> committing(m_committing, true);
         commitData(editor);
@@ -537,6 +552,10 @@ bool DBGrid::commitEditor(QWidget *editor)
 
 void DBGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
 {
+    // The close asked for by a key that ended the edit comes after the key;
+    // by then the editor may have closed with its cell.
+    if (!ownsEditor(editor))
+        return;
     // The view's own ends of an edit (a click elsewhere) close a refused
     // editor too: it stays open for correction.
     if (m_cellRefused && editor && editor == m_editor && hint != QAbstractItemDelegate::RevertModelCache) {
@@ -556,7 +575,7 @@ bool DBGrid::endPendingCellEdit()
     if (!commitEditor(editor))
         return false;
     if (state() == QAbstractItemView::EditingState && m_editor == editor)
-        QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+        closeOwnEditor(editor, QAbstractItemDelegate::NoHint);
     return true;
 }
 
@@ -608,7 +627,7 @@ bool DBGrid::postEdit()
         QWidget *editor = m_editor;
         if (!commitEditor(editor))
             return false;
-        QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+        closeOwnEditor(editor, QAbstractItemDelegate::NoHint);
     }
     QString error;
     if (!m_link->checkBrowseMode(&error)) {

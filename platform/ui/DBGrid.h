@@ -140,6 +140,10 @@ private:
     // Writes the editor's text into the row; false when it was refused (the
     // editor then keeps the text and the focus).
     bool commitEditor(QWidget *editor);
+    // The editor is the one open on the grid's current cell.
+    bool ownsEditor(const QWidget *editor) const;
+    // Closes the editor past the grid's own rules, when it is still open.
+    void closeOwnEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint);
     bool beginCellEdit(const QModelIndex &index);
     void showError(const QString &text);
     void followTable();
