@@ -117,8 +117,8 @@ private Q_SLOTS:
         DialogScript script;
         script.realBoxes();
         const QString koef = QStringLiteral(
-            "SELECT PDPND_KOEF FROM DPDPND WHERE PDPND_DCODE = (SELECT PKZT_CODE FROM DPkzt "
-            "WHERE PKZT_OZN = 'НЕЛ') AND PDPND_OCODE = (SELECT PKZT_CODE FROM DPkzt WHERE "
+            "SELECT PDPND_KOEF FROM DPDPND WHERE PDPND_DCODE = (SELECT \"PKZT_CODE ID\" FROM DPkzt "
+            "WHERE PKZT_OZN = 'НЕЛ') AND PDPND_OCODE = (SELECT \"PKZT_CODE ID\" FROM DPkzt WHERE "
             "PKZT_OZN = 'СЕ')");
         QVERIFY(!data.sql(koef).isValid());
         const bool ran = RunInModalForm<TGreenPokazForm>(
