@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QScopedValueRollback>
+#include <QTabBar>
 #include <QTimer>
 #include <QWindow>
 
@@ -39,17 +40,16 @@ QWidget *widgetOf(QWindow *window)
 }
 
 // The control a press on a widget goes to: the widget or the nearest of its
-// parents that is an enabled button, a grid's titles or takes the focus on a
-// click; null for
-// a label, a panel or a menu bar (a menu's command is taken when it is
-// chosen).
+// parents that is an enabled button, a grid's titles, a tab bar or takes the
+// focus on a click; null for a label, a panel or a menu bar (a menu's command
+// is taken when it is chosen).
 QWidget *controlAt(QWidget *top, QWidget *w)
 {
     for (; w && w != top; w = w->parentWidget()) {
         if (!w->isEnabled() || qobject_cast<QMenuBar *>(w))
             return nullptr;
         if (qobject_cast<QAbstractButton *>(w) || qobject_cast<QHeaderView *>(w) ||
-            (w->focusPolicy() & Qt::ClickFocus))
+            qobject_cast<QTabBar *>(w) || (w->focusPolicy() & Qt::ClickFocus))
             return w;
     }
     return nullptr;

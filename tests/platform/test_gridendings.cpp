@@ -231,6 +231,35 @@ private Q_SLOTS:
         });
     }
 
+    // A string grid's typed cell is taken the same way before a tool button
+    // (which takes no focus) acts.
+    void stringGridCellIsTakenBeforeAToolButtonActs()
+    {
+        QWidget window;
+        auto *v = new QVBoxLayout(&window);
+        auto *grid = new StringGrid(&window);
+        grid->setColCount(3);
+        grid->setRowCount(3);
+        grid->setEditable(true);
+        v->addWidget(grid);
+        auto *tool = new QToolButton(&window);
+        tool->setText(QStringLiteral("Run"));
+        tool->setFocusPolicy(Qt::NoFocus);
+        v->addWidget(tool);
+        QString seen = QStringLiteral("<not run>");
+        connect(tool, &QToolButton::clicked, &window, [&] { seen = grid->cell(1, 1); });
+        QVERIFY(ShowActive(&window));
+        grid->setFocus();
+        grid->setCurrentCell(1, 1);
+        QTest::keyClick(grid->viewport(), Qt::Key_4);
+        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY(editor && grid->isAncestorOf(editor));
+        QTest::keyClicks(editor, QStringLiteral("2"));
+        QTest::mouseClick(tool, Qt::LeftButton);
+        QCOMPARE(seen, QStringLiteral("42"));
+        QVERIFY(!grid->hasPendingCellEdit());
+    }
+
     // The navigator's cancel drops a refused text with its row: nothing to
     // take, nothing told.
     void navigatorCancelDropsARefusedText()
