@@ -3,8 +3,8 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAction>
-#include <QHeaderView>
 #include <QApplication>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -24,8 +24,8 @@ QList<PendingCellEdit *> pendingEdits(QWidget *window)
         return out;
     const auto views = window->findChildren<QAbstractItemView *>();
     for (QAbstractItemView *v : views)
-        if (auto *p = dynamic_cast<PendingCellEdit *>(v); p && v->window() == window &&
-                                                           p->hasPendingCellEdit())
+        if (auto *p = dynamic_cast<PendingCellEdit *>(v);
+            p && v->window() == window && p->hasPendingCellEdit())
             out << p;
     return out;
 }

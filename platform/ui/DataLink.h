@@ -4,8 +4,8 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QWidget>
 #include <QVariant>
+#include <QWidget>
 
 // What a data-aware control (grid, navigator) needs of the table it shows:
 // rows by position, the current row, the edit states with post and cancel,

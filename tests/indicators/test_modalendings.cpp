@@ -59,8 +59,8 @@ private Q_SLOTS:
         script.realBoxes();
         const QString name = QStringLiteral("ПРОТЕИН В МЛЯКОТО");
         const auto stored = [&] {
-            return data.sql(QStringLiteral("SELECT PARAM_OZN FROM DPARAM WHERE PARAM_NAME = ?"),
-                            {name})
+            return data
+                .sql(QStringLiteral("SELECT PARAM_OZN FROM DPARAM WHERE PARAM_NAME = ?"), {name})
                 .toString();
         };
         QCOMPARE(stored(), QStringLiteral("ПРОТ"));
@@ -80,12 +80,12 @@ private Q_SLOTS:
                 auto *b = form->findChild<QPushButton *>(button);
                 QVERIFY(b);
                 if (button == u"BDims") {
-                    const bool units = RunInModalForm<TPardimForm>(
-                        [&] { QTest::mouseClick(b, Qt::LeftButton); },
-                        [&](TPardimForm *) {
-                            unitsOpened = true;
-                            storedUnderUnits = stored();
-                        });
+                    const bool units =
+                        RunInModalForm<TPardimForm>([&] { QTest::mouseClick(b, Qt::LeftButton); },
+                                                    [&](TPardimForm *) {
+                                                        unitsOpened = true;
+                                                        storedUnderUnits = stored();
+                                                    });
                     QVERIFY(units);
                     QVERIFY(activateWindow(*form));
                     QTest::mouseClick(form->findChild<QPushButton *>(QStringLiteral("BClose")),

@@ -135,8 +135,8 @@ class TestGridEndings : public QObject {
             inside(form);
             return;
         }
-        const bool ran = RunInModalForm<QDialog>([&] { Modal::run(&form); },
-                                                 [&](QDialog *) { inside(form); });
+        const bool ran =
+            RunInModalForm<QDialog>([&] { Modal::run(&form); }, [&](QDialog *) { inside(form); });
         QVERIFY(ran);
     }
 
@@ -147,8 +147,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("modal");
         QTest::addColumn<bool>("refused");
         for (const char *e : {"push button", "tool button", "menu command", "shortcut",
-                              "title click", "other control", "navigator post",
-                              "navigator next"})
+                              "title click", "other control", "navigator post", "navigator next"})
             for (bool modal : {false, true})
                 for (bool refused : {false, true})
                     QTest::addRow("%s, %s, %s", e, modal ? "modal" : "modeless",
@@ -160,7 +159,8 @@ private Q_SLOTS:
         QFETCH(QString, ending);
         QFETCH(bool, modal);
         QFETCH(bool, refused);
-        TableFixture fx({{QStringLiteral("Maize"), 5, false}, {QStringLiteral("Barley"), 3, false}});
+        TableFixture fx(
+            {{QStringLiteral("Maize"), 5, false}, {QStringLiteral("Barley"), 3, false}});
         DialogScript script;
         script.realBoxes();
         if (refused)
@@ -264,7 +264,8 @@ private Q_SLOTS:
     // take, nothing told.
     void navigatorCancelDropsARefusedText()
     {
-        TableFixture fx({{QStringLiteral("Maize"), 5, false}, {QStringLiteral("Barley"), 3, false}});
+        TableFixture fx(
+            {{QStringLiteral("Maize"), 5, false}, {QStringLiteral("Barley"), 3, false}});
         DialogScript script;
         Form form(*fx.table);
         QVERIFY(ShowActive(&form));
@@ -349,10 +350,10 @@ private Q_SLOTS:
     void noEditorOutlivesItsCell_data()
     {
         QTest::addColumn<QString>("ending");
-        for (const char *e : {"Enter, click on another row", "Enter, click on another column",
-                              "Enter, Down", "Enter, navigator post", "Tab, click on another row",
-                              "click on another row", "click on another column", "push button",
-                              "Enter, push button"})
+        for (const char *e :
+             {"Enter, click on another row", "Enter, click on another column", "Enter, Down",
+              "Enter, navigator post", "Tab, click on another row", "click on another row",
+              "click on another column", "push button", "Enter, push button"})
             QTest::newRow(e) << QString::fromLatin1(e);
     }
     void noEditorOutlivesItsCell()
