@@ -1035,16 +1035,19 @@ void TDAJBIFORM::LockRationUi(bool srvnGrid, bool pkztGrid, bool paramGrid, bool
     m_rationUiLocked = true;
     for (QWidget *panel : {static_cast<QWidget *>(NaviPanel), static_cast<QWidget *>(SrvnAllPanel)})
         panel->setEnabled(false);
-    // The header's controls are locked, but for the ingredient grid's own
-    // navigator: while the grid stays enabled its post and cancel end the
-    // row's edit, as the grid's keys do.
-    for (QWidget *w : DNPanel->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
-        if (w == SrvnDBNavi || !w->isEnabled())
-            continue;
-        w->setProperty(kLockedByRationUi, true);
-        w->setEnabled(false);
+    // The header is locked; while the ingredient grid stays enabled, so does
+    // its own navigator in the header: its post and cancel end the row's
+    // edit, as the grid's keys do.
+    if (!srvnGrid) {
+        DNPanel->setEnabled(false);
+    } else {
+        for (QWidget *w : DNPanel->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            if (w == SrvnDBNavi || !w->isEnabled())
+                continue;
+            w->setProperty(kLockedByRationUi, true);
+            w->setEnabled(false);
+        }
     }
-    SrvnDBNavi->setEnabled(srvnGrid);
     RcSrvnDBGrid->setEnabled(srvnGrid);
     RcPkztDBGrid->setEnabled(pkztGrid);
     ParamDBGrid->setEnabled(paramGrid);
@@ -1064,7 +1067,7 @@ void TDAJBIFORM::UnlockRationUi()
             w->setProperty(kLockedByRationUi, QVariant());
             w->setEnabled(true);
         }
-    for (QWidget *w : {static_cast<QWidget *>(NaviPanel), static_cast<QWidget *>(SrvnDBNavi),
+    for (QWidget *w : {static_cast<QWidget *>(NaviPanel), static_cast<QWidget *>(DNPanel),
                        static_cast<QWidget *>(SrvnAllPanel), static_cast<QWidget *>(RcSrvnDBGrid),
                        static_cast<QWidget *>(RcPkztDBGrid), static_cast<QWidget *>(ParamDBGrid),
                        static_cast<QWidget *>(RestrDBGrid)})

@@ -275,8 +275,13 @@ DBGrid::DBGrid(QWidget *parent) : QTableView(parent), m_model(new DBGridModel(th
             });
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
         const auto inside = [this](QWidget *w) { return w == this || isAncestorOf(w); };
-        if (old && now && inside(old) && !inside(now) && now->window() == window())
+        if (old && now && inside(old) && !inside(now) && now->window() == window()) {
             Q_EMIT exited();
+            // The owner kept the user in the grid (a row it refused): the
+            // click that was leaving it does not reach the control.
+            if (QWidget *f = window()->focusWidget(); f && inside(f))
+                CellEditEnding::holdBack(now);
+        }
     });
     connect(horizontalHeader(), &QHeaderView::sectionMoved, this, [this] {
         QTimer::singleShot(0, this, [this] {

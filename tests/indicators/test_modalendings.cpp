@@ -104,6 +104,49 @@ private Q_SLOTS:
         QCOMPARE(stored(), QStringLiteral("PRX"));
     }
 
+    // A designation the rules refuse, left for "Затвори": the refusal is
+    // told once, the form stays open with the row in edit and the text kept.
+    void refusedDesignationKeepsTheFormOpen()
+    {
+        ShippedCopy data(QStringLiteral(ZELTA_SHIPPED_DATABASE));
+        QVERIFY(data.ok());
+        TDAJBIFORM *w = data.window();
+        QVERIFY(activateWindow(*w));
+        DialogScript script;
+        script.realBoxes().ok();
+        const QString name = QStringLiteral("ПРОТЕИН В МЛЯКОТО");
+        const bool ran = RunInModalForm<TParamsForm>(
+            [&] { w->item(QStringLiteral("NParams"))->trigger(); },
+            [&](TParamsForm *form) {
+                DBGrid *g = form->ParamDBGrid;
+                const int row = rowOf(g, QStringLiteral("PARAM_NAME"), name);
+                QVERIFY(row >= 0);
+                QTest::mouseClick(g->viewport(), Qt::LeftButton, {},
+                                  cellCentre(g, row, QStringLiteral("PARAM_OZN")));
+                QLineEdit *editor = typeIntoCell(g, QStringLiteral("1x"));
+                QVERIFY(editor);
+                QTest::mouseClick(form->findChild<QPushButton *>(QStringLiteral("BClose")),
+                                  Qt::LeftButton);
+                QTRY_COMPARE(Dialogs::pendingAnswers(), 0);
+                QCOMPARE(script.texts(), QStringList{QStringLiteral(
+                                             "Първият символ на означението трябва да е буква")});
+                QVERIFY(activateWindow(*form));
+                QVERIFY(form->isVisible());
+                QVERIFY(g->dataLink()->isEditing());
+                QCOMPARE(g->model()->index(row, g->columnIndex(QStringLiteral("PARAM_OZN")))
+                             .data(Qt::EditRole)
+                             .toString(),
+                         QStringLiteral("1x"));
+                // the user gives the change up
+                g->cancelEdit();
+            });
+        QVERIFY(ran);
+        QCOMPARE(data.sql(QStringLiteral("SELECT PARAM_OZN FROM DPARAM WHERE PARAM_NAME = ?"),
+                          {name})
+                     .toString(),
+                 QStringLiteral("ПРОТ"));
+    }
+
     // The indicator catalogue's dependency editor: a term added for НЕЛ, its
     // coefficient typed and "Запис" clicked without Enter: the stored term
     // holds the coefficient.
