@@ -23,6 +23,7 @@
 #include "platform/ui/CommandGuard.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Hourglass.h"
+#include "platform/ui/TypedSearch.h"
 
 namespace {
 
@@ -154,6 +155,7 @@ TFullCeniForm::TFullCeniForm(QWidget *parent) : QDialog(parent)
     CFind->installEventFilter(this);
     CFind->lineEdit()->installEventFilter(this);
     SrPkGrid = new QTableView(this);
+    SwitchOffTypedSearch(SrPkGrid);
     SrPkGrid->setObjectName(QStringLiteral("SrPkGrid"));
     SrPkGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     // Rows and day columns may be dragged to another place; the model moves

@@ -45,6 +45,7 @@
 #include "platform/ui/FontInfo.h"
 #include "platform/ui/Modal.h"
 #include "platform/ui/StringGrid.h"
+#include "platform/ui/TypedSearch.h"
 
 namespace {
 
@@ -410,6 +411,7 @@ THrStoinForm::THrStoinForm(QWidget *parent)
     cl->addWidget(CutPanel);
 
     PkztDBGrid = new QTableView(centre);
+    SwitchOffTypedSearch(PkztDBGrid);
     PkztDBGrid->setObjectName(QStringLiteral("PkztDBGrid"));
     GridModel = new THrStGridModel(*m_model, PkztDBGrid);
     PkztDBGrid->setModel(GridModel);
@@ -627,6 +629,7 @@ void THrStoinForm::buildUpdatePanel()
     UpdateSrvn->setObjectName(QStringLiteral("UpdateSrvn"));
     l->addWidget(UpdateSrvn);
     UpdateGrid = new QTableWidget(0, 5, UpdatePanel);
+    SwitchOffTypedSearch(UpdateGrid);
     UpdateGrid->setObjectName(QStringLiteral("UpdateGrid"));
     UpdateGrid->setHorizontalHeaderLabels(
         {QStringLiteral("ПОКАЗАТЕЛ ЗА ХРАНИТЕЛНА СТОЙНОСТ"), QStringLiteral("ОЗН."),
@@ -712,6 +715,7 @@ void THrStoinForm::buildDpndPanel()
     l->addLayout(caption);
     auto *body = new QHBoxLayout;
     DpndDBGrid = new QTableWidget(0, 4, DpndPanel);
+    SwitchOffTypedSearch(DpndDBGrid);
     DpndDBGrid->setObjectName(QStringLiteral("DpndDBGrid"));
     DpndDBGrid->setHorizontalHeaderLabels({QStringLiteral("Опр.показател"), QStringLiteral("Озн."),
                                            QStringLiteral("Коеф."), QStringLiteral("Мярка")});
@@ -733,6 +737,7 @@ void THrStoinForm::buildDpndPanel()
     findBar->addWidget(BOFind);
     pl->addLayout(findBar);
     PListDBGrid = new QTableWidget(0, 3, PListPanel);
+    SwitchOffTypedSearch(PListDBGrid);
     PListDBGrid->setObjectName(QStringLiteral("PListDBGrid"));
     PListDBGrid->setHorizontalHeaderLabels(
         {QStringLiteral("No"), QStringLiteral("Име"), QStringLiteral("Озн.")});

@@ -29,6 +29,7 @@
 #include "platform/ui/DataLink.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/StringGrid.h"
+#include "platform/ui/TypedSearch.h"
 
 namespace {
 
@@ -317,6 +318,7 @@ TSManyPrpForm::TSManyPrpForm(QWidget *parent) : QDialog(parent)
             [this] { RunCommand(QStringLiteral("BOFindClick"), [&] { BOFindClick(); }); });
 
     SPropDBGrid = new QTableView(this);
+    SwitchOffTypedSearch(SPropDBGrid);
     SPropDBGrid->installEventFilter(this);
     SPropDBGrid->setObjectName(QStringLiteral("SPropDBGrid"));
     SPropDBGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -396,6 +398,7 @@ TSManyPrpForm::TSManyPrpForm(QWidget *parent) : QDialog(parent)
     InfoDBMemo->setObjectName(QStringLiteral("InfoDBMemo"));
     InfoDBMemo->setReadOnly(true);
     POsnKncDBGrid = new QTableView(ro);
+    SwitchOffTypedSearch(POsnKncDBGrid);
     POsnKncDBGrid->setObjectName(QStringLiteral("POsnKncDBGrid"));
     POsnKncDBGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     POsnKncDBGrid->verticalHeader()->hide();

@@ -30,6 +30,7 @@
 #include "platform/ui/Hourglass.h"
 #include "platform/ui/Modal.h"
 #include "platform/ui/StringGrid.h"
+#include "platform/ui/TypedSearch.h"
 
 namespace {
 
@@ -200,6 +201,7 @@ TSrPkForm::TSrPkForm(QWidget *parent) : QDialog(parent)
     setPalette(pal);
 
     SrPkGrid = new QTableView(this);
+    SwitchOffTypedSearch(SrPkGrid);
     SrPkGrid->setObjectName(QStringLiteral("SrPkGrid"));
     m_grid = new SrPkGridModel(m_model, SrPkGrid, this);
     SrPkGrid->setModel(m_grid);

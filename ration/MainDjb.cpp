@@ -731,6 +731,10 @@ void TDAJBIFORM::buildRationView()
     LNabl = named(new QLabel(QStringLiteral("Наблюдавани показатели"), FPPanel),
                   QStringLiteral("LNabl"));
     AllPkztDBNavi = named(new DBNavigator(FPPanel), QStringLiteral("AllPkztDBNavi"));
+    // The list only moves through the catalogue; it never changes it.
+    for (auto b : {DBNavigator::Insert, DBNavigator::Delete, DBNavigator::Edit, DBNavigator::Post,
+                   DBNavigator::Cancel, DBNavigator::Refresh})
+        AllPkztDBNavi->setButtonVisible(b, false);
     CPFind = named(new QComboBox(FPPanel), QStringLiteral("CPFind"));
     CPFind->setEditable(true);
     BPFind = named(new QToolButton(FPPanel), QStringLiteral("BPFind"));
@@ -776,6 +780,10 @@ void TDAJBIFORM::buildRationView()
     LIOPkzt =
         named(new QLabel(QStringLiteral("Показатели"), CapOprPanel), QStringLiteral("LIOPkzt"));
     LioDBNavi = named(new DBNavigator(CapOprPanel), QStringLiteral("LioDBNavi"));
+    // The list only moves through the catalogue; it never changes it.
+    for (auto b : {DBNavigator::Insert, DBNavigator::Delete, DBNavigator::Edit, DBNavigator::Post,
+                   DBNavigator::Cancel, DBNavigator::Refresh})
+        LioDBNavi->setButtonVisible(b, false);
     DListDBGrid = dataGrid(opr, QStringLiteral("DListDBGrid"));
     FOPanel = strip(opr, QStringLiteral("FOPanel"));
     COFind = named(new QComboBox(FOPanel), QStringLiteral("COFind"));
@@ -1013,6 +1021,11 @@ void TDAJBIFORM::LockMainMenu(bool allowRestore)
     UpdateCommandStates();
 }
 
+namespace {
+// Marks a header control that the ration view's lock disabled.
+const char *const kLockedByRationUi = "lockedByRationUi";
+} // namespace
+
 void TDAJBIFORM::LockRationUi(bool srvnGrid, bool pkztGrid, bool paramGrid, bool restrGrid,
                               bool srvnTree)
 {
@@ -1020,9 +1033,21 @@ void TDAJBIFORM::LockRationUi(bool srvnGrid, bool pkztGrid, bool paramGrid, bool
     if (!rationViewShown())
         return;
     m_rationUiLocked = true;
-    for (QWidget *panel : {static_cast<QWidget *>(NaviPanel), static_cast<QWidget *>(DNPanel),
-                           static_cast<QWidget *>(SrvnAllPanel)})
+    for (QWidget *panel : {static_cast<QWidget *>(NaviPanel), static_cast<QWidget *>(SrvnAllPanel)})
         panel->setEnabled(false);
+    // The header is locked; while the ingredient grid stays enabled, so does
+    // its own navigator in the header: its post and cancel end the row's
+    // edit, as the grid's keys do.
+    if (!srvnGrid) {
+        DNPanel->setEnabled(false);
+    } else {
+        for (QWidget *w : DNPanel->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            if (w == SrvnDBNavi || !w->isEnabled())
+                continue;
+            w->setProperty(kLockedByRationUi, true);
+            w->setEnabled(false);
+        }
+    }
     RcSrvnDBGrid->setEnabled(srvnGrid);
     RcPkztDBGrid->setEnabled(pkztGrid);
     ParamDBGrid->setEnabled(paramGrid);
@@ -1037,6 +1062,11 @@ void TDAJBIFORM::UnlockRationUi()
     if (!m_rationUiLocked)
         return;
     m_rationUiLocked = false;
+    for (QWidget *w : DNPanel->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (w->property(kLockedByRationUi).toBool()) {
+            w->setProperty(kLockedByRationUi, QVariant());
+            w->setEnabled(true);
+        }
     for (QWidget *w : {static_cast<QWidget *>(NaviPanel), static_cast<QWidget *>(DNPanel),
                        static_cast<QWidget *>(SrvnAllPanel), static_cast<QWidget *>(RcSrvnDBGrid),
                        static_cast<QWidget *>(RcPkztDBGrid), static_cast<QWidget *>(ParamDBGrid),

@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include "platform/ui/CellEditorKeys.h"
+#include "platform/ui/DBNavigator.h"
 #include "platform/ui/Dialogs.h"
 
 bool ProgramInserting = false;
@@ -71,12 +72,19 @@ public:
             return true;
         }
         if (event->type() == QEvent::FocusOut) {
-            // A click on the grid itself is taken by the grid's press, which
-            // first ends the edit.
+            // The focus going to another control of the editor's own window
+            // ends the edit, in a modal form as anywhere; a refused text keeps
+            // its editor. A click on the grid itself is taken by the grid's
+            // press, which first ends the edit.
             QWidget *now = QApplication::focusWidget();
-            if (QApplication::activeModalWidget() || !now || now->window() != editor->window() ||
-                now == m_grid || m_grid->isAncestorOf(now))
+            if (!now || now->window() != editor->window() || now == m_grid ||
+                m_grid->isAncestorOf(now))
                 return false;
+            if (m_grid->commitEditor(editor))
+                Q_EMIT closeEditor(editor, NoHint);
+            else
+                CellEditEnding::holdBack(now);
+            return false;
         }
         return QStyledItemDelegate::eventFilter(object, event);
     }
@@ -238,6 +246,7 @@ DBGrid::DBGrid(QWidget *parent) : QTableView(parent), m_model(new DBGridModel(th
 {
     setModel(m_model);
     setItemDelegate(new DBGridDelegate(this));
+    CellEditEnding::install();
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
     // A cell shows its text on one line, cut at the end when it is wider
@@ -266,8 +275,13 @@ DBGrid::DBGrid(QWidget *parent) : QTableView(parent), m_model(new DBGridModel(th
             });
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
         const auto inside = [this](QWidget *w) { return w == this || isAncestorOf(w); };
-        if (old && now && inside(old) && !inside(now) && now->window() == window())
+        if (old && now && inside(old) && !inside(now) && now->window() == window()) {
             Q_EMIT exited();
+            // The owner kept the user in the grid (a row it refused): the
+            // click that was leaving it does not reach the control.
+            if (QWidget *f = window()->focusWidget(); f && inside(f))
+                CellEditEnding::holdBack(now);
+        }
     });
     connect(horizontalHeader(), &QHeaderView::sectionMoved, this, [this] {
         QTimer::singleShot(0, this, [this] {
@@ -277,25 +291,26 @@ DBGrid::DBGrid(QWidget *parent) : QTableView(parent), m_model(new DBGridModel(th
     });
 }
 
-DBGrid::~DBGrid() = default;
+DBGrid::~DBGrid()
+{
+    if (m_link)
+        m_link->detachView(this);
+}
 
 void DBGrid::setDataLink(DataLink *link)
 {
     for (const auto &c : m_connections)
         disconnect(c);
     m_connections.clear();
+    if (m_link && m_link != link)
+        m_link->detachView(this);
     m_link = link;
     if (link) {
+        link->attachView(this);
         m_connections << connect(link, &DataLink::dataChanged, this, [this] {
             if (m_link && m_link->controlsDisabled())
                 return;
-            const int col = qMax(0, currentIndex().column());
-            resetModel();
-            if (m_link && m_link->currentRow() >= 0) {
-                m_following = true;
-                setCurrentIndex(m_model->index(m_link->currentRow(), col));
-                m_following = false;
-            }
+            showTableAgain();
         });
         m_connections << connect(link, &DataLink::currentRowChanged, this,
                                  [this](int) { followTable(); });
@@ -306,14 +321,14 @@ void DBGrid::setDataLink(DataLink *link)
             if (!commitEditor(editor))
                 *ok = false;
             else
-                QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+                closeOwnEditor(editor, QAbstractItemDelegate::NoHint);
         });
         m_connections << connect(link, &DataLink::stateChanged, this, [this] {
             const bool editing = m_link && m_link->isEditing();
             // The row was posted or cancelled past the grid: its editor's
             // text belongs to no edit any more.
             if (!editing && m_wasEditing && state() == QAbstractItemView::EditingState && m_editor)
-                QTableView::closeEditor(m_editor, QAbstractItemDelegate::RevertModelCache);
+                closeOwnEditor(m_editor, QAbstractItemDelegate::RevertModelCache);
             if (editing != m_wasEditing) {
                 m_wasEditing = editing;
                 if (editing)
@@ -389,8 +404,35 @@ int DBGrid::columnIndex(const QString &fieldName) const
     return -1;
 }
 
+void DBGrid::showTableAgain()
+{
+    // A value being written from its editor changed the table (a
+    // recalculation): the table is shown again once the editor's text is in,
+    // so that the editor is not dropped while the view still writes it.
+    if (m_committing) {
+        m_showAgain = true;
+        return;
+    }
+    const int col = qMax(0, currentIndex().column());
+    resetModel();
+    if (m_link && m_link->currentRow() >= 0) {
+        m_following = true;
+        setCurrentIndex(m_model->index(m_link->currentRow(), col));
+        m_following = false;
+    }
+}
+
 void DBGrid::resetModel()
 {
+    // An open editor closes with its cell: the view releases it while it is
+    // still the view's, and the focus it held goes to the grid, not on to
+    // another cell.
+    if (state() == QAbstractItemView::EditingState && m_editor) {
+        QWidget *editor = m_editor;
+        if (QWidget *f = QApplication::focusWidget(); f && (f == editor || editor->isAncestorOf(f)))
+            setFocus(Qt::OtherFocusReason);
+        closeOwnEditor(editor, QAbstractItemDelegate::NoHint);
+    }
     {
         // A reset gives the titles their default sizes: not the user's.
         const QScopedValueRollback<bool> guard(m_applyingGeometry, true);
@@ -479,10 +521,32 @@ bool DBGrid::startRowEdit()
     return true;
 }
 
+bool DBGrid::ownsEditor(const QWidget *editor) const
+{
+    return editor && editor == m_editor && state() == QAbstractItemView::EditingState;
+}
+
+void DBGrid::closeOwnEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    if (ownsEditor(editor))
+        QTableView::closeEditor(editor, hint);
+}
+
 bool DBGrid::commitEditor(QWidget *editor)
 {
     m_cellRefused = false;
-    commitData(editor);
+    // An editor already closed with its cell (a key or a focus change that
+    // reaches it on its way out) has nothing more to write.
+    if (!ownsEditor(editor))
+        return true;
+    {
+        const QScopedValueRollback<bool> committing(m_committing, true);
+        commitData(editor);
+    }
+    if (m_showAgain && !m_committing) {
+        m_showAgain = false;
+        showTableAgain();
+    }
     if (m_cellRefused && editor) {
         // The typed text was refused: its editor stays open, with the focus.
         editor->setFocus();
@@ -493,6 +557,10 @@ bool DBGrid::commitEditor(QWidget *editor)
 
 void DBGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
 {
+    // The close asked for by a key that ended the edit comes after the key;
+    // by then the editor may have closed with its cell.
+    if (!ownsEditor(editor))
+        return;
     // The view's own ends of an edit (a click elsewhere) close a refused
     // editor too: it stays open for correction.
     if (m_cellRefused && editor && editor == m_editor && hint != QAbstractItemDelegate::RevertModelCache) {
@@ -504,6 +572,57 @@ void DBGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hin
     QTableView::closeEditor(editor, hint);
 }
 
+bool DBGrid::endPendingCellEdit()
+{
+    if (!hasPendingCellEdit())
+        return true;
+    QWidget *editor = m_editor;
+    if (!commitEditor(editor))
+        return false;
+    if (state() == QAbstractItemView::EditingState && m_editor == editor)
+        closeOwnEditor(editor, QAbstractItemDelegate::NoHint);
+    return true;
+}
+
+bool DBGrid::handlesOwnEnding(const QWidget *actor) const
+{
+    if (!actor)
+        return false;
+    // The titles are no cells: a click on them (a sort, a width dragged)
+    // takes the typed text first.
+    if (actor == horizontalHeader() || horizontalHeader()->isAncestorOf(actor))
+        return false;
+    if (actor == this || isAncestorOf(actor))
+        return true;
+    // The navigator of the grid's table takes the text itself when it posts
+    // or moves, and drops it when it cancels.
+    for (const QWidget *w = actor; w; w = w->parentWidget())
+        if (auto *navigator = qobject_cast<const DBNavigator *>(w))
+            return m_link && navigator->dataLink() == m_link;
+    return false;
+}
+
+void DBGrid::changeEvent(QEvent *event)
+{
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange && m_link)
+        Q_EMIT m_link->viewsChanged();
+}
+
+void DBGrid::showEvent(QShowEvent *event)
+{
+    QTableView::showEvent(event);
+    if (m_link)
+        Q_EMIT m_link->viewsChanged();
+}
+
+void DBGrid::hideEvent(QHideEvent *event)
+{
+    QTableView::hideEvent(event);
+    if (m_link)
+        Q_EMIT m_link->viewsChanged();
+}
+
 bool DBGrid::postEdit()
 {
     if (!m_link || !m_link->isEditing())
@@ -513,7 +632,7 @@ bool DBGrid::postEdit()
         QWidget *editor = m_editor;
         if (!commitEditor(editor))
             return false;
-        QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+        closeOwnEditor(editor, QAbstractItemDelegate::NoHint);
     }
     QString error;
     if (!m_link->checkBrowseMode(&error)) {

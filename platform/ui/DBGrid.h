@@ -7,6 +7,7 @@
 #include <QTableView>
 #include <functional>
 
+#include "platform/ui/CellEditEnding.h"
 #include "platform/ui/DataLink.h"
 #include "platform/ui/GridColumns.h"
 
@@ -46,7 +47,7 @@ private:
 // that is edited stays in the table's edit state until the user leaves the
 // row, which posts it; a refused post shows the table's message and keeps the
 // row and its edit. Esc cancels the edit of the row.
-class DBGrid : public QTableView {
+class DBGrid : public QTableView, public PendingCellEdit {
     Q_OBJECT
 public:
     explicit DBGrid(QWidget *parent = nullptr);
@@ -97,6 +98,15 @@ public:
     // A cell editor is open.
     bool isCellEditing() const { return state() == QAbstractItemView::EditingState; }
 
+    // The ending of a cell edit by another control of the window.
+    bool hasPendingCellEdit() const override { return isCellEditing() && m_editor; }
+    bool endPendingCellEdit() override;
+    bool handlesOwnEnding(const QWidget *actor) const override;
+
+    // Typed keys go to the cell they are typed into, never to a search that
+    // moves the cursor to a row starting with them.
+    void keyboardSearch(const QString &) override {}
+
 Q_SIGNALS:
     void titleClicked(int column);
     // An edit of a row started or ended (posted or cancelled).
@@ -115,6 +125,9 @@ protected:
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     void focusOutEvent(QFocusEvent *event) override;
     void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
+    void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
@@ -127,11 +140,16 @@ private:
     // Writes the editor's text into the row; false when it was refused (the
     // editor then keeps the text and the focus).
     bool commitEditor(QWidget *editor);
+    // The editor is the one open on the grid's current cell.
+    bool ownsEditor(const QWidget *editor) const;
+    // Closes the editor past the grid's own rules, when it is still open.
+    void closeOwnEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint);
     bool beginCellEdit(const QModelIndex &index);
     void showError(const QString &text);
     void followTable();
     void applyColumnGeometry();
     void resetModel();
+    void showTableAgain();
     QFont columnFont(int col) const;
     QFont titleFont(int col) const;
     void refuseCellText(const QModelIndex &index, const QString &text);
@@ -146,6 +164,8 @@ private:
     bool m_following = false;
     bool m_wasEditing = false;
     bool m_cellRefused = false;
+    bool m_committing = false;
+    bool m_showAgain = false;
     bool m_applyingGeometry = false;
     QList<QMetaObject::Connection> m_connections;
 };

@@ -103,6 +103,7 @@ void DBNavigator::setDataLink(DataLink *link)
         m_connections << connect(link, &DataLink::currentRowChanged, this,
                                  &DBNavigator::updateButtons);
         m_connections << connect(link, &DataLink::stateChanged, this, &DBNavigator::updateButtons);
+        m_connections << connect(link, &DataLink::viewsChanged, this, &DBNavigator::updateButtons);
     }
     updateButtons();
 }
@@ -112,17 +113,20 @@ void DBNavigator::click(Button b)
     DataLink *link = m_link;
     if (!link || !link->isOpen() || !m_buttons[b]->isEnabled())
         return;
+    // What is still typed in a grid goes into the row before it is posted or
+    // left, and before the owner looks at the row; the grid keeps a refused
+    // text in its editor and nothing else happens.
+    const bool posts = b != Delete && b != Cancel && b != Edit;
+    if (posts && link->isEditing() && !link->updateRecord())
+        return;
     if (beforeAction && !beforeAction(b))
+        return;
+    if (!link->isOpen())
         return;
     QString error;
     bool ok = true;
     const int rows = link->rowCount();
     const int row = link->currentRow();
-    // What is still typed in a grid goes into the row before it is posted or
-    // left; the grid keeps a refused text in its editor.
-    const bool posts = b != Delete && b != Cancel && b != Edit;
-    if (posts && link->isEditing() && !link->updateRecord())
-        return;
     auto moveTo = [&](int target) { ok = link->checkBrowseMode(&error) && link->moveTo(target); };
     switch (b) {
     case First:
@@ -174,6 +178,14 @@ void DBNavigator::updateButtons()
     const int rows = open ? link->rowCount() : 0;
     const int row = open ? link->currentRow() : -1;
     const bool editing = open && link->isEditing();
+    // No button acts while a grid of the table is disabled: the rows are
+    // held by a sub-editor or a lock, and a move or a post would act on a
+    // row the user does not see being changed.
+    if (open && !link->viewsEnabled()) {
+        for (QToolButton *b : m_buttons)
+            b->setEnabled(false);
+        return;
+    }
     m_buttons[First]->setEnabled(open && row > 0);
     m_buttons[Prior]->setEnabled(open && row > 0);
     m_buttons[Next]->setEnabled(open && row >= 0 && row < rows - 1);

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QVariant>
+#include <QWidget>
 
 // What a data-aware control (grid, navigator) needs of the table it shows:
 // rows by position, the current row, the edit states with post and cancel,
@@ -90,7 +93,33 @@ public:
         return ok;
     }
 
+    // The grids that show the link. While one of them is disabled where it is
+    // shown (a sub-editor or a lock holds its rows), no control of the link
+    // may move or change its rows behind it: its navigators are not live.
+    void attachView(QWidget *view)
+    {
+        m_views.removeAll(nullptr);
+        if (!m_views.contains(view))
+            m_views << view;
+        Q_EMIT viewsChanged();
+    }
+    void detachView(QWidget *view)
+    {
+        m_views.removeAll(view);
+        m_views.removeAll(nullptr);
+        Q_EMIT viewsChanged();
+    }
+    bool viewsEnabled() const
+    {
+        for (const QPointer<QWidget> &v : m_views)
+            if (v && !v->isEnabled() && v->isVisibleTo(v->window()))
+                return false;
+        return true;
+    }
+
 Q_SIGNALS:
+    // A grid of the link was enabled, disabled, shown or hidden.
+    void viewsChanged();
     void updateRequested(bool *ok);
     // Rows or values changed: bound controls show the table again.
     void dataChanged();
@@ -99,4 +128,7 @@ Q_SIGNALS:
     void stateChanged();
     // A value of the row being edited changed: only that row is drawn again.
     void currentValuesChanged();
+
+private:
+    QList<QPointer<QWidget>> m_views;
 };

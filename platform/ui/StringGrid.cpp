@@ -118,6 +118,7 @@ void StringGridModel::clearCells()
 StringGrid::StringGrid(QWidget *parent) : QTableView(parent), m_model(new StringGridModel(this))
 {
     setModel(m_model);
+    CellEditEnding::install();
     horizontalHeader()->hide();
     verticalHeader()->hide();
     // Widths and heights are the program's: no style minimum.
@@ -185,4 +186,37 @@ int StringGrid::col() const
 void StringGrid::setCurrentCell(int col, int row)
 {
     setCurrentIndex(m_model->index(row, col));
+}
+
+QWidget *StringGrid::openEditor() const
+{
+    if (state() != QAbstractItemView::EditingState)
+        return nullptr;
+    // A cell editor is a shown child of the viewport.
+    const auto children = viewport()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    for (QWidget *w : children)
+        if (w->isVisible())
+            return w;
+    return nullptr;
+}
+
+bool StringGrid::hasPendingCellEdit() const
+{
+    return openEditor() != nullptr;
+}
+
+bool StringGrid::endPendingCellEdit()
+{
+    QWidget *editor = openEditor();
+    if (!editor)
+        return true;
+    commitData(editor);
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
+    // A cell delegate that refuses the text keeps its editor open.
+    return openEditor() == nullptr;
+}
+
+bool StringGrid::handlesOwnEnding(const QWidget *actor) const
+{
+    return actor && (actor == this || isAncestorOf(actor));
 }

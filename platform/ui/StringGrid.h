@@ -5,6 +5,8 @@
 #include <QVariant>
 #include <QVector>
 
+#include "platform/ui/CellEditEnding.h"
+
 // The cells of a string grid: a text and an attached value per cell.
 class StringGridModel : public QAbstractTableModel {
     Q_OBJECT
@@ -38,7 +40,7 @@ private:
 
 // A grid of texts addressed by column and row, the fixed rows and columns
 // at the top and left drawn as titles.
-class StringGrid : public QTableView {
+class StringGrid : public QTableView, public PendingCellEdit {
     Q_OBJECT
 public:
     explicit StringGrid(QWidget *parent = nullptr);
@@ -72,6 +74,15 @@ public:
     void setCurrentCell(int col, int row);
 
     void setEditable(bool on) { m_model->editable = on; }
+
+    // The ending of a cell edit by another control of the window.
+    bool hasPendingCellEdit() const override;
+    bool endPendingCellEdit() override;
+    bool handlesOwnEnding(const QWidget *actor) const override;
+
+    // Typed keys go to the cell they are typed into, never to a search that
+    // moves the cursor to a cell starting with them.
+    void keyboardSearch(const QString &) override {}
     StringGridModel *cells() const { return m_model; }
 
 Q_SIGNALS:
@@ -79,6 +90,7 @@ Q_SIGNALS:
     void cellEdited(int col, int row, const QString &text);
 
 private:
+    QWidget *openEditor() const;
     StringGridModel *m_model;
     int m_defaultRowHeight = 0;
 };

@@ -18,6 +18,7 @@
 #include "norms/NormFixture.h"
 #include "norms/NormNew.h"
 #include "platform/ui/DBGrid.h"
+#include "platform/ui/DBNavigator.h"
 #include "platform/ui/Modal.h"
 #include "platform/ui/StringGrid.h"
 #include <QCheckBox>
@@ -69,6 +70,36 @@ void editWeight(TNormForm &form, NormFixture &n, double value)
 class TestNormForm : public QObject {
     Q_OBJECT
 private slots:
+    // The buttons each navigator of the editor offers: the restrictions are
+    // one row to edit, the other tables are moved through and edited; none
+    // inserts or deletes (the editor's own commands do).
+    void navigatorButtonSets_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QList<int>>("shown");
+        const QList<int> edits{DBNavigator::Edit, DBNavigator::Post, DBNavigator::Cancel};
+        const QList<int> moves{DBNavigator::First, DBNavigator::Prior, DBNavigator::Next,
+                               DBNavigator::Last};
+        QTest::newRow("indicators") << "NormDBNavi" << moves + edits;
+        QTest::newRow("raw materials") << "SrvnDBNavi" << moves + edits;
+        QTest::newRow("parameters") << "ParamDBNavi" << moves + edits;
+        QTest::newRow("restrictions") << "RestrDBNavi" << edits;
+    }
+    void navigatorButtonSets()
+    {
+        QFETCH(QString, name);
+        QFETCH(QList<int>, shown);
+        NormFixture n;
+        auto form = showForm(n);
+        auto *navigator = form->findChild<DBNavigator *>(name);
+        QVERIFY(navigator);
+        QList<int> visible;
+        for (int b = 0; b < DBNavigator::ButtonCount; ++b)
+            if (navigator->isButtonVisible(DBNavigator::Button(b)))
+                visible << b;
+        QCOMPARE(visible, shown);
+    }
+
     void closeQuestion_data();
     void closeQuestion();
     void closesQuietlyWithoutEdits();

@@ -19,6 +19,7 @@
 #include "platform/db/Session.h"
 #include "platform/db/Table.h"
 #include "platform/ui/DBGrid.h"
+#include "platform/ui/DBNavigator.h"
 #include "platform/ui/TreeView.h"
 #include "ration/MainDjb.h"
 #include "ration/RationDpnd.h"
@@ -91,6 +92,33 @@ private Q_SLOTS:
         QVERIFY(SelectTreeNode(w->AnimalTree, QStringLiteral("Крави")));
     }
     void cleanup() { CloseWindow(w, f); }
+
+    // The lists of the indicator catalogue that the chooser and the
+    // dependency editor show only move through it: first, prior, next and
+    // last; no button of theirs inserts, deletes or posts a catalogue row.
+    void listNavigatorsOnlyMove_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("indicator chooser") << "AllPkztDBNavi";
+        QTest::newRow("dependency editor's list") << "LioDBNavi";
+    }
+    void listNavigatorsOnlyMove()
+    {
+        QFETCH(QString, name);
+        openFull();
+        if (name == u"AllPkztDBNavi")
+            w->NAddPkztClick();
+        auto *n = w->findChild<DBNavigator *>(name);
+        QVERIFY(n);
+        QList<int> shown;
+        for (int b = 0; b < DBNavigator::ButtonCount; ++b)
+            if (n->isButtonVisible(DBNavigator::Button(b)))
+                shown << b;
+        QCOMPARE(shown, (QList<int>{DBNavigator::First, DBNavigator::Prior, DBNavigator::Next,
+                                    DBNavigator::Last}));
+        if (name == u"AllPkztDBNavi")
+            QTRY_VERIFY(n->isVisible());
+    }
 
     void itemsOfThePopups()
     {

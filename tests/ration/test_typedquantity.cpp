@@ -11,6 +11,7 @@
 #include <QTreeWidget>
 
 #include "common/DialogScript.h"
+#include "common/GridTyping.h"
 #include "common/MainWindowFixture.h"
 #include "common/RationGridSteps.h"
 #include "common/RationWindowSteps.h"
@@ -18,6 +19,7 @@
 #include "core/RealUtil.h"
 #include "platform/db/Table.h"
 #include "platform/ui/DBGrid.h"
+#include "platform/ui/DBNavigator.h"
 #include "ration/MainDjb.h"
 #include "ration/RationCompose.h"
 #include "ration/RationSession.h"
@@ -154,6 +156,48 @@ private Q_SLOTS:
         typeQuantity(6, QStringLiteral("4"), Qt::Key_Up);
         QCOMPARE(kol(6).toDouble(), 4.0);
         QCOMPARE(w->Session->DjbTotalKol, quantity + 4.0);
+        QCOMPARE(script.texts(), QStringList());
+    }
+
+    // A quantity typed and confirmed with Enter keeps its row in edit and
+    // locks the rest of the editor; the ingredient grid's own navigator stays
+    // live: its post stores the row, its cancel drops it. What the lock holds
+    // is drawn disabled.
+    void navigatorEndsTheRowInEdit_data()
+    {
+        QTest::addColumn<int>("button");
+        QTest::addColumn<double>("quantity");
+        QTest::newRow("post") << int(DBNavigator::Post) << 3.0;
+        QTest::newRow("cancel") << int(DBNavigator::Cancel) << 5.0;
+    }
+    void navigatorEndsTheRowInEdit()
+    {
+        QFETCH(int, button);
+        QFETCH(double, quantity);
+        DialogScript script;
+        OpenNewFullRation(w);
+        QVERIFY(w->rationViewShown());
+        put("Царевица");
+        put("Слама");
+        typeQuantity(6, QStringLiteral("2"), Qt::Key_Up);
+        typeQuantity(5, QStringLiteral("5"));
+        QCOMPARE(kol(5).toDouble(), 5.0);
+        typeQuantity(5, QStringLiteral("3"), Qt::Key_Return);
+        DBGrid *g = grid("RcSrvnDBGrid");
+        QTRY_VERIFY(!g->isCellEditing());
+        QVERIFY(srvn().state() == db::Table::State::Edit);
+        // the lock holds the header, not the grid and its navigator
+        QVERIFY(!w->EName->isEnabled());
+        QVERIFY(g->isEnabled());
+        DBNavigator *n = w->SrvnDBNavi;
+        QToolButton *b = n->button(DBNavigator::Button(button));
+        QVERIFY(b->isEnabled());
+        QVERIFY(buttonReachable(b));
+        QTest::mouseClick(b, Qt::LeftButton);
+        QTRY_VERIFY(srvn().state() == db::Table::State::Browse);
+        QCOMPARE(kol(5).toDouble(), quantity);
+        QCOMPARE(w->Session->DjbTotalKol, quantity + 2.0);
+        QVERIFY(w->EName->isEnabled());
         QCOMPARE(script.texts(), QStringList());
     }
 
