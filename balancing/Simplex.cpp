@@ -508,7 +508,7 @@ Original inOwnUnits(const Original &o, int zeroPrec, std::vector<double> &factor
         for (int j = 1; j <= o.m; ++j)
             if (o.a[j][k] != 0.0) {
                 ++entries;
-                columnFactor[k] = o.rowScale[j];
+                columnFactor[k] = std::min(1.0, o.rowScale[j]);
             }
         if (entries > 1)
             return o;

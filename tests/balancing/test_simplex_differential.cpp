@@ -28,6 +28,10 @@ struct Run {
     std::vector<int> basis;
     int columns = 0;     // columns before the run: structural, slack and surplus
     int artificials = 0; // columns the run appended
+    // The solver's form of the programme as loaded: every column, slack and
+    // surplus ones too.
+    realmatrix a;
+    RealArrayParam b;
 };
 
 Run runSolver(const LpTestProgramme &lp, int zeroPrec = 8)
@@ -35,6 +39,8 @@ Run runSolver(const LpTestProgramme &lp, int zeroPrec = 8)
     loadIntoSolver(lp);
     Run run;
     run.columns = LpColCount;
+    run.a = LpMatrix;
+    run.b = LpRhs;
     run.basis.assign(LpRowCount + 1, 0);
     SolveSimplex(1, zeroPrec, 4, run.status, run.basis);
     run.artificials = LpColCount - run.columns;
@@ -137,6 +143,18 @@ QString faultAgainstGlpk(const LpTestProgramme &lp, const GlpkOutcome &glpk)
     const double violation = largestRowViolation(lp, x);
     if (violation > Tolerance)
         return QStringLiteral("row violated by %1").arg(violation, 0, 'g', 3);
+    // The slack and surplus values of the result meet the solver's form of
+    // every row too.
+    const auto all = solverColumnValues(run.basis, run.columns);
+    for (int j = 1; j < static_cast<int>(run.b.size()); ++j) {
+        double activity = 0.0;
+        for (int k = 1; k <= run.columns; ++k)
+            activity += run.a[j][k] * all[k - 1];
+        if (std::fabs(activity - run.b[j]) > Tolerance * std::max(1.0, std::fabs(run.b[j])))
+            return QStringLiteral("row %1 of the solver's form missed by %2")
+                .arg(j)
+                .arg(activity - run.b[j], 0, 'g', 3);
+    }
     return QString();
 }
 
