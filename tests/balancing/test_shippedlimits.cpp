@@ -1,7 +1,9 @@
 // The shipped database keeps its own limits: every sample ration (and every
 // new ration a category's norms compose with its standard ingredients),
 // balanced as F10 does with "Балансиране с витамини и МЕ само от премикси"
-// ticked, shows no limit in red afterwards. Under that rule the balancing
+// ticked or not, shows no limit in red afterwards: without the rule the
+// amounts as written keep every balanced limit the balancing met. Under the
+// rule the balancing
 // counts the vitamins and micro-elements of the premixes only, while the
 // editor shows what every feed brings: the feeds' own contents must leave
 // room under each maximum.
@@ -86,6 +88,7 @@ private slots:
         QTest::addColumn<int>("kind");
         QTest::addColumn<int>("animal");
         QTest::addColumn<bool>("sample");
+        QTest::addColumn<bool>("premixRule");
         const auto categories = m_data->rows(QStringLiteral(
             "SELECT ANIMAL_CODE, ANIMAL_NAME FROM DAnimals WHERE ANIMAL_ANML = 1 ORDER BY "
             "ANIMAL_CODE"));
@@ -95,13 +98,17 @@ private slots:
                  {std::pair{int(RationSession::FullRation), "full ration"},
                   std::pair{int(RationSession::BaseRation), "base ration"},
                   std::pair{int(RationSession::Concentrate), "concentrate"}}) {
-                for (const bool sample : {true, false}) {
-                    const QString tag = c[1].toString() + QStringLiteral(", ") +
-                                        (sample ? QStringLiteral("sample ")
-                                                : QStringLiteral("new ")) +
-                                        QString::fromLatin1(what);
-                    QTest::newRow(tag.toUtf8().constData()) << kind << c[0].toInt() << sample;
-                }
+                for (const bool sample : {true, false})
+                    for (const bool premixRule : {true, false}) {
+                        const QString tag =
+                            c[1].toString() + QStringLiteral(", ") +
+                            (sample ? QStringLiteral("sample ") : QStringLiteral("new ")) +
+                            QString::fromLatin1(what) +
+                            (premixRule ? QStringLiteral(", premixes only")
+                                        : QStringLiteral(", every feed"));
+                        QTest::newRow(tag.toUtf8().constData())
+                            << kind << c[0].toInt() << sample << premixRule;
+                    }
             }
         }
     }
@@ -110,6 +117,7 @@ private slots:
         QFETCH(int, kind);
         QFETCH(int, animal);
         QFETCH(bool, sample);
+        QFETCH(bool, premixRule);
         qint32 code = 0;
         if (sample) {
             const QString p = headerPrefix(quint8(kind));
@@ -135,7 +143,7 @@ private slots:
             total = 100.0;
             return true;
         };
-        balanceHost.premixRule = [] { return true; };
+        balanceHost.premixRule = [premixRule] { return premixRule; };
         balanceHost.recalculate = [&c] { c.QuantityChanged(); };
         SessionBalanceRation ration(s, balanceHost);
         QCOMPARE(int(BalanceDjb(ration)), 0);
@@ -145,8 +153,10 @@ private slots:
         QStringList red;
         db::Table &p = s.RcPkztTable;
         for (p.first(); !p.eof(); p.next()) {
+            // Without the rule the premixes' part is no balanced quantity: only
+            // the values themselves must keep their limits.
             const int status = p.field(QStringLiteral("RCPKZT_CalcOUT")).asInteger();
-            if (!redDigit(status, false))
+            if (!redDigit(premixRule ? status : status % 100, false))
                 continue;
             const bool concentrate = kind == RationSession::Concentrate;
             red << QStringLiteral("%1: %2 (premixes %3) against %4..%5, status %6")
