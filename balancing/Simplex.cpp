@@ -753,9 +753,8 @@ bool rebuildTableau(const Original &o, const Run &run, const std::vector<int> &b
                 continue;
             const double f = t[i][k];
             auto &row = t[i];
-            for (int c = 1; c <= n + 1; ++c)
-                if (pivotRow[c] != 0.0)
-                    row[c] -= f * pivotRow[c];
+            // A zero of the pivot row leaves the entry as it is.
+            subtractScaled(row.data(), pivotRow.data(), f, 1, n + 1);
             row[k] = 0.0;
         }
     }
@@ -881,11 +880,13 @@ struct Continuation {
     int degenerate = 0;
     bool bland = false;
     int sinceRebuild = 0; // pivots since the tableau was last rebuilt
+    int firstPivot = 0;   // pivots of the run when the continuation began
+    int longRun = 0;      // pivots of the continuation after which it rebuilds
 };
 
-// Pivots after which the continuation rebuilds its tableau from the
-// programme, so that the rounding of a long run does not carry its values
-// off the rows.
+// Pivots after which a long continuation (more pivots of its own than the
+// programme has rows and columns) rebuilds its tableau from the programme,
+// so that the rounding of a long run does not carry its values off the rows.
 constexpr int RebuildInterval = 50;
 
 // Simplex iterations on the current tableau with reduced costs in LpRedCost;
@@ -977,7 +978,8 @@ PhaseEnd iterate(Run &run, Continuation &cont, double factor, double costScale,
         const bool degeneratePivot = bestRatio <= 1e-12;
         continuationPivot(run, r, e);
         ++cont.pivots;
-        if (++cont.sinceRebuild >= RebuildInterval) {
+        if (++cont.sinceRebuild >= RebuildInterval &&
+            cont.pivots - cont.firstPivot > cont.longRun) {
             cont.sinceRebuild = 0;
             const std::vector<int> current = *run.basis;
             if (rebuildTableau(*cont.original, run, current)) {
@@ -1038,6 +1040,8 @@ int continueRun(Run &run, const Original &o, int &pivots, bool rebuildFirst)
     cont.original = &o;
     cont.pivots = pivots;
     cont.bound = PivotCap + 25 * (LpRowCount + LpColCount);
+    cont.firstPivot = pivots;
+    cont.longRun = LpRowCount + LpColCount;
     const CountBack countBack{pivots, cont.pivots};
 
     double costScale = 0.0;

@@ -166,8 +166,8 @@ LpTestProgramme inCoarserUnits(LpTestProgramme lp, double factor, std::uint64_t 
 {
     LpRandom rnd(seed * 7919 + 3);
     for (auto &row : lp.rows) {
-        const auto used = std::count_if(row.coef.begin(), row.coef.end(),
-                                        [](double v) { return v != 0.0; });
+        const auto used =
+            std::count_if(row.coef.begin(), row.coef.end(), [](double v) { return v != 0.0; });
         if (used < 2 || !rnd.chance(1.0 / 3.0))
             continue;
         for (double &v : row.coef)
@@ -185,8 +185,8 @@ bool withOneRowCoarser(LpTestProgramme &lp, double factor, std::uint64_t seed)
     std::vector<int> candidates;
     for (int j = 0; j < static_cast<int>(lp.rows.size()); ++j) {
         const LpTestRow &row = lp.rows[j];
-        const auto used = std::count_if(row.coef.begin(), row.coef.end(),
-                                        [](double v) { return v != 0.0; });
+        const auto used =
+            std::count_if(row.coef.begin(), row.coef.end(), [](double v) { return v != 0.0; });
         if (row.sense == 'G' && used >= 2)
             candidates.push_back(j);
     }
@@ -410,7 +410,8 @@ private Q_SLOTS:
             QVERIFY2(glpk.optimal, qPrintable(QStringLiteral("GLPK, seed %1").arg(seed)));
             const QString fault = faultAgainstGlpk(lp, glpk);
             if (!fault.isEmpty())
-                faults << QStringLiteral("seed %1 (%2 rows): %3").arg(seed).arg(LpRowCount).arg(fault);
+                faults
+                    << QStringLiteral("seed %1 (%2 rows): %3").arg(seed).arg(LpRowCount).arg(fault);
         }
         QVERIFY(made >= ProgrammeCount / 2);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
