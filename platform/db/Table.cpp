@@ -481,6 +481,31 @@ void Table::open()
     notifyReset();
 }
 
+void Table::checkOpens()
+{
+    if (active())
+        return;
+    auto s = m_session ? m_session : Session::current();
+    if (!s)
+        throw DbError(QStringLiteral("Table %1: no database is open").arg(m_def.name));
+    m_openSession = s;
+    try {
+        checkLayout();
+        prepareSql();
+        QString sql = QStringLiteral("SELECT rowid");
+        for (int i : m_dataFields)
+            sql += QLatin1Char(',') + quoteIdentifier(m_columns[i]);
+        sql += QStringLiteral(" FROM ") + quoteIdentifier(m_physicalName) +
+               QStringLiteral(" ORDER BY ") + orderClause() + QStringLiteral(" LIMIT 1");
+        Statement st(s.get(), sql);
+        st.step();
+    } catch (...) {
+        m_openSession.reset();
+        throw;
+    }
+    m_openSession.reset();
+}
+
 void Table::close()
 {
     if (!active())
