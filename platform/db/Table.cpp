@@ -24,8 +24,8 @@ namespace {
 class ScratchCommit {
 public:
     ScratchCommit(Session *session, const QString &tableName)
-        : m_session(session), m_on(session && !session->inTransaction() &&
-                                  tableName.startsWith(QLatin1String("TD")))
+        : m_session(session),
+          m_on(session && !session->inTransaction() && tableName.startsWith(QLatin1String("TD")))
     {
         if (m_on)
             m_session->execute(QStringLiteral("PRAGMA synchronous=OFF"));
