@@ -6,6 +6,8 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Hourglass.h"
 
+#include <map>
+
 namespace {
 
 bool filled(const std::optional<double> &v)
@@ -231,15 +233,15 @@ quint8 BalanceDjb(TBalanceRation &ration)
                 oMinFlag, oMaxFlag, oMin, oMax, kMinFlag, kMaxFlag, kMin, kMax, result, status);
 
     if (result == OptimaBalanced || result == OptimaApproximate) {
-        QList<QPair<qint32, std::optional<double>>> amounts;
-        for (int i = 0; i < srvnList.count(); ++i) {
-            const auto *s = static_cast<const TReceptSrvn *>(srvnList.object(i));
-            const double q = RoundReal(CalcPrecision, s->Kolich);
-            amounts.append({srvnList.string(i).toInt(), RealEqual(CalcPrecision, q, 0.0)
-                                                            ? std::nullopt
-                                                            : std::optional<double>(q)});
+        ration.WriteQuantities(BalancedAmountsToWrite(srvnList, LastBalancedRows, CalcPrecision));
+        // A success only for the amounts as they now stand in the ration.
+        if (result == OptimaBalanced && !LastBalancedRows.empty()) {
+            std::map<qint32, double> written;
+            for (const TBalanceSrvnRow &row : ration.SrvnRows())
+                written[row.Code] = row.Kolich.value_or(0.0);
+            if (LastBalancedRows.largestMiss(written) > BalancedRowTolerance)
+                result = OptimaApproximate;
         }
-        ration.WriteQuantities(amounts);
         ration.SetPkztCalcMode(1);
         ration.Recalculate();
     } else {

@@ -11,6 +11,7 @@
 #include <vector>
 
 QString OptimaMessages[35];
+TBalancedRows LastBalancedRows;
 
 void SetOptimaMessages()
 {
@@ -92,8 +93,7 @@ bool holdsValue(const TRationMatrixView &grid, const QString &pkztCode, const QS
 
 constexpr int DefaultZeroPrec = 8;
 constexpr int DefaultCostPrec = 4;
-// Largest miss of a row by a solution, per unit of the row's scale.
-constexpr double RowTolerance = 1e-6;
+constexpr double RowTolerance = BalancedRowTolerance;
 
 // The programme as built, before the solver turns it into its tableau.
 struct Programme {
@@ -155,7 +155,83 @@ std::vector<char> solutionsMeetingRows(const Programme &p)
     return meets;
 }
 
+// The programme's rows over the ingredient columns: the slack (+1) or surplus
+// (-1) column of a row gives its sense.
+TBalancedRows balancedRowsOf(const Programme &p)
+{
+    TBalancedRows rows;
+    rows.codes.assign(p.colSrvnCode.begin() + 1, p.colSrvnCode.begin() + p.srvnCols + 1);
+    rows.rows.resize(p.rows);
+    for (int j = 1; j <= p.rows; ++j) {
+        TBalancedRows::Row &row = rows.rows[j - 1];
+        row.coef.assign(p.matrix[j].begin() + 1, p.matrix[j].begin() + p.srvnCols + 1);
+        row.rhs = p.rhs[j];
+        for (int k = p.srvnCols + 1; k <= p.cols; ++k)
+            if (p.matrix[j][k] != 0.0)
+                row.sense = p.matrix[j][k] > 0.0 ? 1 : -1;
+    }
+    return rows;
+}
+
 } // namespace
+
+double TBalancedRows::largestMiss(const std::map<qint32, double> &amounts) const
+{
+    std::vector<double> x(codes.size(), 0.0);
+    double worst = 0.0;
+    for (size_t c = 0; c < codes.size(); ++c) {
+        const auto found = amounts.find(codes[c]);
+        x[c] = found == amounts.end() ? 0.0 : found->second;
+        worst = std::max(worst, -x[c]);
+    }
+    for (const Row &row : rows) {
+        double activity = 0.0;
+        for (size_t c = 0; c < x.size(); ++c)
+            if (row.coef[c] != 0.0)
+                activity += row.coef[c] * x[c];
+        const double over = row.sense > 0   ? activity - row.rhs
+                            : row.sense < 0 ? row.rhs - activity
+                                            : std::fabs(activity - row.rhs);
+        worst = std::max(worst, over / std::max(1.0, std::fabs(row.rhs)));
+    }
+    return worst;
+}
+
+QList<QPair<qint32, std::optional<double>>>
+BalancedAmountsToWrite(const TStringList &srvnList, const TBalancedRows &rows, int calcPrec)
+{
+    // Decimals beyond 15 are below a double's resolution for amounts in kg:
+    // the amounts are then written as the solver gave them.
+    constexpr int NoRounding = 16;
+    const auto amountsAt = [&](int prec) {
+        QList<QPair<qint32, std::optional<double>>> amounts;
+        for (int i = 0; i < srvnList.count(); ++i) {
+            const auto *s = static_cast<const TReceptSrvn *>(srvnList.object(i));
+            const int p = s->Fixed == 1 ? calcPrec : prec;
+            const double q = p >= NoRounding ? s->Kolich : RoundReal(p, s->Kolich);
+            const bool zero = RealEqual(std::min(p, 15), q, 0.0) || q == 0.0;
+            amounts.append(
+                {srvnList.string(i).toInt(), zero ? std::nullopt : std::optional<double>(q)});
+        }
+        return amounts;
+    };
+    const auto missOf = [&](const QList<QPair<qint32, std::optional<double>>> &amounts) {
+        std::map<qint32, double> x;
+        for (const auto &[code, q] : amounts)
+            x[code] = q.value_or(0.0);
+        return rows.largestMiss(x);
+    };
+    auto amounts = amountsAt(calcPrec);
+    if (rows.empty() || missOf(amounts) <= BalancedRowTolerance ||
+        missOf(amountsAt(NoRounding)) > BalancedRowTolerance)
+        return amounts;
+    for (int prec = calcPrec + 1; prec <= NoRounding; ++prec) {
+        amounts = amountsAt(prec);
+        if (missOf(amounts) <= BalancedRowTolerance)
+            break;
+    }
+    return amounts;
+}
 
 void CheckBalancingData(const TRationMatrixView &grid, const TStringList &pkztList,
                         const TStringList &srvnList, int calcPrec, bool premixRule, bool hasTotal,
@@ -407,6 +483,7 @@ void OptimizeDjb(bool premixRule, const TRationMatrixView &grid, TStringList &pk
 {
     result = OptimaNothingToBalance;
     solverStatus = 0;
+    LastBalancedRows = TBalancedRows();
     if (srvnList.isEmpty()) {
         Dialogs::error(OptimaMessages[20]);
         return;
@@ -443,6 +520,7 @@ void OptimizeDjb(bool premixRule, const TRationMatrixView &grid, TStringList &pk
     }
 
     const Programme programme = takeProgramme();
+    LastBalancedRows = balancedRowsOf(programme);
     std::vector<int> basis(LpRowCount + 1, 0);
     int status = 0;
     // Zero tests at whole units or coarser would take every entry of the

@@ -9,13 +9,50 @@
 
 #include "balancing/RationLp.h"
 
+#include <QList>
+#include <QPair>
 #include <QString>
+
+#include <map>
+#include <optional>
 
 // The balancing's message table, 35 texts (index 0 to 34); filled at start-up.
 extern QString OptimaMessages[35];
 
 // Fills OptimaMessages (the Bulgarian texts; every language index shows them).
 void SetOptimaMessages();
+
+// Largest miss of a row by a solution, per unit of the row's scale
+// (max(1, |right-hand side|)), with which a balancing still counts as met.
+constexpr double BalancedRowTolerance = 1e-6;
+
+// The rows of the programme of the last run of OptimizeDjb that reached the
+// solver, over the ingredient codes of its columns: what the amounts written
+// back must still meet. Empty when the last run stopped before the solver.
+struct TBalancedRows {
+    struct Row {
+        std::vector<double> coef; // one per column
+        double rhs = 0.0;
+        int sense = 0; // +1 at most rhs, -1 at least rhs, 0 equal to rhs
+    };
+    std::vector<qint32> codes; // ingredient code of each column
+    std::vector<Row> rows;
+
+    bool empty() const { return codes.empty(); }
+    // Largest miss of a row by the amounts (a code not given counts as 0),
+    // per unit of the row's scale; an amount below 0 counts as a miss too.
+    double largestMiss(const std::map<qint32, double> &amounts) const;
+};
+extern TBalancedRows LastBalancedRows;
+
+// The amounts of the ingredient records as the balancing writes them back:
+// rounded at calcPrec; when that leaves a row of rows missed by more than
+// BalancedRowTolerance and the amounts themselves meet it, rounded at the
+// fewest further decimals that keep every row met, or not rounded at all.
+// An amount that is 0 at its rounding is nullopt (the field is cleared). The
+// fixed ingredients keep their amounts at calcPrec.
+QList<QPair<qint32, std::optional<double>>>
+BalancedAmountsToWrite(const TStringList &srvnList, const TBalancedRows &rows, int calcPrec);
 
 // Results of OptimizeDjb.
 enum : quint8 {

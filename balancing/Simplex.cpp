@@ -44,7 +44,17 @@ struct Run {
     RealArrayParam newPivotRow;
     // Rows that may hold non-zero entries in artificial columns.
     std::vector<char> artificialDirty;
+    // While the run goes on in a programme whose coarse rows are brought to
+    // their own size: the factor that turns the value of each column back
+    // into the programme's units (the slack or surplus and the artificial
+    // column of such a row count in the row's unit); empty otherwise.
+    std::vector<double> valueFactor;
 };
+
+double valueFactorOf(const Run &run, int k)
+{
+    return k >= 1 && k < static_cast<int>(run.valueFactor.size()) ? run.valueFactor[k] : 1.0;
+}
 
 bool isZero(int prec, double x)
 {
@@ -117,6 +127,9 @@ void archiveBasis(const Run &run)
     LpBasisArchive.resize(LpSolCount + 1, std::vector<int>(m + 1, 0));
     LpSolArchive[LpSolCount].assign(LpRhs.begin(), LpRhs.begin() + m + 1);
     LpBasisArchive[LpSolCount].assign(run.basis->begin(), run.basis->begin() + m + 1);
+    if (!run.valueFactor.empty())
+        for (int j = 1; j <= m; ++j)
+            LpSolArchive[LpSolCount][j] *= valueFactorOf(run, (*run.basis)[j]);
 }
 
 // Big-M cost of the artificial columns: ten times the first power of ten above
@@ -412,7 +425,8 @@ struct Original {
     realmatrix a;
     RealArrayParam b;
     RealArrayParam c;
-    // Scale of each row for the zero tests: max(1, |b|).
+    // Scale of each row for the zero tests: max(1, |b|), or the row's own size
+    // (its largest ingredient coefficient or |b|) where both are below 1.
     RealArrayParam rowScale;
     // Largest negative value each column may take as a basic column and count
     // as 0: the value that moves none of its rows by more than the zero
@@ -429,17 +443,10 @@ struct Original {
     }
 };
 
-Original takeOriginal(int zeroPrec)
+// Largest negative value of each column that still counts as 0, from the
+// rows' scales.
+void fillValueTolerance(Original &o, int zeroPrec)
 {
-    Original o;
-    o.m = LpRowCount;
-    o.n = LpColCount;
-    o.a.assign(LpMatrix.begin(), LpMatrix.begin() + o.m + 1);
-    o.b.assign(LpRhs.begin(), LpRhs.begin() + o.m + 1);
-    o.c.assign(LpCost.begin(), LpCost.begin() + o.n + 1);
-    o.rowScale.assign(o.m + 1, 1.0);
-    for (int j = 1; j <= o.m; ++j)
-        o.rowScale[j] = std::max(1.0, std::fabs(o.b[j]));
     // The rules count a value within half a unit of the zero precision's last
     // decimal as 0: so does the test, in each row's own scale.
     const double zero = std::max(LevelTolerance, 0.5 * std::pow(10.0, -zeroPrec));
@@ -451,7 +458,74 @@ Original takeOriginal(int zeroPrec)
                 room = std::min(room, o.rowScale[j] / std::fabs(o.a[j][k]));
         o.valueTolerance[k] = zero * (std::isfinite(room) ? room : 1.0);
     }
+}
+
+Original takeOriginal(int zeroPrec)
+{
+    Original o;
+    o.m = LpRowCount;
+    o.n = LpColCount;
+    o.a.assign(LpMatrix.begin(), LpMatrix.begin() + o.m + 1);
+    o.b.assign(LpRhs.begin(), LpRhs.begin() + o.m + 1);
+    o.c.assign(LpCost.begin(), LpCost.begin() + o.n + 1);
+    // A row stated in a coarse unit (coefficients and right-hand side far
+    // below 1, as an indicator kept in kg among others in g) is measured in
+    // its own size: at a scale of 1 a miss of 1e-6 would be 1e-2 of such a
+    // row, and the optimum would be bought with it.
+    o.rowScale.assign(o.m + 1, 1.0);
+    for (int j = 1; j <= o.m; ++j) {
+        double size = 0.0;
+        // Only what the zero tests see as a coefficient gives the row a size.
+        for (int k = 1; k <= LpSrvnColCount && k <= o.n; ++k)
+            if (!isZero(zeroPrec, o.a[j][k]))
+                size = std::max(size, std::fabs(o.a[j][k]));
+        const double b = isZero(zeroPrec, o.b[j]) ? 0.0 : std::fabs(o.b[j]);
+        const double own = std::max(b, size);
+        o.rowScale[j] = own > 0.0 ? std::min(std::max(1.0, b), own) : 1.0;
+    }
+    fillValueTolerance(o, zeroPrec);
     return o;
+}
+
+// The programme with every row whose scale is below 1 divided by it, its
+// slack or surplus column kept at +-1: such a row's slack then counts in the
+// row's own unit, and the tests of the continuation see it at the size of
+// the others. factor gets, per column, what turns a value of the copy back
+// into the programme's units. o itself when no row is scaled, or when a
+// column beyond the ingredient columns has more than one entry.
+Original inOwnUnits(const Original &o, int zeroPrec, std::vector<double> &factor)
+{
+    factor.clear();
+    bool any = false;
+    for (int j = 1; j <= o.m; ++j)
+        any = any || o.rowScale[j] < 1.0;
+    if (!any)
+        return o;
+    const int ingredients = std::min(LpSrvnColCount, o.n);
+    std::vector<double> columnFactor(o.n + 1, 1.0);
+    for (int k = ingredients + 1; k <= o.n; ++k) {
+        int entries = 0;
+        for (int j = 1; j <= o.m; ++j)
+            if (o.a[j][k] != 0.0) {
+                ++entries;
+                columnFactor[k] = std::min(1.0, o.rowScale[j]);
+            }
+        if (entries > 1)
+            return o;
+    }
+    Original u = o;
+    for (int j = 1; j <= o.m; ++j) {
+        const double f = o.rowScale[j];
+        if (!(f < 1.0))
+            continue;
+        for (int k = 1; k <= ingredients; ++k)
+            u.a[j][k] /= f;
+        u.b[j] /= f;
+        u.rowScale[j] = std::max(1.0, std::fabs(u.b[j]));
+    }
+    fillValueTolerance(u, zeroPrec);
+    factor = columnFactor;
+    return u;
 }
 
 // Entry of column k in row j of the programme with its artificial columns.
@@ -679,9 +753,8 @@ bool rebuildTableau(const Original &o, const Run &run, const std::vector<int> &b
                 continue;
             const double f = t[i][k];
             auto &row = t[i];
-            for (int c = 1; c <= n + 1; ++c)
-                if (pivotRow[c] != 0.0)
-                    row[c] -= f * pivotRow[c];
+            // A zero of the pivot row leaves the entry as it is.
+            subtractScaled(row.data(), pivotRow.data(), f, 1, n + 1);
             row[k] = 0.0;
         }
     }
@@ -806,13 +879,21 @@ struct Continuation {
     int bound = 0;  // the whole run's pivot bound
     int degenerate = 0;
     bool bland = false;
+    int sinceRebuild = 0; // pivots since the tableau was last rebuilt
+    int firstPivot = 0;   // pivots of the run when the continuation began
+    int longRun = 0;      // pivots of the continuation after which it rebuilds
 };
+
+// Pivots after which a long continuation (more pivots of its own than the
+// programme has rows and columns) rebuilds its tableau from the programme,
+// so that the rounding of a long run does not carry its values off the rows.
+constexpr int RebuildInterval = 50;
 
 // Simplex iterations on the current tableau with reduced costs in LpRedCost;
 // factor multiplies every reduced cost before the entering column is chosen.
 // With holdArtificials an artificial column left basic at level 0 stays there.
 PhaseEnd iterate(Run &run, Continuation &cont, double factor, double costScale,
-                 bool holdArtificials)
+                 bool holdArtificials, const RealArrayParam &cost)
 {
     const int m = LpRowCount;
     const auto &basis = *run.basis;
@@ -897,6 +978,17 @@ PhaseEnd iterate(Run &run, Continuation &cont, double factor, double costScale,
         const bool degeneratePivot = bestRatio <= 1e-12;
         continuationPivot(run, r, e);
         ++cont.pivots;
+        if (++cont.sinceRebuild >= RebuildInterval &&
+            cont.pivots - cont.firstPivot > cont.longRun) {
+            cont.sinceRebuild = 0;
+            const std::vector<int> current = *run.basis;
+            if (rebuildTableau(*cont.original, run, current)) {
+                for (int j = 1; j <= m; ++j)
+                    if (LpRhs[j] < 0.0)
+                        LpRhs[j] = 0.0;
+                reducedCostsFor(run, cost);
+            }
+        }
         if (degeneratePivot) {
             if (++cont.degenerate >= DegenerateStretch)
                 cont.bland = true;
@@ -937,7 +1029,7 @@ void driveOutArtificials(Run &run, Continuation &cont)
 // programme itself (values and reduced costs computed afresh from a
 // factorisation of the basis), and when it is not, the tableau is rebuilt from
 // the programme and the run goes on.
-int continueRun(Run &run, const Original &o, int &pivots)
+int continueRun(Run &run, const Original &o, int &pivots, bool rebuildFirst)
 {
     struct CountBack {
         int &pivots;
@@ -948,6 +1040,8 @@ int continueRun(Run &run, const Original &o, int &pivots)
     cont.original = &o;
     cont.pivots = pivots;
     cont.bound = PivotCap + 25 * (LpRowCount + LpColCount);
+    cont.firstPivot = pivots;
+    cont.longRun = LpRowCount + LpColCount;
     const CountBack countBack{pivots, cont.pivots};
 
     double costScale = 0.0;
@@ -955,7 +1049,7 @@ int continueRun(Run &run, const Original &o, int &pivots)
         costScale = std::max(costScale, std::fabs(o.c[k]));
 
     for (int round = 0; round < 3; ++round) {
-        if (round > 0) {
+        if (round > 0 || rebuildFirst) {
             // The tableau afresh at the current basis; the start basis when the
             // current one is singular or its values are not feasible.
             const std::vector<int> current = *run.basis;
@@ -980,7 +1074,7 @@ int continueRun(Run &run, const Original &o, int &pivots)
             for (int k = 1; k <= LpColCount; ++k)
                 phaseOne[k] = run.artificialCols[k] ? 1.0 : 0.0;
             reducedCostsFor(run, phaseOne);
-            const PhaseEnd end = iterate(run, cont, 1.0, 1.0, false);
+            const PhaseEnd end = iterate(run, cont, 1.0, 1.0, false, phaseOne);
             if (end == PhaseEnd::Bound)
                 return 1;
             if (anyArtificialAtLevel(o, run)) {
@@ -994,7 +1088,7 @@ int continueRun(Run &run, const Original &o, int &pivots)
         // Phase two: the costs.
         reducedCostsFor(run, LpCost);
         const PhaseEnd end =
-            iterate(run, cont, static_cast<double>(run.direction), costScale, true);
+            iterate(run, cont, static_cast<double>(run.direction), costScale, true, LpCost);
         if (end == PhaseEnd::Unbounded)
             return 2;
         if (end == PhaseEnd::Bound)
@@ -1102,7 +1196,24 @@ void SolveSimplex(int direction, int zeroPrec, int costPrec, int &status, std::v
                 LpRhs[j] = std::max(0.0, values[j]);
     }
     LastSimplexRun.pivots = pivots;
-    if (goOn)
-        status = continueRun(run, original, LastSimplexRun.pivots);
+    if (goOn) {
+        // Coarse rows are brought to their own size for the continuation; its
+        // values are turned back into the programme's units at the end.
+        std::vector<double> factor;
+        const Original own = inOwnUnits(original, zeroPrec, factor);
+        if (!factor.empty()) {
+            factor.resize(LpColCount + 1, 1.0);
+            for (int k = original.n + 1; k <= LpColCount; ++k)
+                factor[k] = std::min(1.0, original.rowScale[run.artificialRow[k]]);
+            run.valueFactor = factor;
+        }
+        status = continueRun(run, factor.empty() ? original : own, LastSimplexRun.pivots,
+                             !factor.empty());
+        if (!run.valueFactor.empty()) {
+            for (int j = 1; j <= LpRowCount; ++j)
+                LpRhs[j] *= valueFactorOf(run, basis[j]);
+            run.valueFactor.clear();
+        }
+    }
     archiveBasis(run);
 }

@@ -150,8 +150,9 @@ void BM_QuantityEdit(benchmark::State &state)
         state.SkipWithError("the ration did not load as built");
     RationCompose c(s);
     double q = 1.0;
+    // As the editor does it: the typed quantity is posted on its own, then
+    // the recalculation runs (in its own transaction).
     for (auto _ : state) {
-        db::Transaction t;
         s.RcSrvnTable.locate(QStringLiteral("RCSRVN_CODE"), 50);
         s.RcSrvnTable.edit();
         s.RcSrvnTable.field(QStringLiteral("RCSRVN_KOLICH")).setAsFloat(q);
@@ -160,7 +161,6 @@ void BM_QuantityEdit(benchmark::State &state)
         if (formulas)
             c.RecalcFormulas();
         c.QuantityChanged();
-        t.commit();
     }
     s.closeTables();
 }

@@ -6,7 +6,8 @@
 // counters give the median over the programmes of one solve, how many ended
 // optimal, and (on the GLPK line) the ratio of SolveSimplex's median to GLPK's;
 // the *_optimal counters the same over the programmes SolveSimplex ended
-// optimal on.
+// optimal on; went_on how many runs went on past the method's rules, pivots
+// the pivots per run.
 
 #include <benchmark/benchmark.h>
 
@@ -74,11 +75,14 @@ void BM_SolveSimplex(benchmark::State &state)
     }
     std::vector<double> total(inputs.size(), 0.0);
     std::vector<char> endedOptimal(inputs.size(), 0);
-    int optimal = 0;
+    int optimal = 0, wentOn = 0;
+    long pivots = 0;
     std::vector<int> basis;
     for (auto _ : state) {
         double iteration = 0.0;
         optimal = 0;
+        wentOn = 0;
+        pivots = 0;
         for (size_t p = 0; p < inputs.size(); ++p) {
             const SolverInput &in = inputs[p];
             LpRowCount = in.rows;
@@ -97,6 +101,8 @@ void BM_SolveSimplex(benchmark::State &state)
             iteration += took.count();
             optimal += status == 0;
             endedOptimal[p] = status == 0;
+            wentOn += LastSimplexRun.continued();
+            pivots += LastSimplexRun.pivots;
         }
         state.SetIterationTime(iteration);
     }
@@ -110,6 +116,9 @@ void BM_SolveSimplex(benchmark::State &state)
     state.counters["median_optimal_ms"] = 1e3 * simplexOptimalMedian[columns];
     state.counters["optimal"] = optimal;
     state.counters["programmes"] = static_cast<double>(inputs.size());
+    // Runs that went on past the method's rules, and pivots per run.
+    state.counters["went_on"] = wentOn;
+    state.counters["pivots"] = static_cast<double>(pivots) / static_cast<double>(inputs.size());
 }
 
 void BM_GlpkSimplex(benchmark::State &state)

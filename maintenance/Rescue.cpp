@@ -92,8 +92,7 @@ void CheckTables(bool AdviseAdministrator, const QString &Folder, QString &Repor
                 try {
                     db::Table scratch(t.def);
                     scratch.setSession(session);
-                    scratch.open();
-                    scratch.close();
+                    scratch.checkOpens();
                     opened = true;
                 } catch (const db::DbError &) {
                 }

@@ -835,22 +835,29 @@ bool TDAJBIFORM::rationViewShown() const
 void TDAJBIFORM::ApplyFormColor(const QColor &color)
 {
     m_formColor = color;
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, color);
-    setPalette(pal);
-    setAutoFillBackground(true);
+    // A style sheet or palette set again re-polishes every widget below it:
+    // only what does not have the colour yet is given it (the start and each
+    // return to the catalogue ask for the colour the window already has).
+    if (!autoFillBackground() || palette().color(QPalette::Window) != color) {
+        QPalette pal = palette();
+        pal.setColor(QPalette::Window, color);
+        setPalette(pal);
+        setAutoFillBackground(true);
+    }
     // Grids take the colour as the colour of their fixed cells.
     const QString header =
         QStringLiteral("QHeaderView::section { background-color: %1; }").arg(color.name());
     for (QTableView *g : findChildren<QTableView *>())
-        g->setStyleSheet(header);
+        if (g->styleSheet() != header)
+            g->setStyleSheet(header);
     const QColor splitter = color == KncDjbColor   ? QColor(Qt::darkGreen)
                             : color == OsnDjbColor ? QColor(128, 0, 0)
                                                    : QColor(0, 128, 128);
     const QString handle =
         QStringLiteral("QSplitter::handle { background-color: %1; }").arg(splitter.name());
     for (QSplitter *s : findChildren<QSplitter *>())
-        s->setStyleSheet(handle);
+        if (s->styleSheet() != handle)
+            s->setStyleSheet(handle);
 }
 
 void TDAJBIFORM::ShowCatalogueView()

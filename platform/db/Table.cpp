@@ -17,6 +17,32 @@ namespace db {
 
 namespace {
 
+// A working table (its name begins with "TD") is scratch, rebuilt whenever a
+// ration opens: a post to it that is a command of its own, outside any
+// transaction, need not wait for the disk at its commit. Stored tables keep
+// their synchronous commit.
+class ScratchCommit {
+public:
+    ScratchCommit(Session *session, const QString &tableName)
+        : m_session(session),
+          m_on(session && !session->inTransaction() && tableName.startsWith(QLatin1String("TD")))
+    {
+        if (m_on)
+            m_session->execute(QStringLiteral("PRAGMA synchronous=OFF"));
+    }
+    ~ScratchCommit()
+    {
+        if (m_on)
+            m_session->execute(QStringLiteral("PRAGMA synchronous=FULL"));
+    }
+    ScratchCommit(const ScratchCommit &) = delete;
+    ScratchCommit &operator=(const ScratchCommit &) = delete;
+
+private:
+    Session *m_session;
+    bool m_on;
+};
+
 QChar &decimalSeparatorRef()
 {
     static QChar separator = QLatin1Char('.');
@@ -479,6 +505,31 @@ void Table::open()
         afterScroll(*this);
     emit stateChanged(m_state);
     notifyReset();
+}
+
+void Table::checkOpens()
+{
+    if (active())
+        return;
+    auto s = m_session ? m_session : Session::current();
+    if (!s)
+        throw DbError(QStringLiteral("Table %1: no database is open").arg(m_def.name));
+    m_openSession = s;
+    try {
+        checkLayout();
+        prepareSql();
+        QString sql = QStringLiteral("SELECT rowid");
+        for (int i : m_dataFields)
+            sql += QLatin1Char(',') + quoteIdentifier(m_columns[i]);
+        sql += QStringLiteral(" FROM ") + quoteIdentifier(m_physicalName) +
+               QStringLiteral(" ORDER BY ") + orderClause() + QStringLiteral(" LIMIT 1");
+        Statement st(s.get(), sql);
+        st.step();
+    } catch (...) {
+        m_openSession.reset();
+        throw;
+    }
+    m_openSession.reset();
 }
 
 void Table::close()
@@ -1358,6 +1409,7 @@ void Table::post()
                 QStringLiteral("%1: Field '%2' must have a value").arg(m_def.name, d.name));
     }
     Session *s = m_openSession.get();
+    const ScratchCommit scratch(s, m_def.name);
     const QString table = quoteIdentifier(m_physicalName);
     if (m_state == State::Insert) {
         QStringList cols;

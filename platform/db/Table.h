@@ -147,6 +147,11 @@ public:
     // Throws DbError when the table does not exist or a declared field is
     // missing or of another type or size.
     void open();
+    // Whether the table would open: throws as open() does, and also when its
+    // rows cannot be read in the table's order, but reads no more than the
+    // first row and stays closed. For a check of the tables that does not
+    // browse them.
+    void checkOpens();
     // Pending edits are discarded.
     void close();
     bool active() const { return m_state != State::Inactive; }

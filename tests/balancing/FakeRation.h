@@ -229,6 +229,10 @@ public:
     void WriteQuantities(const QList<QPair<qint32, std::optional<double>>> &amounts) override
     {
         written = amounts;
+        for (const auto &[code, amount] : amounts)
+            for (TBalanceSrvnRow &row : srvn)
+                if (row.Code == code)
+                    row.Kolich = amount;
     }
     void Recalculate() override {}
 

@@ -6,6 +6,7 @@
 
 #include "FakeRation.h"
 
+#include <cmath>
 #include <map>
 
 // The balancing of the open ration over a ration that keeps its working
@@ -29,6 +30,8 @@ public:
     quint8 calcMode = 0;
     QStringList steps;
     QList<QPair<qint32, std::optional<double>>> written;
+    // Decimals the ingredient table keeps of a written amount; -1 all.
+    int storedDecimals = -1;
 
     void GetSpValue(const QString &pkztCode, const QString &srvnCode, double &value, bool &premix,
                     bool &micro, bool &zero) const override
@@ -69,6 +72,12 @@ public:
     {
         steps << QStringLiteral("write");
         written = amounts;
+        for (const auto &[code, amount] : amounts)
+            for (TBalanceSrvnRow &row : srvn)
+                if (row.Code == code)
+                    row.Kolich = amount && storedDecimals >= 0
+                                     ? std::optional<double>(RoundReal(storedDecimals, *amount))
+                                     : amount;
     }
     void Recalculate() override { steps << QStringLiteral("recalculate"); }
 
@@ -340,6 +349,51 @@ private Q_SLOTS:
         QCOMPARE(int(BalanceDjb(r)), int(OptimaBalanced));
         QCOMPARE(r.written[1].second.value_or(-1), 3.083333);
         QCOMPARE(r.written[0].second.value_or(-1), 3.916667);
+    }
+
+    // A premix rich in vitamin A meets its minimum with an amount of 7
+    // decimals: rounded at 6 the ration falls short by 2e-4 of the minimum.
+    // The amounts are written at the precision that keeps every row met, and
+    // a success is told only when the amounts as the ration keeps them meet
+    // the rows.
+    void writtenAmountsMeetTheBalancedRows_data()
+    {
+        QTest::addColumn<int>("storedDecimals");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("kept as written")
+            << -1 << int(OptimaBalanced) << QStringLiteral("УСПЕШНО БАЛАНСИРАНЕ НА ПОКАЗАТЕЛИТЕ");
+        QTest::newRow("cut to 6 decimals by the table")
+            << 6 << int(OptimaApproximate)
+            << QStringLiteral("ПРИБЛИЗИТЕЛНО БАЛАНСИРАНЕ НА ПОКАЗАТЕЛИТЕ");
+    }
+    void writtenAmountsMeetTheBalancedRows()
+    {
+        QFETCH(int, storedDecimals);
+        QFETCH(int, result);
+        QFETCH(QString, message);
+        FakeBalanceRation r;
+        r.addPkzt(1, QStringLiteral("Сухо вещество"), 1);
+        TBalancePkztRow &vitaminA = r.addPkzt(20, QStringLiteral("Витамин А"), 2);
+        r.constantMinimum(vitaminA, 3060.6);
+        TBalancePkztRow &protein = r.addPkzt(10, QStringLiteral("Протеин"), 2);
+        r.constantMinimum(protein, 150);
+        r.addSrvn(1, QStringLiteral("Сено"), 3, 0.08);
+        r.addSrvn(2, QStringLiteral("Премикс"), 6, 5.0);
+        r.matrix.cell(1, 1, 90).cell(1, 2, 95).cell(10, 1, 100).cell(20, 2, 2e6);
+        r.totalTakesPart = true;
+        r.total = 2.0;
+        r.storedDecimals = storedDecimals;
+        DialogScript script;
+        script.ok();
+        QCOMPARE(int(BalanceDjb(r)), result);
+        QCOMPARE(script.texts(), QStringList{message});
+        QCOMPARE(r.written.size(), 2);
+        const double premix = r.written[1].second.value_or(-1);
+        const double hay = r.written[0].second.value_or(-1);
+        QCOMPARE(premix, 0.0015303);
+        QVERIFY(2e6 * premix >= 3060.6 * (1 - 1e-6));
+        QVERIFY(std::fabs(hay + premix - 2.0) <= 2e-6);
     }
 
     void refusedDesiredTotalEndsBeforeAnythingIsFrozen()

@@ -28,6 +28,10 @@ struct Run {
     std::vector<int> basis;
     int columns = 0;     // columns before the run: structural, slack and surplus
     int artificials = 0; // columns the run appended
+    // The solver's form of the programme as loaded: every column, slack and
+    // surplus ones too.
+    realmatrix a;
+    RealArrayParam b;
 };
 
 Run runSolver(const LpTestProgramme &lp, int zeroPrec = 8)
@@ -35,6 +39,8 @@ Run runSolver(const LpTestProgramme &lp, int zeroPrec = 8)
     loadIntoSolver(lp);
     Run run;
     run.columns = LpColCount;
+    run.a = LpMatrix;
+    run.b = LpRhs;
     run.basis.assign(LpRowCount + 1, 0);
     SolveSimplex(1, zeroPrec, 4, run.status, run.basis);
     run.artificials = LpColCount - run.columns;
@@ -137,6 +143,18 @@ QString faultAgainstGlpk(const LpTestProgramme &lp, const GlpkOutcome &glpk)
     const double violation = largestRowViolation(lp, x);
     if (violation > Tolerance)
         return QStringLiteral("row violated by %1").arg(violation, 0, 'g', 3);
+    // The slack and surplus values of the result meet the solver's form of
+    // every row too.
+    const auto all = solverColumnValues(run.basis, run.columns);
+    for (int j = 1; j < static_cast<int>(run.b.size()); ++j) {
+        double activity = 0.0;
+        for (int k = 1; k <= run.columns; ++k)
+            activity += run.a[j][k] * all[k - 1];
+        if (std::fabs(activity - run.b[j]) > Tolerance * std::max(1.0, std::fabs(run.b[j])))
+            return QStringLiteral("row %1 of the solver's form missed by %2")
+                .arg(j)
+                .arg(activity - run.b[j], 0, 'g', 3);
+    }
     return QString();
 }
 
@@ -148,8 +166,8 @@ LpTestProgramme inCoarserUnits(LpTestProgramme lp, double factor, std::uint64_t 
 {
     LpRandom rnd(seed * 7919 + 3);
     for (auto &row : lp.rows) {
-        const auto used = std::count_if(row.coef.begin(), row.coef.end(),
-                                        [](double v) { return v != 0.0; });
+        const auto used =
+            std::count_if(row.coef.begin(), row.coef.end(), [](double v) { return v != 0.0; });
         if (used < 2 || !rnd.chance(1.0 / 3.0))
             continue;
         for (double &v : row.coef)
@@ -157,6 +175,29 @@ LpTestProgramme inCoarserUnits(LpTestProgramme lp, double factor, std::uint64_t 
         row.rhs /= factor;
     }
     return lp;
+}
+
+// The programme with one of its lower-limit rows of more than one column
+// stated in a unit factor times coarser, as one indicator kept in kg among
+// others in g; false when it has no such row.
+bool withOneRowCoarser(LpTestProgramme &lp, double factor, std::uint64_t seed)
+{
+    std::vector<int> candidates;
+    for (int j = 0; j < static_cast<int>(lp.rows.size()); ++j) {
+        const LpTestRow &row = lp.rows[j];
+        const auto used =
+            std::count_if(row.coef.begin(), row.coef.end(), [](double v) { return v != 0.0; });
+        if (row.sense == 'G' && used >= 2)
+            candidates.push_back(j);
+    }
+    if (candidates.empty())
+        return false;
+    LpRandom rnd(seed * 104729 + 11);
+    LpTestRow &row = lp.rows[candidates[rnd.integer(0, int(candidates.size()) - 1)]];
+    for (double &v : row.coef)
+        v /= factor;
+    row.rhs /= factor;
+    return true;
 }
 
 } // namespace
@@ -334,24 +375,86 @@ private Q_SLOTS:
     {
         QFETCH(bool, dryMatter);
         QFETCH(double, factor);
-        // Runs that reach the pivot bound without an optimum they can confirm:
-        // they must say so (status 1), never report the basis they reached.
-        const std::vector<int> unfinished = dryMatter && factor > 1e3 ? std::vector<int>{992}
-                                                                       : std::vector<int>{};
         for (int seed = 1; seed <= ProgrammeCount; ++seed) {
             const LpTestProgramme base =
                 dryMatter ? generateDryMatterProgramme(seed) : generateRationProgramme(seed);
             const LpTestProgramme lp = inCoarserUnits(base, factor, seed);
             const GlpkOutcome glpk = solveWithGlpk(lp);
             QVERIFY2(glpk.optimal, qPrintable(QStringLiteral("GLPK, seed %1").arg(seed)));
-            if (std::find(unfinished.begin(), unfinished.end(), seed) != unfinished.end()) {
-                QCOMPARE(runSolver(lp).status, 1);
-                continue;
-            }
             const QString fault = faultAgainstGlpk(lp, glpk);
             QVERIFY2(fault.isEmpty(),
                      qPrintable(QStringLiteral("seed %1: %2").arg(seed).arg(fault)));
         }
+    }
+
+    // One row in a unit 10,000 times coarser among rows in the usual units:
+    // its coefficients and right-hand side are far below the others'.
+    void oneRowInACoarseUnitAgreesWithGlpk_data()
+    {
+        QTest::addColumn<bool>("dryMatter");
+        QTest::newRow("ration") << false;
+        QTest::newRow("dry matter") << true;
+    }
+    void oneRowInACoarseUnitAgreesWithGlpk()
+    {
+        QFETCH(bool, dryMatter);
+        QStringList faults;
+        int made = 0;
+        for (int seed = 1; seed <= ProgrammeCount; ++seed) {
+            LpTestProgramme lp =
+                dryMatter ? generateDryMatterProgramme(seed) : generateRationProgramme(seed);
+            if (!withOneRowCoarser(lp, 1e4, seed))
+                continue;
+            ++made;
+            const GlpkOutcome glpk = solveWithGlpk(lp);
+            QVERIFY2(glpk.optimal, qPrintable(QStringLiteral("GLPK, seed %1").arg(seed)));
+            const QString fault = faultAgainstGlpk(lp, glpk);
+            if (!fault.isEmpty())
+                faults
+                    << QStringLiteral("seed %1 (%2 rows): %3").arg(seed).arg(LpRowCount).arg(fault);
+        }
+        QVERIFY(made >= ProgrammeCount / 2);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    }
+
+    // Programmes that one lower-limit row in a coarse unit took off GLPK's
+    // optimum: ended with a cost below it (the row missed by 5e-7, within a
+    // tolerance of 1e-6 absolute but 1e-2 of the row), or with status 1 or 3.
+    void oneCoarseRowPinned_data()
+    {
+        QTest::addColumn<bool>("dryMatter");
+        QTest::addColumn<int>("seed");
+        QTest::addColumn<int>("row");
+        QTest::newRow("dry matter 29, row 1: status 1") << true << 29 << 1;
+        QTest::newRow("dry matter 163, row 25: below the optimum") << true << 163 << 25;
+        QTest::newRow("dry matter 498, row 3: status 1") << true << 498 << 3;
+        QTest::newRow("dry matter 895, row 5: status 3") << true << 895 << 5;
+        QTest::newRow("dry matter 913, row 1: below the optimum") << true << 913 << 1;
+    }
+    void oneCoarseRowPinned()
+    {
+        QFETCH(bool, dryMatter);
+        QFETCH(int, seed);
+        QFETCH(int, row);
+        LpTestProgramme lp =
+            dryMatter ? generateDryMatterProgramme(seed) : generateRationProgramme(seed);
+        QVERIFY(row < int(lp.rows.size()) && lp.rows[row].sense == 'G');
+        for (double &v : lp.rows[row].coef)
+            v *= 1e-4;
+        lp.rows[row].rhs *= 1e-4;
+        const GlpkOutcome glpk = solveWithGlpk(lp);
+        QVERIFY(glpk.optimal);
+        const QString fault = faultAgainstGlpk(lp, glpk);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        // The coarse row is met in its own size.
+        const auto x = solverColumnValues(runSolver(lp).basis, lp.colCount);
+        const LpTestRow &coarse = lp.rows[row];
+        double activity = 0.0, size = 0.0;
+        for (int c = 0; c < lp.colCount; ++c) {
+            activity += coarse.coef[c] * x[c];
+            size = std::max(size, std::fabs(coarse.coef[c]));
+        }
+        QVERIFY(coarse.rhs - activity <= 1e-6 * std::max(std::fabs(coarse.rhs), size));
     }
 
     void infeasibleProgrammesEndWithStatus3()
