@@ -148,7 +148,9 @@ public:
             return;
         auto *line = qobject_cast<QLineEdit *>(editor);
         const QString text = line ? line->text() : QString();
-        if (!model->setData(index, text, Qt::EditRole))
+        // A text refused a moment ago, with nothing typed since, has had its
+        // message: it goes back into an editor without a second one.
+        if (Refused || !model->setData(index, text, Qt::EditRole))
             m_form->refuseValueText(index, text);
     }
 
@@ -192,6 +194,10 @@ protected:
             const QWidget *modal = QApplication::activeModalWidget();
             if (m_committing || !editor->isActiveWindow() ||
                 (modal && modal != editor->window()))
+                return true;
+            // The grid takes the focus itself on its way to another cell (a
+            // key that moves its cursor): the move takes the text, once.
+            if (QApplication::focusWidget() == m_form->PkztDBGrid)
                 return true;
             QWidget *w = QApplication::focusWidget();
             while (w) {
