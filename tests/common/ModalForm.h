@@ -95,8 +95,13 @@ bool RunInModalForm(const std::function<void()> &command,
             inside(form);
             ModalFormDetail::formsInCases().removeAll(nullptr);
             ModalFormDetail::formsInCases().removeAll(guard.data());
+            // Through QDialog: a form may keep its own reject() protected.
             if (guard && guard->isVisible())
-                guard->reject();
+                static_cast<QDialog *>(guard.data())->reject();
+            // A form that refused to close (its question answered Cancel)
+            // would hold the command for ever: hidden, its loop ends.
+            if (guard && guard->isVisible())
+                guard->hide();
             return;
         }
         if (s->clock.elapsed() > timeout) {
