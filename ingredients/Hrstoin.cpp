@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSplitter>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTableWidget>
@@ -665,6 +666,11 @@ void THrStoinForm::buildUpdatePanel()
     PBd = newAction(UPopup, QStringLiteral("PBd"), QStringLiteral("От базата данни"),
                     QKeySequence(Qt::CTRL | Qt::Key_B));
     POth = newAction(UPopup, QStringLiteral("POth"), QStringLiteral("Друга"));
+    // The shortcuts work in the update grid without opening the popup.
+    for (QAction *a : {PIzch, PBd}) {
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        UpdateGrid->addAction(a);
+    }
 
     onCommand(this, UpdateSave, &QPushButton::clicked, [this] { UpdateSaveClick(); });
     onCommand(this, UpdateDB, &QPushButton::clicked, [this] { m_model->UpdateDBClick(); });
@@ -1058,8 +1064,77 @@ void THrStoinForm::showUpdatePanel()
     }
     m_fillingUpdate = false;
     UpdateSrvn->setText(QStringLiteral("Нови стойности на зависимите показатели"));
+    const bool opening = m.UpdateShown() && !UpdatePanel->isVisible();
     UpdatePanel->setVisible(m.UpdateShown());
+    if (opening)
+        LayoutUpdatePanel();
     PkztDBGrid->setEnabled(!m.UpdateShown() && !m_dpnd->IsOpen());
+}
+
+void THrStoinForm::LayoutUpdatePanel()
+{
+    // Each column as wide as its widest text, the title's included, with the
+    // width of an "н" to spare.
+    QFont bold = UpdateGrid->font();
+    bold.setBold(true);
+    const QFontMetrics cells(bold);
+    const QFontMetrics titles(UpdateGrid->horizontalHeader()->font());
+    const int en = cells.horizontalAdvance(QChar(0x043D));
+    const int line = UpdateGrid->showGrid() ? 1 : 0;
+    QList<int> widths;
+    for (int c = 0; c < UpdateGrid->columnCount(); ++c) {
+        int widest = 0;
+        if (const QTableWidgetItem *title = UpdateGrid->horizontalHeaderItem(c))
+            widest = titles.horizontalAdvance(title->text()) +
+                     2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, UpdateGrid);
+        for (int r = 0; r < UpdateGrid->rowCount(); ++r)
+            if (const QTableWidgetItem *it = UpdateGrid->item(r, c))
+                widest = std::max(widest, cells.horizontalAdvance(it->text()) + 1);
+        widths << widest + en;
+    }
+    const auto gridWidth = [&] {
+        int w = line + 5 + 2 * UpdateGrid->frameWidth();
+        for (int x : widths)
+            w += x + line;
+        return w;
+    };
+    // The buttons share the widest caption, with room around it.
+    const QFontMetrics fm(UpdatePanel->font());
+    int buttonWidth = 0;
+    for (QPushButton *b : {UpdateSave, UpdateDB, UpdateCalc})
+        buttonWidth = std::max(buttonWidth, b->fontMetrics().horizontalAdvance(b->text()) + 8);
+    const int buttonHeight = fm.height() + 8;
+    for (QPushButton *b : {UpdateSave, UpdateDB, UpdateCalc})
+        b->setMinimumSize(std::max(buttonWidth, b->sizeHint().width()),
+                          std::max(buttonHeight, b->sizeHint().height()));
+    const QMargins margins = UpdatePanel->layout()->contentsMargins();
+    const int room = qRound(0.9 * width());
+    const auto panelWidth = [&] {
+        return margins.left() + gridWidth() + CtrlHeightUnit + margins.right() + 5;
+    };
+    if (panelWidth() > room && widths.size() > 3) {
+        // The two value columns alike, then every column but the last
+        // narrowed round after round until the panel fits.
+        widths[2] = widths[3] = std::max(widths[2], widths[3]);
+        bool narrowed = true;
+        while (panelWidth() > room && narrowed) {
+            narrowed = false;
+            for (int c = 0; c <= 3; ++c) {
+                const int less = qRound(widths[c] * 0.9);
+                if (less > 19) {
+                    widths[c] = less;
+                    narrowed = true;
+                }
+            }
+        }
+    }
+    for (int c = 0; c < widths.size(); ++c)
+        UpdateGrid->setColumnWidth(c, widths[c]);
+    const int panel = std::min(panelWidth(), room);
+    if (auto *splitter = qobject_cast<QSplitter *>(UpdatePanel->parentWidget())) {
+        const int total = splitter->width() - splitter->handleWidth();
+        splitter->setSizes({std::max(0, total - panel), panel});
+    }
 }
 
 void THrStoinForm::showDpndEditor()

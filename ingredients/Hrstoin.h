@@ -225,6 +225,9 @@ private:
     void buildDpndPanel();
     void showRows();
     void showUpdatePanel();
+    // Sizes the update panel to its grid: every column whole, as wide as its
+    // title and its texts, the panel at most 90 % of the window's width.
+    void LayoutUpdatePanel();
     void showDpndEditor();
     void gridContextMenu(const QPoint &pos);
     bool tryClose();

@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -179,6 +180,56 @@ private slots:
         QCOMPARE(messages.size(), 1);
         QCOMPARE(kept, typed);
         QCOMPARE(stored(2, 3).toDouble(), 10.0);
+    }
+
+    // A value with dependents opens the update panel wide enough for every
+    // column ("ОТ БД", "ИЗЧИСЛЕНА", "АКТУАЛНА" whole, as wide as their titles)
+    // within 90 % of the window; Ctrl+B and Ctrl+I in its grid take the
+    // stored and the calculated value into the actual one.
+    void updatePanelShowsItsColumns()
+    {
+        BarleyCatalogue c;
+        DialogScript script;
+        QList<int> cut;
+        int panel = 0, window = 0;
+        QStringList actual, expected;
+        QVERIFY(c.run([&](THrStoinForm *form) {
+            child<QAction>(form, "NAll")->trigger();
+            typeInto(form, 3, QStringLiteral("12"));
+            QTest::keyClick(openEditor(form), Qt::Key_Return);
+            auto *updatePanel = child<QWidget>(form, "UpdatePanel");
+            QTRY_VERIFY(updatePanel->isVisible());
+            auto *grid = child<QTableWidget>(form, "UpdateGrid");
+            QTRY_VERIFY(grid->viewport()->width() > 0);
+            const QFontMetrics titles(grid->horizontalHeader()->font());
+            for (int col = 0; col < grid->columnCount(); ++col) {
+                const int right = grid->columnViewportPosition(col) + grid->columnWidth(col);
+                const int title =
+                    titles.horizontalAdvance(grid->horizontalHeaderItem(col)->text());
+                if (right > grid->viewport()->width() || grid->columnWidth(col) < title)
+                    cut << col;
+            }
+            panel = updatePanel->width();
+            window = form->width();
+            // The dependent's row: its stored value, then its calculated one.
+            grid->setFocus();
+            grid->setCurrentCell(1, 4);
+            expected << grid->item(1, 2)->text() << grid->item(1, 3)->text();
+            QTest::keyClick(grid, Qt::Key_B, Qt::ControlModifier);
+            actual << grid->item(1, 4)->text();
+            QTest::keyClick(grid, Qt::Key_I, Qt::ControlModifier);
+            actual << grid->item(1, 4)->text();
+            child<QPushButton>(form, "UpdateSave")->click();
+            QTRY_VERIFY(!updatePanel->isVisible());
+            script.yes();
+            child<QAction>(form, "NExit")->trigger();
+        }));
+        QCOMPARE(cut, QList<int>());
+        QVERIFY2(panel <= qRound(0.9 * window) + 1, qPrintable(QString::number(panel)));
+        QCOMPARE(expected, (QStringList{QStringLiteral("1.6"), QStringLiteral("1.920")}));
+        QCOMPARE(actual, expected);
+        QCOMPARE(stored(2, 3).toDouble(), 12.0);
+        QCOMPARE(stored(2, 4).toDouble(), 1.92);
     }
 };
 
