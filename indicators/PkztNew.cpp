@@ -771,6 +771,10 @@ bool TGreenPokazForm::PkztDBGridKeyPress(int key)
 
 bool TGreenPokazForm::eventFilter(QObject *watched, QEvent *event)
 {
+    // A shortcut of the popup acts on the state at its key, not on the state
+    // the popup last showed (Ctrl+Q stayed disabled after Ctrl+R).
+    if (event->type() == QEvent::ShortcutOverride && watched == PkztDBGrid)
+        FullPopupPopup();
     if (event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         const bool ctrlF = key->key() == Qt::Key_F && (key->modifiers() & Qt::ControlModifier);

@@ -1010,6 +1010,8 @@ void THrStoinForm::EnableEditMenus()
     const bool editable = !m_model->Blocked;
     for (QAction *a : {N5, N6, N7, PrintPreview1, NPrint, NExit, NPOrder, NPkztEdit})
         a->setEnabled(free);
+    // The menu itself, not only its items: it is locked with the others.
+    NPrintSetup->setEnabled(free);
     // Finding needs more than one indicator to choose from.
     NFind->setEnabled(free && m_model->Catalogue().size() > 1);
     NSave->setEnabled(free && editable);

@@ -231,6 +231,30 @@ private slots:
         QCOMPARE(stored(2, 3).toDouble(), 12.0);
         QCOMPARE(stored(2, 4).toDouble(), 1.92);
     }
+
+    // While a value is typed the menu bar's "Настройки на печата" is locked
+    // with "Печат" and "Изход", not only its items; Enter opens them again.
+    void printSetupLockedWhileTyping()
+    {
+        BarleyCatalogue c;
+        DialogScript script;
+        bool locked = false, printLocked = false, open = false;
+        QVERIFY(c.run([&](THrStoinForm *form) {
+            auto *setup = child<QMenu>(form, "NPrintSetup");
+            QVERIFY(setup->menuAction()->isEnabled());
+            typeInto(form, 3, QStringLiteral("11"));
+            printLocked = !child<QAction>(form, "NPrint")->isEnabled();
+            locked = !setup->menuAction()->isEnabled();
+            QTest::keyClick(openEditor(form), Qt::Key_Return);
+            QTRY_VERIFY(child<QAction>(form, "NPrint")->isEnabled());
+            open = setup->menuAction()->isEnabled();
+            script.no();
+            child<QAction>(form, "NExit")->trigger();
+        }));
+        QVERIFY(printLocked);
+        QVERIFY(locked);
+        QVERIFY(open);
+    }
 };
 
 QTEST_MAIN(TestHrStoinCommand)
