@@ -10,6 +10,9 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QHeaderView>
+#include <QImage>
+#include <QPainter>
+#include <QStyleOptionViewItem>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -672,6 +675,80 @@ private slots:
             }();
         }));
         QCOMPARE(messages, QStringList{QStringLiteral("Текстът ябълка липсва!")});
+    }
+
+    // Ctrl+F finds one row at a time: the found cell alone is selected (the
+    // Ctrl of the key added it to the selection), so Ctrl+W marks the found
+    // ingredient only. The search box holds fifteen wide letters; a changed
+    // price stays told apart when selected: drawn yellow.
+    void expandedListFindsOneAtATime()
+    {
+        PriceCatalogue c;
+        c.price(2, QDate(2026, 3, 1), 120);
+        c.price(2, QDate(2026, 5, 1), 135.5);
+        c.price(3, QDate(2026, 4, 1), 80);
+        c.window();
+        DialogScript script;
+        int selected = -1, boxWidth = 0, wanted = 0;
+        QList<bool> marks;
+        bool yellow = false;
+        QVERIFY(c.run<TFullCeniForm>(QStringLiteral("Фуражи"), "NFullCeno", [&](TFullCeniForm *form) {
+            auto *grid = form->findChild<QTableView *>(QStringLiteral("SrPkGrid"));
+            auto *m = grid->model();
+            boxWidth = form->CFind->width();
+            wanted = 15 * form->CFind->fontMetrics().horizontalAdvance(QStringLiteral("Щ ")) +
+                     CtrlHeightUnit;
+            form->CFind->setEditText(QStringLiteral("е"));
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                              grid->visualRect(m->index(0, 0)).center());
+            QTest::keyClick(grid, Qt::Key_F, Qt::ControlModifier);
+            QTest::keyClick(grid, Qt::Key_F, Qt::ControlModifier);
+            selected = int(grid->selectionModel()->selectedIndexes().size());
+            QTest::keyClick(grid, Qt::Key_W, Qt::ControlModifier);
+            for (const auto &r : form->Model().Rows)
+                marks << r.Mark;
+            // The changed 135.50 of "Царевица", selected and drawn.
+            const QModelIndex changed = m->index(0, 3);
+            grid->selectionModel()->setCurrentIndex(changed, QItemSelectionModel::ClearAndSelect);
+            QStyleOptionViewItem option;
+            option.initFrom(grid->viewport());
+            option.rect = QRect(QPoint(0, 0), grid->visualRect(changed).size());
+            option.state |= QStyle::State_Selected | QStyle::State_Active;
+            QImage cell(option.rect.size(), QImage::Format_RGB32);
+            cell.fill(Qt::darkBlue);
+            QPainter painter(&cell);
+            grid->itemDelegate()->paint(&painter, option, changed);
+            painter.end();
+            for (int y = 0; y < cell.height() && !yellow; ++y)
+                for (int x = 0; x < cell.width() && !yellow; ++x) {
+                    const QColor p = cell.pixelColor(x, y);
+                    yellow = p.red() > 200 && p.green() > 200 && p.blue() < 100;
+                }
+        }));
+        QCOMPARE(selected, 1);
+        QCOMPARE(marks, (QList<bool>{false, false, true}));
+        QVERIFY2(boxWidth >= wanted, qPrintable(QStringLiteral("%1 < %2").arg(boxWidth).arg(wanted)));
+        QVERIFY(yellow);
+    }
+
+    // Ctrl+F in the search box of "Цени" searches as "Търси" does; the box
+    // opens six layout units wide.
+    void manyPricesSearchByKey()
+    {
+        PriceCatalogue c;
+        c.price(2, QDate(2026, 3, 1), 120);
+        c.window();
+        DialogScript script;
+        int row = -1, boxWidth = 0;
+        QVERIFY(c.run<TSManyCnForm>(QStringLiteral("Фуражи"), "NPrice", [&](TSManyCnForm *form) {
+            boxWidth = form->COFind->width();
+            form->COFind->setFocus();
+            form->COFind->setEditText(QStringLiteral("Овес"));
+            QTest::keyClick(form->COFind->lineEdit(), Qt::Key_F, Qt::ControlModifier);
+            row = form->CeniGrid->row();
+        }));
+        QCOMPARE(row, 3);
+        QVERIFY2(boxWidth >= 6 * CtrlHeightUnit, qPrintable(QString::number(boxWidth)));
     }
 
     void expandedListWithoutPrices()
