@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -140,6 +141,26 @@ private slots:
         QVERIFY(printLocked);
         QVERIFY(lockedWhileTyping);
         QVERIFY(openAfter);
+    }
+
+    // The dependency editor's formula line shows the designation and the
+    // formula once ("СМ = 0.16*СП", not the formula twice).
+    void formulaLineShowsTheFormulaOnce()
+    {
+        Catalogue c;
+        c.f.exec(QStringLiteral("INSERT INTO DPDPND (PDPND_DCODE, PDPND_OCODE, PDPND_ORDER, "
+                                "PDPND_DDIM, PDPND_ODIM, PDPND_KOEF) VALUES (4, 3, 1, 1, 1, 0.16)"));
+        DialogScript script;
+        QString line;
+        QVERIFY(c.run([&](TGreenPokazForm *form) {
+            clickCell(form, 3, "PKZT_NAME");
+            form->findChild<QAction *>(QStringLiteral("NDpnd"))->trigger();
+            auto *label = form->findChild<QLabel *>(QStringLiteral("LDpndFormula"));
+            QVERIFY(label);
+            QTRY_VERIFY(label->isVisible());
+            line = label->text().simplified();
+        }));
+        QCOMPARE(line, QStringLiteral("СМ = 0.16*СП"));
     }
 };
 
