@@ -777,6 +777,19 @@ void THrStoinForm::buildDpndPanel()
     onCommand(this, BSave, &QPushButton::clicked, [this] { BSaveClick(); });
     onCommand(this, BCancel, &QPushButton::clicked, [this] { BCancelClick(); });
     connect(PListDBGrid, &QTableWidget::cellDoubleClicked, this, [this] { PListDBGridDblClick(); });
+    // The candidate list's popup adds the candidate as a double click does.
+    PListPopup = addMenu(this, QStringLiteral("PListPopup"), QString());
+    NOpr = newAction(PListPopup, QStringLiteral("NOpr"), QStringLiteral("Определящ показател"));
+    onCommand(this, NOpr, &QAction::triggered, [this] { PListDBGridDblClick(); });
+    PListDBGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(PListDBGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) {
+        NOpr->setEnabled(PListDBGrid->rowCount() > 0);
+        PListPopup->popup(PListDBGrid->viewport()->mapToGlobal(p));
+    });
+    // Ctrl+F in the find box or in the list searches as "Търси" does.
+    COFind->installEventFilter(this);
+    COFind->lineEdit()->installEventFilter(this);
+    PListDBGrid->installEventFilter(this);
     onCommand(this, NFreeTerm, &QAction::triggered, [this] { NFreeTermClick(); });
     onCommand(this, NOther, &QAction::triggered, [this] { NOtherClick(); });
     onCommand(this, NDDelete, &QAction::triggered, [this] { NDDeleteClick(); });
@@ -1176,6 +1189,9 @@ void THrStoinForm::showDpndEditor()
         PListDBGrid->setItem(i, 2, textItem(ind->Ozn));
     }
     m_fillingDpnd = false;
+    // The candidates' names whole: their column widens to the longest one
+    // listed (a saved width is kept when it is wider).
+    FitGridColumns(PListDBGrid, {1});
     PListPanel->setVisible(e.Editable());
     PListPanel->setEnabled(e.CutTermCode == -1);
     BSave->setEnabled(e.Editable());
@@ -1592,6 +1608,14 @@ void THrStoinForm::PrintSrvnCard(int mode)
 
 bool THrStoinForm::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::KeyPress &&
+        (watched == COFind || watched == COFind->lineEdit() || watched == PListDBGrid)) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_F && key->modifiers() == Qt::ControlModifier) {
+            BOFind->click();
+            return true;
+        }
+    }
     // A click elsewhere in the grid while a value is typed: the value goes in
     // first; a refused one keeps its editor and the click does nothing.
     if (PkztDBGrid && watched == PkztDBGrid->viewport() && m_valueEditor &&

@@ -92,6 +92,9 @@ public:
     QAction *NDel = nullptr;
     QAction *NFind = nullptr;
     QMenu *NPrintSetup = nullptr;
+    // The candidate list's popup: "Определящ показател".
+    QMenu *PListPopup = nullptr;
+    QAction *NOpr = nullptr;
     QAction *N5 = nullptr;
     QAction *N6 = nullptr;
     QAction *N7 = nullptr;

@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QHeaderView>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -254,6 +255,46 @@ private slots:
         QVERIFY(printLocked);
         QVERIFY(locked);
         QVERIFY(open);
+    }
+
+    // The dependency editor of a value: the candidates' names whole in their
+    // column, Ctrl+F in the find box finds a candidate, and the list's popup
+    // item "Определящ показател" adds it as a term.
+    void candidateList()
+    {
+        BarleyCatalogue c;
+        DialogScript script;
+        QStringList cut;
+        QString found;
+        int terms = -1;
+        QVERIFY(c.run([&](THrStoinForm *form) {
+            QTableView *grid = valueGrid(form);
+            const QModelIndex n = valueCell(form, 4);
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                              grid->visualRect(n.siblingAtColumn(1)).center());
+            child<QAction>(form, "NAddDpnd")->trigger();
+            QTRY_VERIFY(child<QWidget>(form, "DpndPanel")->isVisible());
+            auto *list = child<QTableWidget>(form, "PListDBGrid");
+            QVERIFY(list->rowCount() > 0);
+            for (int r = 0; r < list->rowCount(); ++r) {
+                const QString name = list->item(r, 1)->text();
+                if (list->columnWidth(1) < list->fontMetrics().horizontalAdvance(name))
+                    cut << name + QStringLiteral(" %1 < %2").arg(list->columnWidth(1)).arg(list->fontMetrics().horizontalAdvance(name));
+            }
+            auto *box = child<QComboBox>(form, "COFind");
+            box->setFocus();
+            box->setEditText(QStringLiteral("ПРОТ"));
+            QTest::keyClick(box->lineEdit(), Qt::Key_F, Qt::ControlModifier);
+            found = list->currentRow() >= 0 ? list->item(list->currentRow(), 1)->text() : QString();
+            child<QAction>(form, "NOpr")->trigger();
+            terms = child<QTableWidget>(form, "DpndDBGrid")->rowCount();
+            child<QPushButton>(form, "BCancel")->click();
+            script.no();
+            child<QAction>(form, "NExit")->trigger();
+        }));
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(", "))));
+        QCOMPARE(found, QStringLiteral("СУРОВ ПРОТЕИН"));
+        QCOMPARE(terms, 1);
     }
 };
 
