@@ -27,7 +27,9 @@ int main(int argc, char *argv[])
     DM = new TDM;
     auto *window = new TDAJBIFORM;
     DAJBIFORM = window;
-    // The program ends when the main window has closed.
+    // The program ends when the main window has closed, and only then: no
+    // dialog or message closing while the main window is hidden ends it.
+    QApplication::setQuitOnLastWindowClosed(false);
     window->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(window, &QObject::destroyed, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);

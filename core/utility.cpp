@@ -411,6 +411,9 @@ void FitGridColumns(QTableView *Grid, const QList<int> &TextColumns)
             // each cell as the grid's delegate draws it (its font, its margins)
             QStyleOptionViewItem option;
             option.initFrom(Grid);
+            // initFrom leaves the item font at the application's: the grid
+            // may draw in another (the screen font of its window).
+            option.font = Grid->font();
             int widest = 0;
             for (int r = 0; r < m->rowCount(); ++r) {
                 const QModelIndex i = m->index(r, c);

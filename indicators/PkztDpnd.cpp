@@ -107,8 +107,10 @@ void TPkztDpndEditor::CalcFields(Table &t)
 QString TPkztDpndEditor::FormulaLine() const
 {
     const TTwinName *twin = m_catalog.Twin(m_code);
+    // Moisture and dry matter have no terms of their own: the catalogue's
+    // text stands.
     return (twin ? twin->Ozn.text() : QString()) + QStringLiteral(" = ") +
-           m_catalog.FormulaText(m_code);
+           (m_editable ? m_formula : m_catalog.FormulaText(m_code));
 }
 
 bool TPkztDpndEditor::WorkHas(qint32 code)

@@ -32,7 +32,8 @@ public:
     qint32 IndicatorCode() const { return m_code; }
     // "    Зависимост на NAME [measure]  от".
     QString Heading() const { return m_heading; }
-    // The designation, " = " and the formula as the catalogue shows it.
+    // The designation, " = " and the displayed formula: the catalogue's at
+    // opening, then the working copy's as the terms change.
     QString FormulaLine() const;
     // The displayed formula of the working copy.
     const QString &Formula() const { return m_formula; }

@@ -771,6 +771,10 @@ bool TGreenPokazForm::PkztDBGridKeyPress(int key)
 
 bool TGreenPokazForm::eventFilter(QObject *watched, QEvent *event)
 {
+    // A shortcut of the popup acts on the state at its key, not on the state
+    // the popup last showed (Ctrl+Q stayed disabled after Ctrl+R).
+    if (event->type() == QEvent::ShortcutOverride && watched == PkztDBGrid)
+        FullPopupPopup();
     if (event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         const bool ctrlF = key->key() == Qt::Key_F && (key->modifiers() & Qt::ControlModifier);
@@ -946,6 +950,14 @@ void TGreenPokazForm::BuildDependencyPanel()
             static_cast<QAbstractItemView *>(DpndDBGrid)->edit(i.siblingAtColumn(2));
         }
     });
+    // The formula line follows the terms as they change.
+    // (once the command that changed them has rebuilt the formula).
+    connect(m_dpndLink, &DataLink::dataChanged, this, [this] {
+        QTimer::singleShot(0, this, [this] {
+            if (m_dpnd->IsOpen())
+                m_dpndFormula->setText(m_dpnd->FormulaLine());
+        });
+    });
     connect(DpndDBGrid, &DBGrid::editEnded, this, [this] {
         DpndDBGrid->setReadOnly(true);
         ShowDependencyPanel(true);
@@ -966,7 +978,7 @@ void TGreenPokazForm::ShowDependencyPanel(bool on)
     TPkztDpndEditor &e = *m_dpnd;
     if (on) {
         m_dpndHeading->setText(e.Heading());
-        m_dpndFormula->setText(e.FormulaLine() + QStringLiteral("    ") + e.Formula());
+        m_dpndFormula->setText(e.FormulaLine());
         DListPanel->setVisible(e.Editable());
         DListPanel->setEnabled(e.CutTermCode == -1);
         BSave->setEnabled(e.Editable());

@@ -12,12 +12,14 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <set>
 
+#include "core/DclDjb.h"
 #include "core/utility.h"
 #include "documents/WdtPrint.h"
 #include "platform/ui/CommandGuard.h"
@@ -26,6 +28,10 @@
 #include "platform/ui/TypedSearch.h"
 
 namespace {
+
+// A price that changed on its day, told apart from the others however the
+// cell is drawn.
+constexpr int ChangedRole = Qt::UserRole + 1;
 
 // The table of the window: column 0 the names, then one column per day; the
 // headers are the day titles. Marked names and days are drawn as fixed
@@ -84,6 +90,8 @@ public:
             return int(Qt::AlignRight | Qt::AlignVCenter);
         const bool both = day >= 0 && r.Mark && m.DayMarks.at(day);
         const bool changed = day >= 0 && m.Changed(i.row(), day);
+        if (role == ChangedRole)
+            return changed;
         const bool name = day < 0 && r.Mark;
         if (role == Qt::BackgroundRole) {
             if (name)
@@ -107,6 +115,21 @@ public:
 
 private:
     FullCeniModel &m;
+};
+
+// A changed price stays told apart when its cell is selected: yellow on the
+// selection instead of red.
+class FullCeniDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (index.data(ChangedRole).toBool())
+            option->palette.setColor(QPalette::HighlightedText, QColor(Qt::yellow));
+    }
 };
 
 } // namespace
@@ -149,6 +172,9 @@ TFullCeniForm::TFullCeniForm(QWidget *parent) : QDialog(parent)
     CFind = new QComboBox(this);
     CFind->setObjectName(QStringLiteral("CFind"));
     CFind->setEditable(true);
+    // Room for fifteen wide letters, the drop-down button beside them.
+    CFind->setMinimumWidth(15 * CFind->fontMetrics().horizontalAdvance(QStringLiteral("Щ ")) +
+                           CtrlHeightUnit);
     SrvnButton = new QPushButton(QStringLiteral("Суровина"), this);
     SrvnButton->setObjectName(QStringLiteral("SrvnButton"));
     connect(SrvnButton, &QPushButton::clicked, this, &TFullCeniForm::SrvnButtonClick);
@@ -171,6 +197,7 @@ TFullCeniForm::TFullCeniForm(QWidget *parent) : QDialog(parent)
     auto *view = new FullCeniView(m_model, this);
     m_view = view;
     SrPkGrid->setModel(view);
+    SrPkGrid->setItemDelegate(new FullCeniDelegate(SrPkGrid));
 
     auto *bar = new QHBoxLayout;
     bar->addWidget(label);
@@ -195,8 +222,9 @@ TFullCeniForm::~TFullCeniForm()
 void TFullCeniForm::FillTable()
 {
     m_model.Fill();
+    // The menu bar shows the submenu through its action.
     if (QMenu *sort = MainMenu->findChild<QMenu *>(QStringLiteral("NSort")))
-        sort->setEnabled(m_model.Rows.size() > 1);
+        sort->menuAction()->setEnabled(m_model.Rows.size() > 1);
     refresh();
 }
 
@@ -293,8 +321,11 @@ void TFullCeniForm::SrvnButtonClick()
     for (int k = 1; k <= n; ++k) {
         const int r = (start + k) % n;
         if (m_model.Rows[r].Name.contains(text, Qt::CaseInsensitive)) {
-            SrPkGrid->setCurrentIndex(
-                m_view->index(r, std::max(SrPkGrid->currentIndex().column(), 0)));
+            // The found cell alone is selected, whatever keys are held (the
+            // Ctrl of Ctrl+F would add it to the selection).
+            SrPkGrid->selectionModel()->setCurrentIndex(
+                m_view->index(r, std::max(SrPkGrid->currentIndex().column(), 0)),
+                QItemSelectionModel::ClearAndSelect);
             SrPkGrid->setFocus();
             return;
         }

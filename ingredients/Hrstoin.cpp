@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSplitter>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTableWidget>
@@ -149,7 +150,9 @@ public:
             return;
         auto *line = qobject_cast<QLineEdit *>(editor);
         const QString text = line ? line->text() : QString();
-        if (!model->setData(index, text, Qt::EditRole))
+        // A text refused a moment ago, with nothing typed since, has had its
+        // message: it goes back into an editor without a second one.
+        if (Refused || !model->setData(index, text, Qt::EditRole))
             m_form->refuseValueText(index, text);
     }
 
@@ -193,6 +196,10 @@ protected:
             const QWidget *modal = QApplication::activeModalWidget();
             if (m_committing || !editor->isActiveWindow() ||
                 (modal && modal != editor->window()))
+                return true;
+            // The grid takes the focus itself on its way to another cell (a
+            // key that moves its cursor): the move takes the text, once.
+            if (QApplication::focusWidget() == m_form->PkztDBGrid)
                 return true;
             QWidget *w = QApplication::focusWidget();
             while (w) {
@@ -662,6 +669,11 @@ void THrStoinForm::buildUpdatePanel()
     PBd = newAction(UPopup, QStringLiteral("PBd"), QStringLiteral("От базата данни"),
                     QKeySequence(Qt::CTRL | Qt::Key_B));
     POth = newAction(UPopup, QStringLiteral("POth"), QStringLiteral("Друга"));
+    // The shortcuts work in the update grid without opening the popup.
+    for (QAction *a : {PIzch, PBd}) {
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        UpdateGrid->addAction(a);
+    }
 
     onCommand(this, UpdateSave, &QPushButton::clicked, [this] { UpdateSaveClick(); });
     onCommand(this, UpdateDB, &QPushButton::clicked, [this] { m_model->UpdateDBClick(); });
@@ -770,6 +782,19 @@ void THrStoinForm::buildDpndPanel()
     onCommand(this, BSave, &QPushButton::clicked, [this] { BSaveClick(); });
     onCommand(this, BCancel, &QPushButton::clicked, [this] { BCancelClick(); });
     connect(PListDBGrid, &QTableWidget::cellDoubleClicked, this, [this] { PListDBGridDblClick(); });
+    // The candidate list's popup adds the candidate as a double click does.
+    PListPopup = addMenu(this, QStringLiteral("PListPopup"), QString());
+    NOpr = newAction(PListPopup, QStringLiteral("NOpr"), QStringLiteral("Определящ показател"));
+    onCommand(this, NOpr, &QAction::triggered, [this] { PListDBGridDblClick(); });
+    PListDBGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(PListDBGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) {
+        NOpr->setEnabled(PListDBGrid->rowCount() > 0);
+        PListPopup->popup(PListDBGrid->viewport()->mapToGlobal(p));
+    });
+    // Ctrl+F in the find box or in the list searches as "Търси" does.
+    COFind->installEventFilter(this);
+    COFind->lineEdit()->installEventFilter(this);
+    PListDBGrid->installEventFilter(this);
     onCommand(this, NFreeTerm, &QAction::triggered, [this] { NFreeTermClick(); });
     onCommand(this, NOther, &QAction::triggered, [this] { NOtherClick(); });
     onCommand(this, NDDelete, &QAction::triggered, [this] { NDDeleteClick(); });
@@ -1003,6 +1028,8 @@ void THrStoinForm::EnableEditMenus()
     const bool editable = !m_model->Blocked;
     for (QAction *a : {N5, N6, N7, PrintPreview1, NPrint, NExit, NPOrder, NPkztEdit})
         a->setEnabled(free);
+    // The menu itself, not only its items: it is locked with the others.
+    NPrintSetup->setEnabled(free);
     // Finding needs more than one indicator to choose from.
     NFind->setEnabled(free && m_model->Catalogue().size() > 1);
     NSave->setEnabled(free && editable);
@@ -1057,8 +1084,77 @@ void THrStoinForm::showUpdatePanel()
     }
     m_fillingUpdate = false;
     UpdateSrvn->setText(QStringLiteral("Нови стойности на зависимите показатели"));
+    const bool opening = m.UpdateShown() && !UpdatePanel->isVisible();
     UpdatePanel->setVisible(m.UpdateShown());
+    if (opening)
+        LayoutUpdatePanel();
     PkztDBGrid->setEnabled(!m.UpdateShown() && !m_dpnd->IsOpen());
+}
+
+void THrStoinForm::LayoutUpdatePanel()
+{
+    // Each column as wide as its widest text, the title's included, with the
+    // width of an "н" to spare.
+    QFont bold = UpdateGrid->font();
+    bold.setBold(true);
+    const QFontMetrics cells(bold);
+    const QFontMetrics titles(UpdateGrid->horizontalHeader()->font());
+    const int en = cells.horizontalAdvance(QChar(0x043D));
+    const int line = UpdateGrid->showGrid() ? 1 : 0;
+    QList<int> widths;
+    for (int c = 0; c < UpdateGrid->columnCount(); ++c) {
+        int widest = 0;
+        if (const QTableWidgetItem *title = UpdateGrid->horizontalHeaderItem(c))
+            widest = titles.horizontalAdvance(title->text()) +
+                     2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, UpdateGrid);
+        for (int r = 0; r < UpdateGrid->rowCount(); ++r)
+            if (const QTableWidgetItem *it = UpdateGrid->item(r, c))
+                widest = std::max(widest, cells.horizontalAdvance(it->text()) + 1);
+        widths << widest + en;
+    }
+    const auto gridWidth = [&] {
+        int w = line + 5 + 2 * UpdateGrid->frameWidth();
+        for (int x : widths)
+            w += x + line;
+        return w;
+    };
+    // The buttons share the widest caption, with room around it.
+    const QFontMetrics fm(UpdatePanel->font());
+    int buttonWidth = 0;
+    for (QPushButton *b : {UpdateSave, UpdateDB, UpdateCalc})
+        buttonWidth = std::max(buttonWidth, b->fontMetrics().horizontalAdvance(b->text()) + 8);
+    const int buttonHeight = fm.height() + 8;
+    for (QPushButton *b : {UpdateSave, UpdateDB, UpdateCalc})
+        b->setMinimumSize(std::max(buttonWidth, b->sizeHint().width()),
+                          std::max(buttonHeight, b->sizeHint().height()));
+    const QMargins margins = UpdatePanel->layout()->contentsMargins();
+    const int room = qRound(0.9 * width());
+    const auto panelWidth = [&] {
+        return margins.left() + gridWidth() + CtrlHeightUnit + margins.right() + 5;
+    };
+    if (panelWidth() > room && widths.size() > 3) {
+        // The two value columns alike, then every column but the last
+        // narrowed round after round until the panel fits.
+        widths[2] = widths[3] = std::max(widths[2], widths[3]);
+        bool narrowed = true;
+        while (panelWidth() > room && narrowed) {
+            narrowed = false;
+            for (int c = 0; c <= 3; ++c) {
+                const int less = qRound(widths[c] * 0.9);
+                if (less > 19) {
+                    widths[c] = less;
+                    narrowed = true;
+                }
+            }
+        }
+    }
+    for (int c = 0; c < widths.size(); ++c)
+        UpdateGrid->setColumnWidth(c, widths[c]);
+    const int panel = std::min(panelWidth(), room);
+    if (auto *splitter = qobject_cast<QSplitter *>(UpdatePanel->parentWidget())) {
+        const int total = splitter->width() - splitter->handleWidth();
+        splitter->setSizes({std::max(0, total - panel), panel});
+    }
 }
 
 void THrStoinForm::showDpndEditor()
@@ -1098,6 +1194,9 @@ void THrStoinForm::showDpndEditor()
         PListDBGrid->setItem(i, 2, textItem(ind->Ozn));
     }
     m_fillingDpnd = false;
+    // The candidates' names whole: their column widens to the longest one
+    // listed (a saved width is kept when it is wider).
+    FitGridColumns(PListDBGrid, {1});
     PListPanel->setVisible(e.Editable());
     PListPanel->setEnabled(e.CutTermCode == -1);
     BSave->setEnabled(e.Editable());
@@ -1514,6 +1613,14 @@ void THrStoinForm::PrintSrvnCard(int mode)
 
 bool THrStoinForm::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::KeyPress &&
+        (watched == COFind || watched == COFind->lineEdit() || watched == PListDBGrid)) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_F && key->modifiers() == Qt::ControlModifier) {
+            BOFind->click();
+            return true;
+        }
+    }
     // A click elsewhere in the grid while a value is typed: the value goes in
     // first; a refused one keeps its editor and the click does nothing.
     if (PkztDBGrid && watched == PkztDBGrid->viewport() && m_valueEditor &&

@@ -92,6 +92,9 @@ public:
     QAction *NDel = nullptr;
     QAction *NFind = nullptr;
     QMenu *NPrintSetup = nullptr;
+    // The candidate list's popup: "Определящ показател".
+    QMenu *PListPopup = nullptr;
+    QAction *NOpr = nullptr;
     QAction *N5 = nullptr;
     QAction *N6 = nullptr;
     QAction *N7 = nullptr;
@@ -225,6 +228,9 @@ private:
     void buildDpndPanel();
     void showRows();
     void showUpdatePanel();
+    // Sizes the update panel to its grid: every column whole, as wide as its
+    // title and its texts, the panel at most 90 % of the window's width.
+    void LayoutUpdatePanel();
     void showDpndEditor();
     void gridContextMenu(const QPoint &pos);
     bool tryClose();

@@ -3,6 +3,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
@@ -24,6 +25,10 @@ TInfoForm::TInfoForm(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("InfoForm"));
     setWindowTitle(QStringLiteral("Допълнителна информация"));
+    // The property windows are yellow.
+    QPalette yellow = palette();
+    yellow.setColor(QPalette::Window, Qt::yellow);
+    setPalette(yellow);
     auto *info = named(new QWidget(this), "InfoPanel");
     LName = named(new QLabel(info), "LName");
     LVid = named(new QLabel(info), "LVid");

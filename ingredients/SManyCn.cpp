@@ -5,11 +5,14 @@
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -21,24 +24,53 @@
 #include "core/ReadEdit.h"
 #include "core/utility.h"
 #include "documents/WdtPrint.h"
+#include "platform/ui/CommandGuard.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/StringGrid.h"
+
+// The cell editor of a new price stays open, with its text and its focus,
+// while a message box or another window has the focus: the check's own
+// message ends no edit, and the keys typed after it reach the editor again.
+class PriceCellDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    bool eventFilter(QObject *object, QEvent *event) override
+    {
+        if (event->type() == QEvent::FocusOut) {
+            auto *editor = qobject_cast<QWidget *>(object);
+            const QWidget *now = QApplication::focusWidget();
+            const QWidget *modal = QApplication::activeModalWidget();
+            if (editor && (!now || now->window() != editor->window() ||
+                           (modal && modal != editor->window())))
+                return false;
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
+    }
+};
 
 // The grid of the dialog: only the new-price column takes typing, and the
 // cursor leaves a cell only when the dialog's check lets it.
 class PriceGrid : public StringGrid {
 public:
-    explicit PriceGrid(QWidget *parent) : StringGrid(parent) {}
+    explicit PriceGrid(QWidget *parent) : StringGrid(parent)
+    {
+        setItemDelegate(new PriceCellDelegate(this));
+    }
     using StringGrid::edit;
     int EditCol = 1;
     // Checks the current cell before the cursor leaves it; false keeps it.
     std::function<bool()> MayLeave;
 
     bool Editing() const { return state() == EditingState; }
-    // The focus goes back to the current cell's editor, opened again on the
-    // cell's text when the message closed it.
-    void HoldCell()
+    // The focus goes back to the refused cell's editor, opened again on the
+    // cell's text when something closed it; nothing when the cursor has
+    // moved on since.
+    void HoldCell(const QPersistentModelIndex &at)
     {
+        if (!at.isValid() || currentIndex() != at)
+            return;
         if (!Editing()) {
             setFocus();
             edit(currentIndex());
@@ -57,11 +89,17 @@ public:
                 return w;
         return nullptr;
     }
-    // Commits an open cell editor into its cell.
+    // Commits an open cell editor into its cell; a text the cell already
+    // holds changes nothing (a save leaves nothing to ask about on closing).
     void commitEditor()
     {
-        if (QWidget *editor = openEditor())
-            commitData(editor);
+        QWidget *editor = openEditor();
+        if (!editor)
+            return;
+        const auto *line = qobject_cast<QLineEdit *>(editor);
+        if (line && line->text() == cell(currentIndex().column(), currentIndex().row()))
+            return;
+        commitData(editor);
     }
 
 protected:
@@ -119,6 +157,10 @@ TSManyCnForm::TSManyCnForm(QWidget *parent) : QDialog(parent)
     COFind = new QComboBox(this);
     COFind->setObjectName(QStringLiteral("COFind"));
     COFind->setEditable(true);
+    COFind->setMinimumWidth(6 * CtrlHeightUnit);
+    // Ctrl+F in the box searches as "Търси" does.
+    COFind->installEventFilter(this);
+    COFind->lineEdit()->installEventFilter(this);
     BOFind = new QPushButton(QStringLiteral("Търси"), this);
     BOFind->setObjectName(QStringLiteral("BOFind"));
     connect(BOFind, &QPushButton::clicked, this, &TSManyCnForm::BOFindClick);
@@ -163,6 +205,18 @@ TSManyCnForm::TSManyCnForm(QWidget *parent) : QDialog(parent)
     });
 }
 
+bool TSManyCnForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && (watched == COFind || watched == COFind->lineEdit())) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_F && key->modifiers() == Qt::ControlModifier) {
+            RunCommand(QStringLiteral("BOFind"), [this] { BOFindClick(); });
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
 bool TSManyCnForm::checkCurrentCell()
 {
     if (m_checking)
@@ -183,8 +237,9 @@ bool TSManyCnForm::checkCurrentCell()
     if (ok)
         return true;
     // The cursor stays, with the typed text in the editor for correction.
-    QTimer::singleShot(0, CeniGrid, [grid = static_cast<PriceGrid *>(CeniGrid)] {
-        grid->HoldCell();
+    const QPersistentModelIndex at = CeniGrid->currentIndex();
+    QTimer::singleShot(0, CeniGrid, [grid = static_cast<PriceGrid *>(CeniGrid), at] {
+        grid->HoldCell(at);
     });
     return false;
 }

@@ -38,6 +38,7 @@ public:
     StringGrid *CeniGrid;
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void reject() override;
 

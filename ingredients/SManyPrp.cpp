@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
@@ -199,6 +200,10 @@ TSManyPrpForm::TSManyPrpForm(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("SManyPrpForm"));
     setWindowTitle(QStringLiteral("ХАРАКТЕРИСТИКИ НА СУРОВИНИТЕ"));
+    // The property windows are yellow.
+    QPalette yellow = palette();
+    yellow.setColor(QPalette::Window, Qt::yellow);
+    setPalette(yellow);
     MainMenu = new QMenuBar(this);
     MainMenu->setObjectName(QStringLiteral("MainMenu"));
     auto add = [this](QMenu *menu, const char *name, const QString &caption, auto slot) {

@@ -128,6 +128,10 @@ public:
                 return QColor(Qt::magenta);
         } else if (role == Qt::ForegroundRole) {
             return QColor(m.Row(r)->Mark == 0 ? Qt::white : Qt::yellow);
+        } else if (role == Qt::BackgroundRole) {
+            // White and yellow names read on the grid's fuchsia, not on the
+            // style's light titles.
+            return QColor(Qt::magenta);
         }
         if (role == Qt::FontRole) {
             QFont f = view->font();

@@ -612,9 +612,10 @@ void SrPkModel::NSaveClick()
                                        Measures[rd].Kind != Measures[col.Dim].Kind;
                 // A value kept in a measure of another kind is shown converted
                 // by the ratio of the factors; it is written back only when
-                // the user typed it, and then through the same ratio, so that
-                // a save does not multiply it again.
-                if (otherKind && !m_cells[r][c].edited)
+                // the user typed it or the row goes back in the other basis,
+                // and then through the same ratio, so that a save does not
+                // multiply it again.
+                if (otherKind && !m_cells[r][c].edited && !basisChanges)
                     continue;
                 const double back = conversion(rd, col.Dim);
                 if (rd != col.Dim && back != 1.0)

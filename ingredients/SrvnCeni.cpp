@@ -101,6 +101,7 @@ void TSrvnCeniForm::FormShow()
     m_readOk = true;
     ECena->setText(RealCompare(2, m_price, 0.0) == 1 ? RealToText(0, 2, false, m_price)
                                                      : QString());
+    m_readText = ECena->text();
     DToday->setDate(TodayDate);
     const bool empty = m_model.History.isEmpty();
     LipsaPanel->setVisible(empty);
@@ -118,20 +119,27 @@ void TSrvnCeniForm::showEvent(QShowEvent *event)
 
 void TSrvnCeniForm::ECenaExit()
 {
+    // Closing reads nothing; a text already read is not read (and a bad one
+    // not reported) a second time.
+    if (m_closing || ECena->text() == m_readText)
+        return;
     double v = m_price;
     bool ok = false;
     ReadEditReal(ECena, v, 2, 1.0, 1.0, ok, 0);
     m_readOk = ok;
     if (ok)
         m_price = v;
+    m_readText = ECena->text();
 }
 
 void TSrvnCeniForm::BSaveClick()
 {
     // The price is read and checked before anything is written.
     ECenaExit();
-    if (!m_readOk)
+    if (!m_readOk) {
+        ECena->setFocus();
         return;
+    }
     const bool hasPrice = !ECena->text().trimmed().isEmpty();
     m_model.Save(hasPrice, m_price, DToday->date());
     QDialog::done(QDialog::Accepted);
@@ -141,7 +149,9 @@ void TSrvnCeniForm::done(int result)
 {
     if (result == QDialog::Accepted && !m_readOk)
         return;
+    m_closing = true;
     QDialog::done(result);
+    m_closing = false;
 }
 
 bool TSrvnCeniForm::eventFilter(QObject *watched, QEvent *event)

@@ -47,5 +47,9 @@ private:
     SrvnCeniModel m_model;
     double m_price = 0.0;
     bool m_readOk = true;
+    // The text of the price edit as last read: a text is read (and a bad
+    // one reported) once, whether the edit is left or "Запис" is pressed.
+    QString m_readText;
+    bool m_closing = false;
     bool m_shown = false;
 };

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -46,6 +47,10 @@ TSrvnPropForm::TSrvnPropForm(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("SrvnPropForm"));
     setWindowTitle(QStringLiteral("Характеристики"));
+    // The property windows are yellow.
+    QPalette yellow = palette();
+    yellow.setColor(QPalette::Window, Qt::yellow);
+    setPalette(yellow);
     InfoPanel = named(new QFrame(this), "InfoPanel");
     LName = named(new QLabel(InfoPanel), "LName");
     LVid = named(new QLabel(InfoPanel), "LVid");

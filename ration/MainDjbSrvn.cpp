@@ -568,8 +568,9 @@ void TDAJBIFORM::SrvnPopupPopup()
         it("NFullCeno")->setEnabled(true);
         it("NProperties")->setEnabled(true);
     } else {
+        // While a move or a copy is pending no other copy starts.
         for (const char *n : {"NInDjb", "NDefault", "NSAdd", "NHrSt", "NPrice", "NProperties",
-                              "NSCut", "NSDelete", "NFullCeno"})
+                              "NSCut", "NSDelete", "NFullCeno", "NCopyHrSt"})
             it(n)->setEnabled(false);
         if (TreeView::stateIndex(MarkedSrvnNode) == 4) {
             it("NSPaste")->setEnabled(srvnPasteAllowed(sel));

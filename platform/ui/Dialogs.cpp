@@ -54,6 +54,23 @@ QMessageBox::StandardButton buttonOf(Dialogs::Answer a)
     }
 }
 
+// The window a box belongs to. A box always has one while any window is
+// shown: a box of its own would count as the program's last window, and its
+// closing would end the program while the main window is hidden (as it is
+// under the nutritive-value editor and the indicator catalogue).
+QWidget *ownerWindow()
+{
+    if (QWidget *w = QApplication::activeWindow())
+        return w;
+    if (QWidget *w = QApplication::activeModalWidget())
+        return w;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible() && !w->isMinimized() && w->windowType() != Qt::ToolTip &&
+            w->windowType() != Qt::Popup)
+            return w;
+    return nullptr;
+}
+
 // Shows the box; with an answer given, presses its button once the box has
 // become the active window, as a user would after it took the focus.
 Dialogs::Answer showBox(Dialogs::Kind kind, const QString &text,
@@ -81,8 +98,7 @@ Dialogs::Answer showBox(Dialogs::Kind kind, const QString &text,
         defaultButton = QMessageBox::Yes;
         break;
     }
-    QMessageBox box(icon, QApplication::applicationDisplayName(), text, buttons,
-                    QApplication::activeWindow());
+    QMessageBox box(icon, QApplication::applicationDisplayName(), text, buttons, ownerWindow());
     box.setDefaultButton(defaultButton);
     // The buttons speak the program's language.
     static const struct {

@@ -2,6 +2,7 @@
 // tree: the source is marked, a No keeps the mark, Yes opens the editor on
 // the target, which holds the copy already saved.
 
+#include <QAction>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -99,6 +100,32 @@ private slots:
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM DSDPND WHERE SDPND_SCODE = 4")), 0);
         QCOMPARE(w->CopyHrStSrvnCode, 0);
         QCOMPARE(TreeView::stateIndex(node(tree, QStringLiteral("Ечемик"))), -1);
+    }
+
+    // While a copy is pending the tree's popup offers only its paste: on
+    // another ingredient "Запис на копираната хранителна стойност" is
+    // enabled and "Копиране на хранителна стойност" is not; on the marked
+    // ingredient neither.
+    void pendingCopyOffersOnlyThePaste()
+    {
+        MainWindowFixture f;
+        f.addSrvn(1, 0, QStringLiteral("Концентрати"), false, 1);
+        f.addSrvn(2, 1, QStringLiteral("Ечемик"), true, 1, 0, 4);
+        f.addSrvn(3, 1, QStringLiteral("Пшеница"), true, 2, 0, 4);
+        std::unique_ptr<TDAJBIFORM> w(f.openWindow());
+        TreeView *tree = w->SrvnTree;
+        QAction *copy = w->item(QStringLiteral("NCopyHrSt"));
+        QAction *paste = w->item(QStringLiteral("NPasteHrSt"));
+        tree->setCurrentItem(node(tree, QStringLiteral("Ечемик")));
+        QVERIFY(copy->isEnabled());
+        copy->trigger();
+        QCOMPARE(w->CopyHrStSrvnCode, 2);
+        tree->setCurrentItem(node(tree, QStringLiteral("Пшеница")));
+        QVERIFY(!copy->isEnabled());
+        QVERIFY(paste->isEnabled());
+        tree->setCurrentItem(node(tree, QStringLiteral("Ечемик")));
+        QVERIFY(!copy->isEnabled());
+        QVERIFY(!paste->isEnabled());
     }
 };
 

@@ -1,14 +1,18 @@
 // Dated prices of the ingredients: the price valid at a day, one
 // ingredient's history window, the many-prices window of a group and the
 // expanded price list, each on a fixture database through the main window's
-// "Редакция на цени" and "Разгънат ценоразпис". After every save SRVN_CENA is
-// the newest non-zero dated price and the history holds no repeat.
+// "Редакция на цени" and "Разгънат ценоразпис", each form in its own modal
+// loop. After every save SRVN_CENA is the newest non-zero dated price and
+// the history holds no repeat.
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QHeaderView>
+#include <QImage>
+#include <QPainter>
+#include <QStyleOptionViewItem>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -19,8 +23,10 @@
 
 #include <memory>
 
+#include "common/ActiveWindow.h"
 #include "common/DialogScript.h"
 #include "common/MainWindowFixture.h"
+#include "common/ModalForm.h"
 #include "core/DMu.h"
 #include "core/DclDjb.h"
 #include "core/RealUtil.h"
@@ -115,6 +121,20 @@ struct PriceCatalogue {
         return w.get();
     }
     void select(const QString &name) { w->SrvnTree->setCurrentItem(node(w->SrvnTree, name)); }
+    // Chooses the node and the tree popup's item as the user does; the form
+    // it opens runs modal with inside in its loop. False when no such form
+    // opened.
+    template <class Form>
+    bool run(const QString &name, const char *item, const std::function<void(Form *)> &inside)
+    {
+        // The main window as the program shows it (a window manager may
+        // give the focus elsewhere).
+        if (!w->isVisible())
+            ShowActive(w.get());
+        select(name);
+        return RunInModalForm<Form>(
+            [this, item] { w->item(QString::fromLatin1(item))->trigger(); }, inside);
+    }
 };
 
 } // namespace
@@ -156,15 +176,11 @@ private slots:
         c.price(3, QDate(2026, 1, 1), 0);
         c.price(3, QDate(2026, 2, 1), 80);
         c.price(3, QDate(2026, 3, 1), QVariant());
-        TDAJBIFORM *w = c.window();
+        c.window();
         QStringList shown;
         bool lipsa = false, gridShown = false;
         QString edit;
-        Modal::ScopedHandler handler([&](QDialog *d) {
-            auto *form = qobject_cast<TSrvnCeniForm *>(d);
-            if (!form)
-                return int(QDialog::Rejected);
-            form->show();
+        const auto look = [&](TSrvnCeniForm *form) {
             lipsa = form->findChild<QLabel *>(QStringLiteral("LipsaPanel"))->isVisible();
             auto *grid = form->findChild<StringGrid *>(QStringLiteral("CeniGrid"));
             gridShown = grid->isVisible();
@@ -173,17 +189,13 @@ private slots:
                 if (!grid->cell(0, r).isEmpty())
                     shown << grid->cell(0, r) + QStringLiteral(" ") + grid->cell(1, r);
             edit = form->findChild<QLineEdit *>(QStringLiteral("ECena"))->text();
-            form->reject();
-            return int(QDialog::Rejected);
-        });
-        c.select(QStringLiteral("Царевица"));
-        w->NPriceClick();
+        };
+        QVERIFY(c.run<TSrvnCeniForm>(QStringLiteral("Царевица"), "NPrice", look));
         QVERIFY(lipsa);
         QVERIFY(!gridShown);
         QCOMPARE(edit, QString());
 
-        c.select(QStringLiteral("Ечемик"));
-        w->NPriceClick();
+        QVERIFY(c.run<TSrvnCeniForm>(QStringLiteral("Ечемик"), "NPrice", look));
         QVERIFY(!lipsa);
         QVERIFY(gridShown);
         QCOMPARE(shown, QStringList{QStringLiteral("01 февруари 2026 80.00")});
@@ -230,27 +242,27 @@ private slots:
         PriceCatalogue c;
         c.price(2, QDate(2026, 3, 1), 120);
         c.price(2, QDate(2026, 4, 1), 130);
-        TDAJBIFORM *w = c.window();
+        c.window();
         DialogScript script;
         if (answer == QLatin1String("yes"))
             script.yes();
         else if (answer == QLatin1String("no"))
             script.no();
         int result = -1;
-        Modal::ScopedHandler handler([&](QDialog *d) {
-            auto *form = qobject_cast<TSrvnCeniForm *>(d);
-            if (!form)
-                return int(QDialog::Rejected);
-            form->show();
-            form->findChild<QLineEdit *>(QStringLiteral("ECena"))->setText(typed);
-            form->findChild<QDateEdit *>(QStringLiteral("DToday"))->setDate(day);
-            form->findChild<QPushButton *>(QStringLiteral("BSave"))->click();
-            result = form->result();
-            return result;
-        });
-        c.select(QStringLiteral("Царевица"));
-        w->NPriceClick();
+        bool closed = false;
+        QVERIFY(c.run<TSrvnCeniForm>(QStringLiteral("Царевица"), "NPrice",
+                                     [&](TSrvnCeniForm *form) {
+                                         form->findChild<QLineEdit *>(QStringLiteral("ECena"))
+                                             ->setText(typed);
+                                         form->findChild<QDateEdit *>(QStringLiteral("DToday"))
+                                             ->setDate(day);
+                                         form->findChild<QPushButton *>(QStringLiteral("BSave"))
+                                             ->click();
+                                         result = form->result();
+                                         closed = !form->isVisible();
+                                     }));
         QCOMPARE(result, int(QDialog::Accepted));
+        QVERIFY(closed);
         const QStringList asked = script.texts();
         QCOMPARE(asked,
                  answer.isEmpty()
@@ -272,23 +284,16 @@ private slots:
         QFETCH(QString, typed);
         PriceCatalogue c;
         c.price(2, QDate(2026, 3, 1), 120);
-        TDAJBIFORM *w = c.window();
+        c.window();
         DialogScript script;
         script.ok();
         bool visible = false;
-        Modal::ScopedHandler handler([&](QDialog *d) {
-            auto *form = qobject_cast<TSrvnCeniForm *>(d);
-            if (!form)
-                return int(QDialog::Rejected);
-            form->show();
-            form->findChild<QLineEdit *>(QStringLiteral("ECena"))->setText(typed);
-            form->findChild<QPushButton *>(QStringLiteral("BSave"))->click();
-            visible = form->isVisible();
-            form->reject();
-            return form->result();
-        });
-        c.select(QStringLiteral("Царевица"));
-        w->NPriceClick();
+        QVERIFY(c.run<TSrvnCeniForm>(
+            QStringLiteral("Царевица"), "NPrice", [&](TSrvnCeniForm *form) {
+                form->findChild<QLineEdit *>(QStringLiteral("ECena"))->setText(typed);
+                form->findChild<QPushButton *>(QStringLiteral("BSave"))->click();
+                visible = form->isVisible();
+            }));
         QVERIFY(visible);
         QCOMPARE(script.texts().size(), 1);
         QCOMPARE(history(2), (Prices{{QDate(2026, 3, 1), 120.0}}));
@@ -304,15 +309,11 @@ private slots:
         c.price(2, QDate(2026, 3, 1), 120);
         c.price(3, Today, 80);
         c.price(4, QDate(2026, 2, 1), 0);
-        TDAJBIFORM *w = c.window();
+        c.window();
         DialogScript script;
         QStringList titles, newTexts;
-        bool keptOnBad = false, keptOnCancel = false;
-        Modal::ScopedHandler handler([&](QDialog *d) {
-            auto *form = qobject_cast<TSManyCnForm *>(d);
-            if (!form)
-                return int(QDialog::Rejected);
-            form->show();
+        bool keptOnBad = false, keptOnCancel = false, closed = false;
+        QVERIFY(c.run<TSManyCnForm>(QStringLiteral("Фуражи"), "NPrice", [&](TSManyCnForm *form) {
             auto *grid = form->findChild<StringGrid *>(QStringLiteral("CeniGrid"));
             titles.clear();
             for (int col = 0; col < grid->colCount(); ++col)
@@ -339,10 +340,9 @@ private slots:
             keptOnCancel = form->isVisible();
             script.no();
             form->findChild<QAction *>(QStringLiteral("NExit"))->trigger();
-            return form->result();
-        });
-        c.select(QStringLiteral("Фуражи"));
-        w->NPriceClick();
+            closed = !form->isVisible();
+        }));
+        QVERIFY(closed);
         QCOMPARE(titles, (QStringList{QStringLiteral("Суровинa"), QStringLiteral("Дата"),
                                       QStringLiteral("Цена (лв/т)"),
                                       QStringLiteral("Цена на 01 май 2026")}));
@@ -378,15 +378,11 @@ private slots:
         QFETCH(int, ending);
         PriceCatalogue c;
         c.price(2, QDate(2026, 3, 1), 120);
-        TDAJBIFORM *w = c.window();
+        c.window();
         DialogScript script;
         script.realBoxes();
         QStringList messages;
-        Modal::ScopedHandler handler([&](QDialog *d) {
-            auto *form = qobject_cast<TSManyCnForm *>(d);
-            if (!form)
-                return int(QDialog::Rejected);
-            form->show();
+        QVERIFY(c.run<TSManyCnForm>(QStringLiteral("Фуражи"), "NPrice", [&](TSManyCnForm *form) {
             auto *grid = form->findChild<StringGrid *>(QStringLiteral("CeniGrid"));
             auto cellAt = [&](int row, int col) {
                 return grid->visualRect(grid->model()->index(row, col)).center();
@@ -411,8 +407,6 @@ private slots:
                     QTest::mouseClick(form->COFind->lineEdit(), Qt::LeftButton);
             };
             [&] {
-                form->activateWindow();
-                QVERIFY(QTest::qWaitForWindowActive(form));
                 QVERIFY(grid->viewport()->rect().contains(
                     grid->visualRect(grid->model()->index(1, 3))));
                 // "Дата" and "Цена (лв/т)" take no typing.
@@ -452,14 +446,74 @@ private slots:
                 QCOMPARE(grid->cell(3, 1), QStringLiteral("125"));
             }();
             form->findChild<QAction *>(QStringLiteral("NSave"))->trigger();
-            return int(QDialog::Rejected);
-        });
-        c.select(QStringLiteral("Фуражи"));
-        w->NPriceClick();
+        }));
         QCOMPARE(messages,
                  QStringList{QStringLiteral("Числото трябва да е по-голямо или равно на 0 !")});
         QCOMPARE(history(2), (Prices{{QDate(2026, 3, 1), 120.0}, {Today, 125.0}}));
         checkInvariant(2);
+    }
+
+    // A bad price corrected after its message: the grid keeps taking the
+    // keyboard, the arrows move its cursor and the next prices are typed and
+    // stored (only the corrected one was stored, and nothing typed after it
+    // reached the grid until a click).
+    void manyPricesCorrectionKeepsTheKeyboard()
+    {
+        PriceCatalogue c;
+        c.price(2, QDate(2026, 3, 1), 120);
+        c.window();
+        DialogScript script;
+        script.realBoxes();
+        QStringList messages;
+        QVERIFY(c.run<TSManyCnForm>(QStringLiteral("Фуражи"), "NPrice", [&](TSManyCnForm *form) {
+            auto *grid = form->findChild<StringGrid *>(QStringLiteral("CeniGrid"));
+            auto editor = [&]() -> QLineEdit * {
+                auto *line = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+                return line && grid->viewport()->isAncestorOf(line) ? line : nullptr;
+            };
+            auto key = [&](Qt::Key k) {
+                QWidget *focus = QApplication::focusWidget();
+                QTest::keyClick(focus ? focus : grid, k);
+            };
+            [&] {
+                QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                                  grid->visualRect(grid->model()->index(1, 3)).center());
+                QTest::keyClicks(grid->viewport(), QStringLiteral("a"));
+                QTRY_VERIFY(editor());
+                QTest::keyClicks(editor(), QStringLiteral("bc"));
+                script.ok();
+                key(Qt::Key_Down);
+                QTRY_COMPARE(Dialogs::pendingAnswers(), 0);
+                QTRY_VERIFY(QApplication::activeModalWidget() == form);
+                // Without a window manager the focus is given back by hand.
+                QVERIFY(ShowActive(form));
+                QTRY_VERIFY(editor());
+                QCOMPARE(editor()->text(), QStringLiteral("abc"));
+                editor()->selectAll();
+                QTest::keyClicks(editor(), QStringLiteral("400"));
+                key(Qt::Key_Down);
+                QTRY_COMPARE(grid->row(), 2);
+                QCOMPARE(grid->col(), 3);
+                key(Qt::Key_Left);
+                QCOMPARE(grid->col(), 2);
+                key(Qt::Key_Right);
+                QCOMPARE(grid->col(), 3);
+                QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("2"));
+                QTRY_VERIFY(editor());
+                QTest::keyClicks(editor(), QStringLiteral("50"));
+                key(Qt::Key_Down);
+                QTRY_COMPARE(grid->row(), 3);
+                QCOMPARE(grid->cell(3, 1), QStringLiteral("400"));
+                QCOMPARE(grid->cell(3, 2), QStringLiteral("250"));
+            }();
+            messages = script.texts();
+            form->findChild<QAction *>(QStringLiteral("NSave"))->trigger();
+        }));
+        QCOMPARE(messages, QStringList{QStringLiteral("Неправилно въведено реално число")});
+        QCOMPARE(history(2), (Prices{{QDate(2026, 3, 1), 120.0}, {Today, 400.0}}));
+        QCOMPARE(history(3), (Prices{{Today, 250.0}}));
+        for (int code : {2, 3})
+            checkInvariant(code);
     }
 
     // A price still in the cell editor is taken by "Запис" and by the
@@ -475,17 +529,11 @@ private slots:
         QFETCH(bool, exit);
         PriceCatalogue c;
         c.price(2, QDate(2026, 3, 1), 120);
-        TDAJBIFORM *w = c.window();
+        c.window();
         DialogScript script;
-        Modal::ScopedHandler handler([&](QDialog *d) {
-            auto *form = qobject_cast<TSManyCnForm *>(d);
-            if (!form)
-                return int(QDialog::Rejected);
-            form->show();
+        QVERIFY(c.run<TSManyCnForm>(QStringLiteral("Фуражи"), "NPrice", [&](TSManyCnForm *form) {
             auto *grid = form->findChild<StringGrid *>(QStringLiteral("CeniGrid"));
             [&] {
-                form->activateWindow();
-                QVERIFY(QTest::qWaitForWindowActive(form));
                 QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
                                   grid->visualRect(grid->model()->index(1, 3)).center());
                 QTest::keyClicks(grid->viewport(), QStringLiteral("1"));
@@ -497,10 +545,7 @@ private slots:
             } else {
                 form->findChild<QAction *>(QStringLiteral("NSave"))->trigger();
             }
-            return int(QDialog::Rejected);
-        });
-        c.select(QStringLiteral("Фуражи"));
-        w->NPriceClick();
+        }));
         QCOMPARE(script.texts().size(), exit ? 1 : 0);
         QCOMPARE(history(2), (Prices{{QDate(2026, 3, 1), 120.0}, {Today, 125.0}}));
     }
@@ -510,21 +555,13 @@ private slots:
     void manyPricesWithoutPrices()
     {
         PriceCatalogue c;
-        TDAJBIFORM *w = c.window();
-        int shown = 0;
+        c.window();
         int cols = 0;
-        Modal::ScopedHandler handler([&](QDialog *d) {
-            ++shown;
-            if (auto *form = qobject_cast<TSManyCnForm *>(d))
-                cols = form->findChild<StringGrid *>(QStringLiteral("CeniGrid"))->colCount();
-            return int(QDialog::Rejected);
-        });
-        c.select(QStringLiteral("Празна"));
-        w->NPriceClick();
-        QCOMPARE(shown, 0);
-        c.select(QStringLiteral("Фуражи"));
-        w->NPriceClick();
-        QCOMPARE(shown, 1);
+        const auto count = [&](TSManyCnForm *form) {
+            cols = form->findChild<StringGrid *>(QStringLiteral("CeniGrid"))->colCount();
+        };
+        QVERIFY(!c.run<TSManyCnForm>(QStringLiteral("Празна"), "NPrice", count));
+        QVERIFY(c.run<TSManyCnForm>(QStringLiteral("Фуражи"), "NPrice", count));
         QCOMPARE(cols, 2);
     }
 
@@ -537,15 +574,12 @@ private slots:
         c.price(2, QDate(2026, 5, 1), 135.5);
         c.price(3, QDate(2026, 4, 1), 80);
         c.price(3, QDate(2026, 6, 1), 0);
-        TDAJBIFORM *w = c.window();
+        c.window();
         QList<QStringList> cells;
         QList<QStringList> printed;
         QStringList sorted, resorted;
         QVariant red, repeated;
-        Modal::ScopedHandler handler([&](QDialog *d) {
-            auto *form = qobject_cast<TFullCeniForm *>(d);
-            if (!form)
-                return int(QDialog::Rejected);
+        QVERIFY(c.run<TFullCeniForm>(QStringLiteral("Фуражи"), "NFullCeno", [&](TFullCeniForm *form) {
             auto *grid = form->findChild<QTableView *>(QStringLiteral("SrPkGrid"));
             auto *m = grid->model();
             for (int r = 0; r < m->rowCount(); ++r) {
@@ -566,10 +600,7 @@ private slots:
             form->findChild<QAction *>(QStringLiteral("NSDBSort"))->trigger();
             for (int r = 0; r < m->rowCount(); ++r)
                 resorted << m->index(r, 0).data().toString();
-            return int(QDialog::Rejected);
-        });
-        c.select(QStringLiteral("Фуражи"));
-        w->NFullCenoClick();
+        }));
         QCOMPARE(cells, (QList<QStringList>{{"Царевица", "120.00", "120.00", "135.50", "135.50"},
                                             {"Ечемик", "", "80.00", "80.00", "80.00"},
                                             {"Овес", "", "", "", ""}}));
@@ -591,14 +622,10 @@ private slots:
         c.price(2, QDate(2026, 3, 1), 120);
         c.price(2, QDate(2026, 5, 1), 135.5);
         c.price(3, QDate(2026, 4, 1), 80);
-        TDAJBIFORM *w = c.window();
+        c.window();
         DialogScript script;
         QStringList messages;
-        Modal::ScopedHandler handler([&](QDialog *d) {
-            auto *form = qobject_cast<TFullCeniForm *>(d);
-            if (!form)
-                return int(QDialog::Rejected);
-            form->show();
+        QVERIFY(c.run<TFullCeniForm>(QStringLiteral("Фуражи"), "NFullCeno", [&](TFullCeniForm *form) {
             auto *grid = form->findChild<QTableView *>(QStringLiteral("SrPkGrid"));
             auto *m = grid->model();
             // Drags the first section of the titles past the second one.
@@ -618,8 +645,6 @@ private slots:
                 QTest::mouseRelease(titles->viewport(), Qt::LeftButton, {}, at(to));
             };
             [&] {
-                form->activateWindow();
-                QVERIFY(QTest::qWaitForWindowActive(form));
                 form->CFind->setEditText(QStringLiteral("ябълка"));
                 script.ok();
                 QTest::keyClick(form->CFind->lineEdit(), Qt::Key_F, Qt::ControlModifier);
@@ -648,27 +673,92 @@ private slots:
                 QCOMPARE(grid->verticalHeader()->logicalIndex(0), 0);
                 QCOMPARE(grid->horizontalHeader()->logicalIndex(1), 1);
             }();
-            return int(QDialog::Rejected);
-        });
-        c.select(QStringLiteral("Фуражи"));
-        w->NFullCenoClick();
+        }));
         QCOMPARE(messages, QStringList{QStringLiteral("Текстът ябълка липсва!")});
+    }
+
+    // Ctrl+F finds one row at a time: the found cell alone is selected (the
+    // Ctrl of the key added it to the selection), so Ctrl+W marks the found
+    // ingredient only. The search box holds fifteen wide letters; a changed
+    // price stays told apart when selected: drawn yellow.
+    void expandedListFindsOneAtATime()
+    {
+        PriceCatalogue c;
+        c.price(2, QDate(2026, 3, 1), 120);
+        c.price(2, QDate(2026, 5, 1), 135.5);
+        c.price(3, QDate(2026, 4, 1), 80);
+        c.window();
+        DialogScript script;
+        int selected = -1, boxWidth = 0, wanted = 0;
+        QList<bool> marks;
+        bool yellow = false;
+        QVERIFY(c.run<TFullCeniForm>(QStringLiteral("Фуражи"), "NFullCeno", [&](TFullCeniForm *form) {
+            auto *grid = form->findChild<QTableView *>(QStringLiteral("SrPkGrid"));
+            auto *m = grid->model();
+            boxWidth = form->CFind->width();
+            wanted = 15 * form->CFind->fontMetrics().horizontalAdvance(QStringLiteral("Щ ")) +
+                     CtrlHeightUnit;
+            form->CFind->setEditText(QStringLiteral("е"));
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                              grid->visualRect(m->index(0, 0)).center());
+            QTest::keyClick(grid, Qt::Key_F, Qt::ControlModifier);
+            QTest::keyClick(grid, Qt::Key_F, Qt::ControlModifier);
+            selected = int(grid->selectionModel()->selectedIndexes().size());
+            QTest::keyClick(grid, Qt::Key_W, Qt::ControlModifier);
+            for (const auto &r : form->Model().Rows)
+                marks << r.Mark;
+            // The changed 135.50 of "Царевица", selected and drawn.
+            const QModelIndex changed = m->index(0, 3);
+            grid->selectionModel()->setCurrentIndex(changed, QItemSelectionModel::ClearAndSelect);
+            QStyleOptionViewItem option;
+            option.initFrom(grid->viewport());
+            option.rect = QRect(QPoint(0, 0), grid->visualRect(changed).size());
+            option.state |= QStyle::State_Selected | QStyle::State_Active;
+            QImage cell(option.rect.size(), QImage::Format_RGB32);
+            cell.fill(Qt::darkBlue);
+            QPainter painter(&cell);
+            grid->itemDelegate()->paint(&painter, option, changed);
+            painter.end();
+            for (int y = 0; y < cell.height() && !yellow; ++y)
+                for (int x = 0; x < cell.width() && !yellow; ++x) {
+                    const QColor p = cell.pixelColor(x, y);
+                    yellow = p.red() > 200 && p.green() > 200 && p.blue() < 100;
+                }
+        }));
+        QCOMPARE(selected, 1);
+        QCOMPARE(marks, (QList<bool>{false, false, true}));
+        QVERIFY2(boxWidth >= wanted, qPrintable(QStringLiteral("%1 < %2").arg(boxWidth).arg(wanted)));
+        QVERIFY(yellow);
+    }
+
+    // Ctrl+F in the search box of "Цени" searches as "Търси" does; the box
+    // opens six layout units wide.
+    void manyPricesSearchByKey()
+    {
+        PriceCatalogue c;
+        c.price(2, QDate(2026, 3, 1), 120);
+        c.window();
+        DialogScript script;
+        int row = -1, boxWidth = 0;
+        QVERIFY(c.run<TSManyCnForm>(QStringLiteral("Фуражи"), "NPrice", [&](TSManyCnForm *form) {
+            boxWidth = form->COFind->width();
+            form->COFind->setFocus();
+            form->COFind->setEditText(QStringLiteral("Овес"));
+            QTest::keyClick(form->COFind->lineEdit(), Qt::Key_F, Qt::ControlModifier);
+            row = form->CeniGrid->row();
+        }));
+        QCOMPARE(row, 3);
+        QVERIFY2(boxWidth >= 6 * CtrlHeightUnit, qPrintable(QString::number(boxWidth)));
     }
 
     void expandedListWithoutPrices()
     {
         PriceCatalogue c;
-        TDAJBIFORM *w = c.window();
+        c.window();
         DialogScript script;
         script.ok();
-        int shown = 0;
-        Modal::ScopedHandler handler([&](QDialog *) {
-            ++shown;
-            return int(QDialog::Rejected);
-        });
-        c.select(QStringLiteral("Фуражи"));
-        w->NFullCenoClick();
-        QCOMPARE(shown, 0);
+        QVERIFY(!c.run<TFullCeniForm>(QStringLiteral("Фуражи"), "NFullCeno",
+                                      [](TFullCeniForm *) {}));
         QCOMPARE(script.texts(), QStringList{QStringLiteral("Липсват цени или суровини")});
     }
 

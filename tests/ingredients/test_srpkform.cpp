@@ -232,6 +232,18 @@ private slots:
                 choose(form, 2);
                 QCOMPARE(m.Row(1)->Mark, qint8(0));
                 QCOMPARE(m.ChosenCodes(), (QList<qint32>{4, 5}));
+                // The names of the ration's rows white, of the chosen ones
+                // yellow, both on the grid's fuchsia, not on the style's
+                // light grey titles.
+                auto *titles = child<QTableView>(form, "SrPkGrid")->model();
+                for (int row : {0, 1}) {
+                    QCOMPARE(titles->headerData(row, Qt::Vertical, Qt::BackgroundRole)
+                                 .value<QColor>(),
+                             QColor(Qt::magenta));
+                    QCOMPARE(titles->headerData(row, Qt::Vertical, Qt::ForegroundRole)
+                                 .value<QColor>(),
+                             QColor(row == 0 ? Qt::white : Qt::yellow));
+                }
             }();
             child<QPushButton>(form, "BAdd")->click();
             return form->result();

@@ -526,16 +526,24 @@ private slots:
 
     // A value kept in a measure of another kind than its column's is written
     // back only when typed, and then through the ratio it is shown with:
-    // saving its ingredient twice leaves it as it was.
+    // saving its ingredient twice leaves it as it was. A row stored per kg of
+    // dry matter and saved as fed has every value rewritten as fed, this one
+    // too.
     void otherKindValueKeptOverSaves_data()
     {
+        QTest::addColumn<bool>("perDm");
         QTest::addColumn<QString>("typed"); // empty: the cell is not typed into
         QTest::addColumn<double>("stored");
-        QTest::newRow("untouched") << QString() << 409.3;
-        QTest::newRow("typed") << "2" << RoundReal(1, 2.0 * Measures[8].Factor);
+        QTest::newRow("as fed, untouched") << false << QString() << 409.3;
+        QTest::newRow("as fed, typed") << false << "2" << RoundReal(1, 2.0 * Measures[8].Factor);
+        QTest::newRow("per kg of dry matter, untouched")
+            << true << QString() << RoundReal(1, 409.3 * 0.88);
+        QTest::newRow("per kg of dry matter, typed")
+            << true << "2" << RoundReal(1, 2.0 * Measures[8].Factor);
     }
     void otherKindValueKeptOverSaves()
     {
+        QFETCH(bool, perDm);
         QFETCH(QString, typed);
         QFETCH(double, stored);
         HrStFixture f;
@@ -544,6 +552,11 @@ private slots:
                                "WHERE HRST_SRVN = %1 AND HRST_PKZT = %2")
                     .arg(f.barley)
                     .arg(f.nitrogen));
+        if (perDm)
+            exec(f, QStringLiteral("UPDATE DHrSt SET HRST_STOIN = 100 WHERE HRST_SRVN = %1 AND "
+                                   "HRST_PKZT = %2")
+                        .arg(f.barley)
+                        .arg(f.suho));
         DialogScript script;
         for (int save = 0; save < 2; ++save) {
             Table t(f, {f.barley});
@@ -556,6 +569,7 @@ private slots:
             t.m.NSaveClick();
             QCOMPARE(f.stored(f.barley, f.nitrogen).toDouble(), stored);
             QCOMPARE(f.stored(f.barley, f.nitrogen, QStringLiteral("HRST_DIM")).toInt(), 8);
+            QCOMPARE(f.stored(f.barley, f.suho).toDouble(), 88.0);
         }
         QCOMPARE(f.stored(f.barley, f.protein).toDouble(), 11.0);
     }

@@ -18,13 +18,16 @@
 #include <functional>
 #include <memory>
 
+#include "common/ActiveWindow.h"
 #include "common/DialogScript.h"
 #include "common/MainWindowFixture.h"
+#include "common/ModalForm.h"
 #include "common/RationGridSteps.h"
 #include "common/RationWindowSteps.h"
 #include "core/DMu.h"
 #include "core/Measure.h"
 #include "core/RealUtil.h"
+#include "ingredients/InfoForm.h"
 #include "ingredients/SManyPrp.h"
 #include "ingredients/SrvnProp.h"
 #include "platform/db/Session.h"
@@ -104,6 +107,28 @@ class TestSrvnProp : public QObject {
     Q_OBJECT
 
 private slots:
+    // The property windows are yellow: one ingredient's and a group's, each
+    // opened by "Характеристики" on its node, and the additional information
+    // of a ration ingredient.
+    void propertyWindowsAreYellow()
+    {
+        PropRun r;
+        QColor one, group;
+        ShowActive(r.w.get());
+        r.w->SrvnTree->setCurrentItem(node(r.w->SrvnTree, QStringLiteral("Сено")));
+        QVERIFY(RunInModalForm<TSrvnPropForm>(
+            [&] { r.w->item(QStringLiteral("NProperties"))->trigger(); },
+            [&](TSrvnPropForm *form) { one = form->palette().color(QPalette::Window); }));
+        r.w->SrvnTree->setCurrentItem(node(r.w->SrvnTree, QStringLiteral("Фуражи")));
+        QVERIFY(RunInModalForm<TSManyPrpForm>(
+            [&] { r.w->item(QStringLiteral("NProperties"))->trigger(); },
+            [&](TSManyPrpForm *form) { group = form->palette().color(QPalette::Window); }));
+        QCOMPARE(one, QColor(Qt::yellow));
+        QCOMPARE(group, QColor(Qt::yellow));
+        TInfoForm info;
+        QCOMPARE(info.palette().color(QPalette::Window), QColor(Qt::yellow));
+    }
+
     void kindShownAndSaved_data()
     {
         QTest::addColumn<QString>("vid");

@@ -1,0 +1,302 @@
+// The nutritive-value editor of one ingredient opened as the user opens it:
+// "Хранителна стойност" on an ingredient of the main window's tree, the main
+// window hidden while the editor runs in its own modal loop, the program's
+// event loop running beneath. A refused value, the update panel of the
+// dependents and its shortcuts.
+
+#include <QAction>
+#include <QApplication>
+#include <QHeaderView>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <functional>
+#include <memory>
+
+#include "common/ActiveWindow.h"
+#include "common/DialogScript.h"
+#include "common/MainWindowFixture.h"
+#include "common/ModalForm.h"
+#include "common/RationWindowSteps.h"
+#include "core/DMu.h"
+#include "core/DclDjb.h"
+#include "core/RealUtil.h"
+#include "ingredients/Hrstoin.h"
+#include "platform/db/Session.h"
+#include "ration/MainDjb.h"
+
+namespace {
+
+template <class W> W *child(QObject *w, const char *name)
+{
+    W *c = w->findChild<W *>(QLatin1String(name));
+    if (!c)
+        qFatal("no %s", name);
+    return c;
+}
+
+QVariant stored(qint32 srvn, qint32 pkzt)
+{
+    db::Statement q(DM->database().get(), QStringLiteral("SELECT HRST_STOIN FROM DHrSt WHERE "
+                                                         "HRST_SRVN = ? AND HRST_PKZT = ?"));
+    q.bindAll({srvn, pkzt});
+    return q.step() ? q.value(0) : QVariant();
+}
+
+// "Фуражи" > "Ечемик" with moisture 12, dry matter 88, protein 10 and
+// nitrogen 1.6 (a term N = 0.16 × СП in the catalogue).
+struct BarleyCatalogue {
+    MainWindowFixture f;
+    std::unique_ptr<TDAJBIFORM> w;
+    BarleyCatalogue()
+    {
+        LocaleDecimalSeparator = QLatin1Char('.');
+        f.addSrvn(1, 0, QStringLiteral("Фуражи"), false, 1);
+        f.addSrvn(2, 1, QStringLiteral("Ечемик"), true, 1, 0, 4);
+        f.exec(QStringLiteral("INSERT INTO DPkzt (\"PKZT_CODE ID\", PKZT_ORDER, PKZT_NAME, "
+                              "PKZT_OZN, PKZT_DIM, PKZT_PREC) VALUES "
+                              "(1, 1, 'ВЛАГА', 'ВЛ', 1, 1), (2, 2, 'СУХО ВЕЩЕСТВО', 'СВ', 1, 1), "
+                              "(3, 3, 'СУРОВ ПРОТЕИН', 'СП', 1, 2), (4, 4, 'АЗОТ', 'N', 1, 3)"));
+        f.exec(QStringLiteral("INSERT INTO DHrSt (HRST_SRVN, HRST_PKZT, HRST_ORDER, HRST_STOIN, "
+                              "HRST_DIM, HRST_PREC) VALUES (2, 1, 1, 12, 1, 1), "
+                              "(2, 2, 2, 88, 1, 1), (2, 3, 3, 10, 1, 2), (2, 4, 4, 1.6, 1, 3)"));
+        f.exec(QStringLiteral("INSERT INTO DPDPND (PDPND_DCODE, PDPND_OCODE, PDPND_ORDER, "
+                              "PDPND_DDIM, PDPND_ODIM, PDPND_KOEF) VALUES (4, 3, 1, 1, 1, 0.16)"));
+        w.reset(f.openWindow());
+    }
+    // Runs the editor of "Ечемик" through the tree's command, with case
+    // inside its modal loop; false when the editor did not open.
+    bool run(const std::function<void(THrStoinForm *)> &inside)
+    {
+        if (!ShowActive(w.get()))
+            return false;
+        w->SrvnTree->setCurrentItem(FindTreeNode(w->SrvnTree, QStringLiteral("Ечемик")));
+        return RunInModalForm<THrStoinForm>([this] { w->item(QStringLiteral("NHrSt"))->trigger(); },
+                                            inside);
+    }
+};
+
+QTableView *valueGrid(THrStoinForm *form)
+{
+    return child<QTableView>(form, "PkztDBGrid");
+}
+
+QModelIndex valueCell(THrStoinForm *form, qint32 code)
+{
+    return valueGrid(form)->model()->index(form->Model().RowOf(code), THrStGridModel::ColValue);
+}
+
+QLineEdit *openEditor(THrStoinForm *form)
+{
+    for (auto *line : valueGrid(form)->viewport()->findChildren<QLineEdit *>())
+        if (line->isVisible())
+            return line;
+    return nullptr;
+}
+
+// Clicks the value cell of an indicator and types into it as a user does.
+void typeInto(THrStoinForm *form, qint32 code, const QString &text)
+{
+    QTableView *grid = valueGrid(form);
+    const QModelIndex i = valueCell(form, code);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(i).center());
+    // The first key opens the cell's editor, which takes the rest.
+    QTest::keyClicks(grid->viewport(), text.left(1));
+    QTRY_VERIFY(openEditor(form));
+    QTest::keyClicks(openEditor(form), text.mid(1));
+}
+
+// Runs body in the application's own event loop, as the program runs: only
+// there does the closing of a window end the application when no other
+// primary window is shown. True when nothing asked the application to end.
+bool InProgramLoop(const std::function<void()> &body)
+{
+    bool ending = false;
+    const auto c = QObject::connect(qApp, &QGuiApplication::lastWindowClosed, qApp,
+                                    [&ending] { ending = true; });
+    QTimer::singleShot(0, qApp, [&body] {
+        body();
+        QCoreApplication::exit(0);
+    });
+    QApplication::exec();
+    QObject::disconnect(c);
+    return !ending;
+}
+
+} // namespace
+
+class TestHrStoinCommand : public QObject {
+    Q_OBJECT
+
+private slots:
+    // A value that does not read, moved off with Down: one message, the text
+    // stays in its cell's editor for correction, nothing is stored, and the
+    // program goes on (the main window is hidden while the editor runs).
+    void refusedValueKeepsTheProgram_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("letters") << QStringLiteral("abc");
+        QTest::newRow("too large") << QStringLiteral("1e308");
+    }
+    void refusedValueKeepsTheProgram()
+    {
+        QFETCH(QString, typed);
+        BarleyCatalogue c;
+        DialogScript script;
+        script.realBoxes();
+        QStringList messages;
+        QString kept;
+        bool shownAfter = false;
+        bool ran = false;
+        const bool running = InProgramLoop([&] {
+            ran = c.run([&](THrStoinForm *form) {
+                typeInto(form, 3, typed);
+                script.ok();
+                QTest::keyClick(openEditor(form), Qt::Key_Down);
+                // The message has been shown and answered.
+                QTRY_COMPARE(Dialogs::pendingAnswers(), 0);
+                QTRY_VERIFY(QApplication::activeModalWidget() == form);
+                // Without a window manager the focus is given back by hand;
+                // the editor is there again, with the text.
+                ShowActive(form);
+                QTRY_VERIFY(openEditor(form));
+                kept = openEditor(form)->text();
+                messages = script.texts();
+                shownAfter = form->isVisible();
+                QTest::keyClick(openEditor(form), Qt::Key_Escape);
+                QTRY_VERIFY(!openEditor(form));
+            });
+        });
+        QVERIFY(running);
+        QVERIFY(ran);
+        QVERIFY(shownAfter);
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(kept, typed);
+        QCOMPARE(stored(2, 3).toDouble(), 10.0);
+    }
+
+    // A value with dependents opens the update panel wide enough for every
+    // column ("ОТ БД", "ИЗЧИСЛЕНА", "АКТУАЛНА" whole, as wide as their titles)
+    // within 90 % of the window; Ctrl+B and Ctrl+I in its grid take the
+    // stored and the calculated value into the actual one.
+    void updatePanelShowsItsColumns()
+    {
+        BarleyCatalogue c;
+        DialogScript script;
+        QList<int> cut;
+        int panel = 0, window = 0;
+        QStringList actual, expected;
+        QVERIFY(c.run([&](THrStoinForm *form) {
+            child<QAction>(form, "NAll")->trigger();
+            typeInto(form, 3, QStringLiteral("12"));
+            QTest::keyClick(openEditor(form), Qt::Key_Return);
+            auto *updatePanel = child<QWidget>(form, "UpdatePanel");
+            QTRY_VERIFY(updatePanel->isVisible());
+            auto *grid = child<QTableWidget>(form, "UpdateGrid");
+            QTRY_VERIFY(grid->viewport()->width() > 0);
+            const QFontMetrics titles(grid->horizontalHeader()->font());
+            for (int col = 0; col < grid->columnCount(); ++col) {
+                const int right = grid->columnViewportPosition(col) + grid->columnWidth(col);
+                const int title =
+                    titles.horizontalAdvance(grid->horizontalHeaderItem(col)->text());
+                if (right > grid->viewport()->width() || grid->columnWidth(col) < title)
+                    cut << col;
+            }
+            panel = updatePanel->width();
+            window = form->width();
+            // The dependent's row: its stored value, then its calculated one.
+            grid->setFocus();
+            grid->setCurrentCell(1, 4);
+            expected << grid->item(1, 2)->text() << grid->item(1, 3)->text();
+            QTest::keyClick(grid, Qt::Key_B, Qt::ControlModifier);
+            actual << grid->item(1, 4)->text();
+            QTest::keyClick(grid, Qt::Key_I, Qt::ControlModifier);
+            actual << grid->item(1, 4)->text();
+            child<QPushButton>(form, "UpdateSave")->click();
+            QTRY_VERIFY(!updatePanel->isVisible());
+            script.yes();
+            child<QAction>(form, "NExit")->trigger();
+        }));
+        QCOMPARE(cut, QList<int>());
+        QVERIFY2(panel <= qRound(0.9 * window) + 1, qPrintable(QString::number(panel)));
+        QCOMPARE(expected, (QStringList{QStringLiteral("1.6"), QStringLiteral("1.920")}));
+        QCOMPARE(actual, expected);
+        QCOMPARE(stored(2, 3).toDouble(), 12.0);
+        QCOMPARE(stored(2, 4).toDouble(), 1.92);
+    }
+
+    // While a value is typed the menu bar's "Настройки на печата" is locked
+    // with "Печат" and "Изход", not only its items; Enter opens them again.
+    void printSetupLockedWhileTyping()
+    {
+        BarleyCatalogue c;
+        DialogScript script;
+        bool locked = false, printLocked = false, open = false;
+        QVERIFY(c.run([&](THrStoinForm *form) {
+            auto *setup = child<QMenu>(form, "NPrintSetup");
+            QVERIFY(setup->menuAction()->isEnabled());
+            typeInto(form, 3, QStringLiteral("11"));
+            printLocked = !child<QAction>(form, "NPrint")->isEnabled();
+            locked = !setup->menuAction()->isEnabled();
+            QTest::keyClick(openEditor(form), Qt::Key_Return);
+            QTRY_VERIFY(child<QAction>(form, "NPrint")->isEnabled());
+            open = setup->menuAction()->isEnabled();
+            script.no();
+            child<QAction>(form, "NExit")->trigger();
+        }));
+        QVERIFY(printLocked);
+        QVERIFY(locked);
+        QVERIFY(open);
+    }
+
+    // The dependency editor of a value: the candidates' names whole in their
+    // column, Ctrl+F in the find box finds a candidate, and the list's popup
+    // item "Определящ показател" adds it as a term.
+    void candidateList()
+    {
+        BarleyCatalogue c;
+        DialogScript script;
+        QStringList cut;
+        QString found;
+        int terms = -1;
+        QVERIFY(c.run([&](THrStoinForm *form) {
+            QTableView *grid = valueGrid(form);
+            const QModelIndex n = valueCell(form, 4);
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                              grid->visualRect(n.siblingAtColumn(1)).center());
+            child<QAction>(form, "NAddDpnd")->trigger();
+            QTRY_VERIFY(child<QWidget>(form, "DpndPanel")->isVisible());
+            auto *list = child<QTableWidget>(form, "PListDBGrid");
+            QVERIFY(list->rowCount() > 0);
+            for (int r = 0; r < list->rowCount(); ++r) {
+                const QString name = list->item(r, 1)->text();
+                if (list->columnWidth(1) < list->fontMetrics().horizontalAdvance(name))
+                    cut << name + QStringLiteral(" %1 < %2").arg(list->columnWidth(1)).arg(list->fontMetrics().horizontalAdvance(name));
+            }
+            auto *box = child<QComboBox>(form, "COFind");
+            box->setFocus();
+            box->setEditText(QStringLiteral("ПРОТ"));
+            QTest::keyClick(box->lineEdit(), Qt::Key_F, Qt::ControlModifier);
+            found = list->currentRow() >= 0 ? list->item(list->currentRow(), 1)->text() : QString();
+            child<QAction>(form, "NOpr")->trigger();
+            terms = child<QTableWidget>(form, "DpndDBGrid")->rowCount();
+            child<QPushButton>(form, "BCancel")->click();
+            script.no();
+            child<QAction>(form, "NExit")->trigger();
+        }));
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(", "))));
+        QCOMPARE(found, QStringLiteral("СУРОВ ПРОТЕИН"));
+        QCOMPARE(terms, 1);
+    }
+};
+
+QTEST_MAIN(TestHrStoinCommand)
+#include "test_hrstoincommand.moc"
