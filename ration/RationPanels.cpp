@@ -446,12 +446,24 @@ void RationRestrPanel::afterPost(db::Table &t)
     const auto saved = t.afterPost;
     t.afterPost = nullptr;
     try {
-        for (const char *f : {"RESTR_FMIN", "RESTR_FMAX"}) {
-            const QString name = QString::fromLatin1(f);
-            const QString text = t.field(name).asString();
-            if (!t.field(name).isNull() && RemoveBlanks(text).isEmpty()) {
+        // A formula blanked by this edit takes its limit with it; the
+        // recalculation keeps the limits of sides without a formula.
+        const struct {
+            const char *formula, *limit;
+            bool edited;
+        } sides[] = {{"RESTR_FMIN", "RESTR_MIN", lower}, {"RESTR_FMAX", "RESTR_MAX", upper}};
+        for (const auto &side : sides) {
+            db::Field &formula = t.field(QString::fromLatin1(side.formula));
+            db::Field &limit = t.field(QString::fromLatin1(side.limit));
+            const bool blank = RemoveBlanks(formula.asString()).isEmpty();
+            const bool clearFormula = !formula.isNull() && blank;
+            const bool clearLimit = side.edited && blank && !limit.isNull();
+            if (clearFormula || clearLimit) {
                 t.edit();
-                t.field(name).clear();
+                if (clearFormula)
+                    formula.clear();
+                if (clearLimit)
+                    limit.clear();
                 t.post();
             }
         }

@@ -65,6 +65,40 @@ private slots:
         QCOMPARE(script.texts(), QStringList());
     }
 
+    // A dry-matter limit typed in kg into a row without formulas, and one
+    // beside a formula of the other side, stand when a new live weight
+    // recalculates the formulas.
+    void typedLimitOutlivesTheRecalculation()
+    {
+        DialogScript script;
+        PanelsFixture p;
+        p.build({});
+        RationSession &s = p.s();
+        RationRestrPanel restr(p.compose());
+        RationParamsPanel params(p.compose());
+        params.unlock = restr.unlock = [] {};
+        db::Table &t = s.RestrTable;
+        t.first();
+        restr.ValueTyped = true;
+        t.edit();
+        t.field(QStringLiteral("RESTR_MIN")).setAsFloat(5.0);
+        t.post();
+        t.next();
+        QVERIFY(restr.SetFormula(false, QStringLiteral("ЖМ/50")));
+        t.edit();
+        t.field(QStringLiteral("RESTR_MIN")).setAsFloat(2.0);
+        t.post();
+        QVERIFY(s.DParamTable.locate(QStringLiteral("DPARAM_PCODE"), p.lw));
+        params.SetValue(560.0);
+        t.first();
+        QCOMPARE(t.field(QStringLiteral("RESTR_MIN")).value(), QVariant(5.0));
+        QVERIFY(t.field(QStringLiteral("RESTR_MAX")).isNull());
+        t.next();
+        QCOMPARE(t.field(QStringLiteral("RESTR_MIN")).value(), QVariant(2.0));
+        QCOMPARE(t.field(QStringLiteral("RESTR_MAX")).asFloat(), 11.2);
+        QCOMPARE(script.texts(), QStringList());
+    }
+
     // Colours of the restriction grid by the out-of-limit code.
     void restrictionColours_data()
     {
