@@ -20,6 +20,7 @@
 #include "common/DialogScript.h"
 #include "core/DMu.h"
 #include "core/DclDjb.h"
+#include "norms/FullKind.h"
 #include "platform/db/DbError.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/db/Session.h"
@@ -58,6 +59,97 @@ class TestShippedWindow : public QObject {
         if (!s.RcPkztTable.locate(QStringLiteral("RCPKZT_CODE"), code))
             return QVariant();
         return s.RcPkztTable.field(QLatin1String(field)).value();
+    }
+
+    // Every tree node marked as in the ration stands for an ingredient of
+    // the ration, and the matrix has one row per ingredient, numbered 1..n.
+    void rationAndMarksAgree()
+    {
+        RationSession &s = *w->Session;
+        RationCompose c(s);
+        for (QTreeWidgetItem *n = w->SrvnTree->topLevelItem(0); n;
+             n = w->SrvnTree->nextInTreeOrder(n))
+            if (TreeView::stateIndex(n) == 6)
+                QVERIFY2(c.srvnInRation(TDAJBIFORM::srvnRec(n).Code), qPrintable(n->text(0)));
+        QCOMPARE(s.matrix()->dataRowCount(), s.RcSrvnTable.recordCount());
+        QSet<qint32> codes;
+        QList<int> orders;
+        for (s.RcSrvnTable.first(); !s.RcSrvnTable.eof(); s.RcSrvnTable.next()) {
+            const qint32 code = s.RcSrvnTable.field(QStringLiteral("RCSRVN_CODE")).asInteger();
+            QVERIFY(!codes.contains(code));
+            codes.insert(code);
+            QVERIFY(s.matrix()->rowOf(code) > 0);
+            orders << s.RcSrvnTable.field(QStringLiteral("RCSRVN_ORDER")).asInteger();
+        }
+        std::sort(orders.begin(), orders.end());
+        for (int i = 0; i < orders.size(); ++i)
+            QCOMPARE(orders[i], i + 1);
+    }
+
+    void refusedStandardIngredients(const QString &command, const QString &failure)
+    {
+        bool ok = false;
+        w->CloseRation(0, ok);
+        QVERIFY(ok);
+        Dialogs::takeShown();
+        // a new full ration without its standard ingredients
+        {
+            Modal::ScopedHandler handler([](QDialog *d) {
+                if (auto *chooser = qobject_cast<TRcChoiseForm *>(d)) {
+                    chooser->BNew->click();
+                    return chooser->result();
+                }
+                if (auto *form = qobject_cast<TFullKindForm *>(d)) {
+                    form->setItemIndex(3);
+                    form->YesBtn->click();
+                    return form->result();
+                }
+                return int(QDialog::Rejected);
+            });
+            w->item(QStringLiteral("NFullDajba"))->trigger();
+        }
+        QVERIFY(w->rationViewShown());
+        Dialogs::takeShown();
+        RationSession &s = *w->Session;
+        QCOMPARE(s.RcSrvnTable.recordCount(), 0);
+        QAction *item = w->item(command);
+        QVERIFY(item && item->isEnabled());
+        const db::Table::Event post = s.RcSrvnTable.beforePost;
+        int posts = 0;
+        if (failure == "read-only")
+            DM->database()->execute(QStringLiteral("PRAGMA query_only = ON"));
+        else
+            // the second ingredient is refused, after the first went in
+            s.RcSrvnTable.beforePost = [&posts, post](db::Table &t) {
+                if (t.state() == db::Table::State::Insert && ++posts == 2)
+                    throw db::DbError(QStringLiteral("database or disk is full"));
+                if (post)
+                    post(t);
+            };
+        item->trigger();
+        DM->database()->execute(QStringLiteral("PRAGMA query_only = OFF"));
+        s.RcSrvnTable.beforePost = post;
+        const QList<Dialogs::Shown> shown = Dialogs::takeShown();
+        Dialogs::takeUnexpected();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown.first().text.startsWith(QLatin1String("Error in ")),
+                 qPrintable(shown.first().text));
+        if (failure != "read-only")
+            QVERIFY(posts >= 2);
+        QCOMPARE(s.RcSrvnTable.state(), db::Table::State::Browse);
+        QVERIFY(!s.RcSrvnTable.controlsDisabled());
+        QVERIFY(!s.RcPkztTable.controlsDisabled());
+        QCOMPARE(s.RcSrvnTable.recordCount(), 0);
+        QCOMPARE(s.matrix()->dataRowCount(), 0);
+        rationAndMarksAgree();
+
+        item->trigger();
+        Dialogs::takeShown();
+        Dialogs::takeUnexpected();
+        QVERIFY(s.RcSrvnTable.recordCount() > 1);
+        rationAndMarksAgree();
+        // the grid shows every row of its table
+        QCOMPARE(w->RcSrvnDBGrid->model()->rowCount(), s.RcSrvnTable.recordCount());
     }
 
 private slots:
@@ -230,16 +322,18 @@ private slots:
         QVERIFY(estimates() > 0);
     }
 
-    // A drop or "В ДАЖБАТА" that the database refuses (the insert of the
-    // ingredient's row fails): the error is shown, the insert cancelled, both
-    // grids follow their tables again and the matrix is as it was; the next
-    // attempt puts the ingredient in once.
+    // A drop, "В ДАЖБАТА" or one of the standard-ingredient commands that the
+    // database refuses (the insert of an ingredient's row fails; for the
+    // standard ingredients of a new ration without them, part-way): the
+    // error is shown, the insert cancelled, both grids follow their tables
+    // again, the matrix and the tree's marks are as they were; the next
+    // attempt puts each ingredient in once.
     void refusedPutLeavesTheRationWhole_data()
     {
         QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("failure");
         for (const char *failure : {"read-only", "refused post"})
-            for (const char *command : {"drop", "NInDjb"})
+            for (const char *command : {"drop", "NInDjb", "NADefault", "NODefault", "NKDefault"})
                 QTest::addRow("%s, %s", command, failure)
                     << QString::fromLatin1(command) << QString::fromLatin1(failure);
     }
@@ -247,6 +341,10 @@ private slots:
     {
         QFETCH(QString, command);
         QFETCH(QString, failure);
+        if (command.endsWith(QLatin1String("Default"))) {
+            refusedStandardIngredients(command, failure);
+            return;
+        }
         RationSession &s = *w->Session;
         // an ingredient of the catalogue that the ration does not hold
         QTreeWidgetItem *node = nullptr;
@@ -307,6 +405,60 @@ private slots:
         for (s.RcSrvnTable.first(); !s.RcSrvnTable.eof(); s.RcSrvnTable.next())
             held += s.RcSrvnTable.field(QStringLiteral("RCSRVN_CODE")).asInteger() == code;
         QCOMPARE(held, 1);
+    }
+
+    // A database that cannot be written: opening a ration of any kind, stored
+    // or new, says once and plainly why no ration opens, and the catalogue
+    // view stays usable; once it can be written the ration opens.
+    void readOnlyDatabaseOpensNoRation_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("stored");
+        for (const char *command : {"NFullDajba", "NOsnDajba", "NKncDajba"})
+            for (const bool stored : {true, false})
+                QTest::addRow("%s, %s", command, stored ? "stored" : "new")
+                    << QString::fromLatin1(command) << stored;
+    }
+    void readOnlyDatabaseOpensNoRation()
+    {
+        QFETCH(QString, command);
+        QFETCH(bool, stored);
+        bool ok = false;
+        w->CloseRation(0, ok);
+        QVERIFY(ok);
+        Dialogs::takeShown();
+        auto open = [&] {
+            Modal::ScopedHandler handler([stored](QDialog *d) {
+                if (auto *chooser = qobject_cast<TRcChoiseForm *>(d)) {
+                    if (stored)
+                        return int(QDialog::Accepted);
+                    chooser->BNew->click();
+                    return chooser->result();
+                }
+                if (auto *form = qobject_cast<TFullKindForm *>(d)) {
+                    form->setItemIndex(0);
+                    form->YesBtn->click();
+                    return form->result();
+                }
+                return int(QDialog::Rejected);
+            });
+            w->item(command)->trigger();
+        };
+        DM->database()->execute(QStringLiteral("PRAGMA query_only = ON"));
+        open();
+        DM->database()->execute(QStringLiteral("PRAGMA query_only = OFF"));
+        const QList<Dialogs::Shown> shown = Dialogs::takeShown();
+        Dialogs::takeUnexpected();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.first().text, RationSession::readOnlyOpenText());
+        QVERIFY(!w->rationViewShown());
+        QVERIFY(!w->Session->rationOpen());
+        QVERIFY(!w->commandPending());
+        QVERIFY(w->item(command)->isEnabled());
+        open();
+        Dialogs::takeShown();
+        Dialogs::takeUnexpected();
+        QVERIFY(w->rationViewShown());
     }
 
     // "Избор" for another category that the database refuses: the error is
