@@ -5,11 +5,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSplitter>
 #include <QToolBar>
 #include <QTemporaryDir>
@@ -17,6 +19,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include "common/ActiveWindow.h"
 #include "common/DialogScript.h"
 #include "core/DMu.h"
 #include "core/DclDjb.h"
@@ -459,6 +462,94 @@ private slots:
         Dialogs::takeShown();
         Dialogs::takeUnexpected();
         QVERIFY(w->rationViewShown());
+    }
+
+    // The database made unwritable while a changed ration is open, then
+    // "Запис": one message; the ration stays open, changed and as it was on
+    // screen; leaving it asks the usual question.
+    void unwritableDatabaseSaveSaysItOnce_data()
+    {
+        QTest::addColumn<bool>("realBoxes");
+        QTest::addColumn<bool>("journal");
+        QTest::newRow("read-only, scripted") << false << false;
+        QTest::newRow("read-only, real boxes") << true << false;
+        QTest::newRow("no journal, scripted") << false << true;
+        QTest::newRow("no journal, real boxes") << true << true;
+    }
+    void unwritableDatabaseSaveSaysItOnce()
+    {
+        QFETCH(bool, realBoxes);
+        QFETCH(bool, journal);
+        RationSession &s = *w->Session;
+        db::Table &t = s.RcSrvnTable;
+        t.first();
+        const qint32 first = t.field(QStringLiteral("RCSRVN_CODE")).asInteger();
+        const double quantity = t.field(QStringLiteral("RCSRVN_KOLICH")).asFloat();
+        t.edit();
+        t.field(QStringLiteral("RCSRVN_KOLICH")).setAsFloat(quantity + 1.0);
+        t.post();
+        RationCompose(s, w->composeHost()).QuantityChanged();
+        s.DjbChanged = true;
+        const int rows = t.recordCount();
+        const QString total = w->LKol->text();
+        QVERIFY(ShowActive(w));
+        Dialogs::takeShown();
+        Dialogs::takeUnexpected();
+        Dialogs::pushAnswer(Dialogs::Answer::Ok);
+        if (realBoxes)
+            Dialogs::setRealBoxes(true);
+        const auto boxesOff = qScopeGuard([] { Dialogs::setRealBoxes(false); });
+        // The folder refuses the journal of every write, as one whose rights
+        // were taken away does.
+        const QString journalPath = DM->database()->filePath() + QStringLiteral("-journal");
+        if (journal)
+            QVERIFY(QDir().mkdir(journalPath));
+        else
+            DM->database()->execute(QStringLiteral("PRAGMA query_only = ON"));
+        w->item(QStringLiteral("MSaveRecept"))->trigger();
+        // Whatever the window does after the box (focus back, repaint) says
+        // nothing more.
+        w->repaint();
+        QCoreApplication::processEvents();
+        QCOMPARE(Dialogs::takeShown().size(), 1);
+        QVERIFY(w->rationViewShown());
+        QVERIFY(s.DjbChanged);
+        QCOMPARE(w->RcSrvnDBGrid->model()->rowCount(), rows);
+        QCOMPARE(w->LKol->text(), total);
+        // Leaving asks the usual question; Yes is refused once more and the
+        // ration stays, No leaves it.
+        Dialogs::pushAnswer(Dialogs::Answer::Yes);
+        Dialogs::pushAnswer(Dialogs::Answer::Ok);
+        w->item(QStringLiteral("NSpis"))->trigger();
+        QCoreApplication::processEvents();
+        QStringList texts;
+        for (const auto &m : Dialogs::takeShown())
+            texts << m.text;
+        QCOMPARE(texts.size(), 2);
+        QCOMPARE(texts.first(), QStringLiteral("Запис на направените промени?"));
+        QVERIFY(w->rationViewShown());
+        // The database can be written again: nothing of the refused saves
+        // was stored, and the ration is as it was edited.
+        DM->database()->execute(QStringLiteral("PRAGMA query_only = OFF"));
+        QVERIFY(!journal || QDir().rmdir(journalPath));
+        QCOMPARE(t.recordCount(), rows);
+        QVERIFY(t.locate(QStringLiteral("RCSRVN_CODE"), first));
+        QCOMPARE(t.field(QStringLiteral("RCSRVN_KOLICH")).asFloat(), quantity + 1.0);
+        {
+            db::Statement st(DM->database().get(),
+                             QStringLiteral("SELECT RSALL_KOLICH FROM DRSAll WHERE RSALL_RCODE = ? "
+                                            "AND RSALL_SCODE = ?"));
+            st.bind(1, s.DjbCode);
+            st.bind(2, first);
+            QVERIFY(st.step());
+            QCOMPARE(st.value(0).toDouble(), quantity);
+        }
+        Dialogs::pushAnswer(Dialogs::Answer::No);
+        w->item(QStringLiteral("NSpis"))->trigger();
+        QVERIFY(!w->rationViewShown());
+        Dialogs::takeShown();
+        Dialogs::takeUnexpected();
+        Dialogs::setRealBoxes(false);
     }
 
     // "Избор" for another category that the database refuses: the error is
