@@ -14,12 +14,14 @@
 #include <QLockFile>
 #include <QMenuBar>
 #include <QProcess>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QStatusBar>
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 
 
 #include "common/DialogScript.h"
@@ -35,6 +37,9 @@
 #include "platform/ui/Modal.h"
 #include "platform/ui/TreeView.h"
 #include "ration/MainDjb.h"
+#include "ration/RationSession.h"
+#include "ration/RcpChois.h"
+#include "norms/FullKind.h"
 
 namespace {
 
@@ -440,26 +445,91 @@ private Q_SLOTS:
         QVERIFY(w->close());
     }
 
+    // A cancelled re-login ends the program also with a ration open, after
+    // the question every leaving of a changed ration asks: "Да" stores it,
+    // "Не" drops it, "Отказ" gives the prompt back (the password then keeps
+    // the program and the ration open).
+    void cancelledLoginEndsEvenWithARationOpen_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("Да") << int(Dialogs::Answer::Yes);
+        QTest::newRow("Не") << int(Dialogs::Answer::No);
+        QTest::newRow("Отказ") << int(Dialogs::Answer::Cancel);
+    }
     void cancelledLoginEndsEvenWithARationOpen()
     {
+        QFETCH(int, answer);
         makeDatabase();
+        {
+            auto db = db::Session::open(dbFolder() + QStringLiteral("/deved.sqlite"));
+            db->execute(QStringLiteral(
+                "INSERT INTO DAnimals (ANIMAL_CODE, ANIMAL_NAME, ANIMAL_OWNER, ANIMAL_ANML, "
+                "ANIMAL_ORDER) VALUES (2, 'Крави', 1, 1, 1)"));
+        }
         setPassword(QStringLiteral("ключ"));
         m_typed = QStringLiteral("ключ");
-        Modal::ScopedHandler h(loginHandler());
+        // The first prompt answered with the password, the second cancelled,
+        // the third (after "Отказ") with the password; a new full ration from
+        // the chooser, of the fourth kind.
+        Modal::ScopedHandler h([this](QDialog *d) {
+            if (qobject_cast<TRPaswForm *>(d) && m_prompts == 1) {
+                ++m_prompts;
+                return int(QDialog::Rejected);
+            }
+            if (auto *chooser = qobject_cast<TRcChoiseForm *>(d)) {
+                chooser->BNew->click();
+                return chooser->result();
+            }
+            if (auto *form = qobject_cast<TFullKindForm *>(d)) {
+                form->setItemIndex(3);
+                form->YesBtn->click();
+                return form->result();
+            }
+            return loginHandler()(d);
+        });
         DialogScript script;
         script.no();
         start();
         QCOMPARE(m_prompts, 1);
-        w->setMenu(w->MainDjbMenu);
-        m_typed = QString();
+        script.shown();
+        const auto found = w->AnimalTree->findItems(QStringLiteral("Крави"),
+                                                    Qt::MatchExactly | Qt::MatchRecursive);
+        QCOMPARE(found.size(), 1);
+        w->AnimalTree->setCurrentItem(found.first());
+        w->item(QStringLiteral("NFullDajba"))->trigger();
+        QVERIFY(w->rationViewShown());
+        w->EName->setText(QStringLiteral("Д1"));
+        w->Session->DjbChanged = true;
+        script.shown();
+
+        script.answer(Dialogs::Answer(answer));
         QWidget palette(w, Qt::Window);
         palette.show();
         palette.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&palette));
         w->activateWindow();
-        QTRY_COMPARE(m_prompts, 2);
+        QTRY_COMPARE(m_prompts, answer == int(Dialogs::Answer::Cancel) ? 3 : 2);
+        QStringList texts;
+        for (const auto &m : script.shown())
+            texts << m.text;
+        QCOMPARE(texts, QStringList{RationSession::saveQuestion()});
+        auto stored = [this] {
+            auto db = db::Session::open(dbFolder() + QStringLiteral("/deved.sqlite"));
+            db::Statement st(db.get(), QStringLiteral("SELECT COUNT(*) FROM DAllrcp"));
+            return st.step() ? st.value(0).toInt() : -1;
+        };
+        if (answer == int(Dialogs::Answer::Cancel)) {
+            QVERIFY(!LoginCancelled);
+            QVERIFY(w->isVisible());
+            QVERIFY(w->rationViewShown());
+            QVERIFY(w->Session->DjbChanged);
+            QCOMPARE(stored(), 0);
+            w->Session->DjbChanged = false;
+            return;
+        }
         QTRY_VERIFY(!w->isVisible());
         QVERIFY(LoginCancelled);
+        QCOMPARE(stored(), answer == int(Dialogs::Answer::Yes) ? 1 : 0);
         script.shown();
     }
 
