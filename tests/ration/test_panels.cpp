@@ -99,6 +99,54 @@ private slots:
         QCOMPARE(script.texts(), QStringList());
     }
 
+    // A live weight that makes the limits negative (Ca min = ЖМ/100,
+    // roughage DM min = ЖМ*10) is refused with its message: the old value and
+    // its limits stay, and the ration is not changed by it.
+    void absurdParameterValueRefused()
+    {
+        const double value = -650.0;
+        DialogScript script;
+        PanelsFixture p;
+        p.build({{0, 0, true, "1"}});
+        RationSession &s = p.s();
+        db::Table &a = s.RADpndTable;
+        a.setFilter(QStringLiteral("RADPND_DCODE='%1'").arg(p.a));
+        a.append();
+        a.field(QStringLiteral("RADPND_DCODE")).setValue(p.a);
+        a.field(QStringLiteral("RADPND_OCODE")).setValue(0);
+        a.field(QStringLiteral("RADPND_MINMAX")).setValue(true);
+        a.field(QStringLiteral("RADPND_ORDER")).setValue(1);
+        a.field(QStringLiteral("RADPND_MKOEF")).setValue(QStringLiteral("ЖМ/100"));
+        a.post();
+        a.setFilter(QString());
+        RationRestrPanel restr(p.compose());
+        RationParamsPanel params(p.compose());
+        int unlocks = 0;
+        params.unlock = restr.unlock = [&] { ++unlocks; };
+        s.RestrTable.first();
+        QVERIFY(restr.SetFormula(true, QStringLiteral("ЖМ*10")));
+        QCOMPARE(p.fx.pkzt(p.a, "RCPKZT_CalcMIN").toDouble(), 6.0);
+        s.DjbChanged = false;
+        script.ok();
+        QVERIFY(s.DParamTable.locate(QStringLiteral("DPARAM_PCODE"), p.lw));
+        params.SetValue(value);
+        QCOMPARE(script.texts(), QStringList{RationParamsPanel::absurdValueText()});
+        QVERIFY(s.DParamTable.locate(QStringLiteral("DPARAM_PCODE"), p.lw));
+        QCOMPARE(s.DParamTable.field(QStringLiteral("DPARAM_STOIN")).asFloat(), 600.0);
+        QCOMPARE(s.DParamTable.state(), db::Table::State::Browse);
+        QCOMPARE(p.fx.pkzt(p.a, "RCPKZT_CalcMIN").toDouble(), 6.0);
+        s.RestrTable.first();
+        QCOMPARE(s.RestrTable.field(QStringLiteral("RESTR_MIN")).asFloat(), 6000.0);
+        QVERIFY(!s.DjbChanged);
+        QCOMPARE(unlocks, 2);
+        // a sound value goes through
+        QVERIFY(s.DParamTable.locate(QStringLiteral("DPARAM_PCODE"), p.lw));
+        params.SetValue(500.0);
+        QCOMPARE(p.fx.pkzt(p.a, "RCPKZT_CalcMIN").toDouble(), 5.0);
+        QVERIFY(s.DjbChanged);
+        QCOMPARE(script.texts(), QStringList());
+    }
+
     // Colours of the restriction grid by the out-of-limit code.
     void restrictionColours_data()
     {
