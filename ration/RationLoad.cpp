@@ -191,6 +191,32 @@ void RationCompose::buildColumns()
     }
 }
 
+int RationCompose::AddCatalogueColumns()
+{
+    RationMatrix *m = s.matrix();
+    if (!m)
+        return 0;
+    if (DM->PokazTable.active())
+        DM->PokazTable.refresh();
+    loadCatalogue();
+    int added = 0;
+    for (qint32 code : m_pkztOrder) {
+        if (m->colOf(code) > 0)
+            continue;
+        const PkztInfo &i = m_pkzt.at(code);
+        auto col = std::make_unique<TNaDiPrec>();
+        col->Name = i.name;
+        col->Dim = quint8(i.dim);
+        col->Prec = qint8(i.prec);
+        col->NonNeg = !i.zero;
+        col->IsMicro = i.me;
+        col->Mark = -1;
+        m->addColumn(code, std::move(col), i.ozn);
+        ++added;
+    }
+    return added;
+}
+
 TStringList RationCompose::matrixColumns() const
 {
     TStringList list;

@@ -30,6 +30,7 @@
 #include "platform/db/Table.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Modal.h"
+#include "platform/ui/StringGrid.h"
 #include "platform/ui/TreeView.h"
 #include "ration/LocalHrSt.h"
 #include "ration/MainDjb.h"
@@ -550,6 +551,58 @@ private slots:
         Dialogs::takeShown();
         Dialogs::takeUnexpected();
         Dialogs::setRealBoxes(false);
+    }
+
+    // An indicator added through "Редакция в базата данни" of the indicator
+    // catalogue while the ration is open gets its column in the matrix, zero
+    // in every ingredient's row, and the matrix grid shows it.
+    void indicatorAddedInTheCatalogueGetsItsColumn()
+    {
+        RationSession &s = *w->Session;
+        RationMatrix &m = *s.matrix();
+        const int cols = m.dataColCount();
+        qint32 added = 0;
+        {
+            Modal::ScopedHandler handler([&](QDialog *d) {
+                if (!d->inherits("TGreenPokazForm"))
+                    return int(QDialog::Rejected);
+                db::Statement st(DM->database().get(),
+                                 QStringLiteral("INSERT INTO DPkzt (PKZT_ORDER, PKZT_NAME, "
+                                                "PKZT_OZN, PKZT_DIM, PKZT_PREC, PKZT_ZERO) VALUES "
+                                                "(999, 'НОВ ПОКАЗАТЕЛ', 'НП', 1, 2, 0)"));
+                st.exec();
+                db::Statement id(DM->database().get(), QStringLiteral("SELECT last_insert_rowid()"));
+                if (id.step())
+                    added = qint32(id.int64(0));
+                return int(QDialog::Rejected);
+            });
+            w->item(QStringLiteral("NDjbDBPkzt"))->trigger();
+        }
+        QVERIFY(added > 0);
+        QVERIFY(w->rationViewShown());
+        QCOMPARE(m.dataColCount(), cols + 1);
+        const int c = m.colOf(added);
+        QVERIFY(c > 0);
+        QCOMPARE(m.colTitle(c), QStringLiteral("НП"));
+        QCOMPARE(int(m.column(c).Prec), 2);
+        QVERIFY(m.column(c).NonNeg);
+        for (int r = 1; r <= m.dataRowCount(); ++r) {
+            QCOMPARE(m.value(c, r), 0.0);
+            QCOMPARE(m.text(c, r), QStringLiteral("0"));
+        }
+        QVERIFY(w->SPDjbForm);
+        QCOMPARE(w->SPDjbForm->SPGrid->colCount(), m.colCount());
+        QVERIFY(!s.RcPkztTable.controlsDisabled());
+        Dialogs::takeShown();
+        Dialogs::takeUnexpected();
+        bool ok = false;
+        s.DjbChanged = false;
+        w->CloseRation(0, ok);
+        QVERIFY(ok);
+        db::Statement del(DM->database().get(),
+                          QStringLiteral("DELETE FROM DPkzt WHERE \"PKZT_CODE ID\" = ?"));
+        del.bind(1, added);
+        del.exec();
     }
 
     // "Избор" for another category that the database refuses: the error is
