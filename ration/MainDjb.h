@@ -169,6 +169,8 @@ public:
     void ResizingDjbForm();
     void ResizeOtherCatPanel();
     void PlaceTotalsLine();
+    // The formula line under the term grid: LForm whole, right of LDpnd.
+    void PlaceFormulaLine();
 
     // --- commands of the main menu --------------------------------------------
     void NDBPkztClick();

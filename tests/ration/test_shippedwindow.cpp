@@ -156,6 +156,14 @@ class TestShippedWindow : public QObject {
         QCOMPARE(w->RcSrvnDBGrid->model()->rowCount(), s.RcSrvnTable.recordCount());
     }
 
+    static QAction *PopupItemOf(QWidget *window, const char *name)
+    {
+        for (QAction *a : window->findChildren<QAction *>())
+            if (a->objectName() == QLatin1String(name))
+                return a;
+        return nullptr;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -324,6 +332,32 @@ private slots:
         w->findChild<QPushButton *>(QStringLiteral("BSave"))->click();
         QCOMPARE(Dialogs::takeShown().size(), 0);
         QVERIFY(estimates() > 0);
+    }
+
+    // The dependency editor's formula line: the formula whole, right of the
+    // indicator's designation ("НЕЛ = 150*СВ..." shows more than its first
+    // character).
+    void dependencyEditorShowsTheWholeFormula()
+    {
+        RationSession &s = *w->Session;
+        const qint32 nel = indicatorNamed(s, QStringLiteral("НЕТНА ЕНЕРГИЯ ЗА ЛАКТАЦИЯ"));
+        QVERIFY(nel > 0);
+        QVERIFY(s.RcPkztTable.locate(QStringLiteral("RCPKZT_CODE"), nel));
+        QAction *edit = PopupItemOf(w, "NEditMin");
+        QVERIFY(edit);
+        edit->trigger();
+        QVERIFY(w->panels()->dpnd.isOpen());
+        const QString formula = w->LForm->text();
+        QVERIFY(formula.size() > 1);
+        QVERIFY(w->LForm->isVisible());
+        QCOMPARE(w->LForm->parentWidget(), w->LDpnd->parentWidget());
+        QVERIFY2(w->LForm->width() >= w->LForm->fontMetrics().horizontalAdvance(formula),
+                 qPrintable(QStringLiteral("%1 px for \"%2\"").arg(w->LForm->width()).arg(formula)));
+        QVERIFY(w->LForm->x() >= w->LDpnd->x() + w->LDpnd->width());
+        QCOMPARE(w->LForm->y(), w->LDpnd->y());
+        w->findChild<QPushButton *>(QStringLiteral("BCancel"))->click();
+        Dialogs::takeShown();
+        Dialogs::takeUnexpected();
     }
 
     // A drop, "В ДАЖБАТА" or one of the standard-ingredient commands that the
