@@ -921,8 +921,11 @@ void TDAJBIFORM::setPending(Pending pending)
 
 bool TDAJBIFORM::treeFocused(const TreeView *tree) const
 {
-    const QWidget *f = QApplication::focusWidget();
-    return tree->hasFocus() || (f && tree->isAncestorOf(f));
+    // While no window is active (a message box or the chooser just closed
+    // and the window is not active again yet), the window's own focus widget
+    // is where the focus goes.
+    const QWidget *f = QApplication::activeWindow() ? QApplication::focusWidget() : focusWidget();
+    return tree->hasFocus() || (f && (f == tree || tree->isAncestorOf(f)));
 }
 
 void TDAJBIFORM::UpdateCommandStates()

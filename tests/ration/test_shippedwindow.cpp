@@ -360,6 +360,41 @@ private slots:
         Dialogs::takeUnexpected();
     }
 
+    // Leaving a changed ration through its question ("СПИСЪК ЖИВОТНИ", or
+    // "Избор на дажба" and "Отказ" in the chooser), the question a real box
+    // that takes the focus: the animal tree's tool buttons act at once.
+    void animalToolButtonsActAfterLeaving_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("СПИСЪК ЖИВОТНИ") << "NSpis";
+        QTest::newRow("Избор на дажба, Отказ") << "MOpenRecept";
+    }
+    void animalToolButtonsActAfterLeaving()
+    {
+        QFETCH(QString, command);
+        QVERIFY(ShowActive(w));
+        w->Session->DjbChanged = true;
+        Dialogs::takeShown();
+        Dialogs::takeUnexpected();
+        Dialogs::pushAnswer(Dialogs::Answer::No);
+        Dialogs::setRealBoxes(true);
+        const auto boxesOff = qScopeGuard([] { Dialogs::setRealBoxes(false); });
+        {
+            Modal::ScopedHandler handler([](QDialog *) { return int(QDialog::Rejected); });
+            w->item(command)->trigger();
+        }
+        QVERIFY(!w->rationViewShown());
+        QCOMPARE(Dialogs::takeShown().size(), 1);
+        // Whether or not the window is active again yet, the tree is its
+        // focus and its buttons act.
+        QCOMPARE(w->focusWidget(), static_cast<QWidget *>(w->AnimalTree));
+        QTRY_VERIFY(w->AnimalToolBar->isEnabled());
+        QVERIFY(w->toolButton(QStringLiteral("ATBFull"))->isEnabled());
+        QVERIFY(ShowActive(w));
+        QTRY_VERIFY(w->AnimalTree->hasFocus());
+        QVERIFY(w->AnimalToolBar->isEnabled());
+    }
+
     // A drop, "В ДАЖБАТА" or one of the standard-ingredient commands that the
     // database refuses (the insert of an ingredient's row fails; for the
     // standard ingredients of a new ration without them, part-way): the
