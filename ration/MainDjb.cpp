@@ -689,6 +689,12 @@ void TDAJBIFORM::buildRationView()
     }
     CutSpeedButton = named(new QToolButton(CutPanel), QStringLiteral("CutSpeedButton"));
     CutSpeedButton->setText(QStringLiteral("Преместване"));
+    {
+        // Fuchsia, as the rows that take part in the move.
+        QPalette fuchsia = CutSpeedButton->palette();
+        fuchsia.setColor(QPalette::ButtonText, Qt::magenta);
+        CutSpeedButton->setPalette(fuchsia);
+    }
     CutPanel->hide();
     NaviPanel = strip(ParamPanel, QStringLiteral("NaviPanel"));
     BParamYes = named(new QPushButton(QStringLiteral("Запис като подразбиращи се"), NaviPanel),

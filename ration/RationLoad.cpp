@@ -337,6 +337,19 @@ bool RationCompose::LoadDjb(quint8 kind, qint32 animalCode, qint32 code, bool ke
         ThawSrvn(srvn);
         ThawPkzt(pkzt);
     }
+    // The matrix holds rows of the ration's ingredients only: a row whose
+    // ingredient has no row in the ration goes.
+    if (RationMatrix *m = s.matrix(); m && m->dataRowCount() > 0) {
+        std::set<qint32> held;
+        for (const SrvnRow &r : readSrvnRows())
+            held.insert(r.code);
+        for (int r = 1; r <= m->dataRowCount();) {
+            if (held.count(m->rowCode(r)))
+                ++r;
+            else
+                DelSpRow(r);
+        }
+    }
     // 16-18.
     s.RcPkztTable.first();
     placeTotalsLine();
