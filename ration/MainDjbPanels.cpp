@@ -762,6 +762,8 @@ void TDAJBIFORM::ClosePkztList()
         c.QuantityChanged();
         c.CheckToward();
     }
+    // The work goes on in the indicator grid.
+    RcPkztDBGrid->setFocus();
     Session->PkztListMode = 255;
 }
 

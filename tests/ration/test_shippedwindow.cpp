@@ -305,6 +305,8 @@ private slots:
         QCOMPARE(Dialogs::takeShown().size(), 0);
         QVERIFY(s.matrix()->colOf(code) > 0);
         QVERIFY(!valueOf(s, code).isNull());
+        // the indicator grid has the focus again
+        QCOMPARE(w->focusWidget(), static_cast<QWidget *>(w->RcPkztDBGrid));
     }
 
     // "ДА" in the dependency editor estimates "Дост.за" again for the limits
