@@ -263,7 +263,9 @@ void TDAJBIFORM::CFullkolClick()
     }
     LLOst->setVisible(on);
     LOst->setVisible(on);
-    LLOst->move(EFullKol->x() + EFullKol->width() + 15, LLOst->y());
+    // The shortfall whole, after its caption.
+    LOst->adjustSize();
+    PlaceTotalsLine();
 }
 
 void TDAJBIFORM::EFullKolExit()
@@ -279,6 +281,8 @@ void TDAJBIFORM::EFullKolExit()
         return;
     }
     LOst->setText(RealToText(0, QuantityPrecision, true, value - Session->DjbTotalKol));
+    LOst->adjustSize();
+    PlaceTotalsLine();
 }
 
 void TDAJBIFORM::ENameKeyUp(int key)

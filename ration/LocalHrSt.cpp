@@ -4,8 +4,12 @@
 #include "core/RealUtil.h"
 #include "core/utility.h"
 #include "platform/db/DbError.h"
+#include "platform/db/Schema.h"
+#include "platform/db/Session.h"
 #include "ration/RationMatrix.h"
+#include "ration/RationSession.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -107,18 +111,141 @@ bool renameOver(const QString &from, const QString &to)
            0;
 }
 
-void writeMark(const QString &path)
+void writeMark(const QString &path, const QByteArray &contents = QByteArray())
 {
     QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw db::DbError(QStringLiteral("Файлът %1 не може да бъде записан: %2").arg(path, f.errorString()));
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        f.write(contents) != contents.size() || !f.flush()) {
+        const QString why = f.errorString();
+        f.close();
+        QFile::remove(path);
+        throw db::DbError(QStringLiteral("Файлът %1 не може да бъде записан: %2").arg(path, why));
+    }
     f.close();
+}
+
+std::function<void(const char *)> &saveProbe()
+{
+    static std::function<void(const char *)> probe;
+    return probe;
+}
+
+void probe(const char *step)
+{
+    if (saveProbe())
+        saveProbe()(step);
+}
+
+// The stored tables that hold a ration of the kind besides its header, with
+// the prefix of their fields.
+QList<QPair<QString, QString>> storedRows(quint8 kind)
+{
+    if (kind == RationSession::Concentrate)
+        return {{QStringLiteral("DKPALL"), QStringLiteral("KPALL_")},
+                {QStringLiteral("DKSAll"), QStringLiteral("KSALL_")}};
+    if (kind == RationSession::BaseRation)
+        return {{QStringLiteral("DOPALL"), QStringLiteral("OPALL_")},
+                {QStringLiteral("DODpnd"), QStringLiteral("ODPND_")},
+                {QStringLiteral("DOSAll"), QStringLiteral("OSALL_")},
+                {QStringLiteral("DOSumAll"), QStringLiteral("OSUMALL_")},
+                {QStringLiteral("DOPARAM"), QStringLiteral("OPARAM_")}};
+    return {{QStringLiteral("DRPALL"), QStringLiteral("RPALL_")},
+            {QStringLiteral("DRDpnd"), QStringLiteral("RDPND_")},
+            {QStringLiteral("DRSAll"), QStringLiteral("RSALL_")},
+            {QStringLiteral("DROKAll"), QStringLiteral("ROKALL_")},
+            {QStringLiteral("DRSumAll"), QStringLiteral("RSUMALL_")},
+            {QStringLiteral("DRPARAM"), QStringLiteral("RPARAM_")}};
+}
+
+void addValue(QCryptographicHash &h, const QVariant &v)
+{
+    auto tagged = [&h](char tag, const QByteArray &bytes) {
+        char len[4];
+        qToLittleEndian<qint32>(qint32(bytes.size()), len);
+        h.addData(QByteArrayView(&tag, 1));
+        h.addData(QByteArrayView(len, 4));
+        h.addData(bytes);
+    };
+    if (v.isNull()) {
+        tagged('N', QByteArray());
+        return;
+    }
+    switch (v.typeId()) {
+    case QMetaType::Double: {
+        const double d = v.toDouble();
+        tagged('D', QByteArray(reinterpret_cast<const char *>(&d), sizeof d));
+        break;
+    }
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::Bool: {
+        const qint64 i = v.toLongLong();
+        tagged('I', QByteArray(reinterpret_cast<const char *>(&i), sizeof i));
+        break;
+    }
+    case QMetaType::QByteArray:
+        tagged('B', v.toByteArray());
+        break;
+    default:
+        tagged('T', v.toString().toUtf8());
+    }
+}
+
+void addRows(QCryptographicHash &h, db::Session &session, const QString &table,
+             const QString &keyField, qint32 code)
+{
+    db::Statement st(&session, QStringLiteral("SELECT * FROM %1 WHERE %2 = ? ORDER BY rowid")
+                                   .arg(db::quoteIdentifier(session.physicalName(table)),
+                                        db::quoteIdentifier(keyField)));
+    st.bind(1, code);
+    h.addData(table.toUtf8());
+    while (st.step()) {
+        h.addData(QByteArrayView("R", 1));
+        for (int c = 0; c < st.columnCount(); ++c)
+            addValue(h, st.value(c));
+    }
+}
+
+// A digest of every stored row of the ration, header included, as the
+// database (or the open transaction) holds them: equal digests mean the same
+// stored ration. Empty when there is no database.
+QByteArray storedRationDigest(qint32 code, quint8 kind)
+{
+    const std::shared_ptr<db::Session> session = db::Session::current();
+    if (!session)
+        return QByteArray();
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    addRows(h, *session, RationSession::headerTableName(kind),
+            RationSession::headerPrefix(kind) + QStringLiteral("CODE"), code);
+    for (const auto &[table, prefix] : storedRows(kind))
+        addRows(h, *session, table, prefix + QStringLiteral("RCODE"), code);
+    return h.result().toHex();
+}
+
+// Whether the put in place that the mark stands for is due: the mark of a
+// save whose commit went through. An empty mark is written only after the
+// commit; one with a digest before it, so that the database decides.
+bool putInPlaceDue(const QString &mark, qint32 code, quint8 kind)
+{
+    QFile f(mark);
+    if (!f.open(QIODevice::ReadOnly))
+        throw db::DbError(
+            QStringLiteral("Файлът %1 не може да бъде прочетен: %2").arg(mark, f.errorString()));
+    const QByteArray digest = f.readAll().trimmed();
+    return digest.isEmpty() || digest == storedRationDigest(code, kind);
 }
 
 } // namespace
 
+void SetLocalHrStSaveProbe(std::function<void(const char *step)> p)
+{
+    saveProbe() = std::move(p);
+}
+
 LocalHrStWrite::LocalHrStWrite(const RationMatrix &matrix, qint32 code, quint8 kind)
-    : m_files(LocalHrStFiles(code, kind))
+    : m_code(code), m_kind(kind), m_files(LocalHrStFiles(code, kind))
 {
     const int cols = matrix.dataColCount();
     const int rows = matrix.dataRowCount();
@@ -162,9 +289,21 @@ LocalHrStWrite::LocalHrStWrite(const RationMatrix &matrix, qint32 code, quint8 k
 
 LocalHrStWrite::~LocalHrStWrite()
 {
-    if (!m_done)
-        for (const QString &t : m_temps)
-            QFile::remove(t);
+    if (m_done)
+        return;
+    for (const QString &t : m_temps)
+        QFile::remove(t);
+    if (m_marked)
+        QFile::remove(commitMark(m_files));
+}
+
+void LocalHrStWrite::markDue()
+{
+    if (m_remove || m_done)
+        return;
+    writeMark(commitMark(m_files), storedRationDigest(m_code, m_kind));
+    m_marked = true;
+    probe("marked");
 }
 
 void LocalHrStWrite::commit()
@@ -172,17 +311,20 @@ void LocalHrStWrite::commit()
     if (m_done)
         return;
     m_done = true;
+    probe("committed");
     if (m_remove) {
         removeFiles(m_files);
         return;
     }
     const QString mark = commitMark(m_files);
-    try {
-        writeMark(mark);
-    } catch (...) {
-        for (const QString &t : m_temps)
-            QFile::remove(t);
-        throw;
+    if (!m_marked) {
+        try {
+            writeMark(mark);
+        } catch (...) {
+            for (const QString &t : m_temps)
+                QFile::remove(t);
+            throw;
+        }
     }
     for (int i = 0; i < 3; ++i) {
         if (!renameOver(m_temps[i], m_files[i]))
@@ -198,24 +340,46 @@ void SaveLocalHrSt(const RationMatrix &matrix, qint32 code, quint8 kind)
     write.commit();
 }
 
-void RecoverLocalHrSt(qint32 code, quint8 kind)
+bool RecoverLocalHrSt(qint32 code, quint8 kind)
 {
     const QStringList files = LocalHrStFiles(code, kind);
     const QString mark = commitMark(files);
-    const bool committed = QFile::exists(mark);
-    for (const QString &f : files) {
-        const QString t = tempName(f);
-        if (!QFile::exists(t))
-            continue;
-        if (committed) {
-            if (!renameOver(t, f))
-                throw db::DbError(QStringLiteral("Файлът %1 не може да бъде записан.").arg(f));
-        } else {
-            QFile::remove(t);
+    bool due = false;
+    if (QFile::exists(mark)) {
+        try {
+            due = putInPlaceDue(mark, code, kind);
+        } catch (const std::exception &) {
+            // Neither finished nor dropped: the next opening decides.
+            return false;
         }
     }
-    if (committed)
-        QFile::remove(mark);
+    for (const QString &f : files) {
+        const QString t = tempName(f);
+        if (!QFileInfo::exists(t))
+            continue;
+        if (!due)
+            QFile::remove(t);
+        else if (!renameOver(t, f))
+            return false;
+    }
+    QFile::remove(mark);
+    return true;
+}
+
+QString LocalHrStNotInPlace()
+{
+    return QStringLiteral("Локалните хранителни стойности на дажбата не могат да бъдат "
+                          "поставени на мястото им.\nПоказани са стойностите от базата данни.");
+}
+
+QString LocalHrStLeftForOpening(int kind)
+{
+    const QString whose = kind == RationSession::BaseRation    ? QStringLiteral(" на основната дажба")
+                          : kind == RationSession::Concentrate ? QStringLiteral(" на концентрата")
+                                                               : QString();
+    return QStringLiteral("Локалните хранителни стойности") + whose +
+           QStringLiteral(" не могат да бъдат поставени на мястото им сега; това ще стане при "
+                          "следващото отваряне.");
 }
 
 QString LocalHrStUnreadable()
@@ -242,7 +406,8 @@ bool LocalHrStDamaged(qint32 code, quint8 kind)
 
 bool LoadLocalHrSt(RationMatrix &matrix, qint32 code, quint8 kind)
 {
-    RecoverLocalHrSt(code, kind);
+    if (!RecoverLocalHrSt(code, kind))
+        return false;
     const QStringList files = LocalHrStFiles(code, kind);
     if (matrix.dataColCount() == 0 || matrix.dataRowCount() == 0) {
         removeFiles(files);

@@ -689,6 +689,12 @@ void TDAJBIFORM::buildRationView()
     }
     CutSpeedButton = named(new QToolButton(CutPanel), QStringLiteral("CutSpeedButton"));
     CutSpeedButton->setText(QStringLiteral("Преместване"));
+    {
+        // Fuchsia, as the rows that take part in the move.
+        QPalette fuchsia = CutSpeedButton->palette();
+        fuchsia.setColor(QPalette::ButtonText, Qt::magenta);
+        CutSpeedButton->setPalette(fuchsia);
+    }
     CutPanel->hide();
     NaviPanel = strip(ParamPanel, QStringLiteral("NaviPanel"));
     BParamYes = named(new QPushButton(QStringLiteral("Запис като подразбиращи се"), NaviPanel),
@@ -936,8 +942,11 @@ void TDAJBIFORM::setPending(Pending pending)
 
 bool TDAJBIFORM::treeFocused(const TreeView *tree) const
 {
-    const QWidget *f = QApplication::focusWidget();
-    return tree->hasFocus() || (f && tree->isAncestorOf(f));
+    // While no window is active (a message box or the chooser just closed
+    // and the window is not active again yet), the window's own focus widget
+    // is where the focus goes.
+    const QWidget *f = QApplication::activeWindow() ? QApplication::focusWidget() : focusWidget();
+    return tree->hasFocus() || (f && (f == tree || tree->isAncestorOf(f)));
 }
 
 void TDAJBIFORM::UpdateCommandStates()

@@ -121,6 +121,9 @@ public:
     void FormShow();
     void FormActivate();
     // False when the close is refused.
+    // After a cancelled login: the save question of a changed open ration;
+    // false when the user goes back to the prompt.
+    bool mayEndWithoutLogin();
     bool FormClose();
     void FreeAllNeed();
     void EnsureOkOrderField();
@@ -166,6 +169,8 @@ public:
     void ResizingDjbForm();
     void ResizeOtherCatPanel();
     void PlaceTotalsLine();
+    // The formula line under the term grid: LForm whole, right of LDpnd.
+    void PlaceFormulaLine();
 
     // --- commands of the main menu --------------------------------------------
     void NDBPkztClick();

@@ -103,7 +103,7 @@ RationHost TDAJBIFORM::composeHost()
             return std::nullopt;
         double v = 0.0;
         bool ok = false;
-        ReadEditReal(EFullKol, v, QuantityPrecision, 0.0, 1e12, ok, 0);
+        ReadEditReal(EFullKol, v, QuantityPrecision, 1, 1, ok, 0);
         return ok ? std::optional<double>(v) : std::nullopt;
     };
     h.fixedTotal = [this]() -> std::optional<double> {
@@ -190,13 +190,22 @@ void TDAJBIFORM::DefaultSrvnClick(int layoutChoice)
     RationSession &s = *Session;
     const int animal = animalCode(AnimalTree->currentItem());
     const int before = s.RcSrvnTable.recordCount();
-    {
+    try {
         db::Transaction transaction;
         RationCompose c(s, composeHost());
         c.DefaultSrvn(s.DjbKind, animal, layoutChoice);
         c.RecalcFormulas();
         c.QuantityChanged();
         transaction.commit();
+    } catch (...) {
+        // The ingredients that did not stay in the ration lose their mark.
+        RationCompose c(s);
+        for (QTreeWidgetItem *n = SrvnTree->topLevelItemCount() ? SrvnTree->topLevelItem(0)
+                                                                : nullptr;
+             n; n = SrvnTree->nextInTreeOrder(n))
+            if (TreeView::stateIndex(n) == 6 && hasSrvnRec(n) && !c.srvnInRation(srvnRec(n).Code))
+                TreeView::setStateIndex(n, -1);
+        throw;
     }
     if (s.RcSrvnTable.recordCount() != before)
         s.DjbChanged = true;

@@ -98,7 +98,7 @@ void TDAJBIFORM::RcSrvnTableBeforePost(db::Table &t)
             ctx.desiredTotal = [this]() -> std::optional<double> {
                 double v = 0.0;
                 bool ok = false;
-                ReadEditReal(EFullKol, v, QuantityPrecision, 0.0, 1e12, ok, 0);
+                ReadEditReal(EFullKol, v, QuantityPrecision, 1, 1, ok, 0);
                 return ok ? std::optional<double>(v) : std::nullopt;
             };
         // A refusal keeps the marks: the row stays in edit with what was typed.

@@ -143,6 +143,7 @@ void TDAJBIFORM::ResizingDjbForm()
         fitLabel(LDpnd);
         FormPanel->setFixedHeight(LDpnd->height() + 16);
         LDpnd->move(10, 8);
+        PlaceFormulaLine();
         // 10 ration header
         {
             FitEdit(EName, fm, 6, EName->maxLength() + 5 > 300 ? 0 : EName->maxLength() + 5);
@@ -245,6 +246,15 @@ void TDAJBIFORM::ResizingDjbForm()
         Dialogs::error(QStringLiteral("Error in ResizingDjbForm"));
     }
     busy = false;
+}
+
+void TDAJBIFORM::PlaceFormulaLine()
+{
+    if (!LDpnd || !LForm)
+        return;
+    LDpnd->adjustSize();
+    LForm->adjustSize();
+    LForm->move(rightOf(LDpnd), LDpnd->y());
 }
 
 void TDAJBIFORM::PlaceTotalsLine()

@@ -16,6 +16,9 @@ using db::Table;
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Modal.h"
 #include "ration/MainDjb.h"
+#include "ration/RationCompose.h"
+#include "ration/RationSession.h"
+#include "ration/SPDjb.h"
 
 void TDAJBIFORM::LoadAllNeed()
 {
@@ -80,6 +83,26 @@ void TDAJBIFORM::NDBPkztClick()
     }
     delete form;
     show();
-    // In the ration view the open ration takes up the catalogue's changes;
-    // the ration session brings its matrix and grids up to date.
+    // In the ration view the open ration takes up the catalogue's changes:
+    // the titles again, a matrix column for every new indicator, the grids
+    // read again.
+    if (!rationViewShown())
+        return;
+    RationSession &s = *Session;
+    SetSrvnGridTitles();
+    s.RcPkztTable.disableControls();
+    struct Enable {
+        db::Table &t;
+        ~Enable() { t.enableControls(); }
+    } enable{s.RcPkztTable};
+    if (RationCompose(s, composeHost()).AddCatalogueColumns() > 0 && SPDjbForm)
+        SPDjbForm->refresh();
+    if (s.RcPkztTable.active())
+        s.RcPkztTable.refresh();
+    if (s.RADpndTable.active())
+        s.RADpndTable.refresh();
+    if (s.RestrTable.active()) {
+        s.RestrTable.refresh();
+        SetRestrGridTitles();
+    }
 }

@@ -66,6 +66,7 @@ void TDAJBIFORM::connectPanels()
     p.dpnd.formulaShown = [this] {
         if (LForm)
             LForm->setText(Panels->dpnd.LForm);
+        PlaceFormulaLine();
     };
     // The formula as text under the term grid.
     LForm = new QLabel(FormPanel);
@@ -546,6 +547,7 @@ void showFormula(TDAJBIFORM &w)
     w.LDpndUp->setText(e.LDpndUp);
     w.LDpnd->setText(e.LDpnd);
     w.LForm->setText(e.LForm);
+    w.PlaceFormulaLine();
 }
 
 } // namespace
@@ -760,6 +762,8 @@ void TDAJBIFORM::ClosePkztList()
         c.QuantityChanged();
         c.CheckToward();
     }
+    // The work goes on in the indicator grid.
+    RcPkztDBGrid->setFocus();
     Session->PkztListMode = 255;
 }
 

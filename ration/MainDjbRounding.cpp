@@ -36,7 +36,7 @@ void TDAJBIFORM::NRoundingClick()
         double v = 0.0;
         bool ok = false;
         // An unreadable total has had its message; nothing changes.
-        ReadEditReal(EFullKol, v, QuantityPrecision, 0.0, 1e12, ok, 0);
+        ReadEditReal(EFullKol, v, QuantityPrecision, 1, 1, ok, 0);
         if (!ok)
             return;
         desired = v;

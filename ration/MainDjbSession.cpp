@@ -100,6 +100,14 @@ int fieldIndexOf(const db::Table &t, const char *name)
     return -1;
 }
 
+// A write that the database refused because it cannot be written at all.
+bool readOnlyFailure(const std::exception &e)
+{
+    const auto *dbError = dynamic_cast<const db::DbError *>(&e);
+    return dbError && dbError->message().contains(QLatin1String("readonly database"),
+                                                  Qt::CaseInsensitive);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -311,12 +319,17 @@ void TDAJBIFORM::openFromAnimalTree(quint8 kind)
     }
     try {
         openRation(kind, false, false);
-    } catch (...) {
+    } catch (const std::exception &e) {
         // An opening that failed marks no ingredient as standing for the
         // ration: the node can go into the next ration.
         if (!rationViewShown())
             clearStateImages(SrvnTree, 8);
-        throw;
+        if (!readOnlyFailure(e))
+            throw;
+        // Nothing was to be saved: the user is told why no ration opens.
+        Hourglass::suspend();
+        Dialogs::error(RationSession::readOnlyOpenText());
+        return;
     }
     if (rationViewShown())
         EName->setFocus();
@@ -413,8 +426,13 @@ void TDAJBIFORM::openRation(quint8 kind, bool keepIndicators, bool keepIngredien
     CBalanceME->setChecked(true);
     CFullkol->setChecked(kind == RationSession::Concentrate);
     CFullkol->setEnabled(kind == RationSession::BaseRation);
+    // A desired total belongs to its ration: a base or full ration starts
+    // with none, whatever the ration before it had.
     if (kind == RationSession::Concentrate)
         EFullKol->setText(QStringLiteral("100") + LocaleDecimalSeparator + QStringLiteral("00"));
+    else
+        EFullKol->clear();
+    LOst->clear();
     EFullKol->setEnabled(CFullkol->isChecked() && kind != RationSession::Concentrate);
     LLOst->setVisible(CFullkol->isChecked());
     LOst->setVisible(CFullkol->isChecked());
@@ -696,7 +714,15 @@ void TDAJBIFORM::MNewReceptClick()
     CloseRation(0, ok);
     if (!ok)
         return;
-    openRation(Session->DjbKind, true, false);
+    try {
+        openRation(Session->DjbKind, true, false);
+    } catch (const std::exception &e) {
+        if (!readOnlyFailure(e))
+            throw;
+        Hourglass::suspend();
+        Dialogs::error(RationSession::readOnlyOpenText());
+        return;
+    }
     afterReopen();
 }
 

@@ -302,6 +302,11 @@ void TDAJBIFORM::FormActivate()
     Label2->move(50, 50);
     try {
         LoginCancelled = !RunLogin(this);
+        // A cancelled login ends the program; a changed ration that is open
+        // gets the question every leaving asks first. "Отказ" there gives the
+        // prompt back, so the password is never bypassed.
+        while (LoginCancelled && !mayEndWithoutLogin())
+            LoginCancelled = !RunLogin(this);
         if (LoginCancelled) {
             close();
             FirstShow = false;
@@ -320,6 +325,22 @@ void TDAJBIFORM::FormActivate()
         }
     }
     FirstShow = false;
+}
+
+bool TDAJBIFORM::mayEndWithoutLogin()
+{
+    RationSession &s = *Session;
+    if (!s.rationOpen() || !s.DjbChanged)
+        return true;
+    switch (Dialogs::yesNoCancel(RationSession::saveQuestion())) {
+    case Dialogs::Answer::Yes:
+        // A save that fails leaves the ration unsaved: the prompt comes back.
+        return s.SaveDjb();
+    case Dialogs::Answer::No:
+        return true;
+    default:
+        return false;
+    }
 }
 
 void TDAJBIFORM::closeEvent(QCloseEvent *event)

@@ -96,10 +96,12 @@ void RationSession::RcSrvnTableCalcFields(db::Table &t)
     }
     // Outside its limits: like is compared with like, the quantity with the
     // limits of the quantity (a concentrate's shares as %), its dry matter
-    // with the dry-matter limits; an empty limit is no limit.
+    // with the dry-matter limits; an empty lower or dry-matter limit is no
+    // limit, an empty upper limit of the quantity stands at 1000 (kg).
     const double scale = conc ? 100.0 : 1.0;
+    const double upper = hasValue(hi) ? hi.asFloat() * scale : 1000.0;
     bool out = (hasValue(lo) && RealCompare(prec, q0, lo.asFloat() * scale) == 255) ||
-               (hasValue(hi) && RealCompare(prec, q0, hi.asFloat() * scale) == 1);
+               RealCompare(prec, q0, upper) == 1;
     if (!conc && suKg) {
         const db::Field &minSu = t.field(QStringLiteral("RCSRVN_MINSU"));
         const db::Field &maxSu = t.field(QStringLiteral("RCSRVN_MAXSU"));

@@ -145,6 +145,11 @@ public:
     // The layout chosen for the last new full ration (0 when not asked).
     int LayoutChoice = 0;
 
+    // After the indicator catalogue was edited with the ration open: every
+    // indicator of the catalogue without a column in the matrix gets one
+    // (zeros in every row). Returns the number of columns added.
+    int AddCatalogueColumns();
+
 private:
     struct PkztInfo {
         QString name, ozn;

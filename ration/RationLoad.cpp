@@ -8,6 +8,7 @@
 #include "core/Measure.h"
 #include "core/RealUtil.h"
 #include "platform/db/Table.h"
+#include "platform/db/Transaction.h"
 #include "platform/ui/Dialogs.h"
 #include "ration/LocalHrSt.h"
 
@@ -190,6 +191,32 @@ void RationCompose::buildColumns()
     }
 }
 
+int RationCompose::AddCatalogueColumns()
+{
+    RationMatrix *m = s.matrix();
+    if (!m)
+        return 0;
+    if (DM->PokazTable.active())
+        DM->PokazTable.refresh();
+    loadCatalogue();
+    int added = 0;
+    for (qint32 code : m_pkztOrder) {
+        if (m->colOf(code) > 0)
+            continue;
+        const PkztInfo &i = m_pkzt.at(code);
+        auto col = std::make_unique<TNaDiPrec>();
+        col->Name = i.name;
+        col->Dim = quint8(i.dim);
+        col->Prec = qint8(i.prec);
+        col->NonNeg = !i.zero;
+        col->IsMicro = i.me;
+        col->Mark = -1;
+        m->addColumn(code, std::move(col), i.ozn);
+        ++added;
+    }
+    return added;
+}
+
 TStringList RationCompose::matrixColumns() const
 {
     TStringList list;
@@ -309,6 +336,19 @@ bool RationCompose::LoadDjb(quint8 kind, qint32 animalCode, qint32 code, bool ke
         CalcDjbPkzt();
         ThawSrvn(srvn);
         ThawPkzt(pkzt);
+    }
+    // The matrix holds rows of the ration's ingredients only: a row whose
+    // ingredient has no row in the ration goes.
+    if (RationMatrix *m = s.matrix(); m && m->dataRowCount() > 0) {
+        std::set<qint32> held;
+        for (const SrvnRow &r : readSrvnRows())
+            held.insert(r.code);
+        for (int r = 1; r <= m->dataRowCount();) {
+            if (held.count(m->rowCode(r)))
+                ++r;
+            else
+                DelSpRow(r);
+        }
     }
     // 16-18.
     s.RcPkztTable.first();
@@ -650,10 +690,16 @@ void RationCompose::readStored(quint8 kind, qint32 animal, qint32 code)
     }
     // i. Values the ration keeps in its own files; files that are there but
     // cannot serve are said, since the catalogue's values stand in for them
-    // and the next save would make those the ration's own.
-    RecoverLocalHrSt(code, kind);
-    if (s.matrix()->dataColCount() > 0 && s.matrix()->dataRowCount() > 0 &&
-        LocalHrStDamaged(code, kind))
+    // and the next save would make those the ration's own. Files whose put in
+    // place cannot be finished do not serve either: the ration opens with the
+    // database's values, and the next opening tries again.
+    const bool withCells = s.matrix()->dataColCount() > 0 && s.matrix()->dataRowCount() > 0;
+    if (!RecoverLocalHrSt(code, kind)) {
+        if (withCells)
+            Dialogs::warning(LocalHrStNotInPlace());
+        return;
+    }
+    if (withCells && LocalHrStDamaged(code, kind))
         Dialogs::warning(LocalHrStUnreadable());
     if (LoadLocalHrSt(*s.matrix(), code, kind))
         s.matrix()->LocalValues = true;
@@ -802,14 +848,38 @@ void RationCompose::DefaultSrvn(quint8 kind, qint32 animal, int layoutChoice)
             return false;
         }
     };
-    for (const RationTreeNode &n : m_host.treeNodes()) {
-        if (!qualifies(n) || srvnInRation(n.code))
-            continue;
-        bool placed = false, formulaLimits = false;
-        PutSrvnInRation(kind, animal, n.code, true, true, true, true, true, true, true, true, 255,
-                        placed, formulaLimits);
-        if (placed && m_host.markInRation)
-            m_host.markInRation(n.code);
+    // A refusal part-way leaves the ration as it was: the rows put in are
+    // rolled back, the insert cancelled, the matrix without their rows and
+    // the table following its grid again; the caller clears the marks.
+    RationMatrix *m = s.matrix();
+    std::set<qint32> hadRows;
+    if (m)
+        for (int r = 1; r <= m->dataRowCount(); ++r)
+            hadRows.insert(m->rowCode(r));
+    db::Transaction transaction;
+    try {
+        for (const RationTreeNode &n : m_host.treeNodes()) {
+            if (!qualifies(n) || srvnInRation(n.code))
+                continue;
+            bool placed = false, formulaLimits = false;
+            PutSrvnInRation(kind, animal, n.code, true, true, true, true, true, true, true, true,
+                            255, placed, formulaLimits);
+            if (placed && m_host.markInRation)
+                m_host.markInRation(n.code);
+        }
+        transaction.commit();
+    } catch (...) {
+        Table &sv = s.RcSrvnTable;
+        if (sv.state() == Table::State::Insert || sv.state() == Table::State::Edit)
+            sv.cancel();
+        transaction.rollback();
+        if (m)
+            for (int r = m->dataRowCount(); r >= 1; --r)
+                if (!hadRows.count(m->rowCode(r)))
+                    m->removeRow(r);
+        closePutTables();
+        ThawSrvn(current);
+        throw;
     }
     closePutTables();
     s.RcSrvnTable.last();

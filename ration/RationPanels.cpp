@@ -1,5 +1,7 @@
 #include "ration/RationPanels.h"
 
+#include <cmath>
+
 #include "core/CutPasteUtility.h"
 #include "core/DMu.h"
 #include "core/IZP.h"
@@ -61,12 +63,34 @@ PanelCellMark ParamCellMark(bool needed, bool valued, bool moving)
 
 RationParamsPanel::RationParamsPanel(RationCompose &compose) : c(compose), s(compose.session())
 {
-    s.DParamTable.afterPost = [this](db::Table &) {
+    // The value before the user's edit, for a refused one.
+    s.DParamTable.afterEdit = [this](db::Table &t) { m_oldValue = t.field(P_STOIN).value(); };
+    s.DParamTable.afterPost = [this](db::Table &t) {
         // The program's own posts (recalculation, defaults, moves) run with
         // the recalculation off.
         if (!s.ParamRecalcOn)
             return;
         RationCompose(s, c.host()).RecalcFormulas(); // a fresh catalogue cache
+        const QString absurd = absurdLimit();
+        if (!absurd.isEmpty()) {
+            // Refused: the old value and the limits it gives come back.
+            const QVariant old = m_oldValue;
+            s.ParamRecalcOn = false;
+            try {
+                t.edit();
+                t.field(P_STOIN).setValue(old);
+                t.post();
+            } catch (...) {
+                s.ParamRecalcOn = true;
+                throw;
+            }
+            s.ParamRecalcOn = true;
+            RationCompose(s, c.host()).RecalcFormulas();
+            if (unlock)
+                unlock();
+            Dialogs::error(absurdValueText());
+            return;
+        }
         if (unlock)
             unlock();
         s.DjbChanged = true;
@@ -77,8 +101,58 @@ RationParamsPanel::RationParamsPanel(RationCompose &compose) : c(compose), s(com
     };
 }
 
+QString RationParamsPanel::absurdValueText()
+{
+    return QStringLiteral("Недопустима стойност на параметъра: с нея ограничение на дажбата "
+                          "става отрицателно или безкрайно.\nСтойността не е променена.");
+}
+
+QString RationParamsPanel::absurdLimit()
+{
+    auto bad = [](const db::Field &f, bool mayBeNegative) {
+        if (f.isNull())
+            return false;
+        const double v = f.asFloat();
+        return !std::isfinite(v) || (!mayBeNegative && v < 0.0);
+    };
+    QString found;
+    // Every table walked with its controls off and its row given back.
+    auto walk = [&](db::Table &t, const QString &key, auto &&test) {
+        if (!found.isEmpty() || !t.active() || t.isEmpty())
+            return;
+        const qint32 at = t.field(key).asInteger();
+        t.disableControls();
+        for (t.first(); !t.eof() && found.isEmpty(); t.next())
+            found = test(t);
+        if (!t.locate(key, at))
+            t.first();
+        t.enableControls();
+    };
+    walk(s.RcPkztTable, QStringLiteral("RCPKZT_CODE"), [&](db::Table &t) {
+        const bool negative = t.field(QStringLiteral("RCPKZT_CalcZERO")).asBoolean();
+        for (const char *f : {"RCPKZT_CalcMIN", "RCPKZT_CalcMAX"})
+            if (bad(t.field(QLatin1String(f)), negative))
+                return t.field(QStringLiteral("RCPKZT_CalcNAME")).asString();
+        return QString();
+    });
+    walk(s.RestrTable, QStringLiteral("RESTR_CODE"), [&](db::Table &t) {
+        for (const char *f : {"RESTR_MIN", "RESTR_MAX"})
+            if (bad(t.field(QLatin1String(f)), false))
+                return t.field(QStringLiteral("RESTR_CalcNAME")).asString() + QLatin1Char(' ');
+        return QString();
+    });
+    walk(s.RcSrvnTable, QStringLiteral("RCSRVN_CODE"), [&](db::Table &t) {
+        for (const char *f : {"RCSRVN_MIN", "RCSRVN_MAX", "RCSRVN_MINSU", "RCSRVN_MAXSU"})
+            if (bad(t.field(QLatin1String(f)), false))
+                return t.field(QStringLiteral("RCSRVN_CalcNAME")).asString() + QLatin1Char(' ');
+        return QString();
+    });
+    return found;
+}
+
 RationParamsPanel::~RationParamsPanel()
 {
+    s.DParamTable.afterEdit = nullptr;
     s.DParamTable.afterPost = nullptr;
     s.DParamTable.afterCancel = nullptr;
 }
@@ -446,12 +520,24 @@ void RationRestrPanel::afterPost(db::Table &t)
     const auto saved = t.afterPost;
     t.afterPost = nullptr;
     try {
-        for (const char *f : {"RESTR_FMIN", "RESTR_FMAX"}) {
-            const QString name = QString::fromLatin1(f);
-            const QString text = t.field(name).asString();
-            if (!t.field(name).isNull() && RemoveBlanks(text).isEmpty()) {
+        // A formula blanked by this edit takes its limit with it; the
+        // recalculation keeps the limits of sides without a formula.
+        const struct {
+            const char *formula, *limit;
+            bool edited;
+        } sides[] = {{"RESTR_FMIN", "RESTR_MIN", lower}, {"RESTR_FMAX", "RESTR_MAX", upper}};
+        for (const auto &side : sides) {
+            db::Field &formula = t.field(QString::fromLatin1(side.formula));
+            db::Field &limit = t.field(QString::fromLatin1(side.limit));
+            const bool blank = RemoveBlanks(formula.asString()).isEmpty();
+            const bool clearFormula = !formula.isNull() && blank;
+            const bool clearLimit = side.edited && blank && !limit.isNull();
+            if (clearFormula || clearLimit) {
                 t.edit();
-                t.field(name).clear();
+                if (clearFormula)
+                    formula.clear();
+                if (clearLimit)
+                    limit.clear();
                 t.post();
             }
         }

@@ -7,6 +7,7 @@
 // post and evaluated after it, with the balancing marks following the limits.
 
 #include <QString>
+#include <QVariant>
 #include <QStringList>
 
 #include <functional>
@@ -37,7 +38,10 @@ public:
     std::function<void()> unlock; // UnlockRationUi
 
     // Types a value into the current row and posts it (empty clears it).
+    // A value that makes a limit of the ration negative or not finite is
+    // refused with its message: the old value and limits come back.
     void SetValue(const QVariant &value);
+    static QString absurdValueText();
     // Double click on "Подр.".
     void ToggleDefault();
     // BParamYesClick for the ration's category.
@@ -61,6 +65,11 @@ public:
     void AfterParamCatalogue(bool oznChanged, qint32 paramCode);
 
 private:
+    // The first limit of the ration that a parameter value made negative
+    // (where the indicator cannot be) or not finite; empty when none.
+    QString absurdLimit();
+    QVariant m_oldValue;
+
     RationCompose &c;
     RationSession &s;
 };

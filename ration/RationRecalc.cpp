@@ -184,15 +184,27 @@ void RationCompose::CalcRestrFormulas()
     if (!t.active())
         return;
     for (t.first(); !t.eof(); t.next()) {
-        const std::optional<double> mn = evaluate(t.field(QStringLiteral("RESTR_FMIN")).asString());
-        const std::optional<double> mx = evaluate(t.field(QStringLiteral("RESTR_FMAX")).asString());
-        // A limit whose formula no longer computes is cleared, not kept.
-        if (!mn && !mx && t.field(QStringLiteral("RESTR_MIN")).isNull() &&
-            t.field(QStringLiteral("RESTR_MAX")).isNull())
+        // A side without a formula keeps its limit (one typed in kg); a side
+        // with one takes its value, or none when it does not compute.
+        bool changed = false;
+        std::optional<double> limit[2];
+        const char *const formula[2] = {"RESTR_FMIN", "RESTR_FMAX"};
+        const char *const value[2] = {"RESTR_MIN", "RESTR_MAX"};
+        bool computed[2] = {false, false};
+        for (int i = 0; i < 2; ++i) {
+            const QString text = t.field(QLatin1String(formula[i])).asString();
+            if (text.isEmpty())
+                continue;
+            computed[i] = true;
+            limit[i] = evaluate(text);
+            changed = changed || realOf(t.field(QLatin1String(value[i]))) != limit[i];
+        }
+        if (!changed)
             continue;
         t.edit();
-        setReal(t.field(QStringLiteral("RESTR_MIN")), mn);
-        setReal(t.field(QStringLiteral("RESTR_MAX")), mx);
+        for (int i = 0; i < 2; ++i)
+            if (computed[i])
+                setReal(t.field(QLatin1String(value[i])), limit[i]);
         t.post();
     }
 }

@@ -346,6 +346,10 @@ bool RationSave::saveKind(quint8 kind, bool asNew)
             // The local values under temporary names before the commit: a
             // file that cannot be written stores nothing.
             files.emplace(*s.matrix(), s.DjbCode, kind);
+            // The mark of the put in place before the commit: a crash after
+            // the commit leaves it, and the next opening finishes the put in
+            // place since the database then holds the ration it describes.
+            files->markDue();
             transaction.commit();
         } catch (const std::exception &e) {
             transaction.rollback();
@@ -356,15 +360,15 @@ bool RationSave::saveKind(quint8 kind, bool asNew)
         }
     }
     applyTreeUpdate();
+    // The ration is stored. Files that cannot be put in place now wait under
+    // their mark for the next opening, which finishes it.
+    s.DjbChanged = false;
     try {
         files->commit();
-    } catch (const std::exception &e) {
-        // The files could not all be put in place: the next opening finishes
-        // it; the ration stays changed so that the next save writes them.
-        showError(e);
-        return false;
+    } catch (const std::exception &) {
+        Hourglass::suspend();
+        Dialogs::warning(QStringLiteral("Дажбата е записана.\n") + LocalHrStLeftForOpening());
     }
-    s.DjbChanged = false;
 
     // Without quantities the ration is not an ingredient; a new ingredient
     // waits for its group.

@@ -277,6 +277,13 @@ QString RationSession::chooserNewCaption(quint8 kind)
                                 : QStringLiteral("Нова пълна дажба");
 }
 
+QString RationSession::readOnlyOpenText()
+{
+    return QStringLiteral("Дажбата не може да бъде отворена: базата данни е само за четене.\n"
+                          "Съставянето на дажба записва в базата данни. Проверете правата за "
+                          "запис на папката с данните и на файловете в нея.");
+}
+
 QString RationSession::headerTableName(quint8 kind)
 {
     return kind == Concentrate  ? QStringLiteral("DAllKnc")

@@ -163,6 +163,8 @@ public:
     static QString catalogueCaption();
     static QString chooserCaption(quint8 kind);
     static QString chooserNewCaption(quint8 kind);
+    // Why no ration opens on a database that cannot be written.
+    static QString readOnlyOpenText();
     static QString headerTableName(quint8 kind); // DAllrcp, DAllOsn, DAllKnc
     static QString headerPrefix(quint8 kind);    // ALLRCP_, ALLOSN_, ALLKNC_
     // Which columns of the indicator and ingredient grids a kind shows.

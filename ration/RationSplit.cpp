@@ -385,19 +385,41 @@ bool RationSplit::save(const QString &osnName, const QString &kncName)
             if (NewKncCode > 0)
                 kncFiles.emplace(*s.matrix(), NewKncCode, RationSession::Concentrate);
         }
+        // The marks of the puts in place before the commit, so that a crash
+        // after it leaves them for the rations' next opening.
+        for (auto *files : {&osnFiles, &kncFiles})
+            if (*files)
+                (*files)->markDue();
         transaction.commit();
     } catch (...) {
         transaction.rollback();
         NewOsnCode = NewKncCode = 0;
         throw;
     }
-    // Stored: a file that cannot be put in place now is put there at the
-    // rations' next opening.
+    // Both are stored: each ration's files are put in place apart, and those
+    // that cannot be now wait under their mark for the ration's next opening.
     SplitChanged = false;
-    if (osnFiles)
-        osnFiles->commit();
-    if (kncFiles)
-        kncFiles->commit();
+    QStringList left;
+    auto putInPlace = [&left](std::optional<LocalHrStWrite> &files, quint8 kind) {
+        if (!files)
+            return;
+        try {
+            files->commit();
+        } catch (const std::exception &) {
+            left << LocalHrStLeftForOpening(kind);
+        }
+    };
+    putInPlace(osnFiles, RationSession::BaseRation);
+    putInPlace(kncFiles, RationSession::Concentrate);
+    if (!left.isEmpty()) {
+        QStringList stored;
+        if (NewOsnCode > 0)
+            stored << QStringLiteral("основна дажба \"%1\"").arg(osnName);
+        if (NewKncCode > 0)
+            stored << QStringLiteral("концентрат \"%1\"").arg(kncName);
+        Dialogs::warning(QStringLiteral("Записани са ") + stored.join(QStringLiteral(" и ")) +
+                         QStringLiteral(".\n") + left.join(QLatin1Char('\n')));
+    }
     return true;
 }
 

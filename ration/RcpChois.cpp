@@ -7,6 +7,7 @@
 #include "platform/db/Table.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DBNavigator.h"
+#include "platform/ui/CommandGuard.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/TableDataLink.h"
 
@@ -84,7 +85,10 @@ TRcChoiseForm::TRcChoiseForm(QWidget *parent) : QDialog(parent)
     connect(BIzbor, &QPushButton::clicked, this, &QDialog::accept);
     connect(BOtkaz, &QPushButton::clicked, this, &QDialog::reject);
     connect(NIzbor, &QAction::triggered, this, &TRcChoiseForm::NIzborClick);
-    connect(NDel, &QAction::triggered, this, &TRcChoiseForm::NDelClick);
+    // The delete and its cascade write the database: a refusal is shown by
+    // the command guard and the chooser stays.
+    connect(NDel, &QAction::triggered, this,
+            [this] { RunCommand(QStringLiteral("NDelClick"), [this] { NDelClick(); }); });
     connect(AllRcpDBGrid, &QAbstractItemView::doubleClicked, this, &TRcChoiseForm::NIzborClick);
     connect(AllRcpDBGrid, &DBGrid::titleClicked, this, &TRcChoiseForm::AllRcpDBGridTitleClick);
 
@@ -210,9 +214,9 @@ void TRcChoiseForm::NDelClick()
     }
     if (!Dialogs::confirm(question) || !m_table->active())
         return;
+    m_table->deleteRecord();
     if (ListKind != 0 && linked > 0)
         DeletedSrvnCodes << QString::number(linked);
-    m_table->deleteRecord();
     const bool empty = m_table->isEmpty();
     BIzbor->setEnabled(!empty);
     NIzbor->setEnabled(!empty);

@@ -60,7 +60,8 @@ private slots:
 
     // The "!" mark compares like with like: the quantity with the kg (or, in
     // a concentrate, the share x 100) limits, the quantity's dry matter with
-    // the dry-matter limits; an empty limit is no limit. The share of the
+    // the dry-matter limits; an empty limit is no limit, but for an empty
+    // maximum of the quantity, which stands at 1000 kg. The share of the
     // total is in % for every kind.
     void outsideLimitsMark_data()
     {
@@ -69,6 +70,9 @@ private slots:
         QTest::addColumn<double>("kol");
         QTest::addColumn<QString>("mark");
         QTest::newRow("no limits, 150 kg") << 0 << "" << 150.0 << "";
+        QTest::newRow("no maximum, 1000 kg") << 0 << "" << 1000.0 << "";
+        QTest::newRow("no maximum, above 1000 kg") << 0 << "" << 1000.5 << "!";
+        QTest::newRow("a maximum above 1000 kg") << 0 << ", RCSRVN_MAX = 2000" << 1500.0 << "";
         QTest::newRow("below the kg minimum") << 0 << ", RCSRVN_MIN = 3" << 2.0 << "!";
         // 2 kg at 50 % dry matter: 1 kg dry matter
         QTest::newRow("dry matter within its limits")

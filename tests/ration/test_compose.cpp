@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "ComposeFixture.h"
+#include "ration/RationMatrix.h"
 #include "core/RclcHrSt.h"
 #include "core/RealUtil.h"
 #include "platform/db/Table.h"
@@ -487,6 +488,37 @@ private slots:
         QCOMPARE(marked.size(), names.size());
         QCOMPARE(fx.compose().LayoutChoice, kind == 0 ? layout : (kind == 1 ? 2 : 1));
         QCOMPARE(fx.session().matrix()->dataRowCount(), names.size());
+    }
+
+    // The loading keeps matrix rows of the ration's ingredients only: a row
+    // without its ingredient (left by the ration before, in the same
+    // category with the same ingredients) goes, the others keep their
+    // values.
+    void loaderDropsMatrixRowsWithoutAnIngredient()
+    {
+        DialogScript script;
+        ComposeFixture fx;
+        fx.keyIndicators();
+        const qint32 x = fx.ingredient(QStringLiteral("Сено"), 3, 200.0);
+        const qint32 y = fx.ingredient(QStringLiteral("Ечемик"), 4, 300.0);
+        RationCompose &c = fx.open(0, 0);
+        RationSession &s = fx.session();
+        c.openPutTables(ComposeFixture::Animal);
+        bool placed = false, formula = false;
+        for (qint32 code : {x, y})
+            c.PutSrvnInRation(0, ComposeFixture::Animal, code, true, true, true, false, false,
+                              false, false, false, 255, placed, formula);
+        c.closePutTables();
+        RationMatrix &m = *s.matrix();
+        QCOMPARE(m.dataRowCount(), 2);
+        m.addRow(999999, nullptr, QStringLiteral("без съставка"));
+        s.prepareTables(0, false, true);
+        QVERIFY(c.LoadDjb(0, ComposeFixture::Animal, 0, false, true));
+        QCOMPARE(s.RcSrvnTable.recordCount(), 2);
+        QCOMPARE(m.dataRowCount(), 2);
+        QVERIFY(m.rowOf(999999) < 1);
+        QVERIFY(m.rowOf(x) > 0 && m.rowOf(y) > 0);
+        QCOMPARE(script.texts(), QStringList());
     }
 
     // Without a layout answer (the dialog could not be made) nothing loads.

@@ -198,6 +198,9 @@ private Q_SLOTS:
         // The parameter strip is 2 x bevel + 20 higher than its taller control.
         QCOMPARE(w->ParDjbPanel->height(),
                  std::max(w->LParamDjb->height(), w->ParamDBNavi->height()) + 2 + 20);
+        // The move button of the parameter rows: bold and fuchsia.
+        QVERIFY(w->CutSpeedButton->font().bold());
+        QCOMPARE(w->CutSpeedButton->palette().color(QPalette::ButtonText), QColor(Qt::magenta));
         w->ShowCatalogueView();
         QVERIFY(!w->rationViewShown());
         QVERIFY(w->WhatAnimalPanel->isVisibleTo(w));

@@ -65,6 +65,88 @@ private slots:
         QCOMPARE(script.texts(), QStringList());
     }
 
+    // A dry-matter limit typed in kg into a row without formulas, and one
+    // beside a formula of the other side, stand when a new live weight
+    // recalculates the formulas.
+    void typedLimitOutlivesTheRecalculation()
+    {
+        DialogScript script;
+        PanelsFixture p;
+        p.build({});
+        RationSession &s = p.s();
+        RationRestrPanel restr(p.compose());
+        RationParamsPanel params(p.compose());
+        params.unlock = restr.unlock = [] {};
+        db::Table &t = s.RestrTable;
+        t.first();
+        restr.ValueTyped = true;
+        t.edit();
+        t.field(QStringLiteral("RESTR_MIN")).setAsFloat(5.0);
+        t.post();
+        t.next();
+        QVERIFY(restr.SetFormula(false, QStringLiteral("ЖМ/50")));
+        t.edit();
+        t.field(QStringLiteral("RESTR_MIN")).setAsFloat(2.0);
+        t.post();
+        QVERIFY(s.DParamTable.locate(QStringLiteral("DPARAM_PCODE"), p.lw));
+        params.SetValue(560.0);
+        t.first();
+        QCOMPARE(t.field(QStringLiteral("RESTR_MIN")).value(), QVariant(5.0));
+        QVERIFY(t.field(QStringLiteral("RESTR_MAX")).isNull());
+        t.next();
+        QCOMPARE(t.field(QStringLiteral("RESTR_MIN")).value(), QVariant(2.0));
+        QCOMPARE(t.field(QStringLiteral("RESTR_MAX")).asFloat(), 11.2);
+        QCOMPARE(script.texts(), QStringList());
+    }
+
+    // A live weight that makes the limits negative (Ca min = ЖМ/100,
+    // roughage DM min = ЖМ*10) is refused with its message: the old value and
+    // its limits stay, and the ration is not changed by it.
+    void absurdParameterValueRefused()
+    {
+        const double value = -650.0;
+        DialogScript script;
+        PanelsFixture p;
+        p.build({{0, 0, true, "1"}});
+        RationSession &s = p.s();
+        db::Table &a = s.RADpndTable;
+        a.setFilter(QStringLiteral("RADPND_DCODE='%1'").arg(p.a));
+        a.append();
+        a.field(QStringLiteral("RADPND_DCODE")).setValue(p.a);
+        a.field(QStringLiteral("RADPND_OCODE")).setValue(0);
+        a.field(QStringLiteral("RADPND_MINMAX")).setValue(true);
+        a.field(QStringLiteral("RADPND_ORDER")).setValue(1);
+        a.field(QStringLiteral("RADPND_MKOEF")).setValue(QStringLiteral("ЖМ/100"));
+        a.post();
+        a.setFilter(QString());
+        RationRestrPanel restr(p.compose());
+        RationParamsPanel params(p.compose());
+        int unlocks = 0;
+        params.unlock = restr.unlock = [&] { ++unlocks; };
+        s.RestrTable.first();
+        QVERIFY(restr.SetFormula(true, QStringLiteral("ЖМ*10")));
+        QCOMPARE(p.fx.pkzt(p.a, "RCPKZT_CalcMIN").toDouble(), 6.0);
+        s.DjbChanged = false;
+        script.ok();
+        QVERIFY(s.DParamTable.locate(QStringLiteral("DPARAM_PCODE"), p.lw));
+        params.SetValue(value);
+        QCOMPARE(script.texts(), QStringList{RationParamsPanel::absurdValueText()});
+        QVERIFY(s.DParamTable.locate(QStringLiteral("DPARAM_PCODE"), p.lw));
+        QCOMPARE(s.DParamTable.field(QStringLiteral("DPARAM_STOIN")).asFloat(), 600.0);
+        QCOMPARE(s.DParamTable.state(), db::Table::State::Browse);
+        QCOMPARE(p.fx.pkzt(p.a, "RCPKZT_CalcMIN").toDouble(), 6.0);
+        s.RestrTable.first();
+        QCOMPARE(s.RestrTable.field(QStringLiteral("RESTR_MIN")).asFloat(), 6000.0);
+        QVERIFY(!s.DjbChanged);
+        QCOMPARE(unlocks, 2);
+        // a sound value goes through
+        QVERIFY(s.DParamTable.locate(QStringLiteral("DPARAM_PCODE"), p.lw));
+        params.SetValue(500.0);
+        QCOMPARE(p.fx.pkzt(p.a, "RCPKZT_CalcMIN").toDouble(), 5.0);
+        QVERIFY(s.DjbChanged);
+        QCOMPARE(script.texts(), QStringList());
+    }
+
     // Colours of the restriction grid by the out-of-limit code.
     void restrictionColours_data()
     {

@@ -9,6 +9,7 @@
 
 #include "common/DialogScript.h"
 #include "core/DmFixture.h"
+#include "platform/db/DbError.h"
 #include "platform/ui/DBGrid.h"
 #include "ration/RcpChois.h"
 
@@ -146,6 +147,34 @@ private slots:
         script.texts();
         QCOMPARE(t.recordCount(), 1);
         QCOMPARE(form.DeletedSrvnCodes, deleted);
+    }
+
+    // "Изтриване" that the database refuses: the command guard shows why,
+    // the ration and its ingredient stay listed.
+    void refusedDeleteIsShownAndTheRowStays()
+    {
+        DmFixture f;
+        fill(f);
+        db::Table &t = f.dm().AllOsnTable;
+        openHeader(t);
+        TRcChoiseForm form;
+        form.ListKind = 1;
+        form.setHeaderTable(&t);
+        t.locate(QStringLiteral("ALLOSN_CODE"), 1);
+        t.beforeDelete = [](db::Table &) {
+            throw db::DbError(QStringLiteral("database or disk is full"));
+        };
+        DialogScript script;
+        script.yes().ok();
+        form.NDel->trigger();
+        t.beforeDelete = nullptr;
+        const QStringList texts = script.texts();
+        QCOMPARE(texts.size(), 2);
+        QVERIFY2(texts.last().startsWith(QLatin1String("Error in NDelClick")),
+                 qPrintable(texts.last()));
+        QCOMPARE(t.recordCount(), 2);
+        QVERIFY(form.DeletedSrvnCodes.isEmpty());
+        QVERIFY(form.NDel->isEnabled());
     }
 };
 

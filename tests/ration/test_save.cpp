@@ -11,7 +11,11 @@
 #include "platform/db/DbError.h"
 #include "platform/db/Session.h"
 #include "platform/db/Table.h"
+#include "ration/LocalHrSt.h"
 #include "ration/RationSave.h"
+
+#include <QDir>
+#include <QFile>
 
 namespace {
 
@@ -247,6 +251,40 @@ public:
 
     qint32 cp = 0, ca = 0, zm = 0, x = 0, y = 0;
 };
+
+// The files of the data folder besides the database, by name.
+QMap<QString, QByteArray> folderFiles()
+{
+    QMap<QString, QByteArray> files;
+    const QDir dir(DataFolder);
+    for (const QString &name : dir.entryList(QDir::Files)) {
+        if (name.startsWith(QStringLiteral("deved.sqlite")))
+            continue;
+        QFile f(dir.filePath(name));
+        if (f.open(QIODevice::ReadOnly))
+            files.insert(name, f.readAll());
+    }
+    return files;
+}
+
+// Puts the data folder's files besides the database back as they were.
+void restoreFolderFiles(const QMap<QString, QByteArray> &files)
+{
+    const QDir dir(DataFolder);
+    for (const QString &name : folderFiles().keys())
+        QFile::remove(dir.filePath(name));
+    for (auto it = files.begin(); it != files.end(); ++it) {
+        QFile f(dir.filePath(it.key()));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(it.value());
+    }
+}
+
+QStringList leftovers()
+{
+    return QDir(DataFolder).entryList({QStringLiteral("*.tmp"), QStringLiteral("*.commit")},
+                                      QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
+}
 
 } // namespace
 
@@ -491,6 +529,156 @@ private slots:
         h.date = QDate::currentDate();
         QVERIFY(RationSave(s, hostOf(h)).SaveDjb(false));
         QCOMPARE(fx.db().count("DRSAll", "RSALL_RCODE", s.DjbCode), 2);
+    }
+
+    // A crash during a save: after the commit the next opening puts the new
+    // files in place, since the database holds the new ration; before it the
+    // new files are dropped and the old ones serve the old ration.
+    void crashDuringASaveLeavesFilesThatFitTheDatabase_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("committed");
+        for (const auto &[kind, name] : {std::pair{0, "full ration"}, {1, "base ration"},
+                                         {2, "concentrate"}})
+            for (const bool committed : {true, false})
+                QTest::addRow("%s, %s", name,
+                              committed ? "just after the commit" : "just before the commit")
+                    << kind << committed;
+    }
+    void crashDuringASaveLeavesFilesThatFitTheDatabase()
+    {
+        QFETCH(int, kind);
+        QFETCH(bool, committed);
+        DialogScript script;
+        SaveFixture fx;
+        const qint32 code = fx.storedRation(quint8(kind));
+        fx.openRation(quint8(kind), code);
+        RationSession &s = fx.session();
+        auto localValue = [&] {
+            RationMatrix &m = *s.matrix();
+            return m.value(m.colOf(fx.cp), m.rowOf(fx.y));
+        };
+        auto setLocalValue = [&](double v) {
+            RationMatrix &m = *s.matrix();
+            m.setValueAndText(m.colOf(fx.cp), m.rowOf(fx.y), v);
+            s.DjbChanged = true;
+        };
+        Header h{QStringLiteral("Дажба 1")};
+        setLocalValue(6.5);
+        if (kind != 0)
+            script.no(); // not as an ingredient
+        QVERIFY(RationSave(s, hostOf(h)).SaveDjb(false));
+
+        // The next save changes a quantity and the local value; a crash at
+        // the step leaves the data folder as the probe finds it.
+        db::Table &sv = s.RcSrvnTable;
+        QVERIFY(sv.locate(QStringLiteral("RCSRVN_CODE"), fx.x));
+        const double oldQuantity = sv.field(QStringLiteral("RCSRVN_KOLICH")).asFloat();
+        const double newQuantity = oldQuantity + 1.0;
+        sv.edit();
+        sv.field(QStringLiteral("RCSRVN_KOLICH")).setAsFloat(newQuantity);
+        sv.post();
+        setLocalValue(7.5);
+        QMap<QString, QByteArray> atTheCrash;
+        const char *step = committed ? "committed" : "marked";
+        SetLocalHrStSaveProbe([&](const char *at) {
+            if (qstrcmp(at, step) != 0)
+                return;
+            atTheCrash = folderFiles();
+            if (!committed)
+                throw db::DbError(QStringLiteral("power cut"));
+        });
+        const auto unset = qScopeGuard([] { SetLocalHrStSaveProbe(nullptr); });
+        if (kind != 0)
+            script.no();
+        if (!committed)
+            script.ok();
+        QCOMPARE(RationSave(s, hostOf(h)).SaveDjb(false), committed);
+        QVERIFY(!atTheCrash.isEmpty());
+        restoreFolderFiles(atTheCrash);
+        script.texts();
+
+        fx.reopen(quint8(kind), code);
+        QCOMPARE(script.texts(), QStringList());
+        QVERIFY(sv.locate(QStringLiteral("RCSRVN_CODE"), fx.x));
+        QCOMPARE(sv.field(QStringLiteral("RCSRVN_KOLICH")).asFloat(),
+                 committed ? newQuantity : oldQuantity);
+        QVERIFY(s.matrix()->LocalValues);
+        QCOMPARE(localValue(), committed ? 7.5 : 6.5);
+        QCOMPARE(leftovers(), QStringList());
+    }
+
+    // A put in place left by a crash that cannot be finished (a folder
+    // stands where a file goes): the ration opens with the database's
+    // values, says so, and the opening after the folder is gone finishes it.
+    void unfinishedPutInPlaceOpensWithTheDatabaseValues()
+    {
+        DialogScript script;
+        SaveFixture fx;
+        const qint32 code = fx.storedRation(0);
+        fx.openRation(0, code);
+        RationSession &s = fx.session();
+        auto localValue = [&] {
+            RationMatrix &m = *s.matrix();
+            return m.value(m.colOf(fx.cp), m.rowOf(fx.y));
+        };
+        const double catalogue = localValue();
+        RationMatrix &m = *s.matrix();
+        m.setValueAndText(m.colOf(fx.cp), m.rowOf(fx.y), 7.5);
+        s.DjbChanged = true;
+        QMap<QString, QByteArray> atTheCrash;
+        SetLocalHrStSaveProbe([&](const char *at) {
+            if (qstrcmp(at, "committed") == 0)
+                atTheCrash = folderFiles();
+        });
+        const auto unset = qScopeGuard([] { SetLocalHrStSaveProbe(nullptr); });
+        Header h{QStringLiteral("Дажба 1")};
+        QVERIFY(RationSave(s, hostOf(h)).SaveDjb(false));
+        restoreFolderFiles(atTheCrash);
+        const QString values = LocalHrStFiles(code, RationSession::FullRation).at(2);
+        QFile::remove(values);
+        QVERIFY(QDir().mkdir(values));
+
+        script.ok();
+        fx.reopen(0, code);
+        QCOMPARE(script.texts(), QStringList{LocalHrStNotInPlace()});
+        QVERIFY(!s.matrix()->LocalValues);
+        QCOMPARE(localValue(), catalogue);
+        QVERIFY(QDir().rmdir(values));
+        fx.reopen(0, code);
+        QCOMPARE(script.texts(), QStringList());
+        QVERIFY(s.matrix()->LocalValues);
+        QCOMPARE(localValue(), 7.5);
+        QCOMPARE(leftovers(), QStringList());
+    }
+
+    // Files that cannot be put in place after the commit: the ration is
+    // stored and saved, the message says so, and its next opening puts the
+    // files in place.
+    void storedWhenItsFilesWaitForTheOpening()
+    {
+        DialogScript script;
+        SaveFixture fx;
+        const qint32 code = fx.storedRation(0);
+        fx.openRation(0, code);
+        RationSession &s = fx.session();
+        RationMatrix &m = *s.matrix();
+        m.setValueAndText(m.colOf(fx.cp), m.rowOf(fx.y), 7.5);
+        s.DjbChanged = true;
+        const QString values = LocalHrStFiles(code, RationSession::FullRation).at(2);
+        QVERIFY(QDir().mkdir(values));
+        Header h{QStringLiteral("Дажба 1")};
+        script.ok();
+        QVERIFY(RationSave(s, hostOf(h)).SaveDjb(false));
+        QCOMPARE(script.texts(),
+                 QStringList{QStringLiteral("Дажбата е записана.\n") + LocalHrStLeftForOpening()});
+        QVERIFY(!s.DjbChanged);
+        QVERIFY(QDir().rmdir(values));
+        fx.reopen(0, code);
+        QCOMPARE(script.texts(), QStringList());
+        RationMatrix &again = *s.matrix();
+        QCOMPARE(again.value(again.colOf(fx.cp), again.rowOf(fx.y)), 7.5);
+        QCOMPARE(leftovers(), QStringList());
     }
 
     // A base ration saved as a new ingredient: the quantity-weighted values,

@@ -5,11 +5,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSplitter>
 #include <QToolBar>
 #include <QTemporaryDir>
@@ -17,15 +19,18 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include "common/ActiveWindow.h"
 #include "common/DialogScript.h"
 #include "core/DMu.h"
 #include "core/DclDjb.h"
+#include "norms/FullKind.h"
 #include "platform/db/DbError.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/db/Session.h"
 #include "platform/db/Table.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Modal.h"
+#include "platform/ui/StringGrid.h"
 #include "platform/ui/TreeView.h"
 #include "ration/LocalHrSt.h"
 #include "ration/MainDjb.h"
@@ -58,6 +63,105 @@ class TestShippedWindow : public QObject {
         if (!s.RcPkztTable.locate(QStringLiteral("RCPKZT_CODE"), code))
             return QVariant();
         return s.RcPkztTable.field(QLatin1String(field)).value();
+    }
+
+    // Every tree node marked as in the ration stands for an ingredient of
+    // the ration, and the matrix has one row per ingredient, numbered 1..n.
+    void rationAndMarksAgree()
+    {
+        RationSession &s = *w->Session;
+        RationCompose c(s);
+        for (QTreeWidgetItem *n = w->SrvnTree->topLevelItem(0); n;
+             n = w->SrvnTree->nextInTreeOrder(n))
+            if (TreeView::stateIndex(n) == 6)
+                QVERIFY2(c.srvnInRation(TDAJBIFORM::srvnRec(n).Code), qPrintable(n->text(0)));
+        QCOMPARE(s.matrix()->dataRowCount(), s.RcSrvnTable.recordCount());
+        QSet<qint32> codes;
+        QList<int> orders;
+        for (s.RcSrvnTable.first(); !s.RcSrvnTable.eof(); s.RcSrvnTable.next()) {
+            const qint32 code = s.RcSrvnTable.field(QStringLiteral("RCSRVN_CODE")).asInteger();
+            QVERIFY(!codes.contains(code));
+            codes.insert(code);
+            QVERIFY(s.matrix()->rowOf(code) > 0);
+            orders << s.RcSrvnTable.field(QStringLiteral("RCSRVN_ORDER")).asInteger();
+        }
+        std::sort(orders.begin(), orders.end());
+        for (int i = 0; i < orders.size(); ++i)
+            QCOMPARE(orders[i], i + 1);
+    }
+
+    void refusedStandardIngredients(const QString &command, const QString &failure)
+    {
+        bool ok = false;
+        w->CloseRation(0, ok);
+        QVERIFY(ok);
+        Dialogs::takeShown();
+        // a new full ration without its standard ingredients
+        {
+            Modal::ScopedHandler handler([](QDialog *d) {
+                if (auto *chooser = qobject_cast<TRcChoiseForm *>(d)) {
+                    chooser->BNew->click();
+                    return chooser->result();
+                }
+                if (auto *form = qobject_cast<TFullKindForm *>(d)) {
+                    form->setItemIndex(3);
+                    form->YesBtn->click();
+                    return form->result();
+                }
+                return int(QDialog::Rejected);
+            });
+            w->item(QStringLiteral("NFullDajba"))->trigger();
+        }
+        QVERIFY(w->rationViewShown());
+        Dialogs::takeShown();
+        RationSession &s = *w->Session;
+        QCOMPARE(s.RcSrvnTable.recordCount(), 0);
+        QAction *item = w->item(command);
+        QVERIFY(item && item->isEnabled());
+        const db::Table::Event post = s.RcSrvnTable.beforePost;
+        int posts = 0;
+        if (failure == "read-only")
+            DM->database()->execute(QStringLiteral("PRAGMA query_only = ON"));
+        else
+            // the second ingredient is refused, after the first went in
+            s.RcSrvnTable.beforePost = [&posts, post](db::Table &t) {
+                if (t.state() == db::Table::State::Insert && ++posts == 2)
+                    throw db::DbError(QStringLiteral("database or disk is full"));
+                if (post)
+                    post(t);
+            };
+        item->trigger();
+        DM->database()->execute(QStringLiteral("PRAGMA query_only = OFF"));
+        s.RcSrvnTable.beforePost = post;
+        const QList<Dialogs::Shown> shown = Dialogs::takeShown();
+        Dialogs::takeUnexpected();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown.first().text.startsWith(QLatin1String("Error in ")),
+                 qPrintable(shown.first().text));
+        if (failure != "read-only")
+            QVERIFY(posts >= 2);
+        QCOMPARE(s.RcSrvnTable.state(), db::Table::State::Browse);
+        QVERIFY(!s.RcSrvnTable.controlsDisabled());
+        QVERIFY(!s.RcPkztTable.controlsDisabled());
+        QCOMPARE(s.RcSrvnTable.recordCount(), 0);
+        QCOMPARE(s.matrix()->dataRowCount(), 0);
+        rationAndMarksAgree();
+
+        item->trigger();
+        Dialogs::takeShown();
+        Dialogs::takeUnexpected();
+        QVERIFY(s.RcSrvnTable.recordCount() > 1);
+        rationAndMarksAgree();
+        // the grid shows every row of its table
+        QCOMPARE(w->RcSrvnDBGrid->model()->rowCount(), s.RcSrvnTable.recordCount());
+    }
+
+    static QAction *PopupItemOf(QWidget *window, const char *name)
+    {
+        for (QAction *a : window->findChildren<QAction *>())
+            if (a->objectName() == QLatin1String(name))
+                return a;
+        return nullptr;
     }
 
 private slots:
@@ -201,6 +305,8 @@ private slots:
         QCOMPARE(Dialogs::takeShown().size(), 0);
         QVERIFY(s.matrix()->colOf(code) > 0);
         QVERIFY(!valueOf(s, code).isNull());
+        // the indicator grid has the focus again
+        QCOMPARE(w->focusWidget(), static_cast<QWidget *>(w->RcPkztDBGrid));
     }
 
     // "ДА" in the dependency editor estimates "Дост.за" again for the limits
@@ -230,16 +336,79 @@ private slots:
         QVERIFY(estimates() > 0);
     }
 
-    // A drop or "В ДАЖБАТА" that the database refuses (the insert of the
-    // ingredient's row fails): the error is shown, the insert cancelled, both
-    // grids follow their tables again and the matrix is as it was; the next
-    // attempt puts the ingredient in once.
+    // The dependency editor's formula line: the formula whole, right of the
+    // indicator's designation ("НЕЛ = 150*СВ..." shows more than its first
+    // character).
+    void dependencyEditorShowsTheWholeFormula()
+    {
+        RationSession &s = *w->Session;
+        const qint32 nel = indicatorNamed(s, QStringLiteral("НЕТНА ЕНЕРГИЯ ЗА ЛАКТАЦИЯ"));
+        QVERIFY(nel > 0);
+        QVERIFY(s.RcPkztTable.locate(QStringLiteral("RCPKZT_CODE"), nel));
+        QAction *edit = PopupItemOf(w, "NEditMin");
+        QVERIFY(edit);
+        edit->trigger();
+        QVERIFY(w->panels()->dpnd.isOpen());
+        const QString formula = w->LForm->text();
+        QVERIFY(formula.size() > 1);
+        QVERIFY(w->LForm->isVisible());
+        QCOMPARE(w->LForm->parentWidget(), w->LDpnd->parentWidget());
+        QVERIFY2(w->LForm->width() >= w->LForm->fontMetrics().horizontalAdvance(formula),
+                 qPrintable(QStringLiteral("%1 px for \"%2\"").arg(w->LForm->width()).arg(formula)));
+        QVERIFY(w->LForm->x() >= w->LDpnd->x() + w->LDpnd->width());
+        QCOMPARE(w->LForm->y(), w->LDpnd->y());
+        w->findChild<QPushButton *>(QStringLiteral("BCancel"))->click();
+        Dialogs::takeShown();
+        Dialogs::takeUnexpected();
+    }
+
+    // Leaving a changed ration through its question ("СПИСЪК ЖИВОТНИ", or
+    // "Избор на дажба" and "Отказ" in the chooser), the question a real box
+    // that takes the focus: the animal tree's tool buttons act at once.
+    void animalToolButtonsActAfterLeaving_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("СПИСЪК ЖИВОТНИ") << "NSpis";
+        QTest::newRow("Избор на дажба, Отказ") << "MOpenRecept";
+    }
+    void animalToolButtonsActAfterLeaving()
+    {
+        QFETCH(QString, command);
+        QVERIFY(ShowActive(w));
+        w->Session->DjbChanged = true;
+        Dialogs::takeShown();
+        Dialogs::takeUnexpected();
+        Dialogs::pushAnswer(Dialogs::Answer::No);
+        Dialogs::setRealBoxes(true);
+        const auto boxesOff = qScopeGuard([] { Dialogs::setRealBoxes(false); });
+        {
+            Modal::ScopedHandler handler([](QDialog *) { return int(QDialog::Rejected); });
+            w->item(command)->trigger();
+        }
+        QVERIFY(!w->rationViewShown());
+        QCOMPARE(Dialogs::takeShown().size(), 1);
+        // Whether or not the window is active again yet, the tree is its
+        // focus and its buttons act.
+        QCOMPARE(w->focusWidget(), static_cast<QWidget *>(w->AnimalTree));
+        QTRY_VERIFY(w->AnimalToolBar->isEnabled());
+        QVERIFY(w->toolButton(QStringLiteral("ATBFull"))->isEnabled());
+        QVERIFY(ShowActive(w));
+        QTRY_VERIFY(w->AnimalTree->hasFocus());
+        QVERIFY(w->AnimalToolBar->isEnabled());
+    }
+
+    // A drop, "В ДАЖБАТА" or one of the standard-ingredient commands that the
+    // database refuses (the insert of an ingredient's row fails; for the
+    // standard ingredients of a new ration without them, part-way): the
+    // error is shown, the insert cancelled, both grids follow their tables
+    // again, the matrix and the tree's marks are as they were; the next
+    // attempt puts each ingredient in once.
     void refusedPutLeavesTheRationWhole_data()
     {
         QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("failure");
         for (const char *failure : {"read-only", "refused post"})
-            for (const char *command : {"drop", "NInDjb"})
+            for (const char *command : {"drop", "NInDjb", "NADefault", "NODefault", "NKDefault"})
                 QTest::addRow("%s, %s", command, failure)
                     << QString::fromLatin1(command) << QString::fromLatin1(failure);
     }
@@ -247,6 +416,10 @@ private slots:
     {
         QFETCH(QString, command);
         QFETCH(QString, failure);
+        if (command.endsWith(QLatin1String("Default"))) {
+            refusedStandardIngredients(command, failure);
+            return;
+        }
         RationSession &s = *w->Session;
         // an ingredient of the catalogue that the ration does not hold
         QTreeWidgetItem *node = nullptr;
@@ -310,6 +483,200 @@ private slots:
         for (s.RcSrvnTable.first(); !s.RcSrvnTable.eof(); s.RcSrvnTable.next())
             held += s.RcSrvnTable.field(QStringLiteral("RCSRVN_CODE")).asInteger() == code;
         QCOMPARE(held, 1);
+    }
+
+    // A database that cannot be written: opening a ration of any kind, stored
+    // or new, says once and plainly why no ration opens, and the catalogue
+    // view stays usable; once it can be written the ration opens.
+    void readOnlyDatabaseOpensNoRation_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("stored");
+        for (const char *command : {"NFullDajba", "NOsnDajba", "NKncDajba"})
+            for (const bool stored : {true, false})
+                QTest::addRow("%s, %s", command, stored ? "stored" : "new")
+                    << QString::fromLatin1(command) << stored;
+    }
+    void readOnlyDatabaseOpensNoRation()
+    {
+        QFETCH(QString, command);
+        QFETCH(bool, stored);
+        bool ok = false;
+        w->CloseRation(0, ok);
+        QVERIFY(ok);
+        Dialogs::takeShown();
+        auto open = [&] {
+            Modal::ScopedHandler handler([stored](QDialog *d) {
+                if (auto *chooser = qobject_cast<TRcChoiseForm *>(d)) {
+                    if (stored)
+                        return int(QDialog::Accepted);
+                    chooser->BNew->click();
+                    return chooser->result();
+                }
+                if (auto *form = qobject_cast<TFullKindForm *>(d)) {
+                    form->setItemIndex(0);
+                    form->YesBtn->click();
+                    return form->result();
+                }
+                return int(QDialog::Rejected);
+            });
+            w->item(command)->trigger();
+        };
+        DM->database()->execute(QStringLiteral("PRAGMA query_only = ON"));
+        open();
+        DM->database()->execute(QStringLiteral("PRAGMA query_only = OFF"));
+        const QList<Dialogs::Shown> shown = Dialogs::takeShown();
+        Dialogs::takeUnexpected();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.first().text, RationSession::readOnlyOpenText());
+        QVERIFY(!w->rationViewShown());
+        QVERIFY(!w->Session->rationOpen());
+        QVERIFY(!w->commandPending());
+        QVERIFY(w->item(command)->isEnabled());
+        open();
+        Dialogs::takeShown();
+        Dialogs::takeUnexpected();
+        QVERIFY(w->rationViewShown());
+    }
+
+    // The database made unwritable while a changed ration is open, then
+    // "Запис": one message; the ration stays open, changed and as it was on
+    // screen; leaving it asks the usual question.
+    void unwritableDatabaseSaveSaysItOnce_data()
+    {
+        QTest::addColumn<bool>("realBoxes");
+        QTest::addColumn<bool>("journal");
+        QTest::newRow("read-only, scripted") << false << false;
+        QTest::newRow("read-only, real boxes") << true << false;
+        QTest::newRow("no journal, scripted") << false << true;
+        QTest::newRow("no journal, real boxes") << true << true;
+    }
+    void unwritableDatabaseSaveSaysItOnce()
+    {
+        QFETCH(bool, realBoxes);
+        QFETCH(bool, journal);
+        RationSession &s = *w->Session;
+        db::Table &t = s.RcSrvnTable;
+        t.first();
+        const qint32 first = t.field(QStringLiteral("RCSRVN_CODE")).asInteger();
+        const double quantity = t.field(QStringLiteral("RCSRVN_KOLICH")).asFloat();
+        t.edit();
+        t.field(QStringLiteral("RCSRVN_KOLICH")).setAsFloat(quantity + 1.0);
+        t.post();
+        RationCompose(s, w->composeHost()).QuantityChanged();
+        s.DjbChanged = true;
+        const int rows = t.recordCount();
+        const QString total = w->LKol->text();
+        QVERIFY(ShowActive(w));
+        Dialogs::takeShown();
+        Dialogs::takeUnexpected();
+        Dialogs::pushAnswer(Dialogs::Answer::Ok);
+        if (realBoxes)
+            Dialogs::setRealBoxes(true);
+        const auto boxesOff = qScopeGuard([] { Dialogs::setRealBoxes(false); });
+        // The folder refuses the journal of every write, as one whose rights
+        // were taken away does.
+        const QString journalPath = DM->database()->filePath() + QStringLiteral("-journal");
+        if (journal)
+            QVERIFY(QDir().mkdir(journalPath));
+        else
+            DM->database()->execute(QStringLiteral("PRAGMA query_only = ON"));
+        w->item(QStringLiteral("MSaveRecept"))->trigger();
+        // Whatever the window does after the box (focus back, repaint) says
+        // nothing more.
+        w->repaint();
+        QCoreApplication::processEvents();
+        QCOMPARE(Dialogs::takeShown().size(), 1);
+        QVERIFY(w->rationViewShown());
+        QVERIFY(s.DjbChanged);
+        QCOMPARE(w->RcSrvnDBGrid->model()->rowCount(), rows);
+        QCOMPARE(w->LKol->text(), total);
+        // Leaving asks the usual question; Yes is refused once more and the
+        // ration stays, No leaves it.
+        Dialogs::pushAnswer(Dialogs::Answer::Yes);
+        Dialogs::pushAnswer(Dialogs::Answer::Ok);
+        w->item(QStringLiteral("NSpis"))->trigger();
+        QCoreApplication::processEvents();
+        QStringList texts;
+        for (const auto &m : Dialogs::takeShown())
+            texts << m.text;
+        QCOMPARE(texts.size(), 2);
+        QCOMPARE(texts.first(), QStringLiteral("Запис на направените промени?"));
+        QVERIFY(w->rationViewShown());
+        // The database can be written again: nothing of the refused saves
+        // was stored, and the ration is as it was edited.
+        DM->database()->execute(QStringLiteral("PRAGMA query_only = OFF"));
+        QVERIFY(!journal || QDir().rmdir(journalPath));
+        QCOMPARE(t.recordCount(), rows);
+        QVERIFY(t.locate(QStringLiteral("RCSRVN_CODE"), first));
+        QCOMPARE(t.field(QStringLiteral("RCSRVN_KOLICH")).asFloat(), quantity + 1.0);
+        {
+            db::Statement st(DM->database().get(),
+                             QStringLiteral("SELECT RSALL_KOLICH FROM DRSAll WHERE RSALL_RCODE = ? "
+                                            "AND RSALL_SCODE = ?"));
+            st.bind(1, s.DjbCode);
+            st.bind(2, first);
+            QVERIFY(st.step());
+            QCOMPARE(st.value(0).toDouble(), quantity);
+        }
+        Dialogs::pushAnswer(Dialogs::Answer::No);
+        w->item(QStringLiteral("NSpis"))->trigger();
+        QVERIFY(!w->rationViewShown());
+        Dialogs::takeShown();
+        Dialogs::takeUnexpected();
+        Dialogs::setRealBoxes(false);
+    }
+
+    // An indicator added through "Редакция в базата данни" of the indicator
+    // catalogue while the ration is open gets its column in the matrix, zero
+    // in every ingredient's row, and the matrix grid shows it.
+    void indicatorAddedInTheCatalogueGetsItsColumn()
+    {
+        RationSession &s = *w->Session;
+        RationMatrix &m = *s.matrix();
+        const int cols = m.dataColCount();
+        qint32 added = 0;
+        {
+            Modal::ScopedHandler handler([&](QDialog *d) {
+                if (!d->inherits("TGreenPokazForm"))
+                    return int(QDialog::Rejected);
+                db::Statement st(DM->database().get(),
+                                 QStringLiteral("INSERT INTO DPkzt (PKZT_ORDER, PKZT_NAME, "
+                                                "PKZT_OZN, PKZT_DIM, PKZT_PREC, PKZT_ZERO) VALUES "
+                                                "(999, 'НОВ ПОКАЗАТЕЛ', 'НП', 1, 2, 0)"));
+                st.exec();
+                db::Statement id(DM->database().get(), QStringLiteral("SELECT last_insert_rowid()"));
+                if (id.step())
+                    added = qint32(id.int64(0));
+                return int(QDialog::Rejected);
+            });
+            w->item(QStringLiteral("NDjbDBPkzt"))->trigger();
+        }
+        QVERIFY(added > 0);
+        QVERIFY(w->rationViewShown());
+        QCOMPARE(m.dataColCount(), cols + 1);
+        const int c = m.colOf(added);
+        QVERIFY(c > 0);
+        QCOMPARE(m.colTitle(c), QStringLiteral("НП"));
+        QCOMPARE(int(m.column(c).Prec), 2);
+        QVERIFY(m.column(c).NonNeg);
+        for (int r = 1; r <= m.dataRowCount(); ++r) {
+            QCOMPARE(m.value(c, r), 0.0);
+            QCOMPARE(m.text(c, r), QStringLiteral("0"));
+        }
+        QVERIFY(w->SPDjbForm);
+        QCOMPARE(w->SPDjbForm->SPGrid->colCount(), m.colCount());
+        QVERIFY(!s.RcPkztTable.controlsDisabled());
+        Dialogs::takeShown();
+        Dialogs::takeUnexpected();
+        bool ok = false;
+        s.DjbChanged = false;
+        w->CloseRation(0, ok);
+        QVERIFY(ok);
+        db::Statement del(DM->database().get(),
+                          QStringLiteral("DELETE FROM DPkzt WHERE \"PKZT_CODE ID\" = ?"));
+        del.bind(1, added);
+        del.exec();
     }
 
     // "Избор" for another category that the database refuses: the error is

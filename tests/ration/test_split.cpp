@@ -7,6 +7,7 @@
 
 #include "SplitFixture.h"
 #include "core/RealUtil.h"
+#include "platform/db/Session.h"
 #include "platform/db/Table.h"
 #include "ration/LocalHrSt.h"
 #include "ration/OsnKnc.h"
@@ -15,7 +16,10 @@
 #include "platform/ui/DBGrid.h"
 #include "ration/SplitDataLink.h"
 #include <QAction>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QPushButton>
 
 class TestSplit : public QObject {
@@ -180,6 +184,53 @@ private slots:
         QCOMPARE(fx.db().count("DAllOsn"), 1);
         QCOMPARE(fx.db().count("DAllKnc"), 1);
         QCOMPARE(split.NewOsnCode + split.NewKncCode, 0);
+    }
+
+    // A base ration's file that cannot be put in place after the commit (a
+    // folder stands where it goes): both rations are stored, the concentrate
+    // with its files, the message says what was stored, the form closes, and
+    // the base ration's next opening puts its files in place.
+    void storedWhenAFileWaitsForTheOpening()
+    {
+        DialogScript script;
+        SplitFixture fx;
+        fx.ration({{5, 9.0}});
+        RationSplit split(fx.session(), ComposeFixture::Animal);
+        QVERIFY(split.fill());
+        TOsnKncForm form(split, QStringLiteral("Д"), 20);
+        form.item(QStringLiteral("NAuto"))->trigger();
+        db::Statement next(&fx.db().session(),
+                           QStringLiteral("SELECT COALESCE((SELECT seq FROM sqlite_sequence WHERE "
+                                          "name = 'DAllOsn'), 0) + 1"));
+        QVERIFY(next.step());
+        const qint32 osn = qint32(next.int64(0));
+        const QString blocked = LocalHrStFiles(osn, RationSession::BaseRation).at(2);
+        QVERIFY(QDir().mkdir(blocked));
+        script.ok();
+        form.BSave->click();
+        QCOMPARE(form.result(), int(QDialog::Accepted));
+        QCOMPARE(split.NewOsnCode, osn);
+        QCOMPARE(script.texts(),
+                 QStringList{QStringLiteral("Записани са основна дажба \"%1\" и концентрат "
+                                            "\"%2\".\n")
+                                     .arg(form.EOName->text(), form.EKName->text()) +
+                             LocalHrStLeftForOpening(RationSession::BaseRation)});
+        QCOMPARE(fx.db().count("DAllOsn"), 1);
+        QCOMPARE(fx.db().count("DAllKnc"), 1);
+        for (const QString &f : LocalHrStFiles(split.NewKncCode, RationSession::Concentrate))
+            QVERIFY2(QFileInfo(f).isFile(), qPrintable(f));
+        QVERIFY(!split.SplitChanged);
+
+        QVERIFY(QDir().rmdir(blocked));
+        fx.session().closeTables();
+        fx.session().releaseMatrix();
+        fx.open(RationSession::BaseRation, osn);
+        QCOMPARE(script.texts(), QStringList());
+        QVERIFY(fx.session().matrix()->LocalValues);
+        for (const QString &f : LocalHrStFiles(osn, RationSession::BaseRation))
+            QVERIFY2(QFileInfo(f).isFile(), qPrintable(f));
+        QCOMPARE(QDir(DataFolder).entryList({QStringLiteral("*.tmp"), QStringLiteral("*.commit")}),
+                 QStringList());
     }
 
     // "Отказ" after Yes to the save question: both rations are stored and

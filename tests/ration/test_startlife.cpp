@@ -14,12 +14,14 @@
 #include <QLockFile>
 #include <QMenuBar>
 #include <QProcess>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QStatusBar>
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 
 
 #include "common/DialogScript.h"
@@ -37,6 +39,8 @@
 #include "platform/ui/TreeView.h"
 #include "ration/MainDjb.h"
 #include "ration/RationSession.h"
+#include "ration/RcpChois.h"
+#include "norms/FullKind.h"
 
 namespace {
 
@@ -476,11 +480,20 @@ private Q_SLOTS:
         QVERIFY(w->close());
     }
 
-    // A real ration open and changed: "Отказ" in the prompt that comes back
-    // with the window ends the program, and that ending asks about the
-    // unsaved ration as every other ending does (answered No here).
+    // A real ration open and changed: a cancelled re-login ends the program
+    // after the question every leaving of a changed ration asks: "Да" stores
+    // it, "Не" drops it, "Отказ" gives the prompt back (the password then
+    // keeps the program and the ration open).
+    void cancelledLoginEndsEvenWithARationOpen_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("Да") << int(Dialogs::Answer::Yes);
+        QTest::newRow("Не") << int(Dialogs::Answer::No);
+        QTest::newRow("Отказ") << int(Dialogs::Answer::Cancel);
+    }
     void cancelledLoginEndsEvenWithARationOpen()
     {
+        QFETCH(int, answer);
         makeDatabase();
         addCowsAndBarley();
         setPassword(QStringLiteral("ключ"));
@@ -493,31 +506,70 @@ private Q_SLOTS:
         }
         QCOMPARE(m_prompts, 1);
         script.shown();
-        // A new base ration of the cows from the chooser, and barley put
-        // into it with "В ДАЖБАТА".
-        openRealRation();
+        // A new full ration of the cows from the chooser, of the layout's
+        // fourth kind, and barley put into it with "В ДАЖБАТА".
+        QVERIFY(SelectTreeNode(w->AnimalTree, QStringLiteral("Крави")));
+        {
+            Modal::ScopedHandler open([](QDialog *d) {
+                if (auto *chooser = qobject_cast<TRcChoiseForm *>(d)) {
+                    chooser->BNew->click();
+                    return chooser->result();
+                }
+                if (auto *form = qobject_cast<TFullKindForm *>(d)) {
+                    form->setItemIndex(3);
+                    form->YesBtn->click();
+                    return form->result();
+                }
+                return int(QDialog::Rejected);
+            });
+            w->item(QStringLiteral("NFullDajba"))->trigger();
+        }
+        QVERIFY(w->rationViewShown());
+        w->EName->setText(QStringLiteral("Д1"));
         QVERIFY(SelectTreeNode(w->SrvnTree, QStringLiteral("Ечемик")));
         QAction *in = w->item(QStringLiteral("NInDjb"));
         QVERIFY(in && in->isEnabled());
         in->trigger();
-        QCOMPARE(w->Session->RcSrvnTable.recordCount(), 1);
         QVERIFY(w->Session->DjbChanged);
         QCOMPARE(script.shown().size(), 0);
 
-        Modal::ScopedHandler h(loginHandler());
-        m_typed = QString();
+        // The prompt that comes back with the window is cancelled; one that
+        // comes after "Отказ" is answered with the password.
+        Modal::ScopedHandler h([this](QDialog *d) {
+            if (qobject_cast<TRPaswForm *>(d) && m_prompts == 1) {
+                ++m_prompts;
+                return int(QDialog::Rejected);
+            }
+            return loginHandler()(d);
+        });
+        script.answer(Dialogs::Answer(answer));
         QWidget palette(w, Qt::Window);
         palette.show();
         palette.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&palette));
-        script.no();
         w->activateWindow();
-        QTRY_COMPARE(m_prompts, 2);
+        QTRY_COMPARE(m_prompts, answer == int(Dialogs::Answer::Cancel) ? 3 : 2);
+        QStringList texts;
+        for (const auto &m : script.shown())
+            texts << m.text;
+        QCOMPARE(texts, QStringList{RationSession::saveQuestion()});
+        auto stored = [this] {
+            auto db = db::Session::open(dbFolder() + QStringLiteral("/deved.sqlite"));
+            db::Statement st(db.get(), QStringLiteral("SELECT COUNT(*) FROM DAllrcp"));
+            return st.step() ? st.value(0).toInt() : -1;
+        };
+        if (answer == int(Dialogs::Answer::Cancel)) {
+            QVERIFY(!LoginCancelled);
+            QVERIFY(w->isVisible());
+            QVERIFY(w->rationViewShown());
+            QVERIFY(w->Session->DjbChanged);
+            QCOMPARE(stored(), 0);
+            w->Session->DjbChanged = false;
+            return;
+        }
         QTRY_VERIFY(!w->isVisible());
         QVERIFY(LoginCancelled);
-        const auto shown = script.shown();
-        QCOMPARE(shown.size(), 1);
-        QCOMPARE(shown.first().text, QStringLiteral("Запис на направените промени?"));
+        QCOMPARE(stored(), answer == int(Dialogs::Answer::Yes) ? 1 : 0);
     }
 
     void menuCommands()
