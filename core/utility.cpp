@@ -411,6 +411,7 @@ void FitGridColumns(QTableView *Grid, const QList<int> &TextColumns)
             // each cell as the grid's delegate draws it (its font, its margins)
             QStyleOptionViewItem option;
             option.initFrom(Grid);
+            option.widget = Grid; // the grid's own style
             int widest = 0;
             for (int r = 0; r < m->rowCount(); ++r) {
                 const QModelIndex i = m->index(r, c);

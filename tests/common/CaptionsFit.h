@@ -176,6 +176,7 @@ inline void CheckCells(QTableView *v, int column, QStringList &cut)
     // each cell as the grid's delegate draws it: its font and margins
     QStyleOptionViewItem option;
     option.initFrom(v);
+    option.widget = v;
     for (int r = 0; r < m->rowCount(); ++r) {
         const QModelIndex i = m->index(r, column);
         const QString text = i.data().toString();
