@@ -8,6 +8,8 @@
 
 #include <QApplication>
 #include <QDateEdit>
+#include <QHeaderView>
+#include <QScreen>
 #include <QTabBar>
 #include <QTest>
 
@@ -21,9 +23,11 @@
 #include "ingredients/NewDate.h"
 #include "ingredients/SManyCn.h"
 #include "ingredients/SrvnCeni.h"
+#include "maintenance/DBTabs.h"
 #include "norms/Actual.h"
 #include "norms/FullKind.h"
 #include "norms/NormNew.h"
+#include "platform/ui/StringGrid.h"
 
 #include <functional>
 #include <memory>
@@ -231,6 +235,33 @@ private Q_SLOTS:
         const QStringList cut = captions::Cut(w.get(), names);
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
         w->hide();
+        QCOMPARE(script.texts(), QStringList());
+    }
+
+    // The table listing opens showing every column of the shipped
+    // database's listing whole, within the screen.
+    void tableListingShowsItsColumns()
+    {
+        DialogScript script;
+        TBDTabsForm form;
+        QVERIFY(ShowActive(&form));
+        QTest::qWait(50);
+        StringGrid *g = form.StringGrid1;
+        QVERIFY(g->rowCount() > 100);
+        bool listed = false;
+        for (int r = 0; r < g->rowCount() && !listed; ++r)
+            listed = g->cell(2, r).trimmed() == QStringLiteral("ALLKNC_ANMCODE");
+        QVERIFY(listed);
+        const QRect screen = form.screen()->availableGeometry();
+        QVERIFY(form.width() <= screen.width() && form.height() <= screen.height());
+        QVERIFY2(g->horizontalHeader()->length() <= g->viewport()->width(),
+                 qPrintable(QStringLiteral("%1 > %2")
+                                .arg(g->horizontalHeader()->length())
+                                .arg(g->viewport()->width())));
+        QVERIFY(form.height() >= screen.height() / 2);
+        const QStringList cut = captions::Cut(&form);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
+        form.hide();
         QCOMPARE(script.texts(), QStringList());
     }
 };
