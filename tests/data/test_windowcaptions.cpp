@@ -3,8 +3,8 @@
 // the nutritive value editor and the price dialogs show whole at 1366 x 768
 // in the screen font, on a copy of the shipped database: labels, buttons,
 // check and radio boxes, group titles, tabs and window titles take the room
-// their texts need, and no two controls lie over one another. Each window is
-// pictured in /tmp (or in the folder ZELTA_SCREENSHOT names).
+// their texts need, and no two controls lie over one another. With
+// ZELTA_SCREENSHOT set to a folder each window is pictured there.
 
 #include <QApplication>
 #include <QDateEdit>
@@ -219,10 +219,9 @@ private Q_SLOTS:
         QVERIFY(w);
         QVERIFY(ShowActive(w.get()));
         QTest::qWait(50);
-        QString folder = qEnvironmentVariable("ZELTA_SCREENSHOT");
-        if (folder.isEmpty())
-            folder = QStringLiteral("/tmp");
-        w->grab().save(folder + QStringLiteral("/captions-") + name + QStringLiteral(".png"));
+        const QString folder = qEnvironmentVariable("ZELTA_SCREENSHOT");
+        if (!folder.isEmpty())
+            w->grab().save(folder + QStringLiteral("/captions-") + name + QStringLiteral(".png"));
         QVERIFY2(w->width() <= 1366 && w->height() <= 768,
                  qPrintable(QStringLiteral("%1 x %2").arg(w->width()).arg(w->height())));
         // the window is drawn in the screen font
@@ -259,6 +258,8 @@ private Q_SLOTS:
                                 .arg(g->horizontalHeader()->length())
                                 .arg(g->viewport()->width())));
         QVERIFY(form.height() >= screen.height() / 2);
+        if (const QString folder = qEnvironmentVariable("ZELTA_SCREENSHOT"); !folder.isEmpty())
+            form.grab().save(folder + QStringLiteral("/captions-tables.png"));
         const QStringList cut = captions::Cut(&form);
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
         form.hide();
