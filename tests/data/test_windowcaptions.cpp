@@ -17,6 +17,7 @@
 #include "common/CaptionsFit.h"
 #include "common/DialogScript.h"
 #include "common/ShippedCopy.h"
+#include "core/GloUtil.h"
 #include "core/OperFunc.h"
 #include "ingredients/FullCeni.h"
 #include "ingredients/Hrstoin.h"
@@ -233,6 +234,43 @@ private Q_SLOTS:
                                 QStringLiteral("Показател за хранителна стойност")};
         const QStringList cut = captions::Cut(w.get(), names);
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
+        w->hide();
+        QCOMPARE(script.texts(), QStringList());
+    }
+
+    // The dialogs that size themselves leave their title bar room for the
+    // caption in the title bar's font (bold, a size above the screen
+    // font's), beside the icon and the buttons a window manager draws.
+    void titleBarShowsTheCaption_data()
+    {
+        QTest::addColumn<Opener>("open");
+        QTest::newRow("layout question") << Opener(fullKind);
+        QTest::newRow("layout question, small screen font") << Opener([] {
+            ScreenFont.Name = QStringLiteral("DejaVu Sans");
+            ScreenFont.Size = 6;
+            return fullKind();
+        });
+        QTest::newRow("refresh from the norms") << Opener(refreshFromNorms);
+        QTest::newRow("day of prices") << Opener(dayOfPrices);
+        QTest::newRow("tables") << Opener([] { return std::make_unique<TBDTabsForm>(); });
+    }
+    void titleBarShowsTheCaption()
+    {
+        QFETCH(Opener, open);
+        DialogScript script;
+        std::unique_ptr<QWidget> w = open();
+        QVERIFY(ShowActive(w.get()));
+        const QFont title = CaptionBarFont();
+        QVERIFY(title.bold());
+        QVERIFY(title.pointSizeF() > QApplication::font().pointSizeF());
+        const QFontMetrics fm(title);
+        // the caption and at least an icon and three buttons as wide as the
+        // title is high
+        const int need = fm.horizontalAdvance(w->windowTitle()) + 4 * fm.height();
+        QVERIFY2(w->width() >= need, qPrintable(QStringLiteral("%1 \"%2\": %3 < %4")
+                                                    .arg(captions::Name(w.get()), w->windowTitle())
+                                                    .arg(w->width())
+                                                    .arg(need)));
         w->hide();
         QCOMPARE(script.texts(), QStringList());
     }
