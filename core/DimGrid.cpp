@@ -54,7 +54,8 @@ void FitStringGrid(StringGrid *Grid, int &TotalWidth, int &TotalHeight)
             if (text.isEmpty())
                 continue;
             widest = qMax(widest, fm.horizontalAdvance(text));
-            drawn = qMax(drawn, drawnSize(Grid, c, r).width());
+            // the cell inside the grid line
+            drawn = qMax(drawn, drawnSize(Grid, c, r).width() + Grid->gridLineWidth());
         }
         const int w = widest < 0 ? fm.horizontalAdvance(QLatin1Char(' ')) : widest + 1;
         const int width = qMax(w + en, drawn);

@@ -182,7 +182,9 @@ inline void CheckCells(QTableView *v, int column, QStringList &cut)
         const QString text = i.data().toString();
         if (text.isEmpty() || !v->itemDelegateForIndex(i))
             continue;
-        const int need = v->itemDelegateForIndex(i)->sizeHint(option, i).width();
+        // the cell inside the grid line
+        const int need =
+            v->itemDelegateForIndex(i)->sizeHint(option, i).width() + (v->showGrid() ? 1 : 0);
         if (v->columnWidth(column) < need)
             cut << QStringLiteral("%1 cell \"%2\": %3 < %4")
                        .arg(Name(v), text)

@@ -195,7 +195,8 @@ private Q_SLOTS:
             option.initFrom(&grid);
             option.widget = &grid;
             const QModelIndex i = grid.model()->index(row, col);
-            return grid.itemDelegateForIndex(i)->sizeHint(option, i);
+            // the cell inside the grid line
+            return grid.itemDelegateForIndex(i)->sizeHint(option, i) + QSize(1, 0);
         };
         const int rowH =
             qMax(fm.height() + qMin(5, qRound(fm.height() * 0.5)), drawn(0, 0).height());
