@@ -901,6 +901,26 @@ void TDAJBIFORM::ShowRationView(int kind)
     // The restrictions at their panel's least height, the rest to the
     // ingredient grid.
     RestrSplitter->setSizes({QWIDGETSIZE_MAX / 2, 1});
+    // The parameters as wide as their panel's buttons and their grid's
+    // columns need, the rest to the indicators and the dependency editor.
+    if (ParamPanel->isVisibleTo(this)) {
+        const int total = DjbSplitter->width() - DjbSplitter->handleWidth();
+        const int params = std::max(ParamPanel->minimumWidth(), ParamGridWidth());
+        if (total > params)
+            DjbSplitter->setSizes({params, total - params});
+    }
+}
+
+int TDAJBIFORM::ParamGridWidth() const
+{
+    const QHeaderView *rows = ParamDBGrid->verticalHeader();
+    int w = 2 * ParamDBGrid->frameWidth() +
+            (rows->isVisibleTo(ParamDBGrid) ? rows->sizeHint().width() : 0) +
+            ParamDBGrid->verticalScrollBar()->sizeHint().width();
+    for (const DBGridColumn &c : ParamDBGrid->columns())
+        if (c.visible)
+            w += c.width;
+    return w;
 }
 
 void TDAJBIFORM::SetQuantityColumnTitles(int kind)

@@ -115,6 +115,17 @@ private Q_SLOTS:
         QTRY_COMPARE(restr->sizes().value(1), w->RestrPanel->minimumHeight());
         QCOMPARE(restr->sizes().value(0),
                  restr->height() - restr->handleWidth() - w->RestrPanel->minimumHeight());
+        // The parameters as wide as their grid needs to show its columns,
+        // the indicators and the dependency editor the rest.
+        QTableView *params = w->findChild<QTableView *>(QStringLiteral("ParamDBGrid"));
+        QVERIFY(params);
+        QTRY_VERIFY(params->horizontalHeader()->length() <= params->viewport()->width());
+        auto *bottom = w->findChild<QSplitter *>(QStringLiteral("DjbSplitter"));
+        QVERIFY(bottom);
+        QVERIFY2(bottom->sizes().value(0) < bottom->width() / 2,
+                 qPrintable(QStringLiteral("%1 / %2")
+                                .arg(bottom->sizes().value(0))
+                                .arg(bottom->sizes().value(1))));
         QCOMPARE(script.texts(), QStringList());
     }
 };
