@@ -63,5 +63,17 @@ function(zelta_tests)
     set_tests_properties(${_target} PROPERTIES
         ENVIRONMENT "ZELTA_UNATTENDED=1;ZELTA_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
         TIMEOUT ${_timeout})
+    # The tests of texts that must fit run once more under each font set of
+    # tests/fonts, so that they hold whatever fonts a desktop has.
+    if(_target IN_LIST ZELTA_FONT_SET_TESTS)
+      foreach(_set IN LISTS ZELTA_FONT_SETS)
+        add_test(NAME ${_target}.fonts-${_set}
+                 COMMAND ${CMAKE_SOURCE_DIR}/cmake/run-test ${CMAKE_SOURCE_DIR}/tools/with-x
+                         $<TARGET_FILE:${_target}>)
+        set_tests_properties(${_target}.fonts-${_set} PROPERTIES
+            ENVIRONMENT "ZELTA_UNATTENDED=1;ZELTA_SOURCE_DIR=${CMAKE_SOURCE_DIR};FONTCONFIG_FILE=${CMAKE_SOURCE_DIR}/tests/fonts/${_set}.conf"
+            TIMEOUT ${_timeout})
+      endforeach()
+    endif()
   endforeach()
 endfunction()

@@ -5,11 +5,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QFontDatabase>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOption>
 #include <QToolButton>
+#include <algorithm>
 #include <cmath>
 
 #include "core/DclDjb.h"
@@ -98,15 +100,30 @@ int CaptionWidth(const QFontMetrics &canvas, const QString &caption)
     return canvas.horizontalAdvance(shown);
 }
 
+QFont CaptionBarFont()
+{
+    // The desktop's title font, bold, and never smaller than the
+    // application's: window managers draw titles a size larger rather than
+    // smaller.
+    QFont title = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    const QFont app = QApplication::font();
+    if (title.pointSizeF() < app.pointSizeF())
+        title.setPointSizeF(app.pointSizeF());
+    title.setPointSizeF(title.pointSizeF() + 1);
+    title.setBold(true);
+    return title;
+}
+
 int CaptionBarWidth(const QWidget *window)
 {
     if (!window || window->windowTitle().isEmpty())
         return 0;
-    QFont bold = QApplication::font();
-    bold.setBold(true);
-    const int bar = window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window);
-    // the icon and three buttons, each about as wide as the bar is high
-    return QFontMetrics(bold).horizontalAdvance(window->windowTitle()) + 4 * bar;
+    const QFontMetrics fm(CaptionBarFont());
+    const int bar = std::max(
+        window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window), fm.height() + 8);
+    // the icon and three buttons, each about as wide as the bar is high, and
+    // the margins of the title on both sides
+    return fm.horizontalAdvance(window->windowTitle()) + 4 * bar + 2 * fm.height();
 }
 
 void FitNavigator(DBNavigator *navigator)

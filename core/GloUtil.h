@@ -28,10 +28,12 @@ void FitComboBox(QComboBox *combo, const QFontMetrics &canvas, int MinChars);
 void FitCheckBox(QCheckBox *box, const QFontMetrics &canvas);
 void FitDatePicker(QDateTimeEdit *picker, const QFontMetrics &canvas);
 
-// The width a window needs for its title bar to show its caption whole: the
-// caption in the title bar's (bold) font beside the window's icon and its
-// buttons.
+// The width a window needs for its title bar to show its caption whole
+// under a window manager: the caption in the title bar's font beside the
+// window's icon and its buttons. The title bar's font is the desktop's title
+// font, bold and a size above the application's font at least.
 int CaptionBarWidth(const QWidget *window);
+QFont CaptionBarFont();
 
 // The text metrics the sizing uses.
 int TextHeightAg(const QFontMetrics &canvas);

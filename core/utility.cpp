@@ -165,7 +165,11 @@ void FontToRecord(const QWidget *Widget, TFontRec &Rec)
 
 void ApplyFontRecord(const TFontRec &Rec, FontInfo &Font)
 {
-    Font.font.setFamily(Rec.Name);
+    // A record without a name keeps the family the desktop gives: an empty
+    // family would leave the choice of the face to each text's script, so
+    // that texts are measured in one face and drawn in another.
+    if (!Rec.Name.isEmpty())
+        Font.font.setFamily(Rec.Name);
     if (Rec.Size > 0)
         Font.font.setPointSize(Rec.Size);
     Font.color = Rec.Color;
@@ -414,6 +418,7 @@ void FitGridColumns(QTableView *Grid, const QList<int> &TextColumns)
             // initFrom leaves the item font at the application's: the grid
             // may draw in another (the screen font of its window).
             option.font = Grid->font();
+            option.widget = Grid; // the grid's own style
             int widest = 0;
             for (int r = 0; r < m->rowCount(); ++r) {
                 const QModelIndex i = m->index(r, c);

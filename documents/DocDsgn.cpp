@@ -21,6 +21,7 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -30,12 +31,14 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QScreen>
 #include <QSpinBox>
 #include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -770,9 +773,18 @@ int TDocDsgnForm::shownWidth()
 {
     // Showing a form that nobody sized gives it the size of its layout; the
     // form takes that size at once and keeps it when it is shown.
+    // At its first opening it takes most of the screen's width, as wide as
+    // it is shown again later, so that the columns are fitted (and cut) to
+    // the width the form has on the screen.
     if (!isVisible() && !testAttribute(Qt::WA_Resized)) {
         ensurePolished();
         adjustSize();
+        const QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen();
+        if (s) {
+            const QRect room = s->availableGeometry();
+            resize(std::max(width(), int(std::lround(0.8 * room.width()))),
+                   std::min(height(), room.height()));
+        }
     }
     return width();
 }

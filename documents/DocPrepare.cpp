@@ -6,6 +6,9 @@
 #include "documents/OKDetail.h"
 #include "ration/RationSession.h"
 
+#include <algorithm>
+#include <optional>
+
 namespace {
 
 // Puts the tables the walk moves back as they were, on every exit.
@@ -120,6 +123,26 @@ void FillDocumentModel(RationSession &session, TDM &dm, TOsnKnc &model)
     model.IngrToDetail();
     if (model.count() == 0)
         model.Clear();
+}
+
+QString DocQuantityText(RationSession &session, TDM &dm)
+{
+    db::Table &t = session.RcSrvnTable;
+    if (!t.active())
+        return QString();
+    std::optional<int> finest;
+    {
+        WalkScope scope(session, dm);
+        for (t.first(); !t.eof(); t.next()) {
+            const int prec = int(t.field(QStringLiteral("RCSRVN_CalcPREC")).asInteger());
+            const db::Field &kol = t.field(QStringLiteral("RCSRVN_KOLICH"));
+            if (!kol.isNull() && RealCompare(prec, kol.asFloat(), 0.0) == 1)
+                finest = std::max(finest.value_or(prec), prec);
+        }
+    }
+    if (!finest)
+        return QString();
+    return RealToText(0, *finest, true, session.DjbTotalKol) + QStringLiteral(" kg");
 }
 
 QStringList DocIndicatorFields()

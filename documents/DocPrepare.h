@@ -21,6 +21,11 @@ class TOsnKnc;
 // left without composites is cleared.
 void FillDocumentModel(RationSession &session, TDM &dm, TOsnKnc &model);
 
+// The ration's total quantity for the header, at the precision its
+// quantities are printed at (the finest precision of its ingredients with a
+// quantity), followed by " kg"; empty for zero. Empty without ingredients.
+QString DocQuantityText(RationSession &session, TDM &dm);
+
 // The nine indicator fields the nutritive-value section shows.
 QStringList DocIndicatorFields();
 

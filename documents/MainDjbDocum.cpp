@@ -61,7 +61,9 @@ std::unique_ptr<TDocDsgnForm> TDAJBIFORM::PrepareDocDesign()
     d->SavedNameText = EName->text().left(255);
     d->PDDate->setDate(PDate->date());
     d->SavedDate = PDate->date();
-    d->LDKol->setText(LKol->text());
+    // The total at the precision the document prints the quantities at.
+    const QString quantity = Session ? DocQuantityText(*Session, *DM) : QString();
+    d->LDKol->setText(quantity.isEmpty() ? LKol->text() : quantity);
     d->LDCena->setText(LCena->text());
     const QString footer = DocFooterText(EName->text(), PDate->date(), kind);
     d->EFoother->setText(footer);

@@ -74,7 +74,9 @@ public:
         if (role == Qt::ForegroundRole && marked)
             return QColor(Qt::blue);
         if (role == Qt::FontRole && marked) {
-            QFont f;
+            // The header draws a title in this font as it stands: the
+            // window's font made bold, not the application's.
+            QFont f = static_cast<const QWidget *>(QObject::parent())->font();
             f.setBold(true);
             return f;
         }

@@ -3,6 +3,7 @@
 #include "core/DMu.h"
 #include "core/DclDjb.h"
 #include "core/DimGrid.h"
+#include "core/GloUtil.h"
 #include "documents/ToExcel.h"
 #include "maintenance/DBTabsModel.h"
 #include "platform/db/DbError.h"
@@ -14,8 +15,13 @@
 #include "platform/ui/StringGrid.h"
 
 #include <QAction>
+#include <QGuiApplication>
 #include <QMenuBar>
+#include <QScreen>
+#include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 TBDTabsForm::TBDTabsForm(QWidget *parent) : QDialog(parent)
 {
@@ -68,6 +74,22 @@ void TBDTabsForm::FormShow()
             StringGrid1->setCell(c, r, c < rows[r].size() ? rows[r][c] : QString());
     int w = 0, h = 0;
     FitStringGrid(StringGrid1, w, h);
+    fitToListing(w, h);
+}
+
+void TBDTabsForm::fitToListing(int gridWidth, int gridHeight)
+{
+    // The window shows every column of the listing whole and as many rows as
+    // the screen leaves, and its caption whole in the title bar.
+    const QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen();
+    const QSize room = s ? s->availableGeometry().size() * 0.9 : QSize(1024, 768);
+    const int frame = 2 * StringGrid1->frameWidth();
+    const int bar = StringGrid1->verticalScrollBar()->sizeHint().width();
+    const int menu = MainMenu->sizeHint().height();
+    const int width = std::max(gridWidth + frame + bar, CaptionBarWidth(this));
+    const int height =
+        menu + gridHeight + frame + StringGrid1->horizontalScrollBar()->sizeHint().height();
+    resize(std::min(width, room.width()), std::min(height, room.height()));
 }
 
 void TBDTabsForm::N1Click()

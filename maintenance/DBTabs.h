@@ -33,5 +33,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // Sizes the window to the fitted grid, within the screen.
+    void fitToListing(int gridWidth, int gridHeight);
     bool m_listed = false;
 };

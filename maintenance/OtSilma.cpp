@@ -28,6 +28,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 const QString Caption = QStringLiteral("Копиране на показатели и суровини от СИЛМА2000");
@@ -84,6 +86,8 @@ protected:
                 QBrush(m_target ? QColor(Qt::darkGreen) : QColor(Qt::magenta));
             option->palette.setColor(QPalette::Text, Qt::yellow);
             option->font.setBold(true);
+            // measured as drawn: the bold titles take their own room
+            option->fontMetrics = QFontMetrics(option->font);
         } else if (m_target && m_own.contains(index.column())) {
             option->backgroundBrush = QBrush(QColor(Qt::cyan));
             option->palette.setColor(QPalette::HighlightedText, Qt::yellow);
@@ -215,6 +219,12 @@ void TOtSilmaForm::buildPage(bool ind)
         CCena = named(new QCheckBox(QStringLiteral("Цена")), QStringLiteral("CCena"));
         CIme->setChecked(true);
         CCena->setChecked(true);
+        // The yellow options on the window's green, not on the page's pale
+        // pane.
+        ObnPanel->setAutoFillBackground(true);
+        QPalette panel = ObnPanel->palette();
+        panel.setColor(QPalette::Window, QColor(0, 128, 0));
+        ObnPanel->setPalette(panel);
         for (QWidget *w : {static_cast<QWidget *>(LObn), static_cast<QWidget *>(LHran),
                            static_cast<QWidget *>(CIme), static_cast<QWidget *>(CCena)})
             h->addWidget(w);
@@ -643,9 +653,11 @@ void TOtSilmaForm::LayoutImportForm()
         FitStringGrid(g, w, h);
         g->setColWidth(0, QFontMetrics(g->font()).horizontalAdvance(QStringLiteral("XX")) + 4);
     }
-    TaPkGrid->setColWidth(3, SoPkGrid->colWidth(1));
-    TaPkGrid->setColWidth(4, SoPkGrid->colWidth(2));
-    TaSrGrid->setColWidth(2, SoSrGrid->colWidth(1));
+    // The related columns as wide as the source's, and never narrower than
+    // their own titles and texts as they are drawn (bold titles).
+    TaPkGrid->setColWidth(3, std::max(TaPkGrid->colWidth(3), SoPkGrid->colWidth(1)));
+    TaPkGrid->setColWidth(4, std::max(TaPkGrid->colWidth(4), SoPkGrid->colWidth(2)));
+    TaSrGrid->setColWidth(2, std::max(TaSrGrid->colWidth(2), SoSrGrid->colWidth(1)));
     LayoutFindPanel(SoPanel);
     LayoutFindPanel(TaPanel);
     const int minWidth =

@@ -20,13 +20,13 @@
 #include <QSet>
 #include <QSplitter>
 
-#include <algorithm>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "core/DMSchema.h"
 #include "core/DMu.h"
@@ -641,6 +641,11 @@ void TDAJBIFORM::buildRationView()
     RestrSplitter->addWidget(RestrPanel);
     Splitter9 = RestrSplitter->handle(1);
     Splitter9->setObjectName(QStringLiteral("Splitter9"));
+    // The ingredient grid takes what the restrictions leave: they keep their
+    // panel's height, the grid grows and shrinks with the window.
+    RestrSplitter->setStretchFactor(0, 1);
+    RestrSplitter->setStretchFactor(1, 0);
+    RestrSplitter->setCollapsible(1, false);
     RestrPanel->hide();
     mh->addWidget(RestrSplitter);
     rl->addWidget(middle, 1);
@@ -914,6 +919,29 @@ void TDAJBIFORM::ShowRationView(int kind)
     ApplyFormColor(kind == 2 ? KncDjbColor : kind == 1 ? OsnDjbColor : FullDjbColor);
     SetQuantityColumnTitles(kind);
     ResizingDjbForm();
+    // The restrictions at their panel's least height, the rest to the
+    // ingredient grid.
+    RestrSplitter->setSizes({QWIDGETSIZE_MAX / 2, 1});
+    // The parameters as wide as their panel's buttons and their grid's
+    // columns need, the rest to the indicators and the dependency editor.
+    if (ParamPanel->isVisibleTo(this)) {
+        const int total = DjbSplitter->width() - DjbSplitter->handleWidth();
+        const int params = std::max(ParamPanel->minimumWidth(), ParamGridWidth());
+        if (total > params)
+            DjbSplitter->setSizes({params, total - params});
+    }
+}
+
+int TDAJBIFORM::ParamGridWidth() const
+{
+    const QHeaderView *rows = ParamDBGrid->verticalHeader();
+    int w = 2 * ParamDBGrid->frameWidth() +
+            (rows->isVisibleTo(ParamDBGrid) ? rows->sizeHint().width() : 0) +
+            ParamDBGrid->verticalScrollBar()->sizeHint().width();
+    for (const DBGridColumn &c : ParamDBGrid->columns())
+        if (c.visible)
+            w += c.width;
+    return w;
 }
 
 void TDAJBIFORM::SetQuantityColumnTitles(int kind)
@@ -985,8 +1013,7 @@ void TDAJBIFORM::UpdateCommandStates()
     // The group choice of a ration saved as an ingredient works in the
     // ingredient tree, whatever has the focus meanwhile.
     const bool choosingGroup = Session && Session->state() == RationSession::State::GroupChoice;
-    const bool srvnOn =
-        idle || p == Pending::SrvnName || p == Pending::SrvnMark || choosingGroup;
+    const bool srvnOn = idle || p == Pending::SrvnName || p == Pending::SrvnMark || choosingGroup;
     AnimalTree->setEnabled(animalOn);
     SrvnTree->setEnabled(srvnOn);
     OtherCatPanel->setEnabled(idle || p == Pending::AnimalName || pickingCategory);

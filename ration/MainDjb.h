@@ -107,6 +107,8 @@ public:
     // session fills them.
     void ShowRationView(int kind);
     void SetQuantityColumnTitles(int kind);
+    // The width the parameter grid needs to show all its columns.
+    int ParamGridWidth() const;
 
     // --- start-up loading ---------------------------------------------------
     // Opens DAnimals.DB and DSrvn.DB and loads the lists; false (with the

@@ -5,15 +5,18 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFrame>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QToolButton>
 
 #include "core/DclDjb.h"
 #include "core/GloUtil.h"
+#include "platform/ui/DBGrid.h"
 #include "platform/ui/DBNavigator.h"
 #include "platform/ui/Dialogs.h"
 #include "ration/MainDjb.h"
@@ -22,13 +25,25 @@ namespace {
 
 constexpr int kBevel = 1;
 
-int bottomOf(const QWidget *w) { return w->y() + w->height(); }
-int rightOf(const QWidget *w) { return w->x() + w->width(); }
+int bottomOf(const QWidget *w)
+{
+    return w->y() + w->height();
+}
+int rightOf(const QWidget *w)
+{
+    return w->x() + w->width();
+}
 
 // Places a control centred in a height h from the offset t.
-void centre(QWidget *w, int t, int h) { w->move(w->x(), t + qRound((h - w->height()) / 2.0)); }
+void centre(QWidget *w, int t, int h)
+{
+    w->move(w->x(), t + qRound((h - w->height()) / 2.0));
+}
 
-void fitLabel(QLabel *l) { l->adjustSize(); }
+void fitLabel(QLabel *l)
+{
+    l->adjustSize();
+}
 
 void fitNavigator(DBNavigator *n, const QFontMetrics &fm)
 {
@@ -56,7 +71,8 @@ void TDAJBIFORM::ResizingDjbForm()
         const QFontMetrics fm(font());
         const int ag = TextHeightAg(fm);
         // 1
-        for (DBNavigator *n : {SrvnDBNavi, DpndDBNavi, PkztDBNavi, AllPkztDBNavi, LioDBNavi, RestrDBNavi})
+        for (DBNavigator *n :
+             {SrvnDBNavi, DpndDBNavi, PkztDBNavi, AllPkztDBNavi, LioDBNavi, RestrDBNavi})
             fitNavigator(n, fm);
         fitNavigator(ParamDBNavi, fm);
         // 2 parameter caption strip
@@ -106,6 +122,16 @@ void TDAJBIFORM::ResizingDjbForm()
         CapOprPanel->setFixedHeight(ParDjbPanel->height());
         LIOPkzt->move(LParamDjb->pos());
         LioDBNavi->move(rightOf(LIOPkzt) + 10, ParamDBNavi->y());
+        // The chooser at least as wide as its caption strip and as its list's
+        // columns: the navigator and the names are not cut at its edge.
+        {
+            int columns = 2 * DListDBGrid->frameWidth() + DListDBGrid->verticalHeader()->width() +
+                          DListDBGrid->verticalScrollBar()->sizeHint().width();
+            for (const DBGridColumn &c : DListDBGrid->columns())
+                if (c.visible)
+                    columns += c.width;
+            OprPanel->setMinimumWidth(std::max(rightOf(LioDBNavi) + 10, columns));
+        }
         // 7 find strip of the dependency editor
         {
             FitSpeedButton(BOFind, fm);
@@ -136,7 +162,8 @@ void TDAJBIFORM::ResizingDjbForm()
             centre(CPFind, r + 15, a);
             centre(BPFind, r + 15, a);
             FPPanel->setFixedHeight(r + 15 + a + 10);
-            CPFind->setFixedWidth(std::max(10, FPPanel->width() - CPFind->x() - BPFind->width() - 15));
+            CPFind->setFixedWidth(
+                std::max(10, FPPanel->width() - CPFind->x() - BPFind->width() - 15));
             BPFind->move(rightOf(CPFind) + 10, BPFind->y());
         }
         // 9 formula strip
@@ -155,9 +182,10 @@ void TDAJBIFORM::ResizingDjbForm()
             EName->move(rightOf(LName) + 5, EName->y());
             LSrvn->move(LName->x(), LSrvn->y());
             ESrvn->move(rightOf(LSrvn) + 5, ESrvn->y());
-            const int i = std::max({LDate->height(), PDate->height(), EName->height(), LName->height(),
-                                    SrvnDBNavi->height()});
-            for (QWidget *w : std::initializer_list<QWidget *>{LName, EName, LDate, PDate, SrvnDBNavi, simpr, Compy})
+            const int i = std::max({LDate->height(), PDate->height(), EName->height(),
+                                    LName->height(), SrvnDBNavi->height()});
+            for (QWidget *w : std::initializer_list<QWidget *>{LName, EName, LDate, PDate,
+                                                               SrvnDBNavi, simpr, Compy})
                 centre(w, 8, i);
             ESrvn->setFixedHeight(EName->height());
             int height = i + 16;
@@ -173,7 +201,8 @@ void TDAJBIFORM::ResizingDjbForm()
             DNPanel->setFixedHeight(height);
             // DNPanelResize
             const int maxW = EName->maximumWidth();
-            const int room = DNPanel->width() - EName->x() - 15 - LDate->width() - 5 - PDate->width() - 8;
+            const int room =
+                DNPanel->width() - EName->x() - 15 - LDate->width() - 5 - PDate->width() - 8;
             EName->setFixedWidth(std::max(EName->minimumWidth(), std::min(maxW, room)));
             LDate->move(rightOf(EName) + 15, LDate->y());
             PDate->move(rightOf(LDate) + 5, PDate->y());
@@ -213,9 +242,10 @@ void TDAJBIFORM::ResizingDjbForm()
             LDpndUp->move(8, LDpndUp->y());
             DpndDBNavi->move(rightOf(LDpndUp) + 16, DpndDBNavi->y());
             // CapDpndPanelResize
-            BSave->move(std::max(CapDpndPanel->width() - 10 - BCancel->width() - 10 - BSave->width(),
-                                 rightOf(DpndDBNavi) + 20),
-                        BSave->y());
+            BSave->move(
+                std::max(CapDpndPanel->width() - 10 - BCancel->width() - 10 - BSave->width(),
+                         rightOf(DpndDBNavi) + 20),
+                BSave->y());
             BCancel->move(rightOf(BSave) + 10, BCancel->y());
         }
         // 14 indicator caption
@@ -235,9 +265,9 @@ void TDAJBIFORM::ResizingDjbForm()
             LRestr1->move(LName->x(), LName->y());
             LRestr2->move(LName->x(), bottomOf(LRestr1));
             RestrDBNavi->move(LName->x(), bottomOf(LRestr2) + 5);
-            RestrPanel->setMinimumHeight(std::max(bottomOf(RestrDBNavi) + LRestr1->y(),
-                                                  4 * ag + CtrlHeightUnit) +
-                                         2 * kBevel);
+            RestrPanel->setMinimumHeight(
+                std::max(bottomOf(RestrDBNavi) + LRestr1->y(), 4 * ag + CtrlHeightUnit) +
+                2 * kBevel);
             RestrNaviPanel->setFixedWidth(
                 std::max({rightOf(LRestr1), rightOf(LRestr2), rightOf(RestrDBNavi)}) +
                 std::max({LRestr1->x(), LRestr2->x(), RestrDBNavi->x()}) + 2 * kBevel);

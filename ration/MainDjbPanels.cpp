@@ -83,6 +83,8 @@ void TDAJBIFORM::connectPanels()
     for (DBGrid *g : {PListDBGrid, DListDBGrid}) {
         g->setColumns(cols);
         g->setDataLink(list);
+        // the names whole, as far as the list's width leaves room
+        g->setFitColumn(QStringLiteral("PKZT_NAME"));
     }
     AllPkztDBNavi->setDataLink(list);
     LioDBNavi->setDataLink(list);

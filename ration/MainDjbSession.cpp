@@ -205,6 +205,12 @@ void TDAJBIFORM::connectRationSession()
         {col("LDPND_CalcNAME", "Опр.показател", 160), col("LDPND_CalcOZN", "Озн.", 50),
          col("LDPND_SKOEF", "Коеф.", 500, false), col("LDPND_CalcDIM", "Мярка", 50),
          col("LDPND_CalcKOEF", "Стойн.", 70)});
+    // The names of the ration's grids whole, as far as each grid's width
+    // leaves room beside its other columns.
+    RcSrvnDBGrid->setFitColumn(QStringLiteral("RCSRVN_CalcNAME"));
+    RcPkztDBGrid->setFitColumn(QStringLiteral("RCPKZT_CalcNAME"));
+    ParamDBGrid->setFitColumn(QStringLiteral("DPARAM_CalcNAME"));
+    DpndDBGrid->setFitColumn(QStringLiteral("LDPND_CalcNAME"));
     DpndDBGrid->setInsertGuarded(true);
     DpndDBGrid->setDataLink(dpnd);
     DpndDBNavi->setDataLink(dpnd);

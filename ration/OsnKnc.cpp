@@ -225,7 +225,9 @@ TOsnKncForm::TOsnKncForm(RationSplit &split, const QString &djbName, int nameLen
 
     EOName->setText(split.proposeName(1, djbName, nameLength));
     EKName->setText(split.proposeName(2, djbName, nameLength));
+    // Both totals start at nothing, at the split's precision.
     LOTotal->setText(m_split.totalText(0.0));
+    LKTotal->setText(m_split.totalText(0.0));
     LSaveFor->setText(m_split.totalText(0.0));
     LoadGridLayout(OKGrid, GridLayoutPath(kLayoutFile));
 }

@@ -101,8 +101,10 @@ QString SplitDataLink::displayText(int row, const QString &fieldName) const
     const int prec = m_split.KolPrec;
     if (name == kName)
         return r.name;
+    // The full quantity at the split's precision, as the remainder and the
+    // totals show it: a row of a coarser ingredient shows the same figure.
     if (name == kFull)
-        return RealToText(0, r.prec, false, r.fullKol);
+        return RealToText(0, prec, false, r.fullKol);
     if (name == kBase)
         return number(partsOf(row).o, r.prec);
     if (name == kKnc)

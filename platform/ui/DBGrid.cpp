@@ -449,9 +449,54 @@ void DBGrid::applyColumnGeometry()
         if (m_columns[i].visible)
             setColumnWidth(i, m_columns[i].width);
     }
+    fitTextColumn();
     // the scroll bars follow the new widths at once: columns that no longer
     // fit stay within reach
     updateGeometries();
+}
+
+void DBGrid::setFitColumn(const QString &fieldName)
+{
+    m_fitField = fieldName;
+    fitTextColumn();
+}
+
+void DBGrid::resizeEvent(QResizeEvent *event)
+{
+    QTableView::resizeEvent(event);
+    if (!m_fitField.isEmpty()) {
+        const QScopedValueRollback<bool> guard(m_applyingGeometry, true);
+        fitTextColumn();
+        updateGeometries();
+    }
+}
+
+void DBGrid::fitTextColumn()
+{
+    const int c = m_fitField.isEmpty() ? -1 : columnIndex(m_fitField);
+    if (c < 0 || !m_columns[c].visible)
+        return;
+    // each cell as the delegate draws it: its font, its margins
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    int widest = 0;
+    for (int r = 0; r < m_model->rowCount(); ++r) {
+        const QModelIndex i = m_model->index(r, c);
+        if (const QAbstractItemDelegate *d = itemDelegateForIndex(i))
+            widest = std::max(widest, d->sizeHint(option, i).width() + 1);
+    }
+    int others = 0;
+    for (int i = 0; i < m_columns.size(); ++i)
+        if (i != c && m_columns[i].visible)
+            others += columnWidth(i);
+    // the room the other columns leave, and at least half the grid: a name
+    // matters more than seeing the last columns without scrolling
+    const int room = std::max(viewport()->width() - others, viewport()->width() / 2);
+    const int w = std::min(widest, room);
+    if (w > m_columns[c].width) {
+        m_columns[c].width = w;
+        setColumnWidth(c, w);
+    }
 }
 
 bool DBGrid::saveLayout(const QString &path) const
@@ -563,7 +608,8 @@ void DBGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hin
         return;
     // The view's own ends of an edit (a click elsewhere) close a refused
     // editor too: it stays open for correction.
-    if (m_cellRefused && editor && editor == m_editor && hint != QAbstractItemDelegate::RevertModelCache) {
+    if (m_cellRefused && editor && editor == m_editor &&
+        hint != QAbstractItemDelegate::RevertModelCache) {
         m_cellRefused = false;
         editor->setFocus();
         return;

@@ -65,6 +65,11 @@ public:
     int columnIndex(const QString &fieldName) const;
     // Column changes made through column() take effect.
     void columnsChanged();
+    // The column of the field (a column of names) widens to its widest text
+    // as the grid draws it, as far as the other shown columns leave room in
+    // the grid and at least to half the grid's width, whenever the rows are
+    // read again or the grid is resized. An empty name: no column.
+    void setFitColumn(const QString &fieldName);
 
     // Saves and loads the column layout (GridLayoutFile).
     bool saveLayout(const QString &path) const;
@@ -131,6 +136,7 @@ protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     friend class DBGridModel;
@@ -150,12 +156,14 @@ private:
     void applyColumnGeometry();
     void resetModel();
     void showTableAgain();
+    void fitTextColumn();
     QFont columnFont(int col) const;
     QFont titleFont(int col) const;
     void refuseCellText(const QModelIndex &index, const QString &text);
 
     QPointer<DataLink> m_link;
     DBGridModel *m_model;
+    QString m_fitField;
     QList<DBGridColumn> m_columns;
     QPointer<QWidget> m_editor;
     bool m_readOnly = false;

@@ -176,12 +176,15 @@ inline void CheckCells(QTableView *v, int column, QStringList &cut)
     // each cell as the grid's delegate draws it: its font and margins
     QStyleOptionViewItem option;
     option.initFrom(v);
+    option.widget = v;
     for (int r = 0; r < m->rowCount(); ++r) {
         const QModelIndex i = m->index(r, column);
         const QString text = i.data().toString();
         if (text.isEmpty() || !v->itemDelegateForIndex(i))
             continue;
-        const int need = v->itemDelegateForIndex(i)->sizeHint(option, i).width();
+        // the cell inside the grid line
+        const int need =
+            v->itemDelegateForIndex(i)->sizeHint(option, i).width() + (v->showGrid() ? 1 : 0);
         if (v->columnWidth(column) < need)
             cut << QStringLiteral("%1 cell \"%2\": %3 < %4")
                        .arg(Name(v), text)

@@ -64,6 +64,24 @@ private Q_SLOTS:
         QCOMPARE(CompareFontToRecord(f, rec), quint8(0));
     }
 
+    // A record without a name (no font chosen yet) keeps the family the
+    // widget has from the desktop: an empty family would leave the face to
+    // each text's script, measured in one face and drawn in another.
+    void aRecordWithoutANameKeepsTheFamily()
+    {
+        QLabel window;
+        const QString family = window.font().family();
+        QVERIFY(!family.isEmpty());
+        TFontRec rec;
+        rec.Size = 12;
+        ApplyFontRecord(rec, &window);
+        QCOMPARE(window.font().family(), family);
+        QCOMPARE(window.font().pointSize(), 12);
+        FontInfo f = makeFont(QStringLiteral("DejaVu Serif"), 8, 0, 0, 0);
+        ApplyFontRecord(rec, f);
+        QCOMPARE(f.font.family(), QStringLiteral("DejaVu Serif"));
+    }
+
     void widgetsCarryTheAppliedRecord()
     {
         QLabel window, other;

@@ -1,8 +1,10 @@
+#include <QAbstractItemDelegate>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QStyleOption>
+#include <QStyleOptionViewItem>
 #include <QTest>
 #include <QToolButton>
 
@@ -28,6 +30,8 @@ public:
             return 6;
         case PM_IndicatorWidth:
             return 60;
+        case PM_FocusFrameHMargin:
+            return 20;
         default:
             return QProxyStyle::pixelMetric(metric, option, widget);
         }
@@ -159,9 +163,22 @@ private Q_SLOTS:
         QVERIFY(box.width() > canvas.horizontalAdvance(box.text()) + 30);
     }
 
+    // The rule's widths and heights, never less than the cells need as the
+    // grid draws them: with a style whose item margins are wider than the
+    // rule's "н", or a font whose "н" is narrow, no text is cut.
+    void stringGridFitsItsTexts_data()
+    {
+        QTest::addColumn<bool>("wideStyle");
+        QTest::newRow("the grid's own style") << false;
+        QTest::newRow("a style with wide item margins") << true;
+    }
     void stringGridFitsItsTexts()
     {
+        QFETCH(bool, wideStyle);
+        WideMargins style;
         StringGrid grid;
+        if (wideStyle)
+            grid.setStyle(&style);
         grid.setFont(QFont(QStringLiteral("DejaVu Sans"), 10));
         grid.setColCount(3);
         grid.setRowCount(3);
@@ -172,11 +189,28 @@ private Q_SLOTS:
         FitStringGrid(&grid, tw, th);
         const QFontMetrics fm(grid.font());
         const int en = fm.horizontalAdvance(QChar(0x043D));
-        const int rowH = fm.height() + qMin(5, qRound(fm.height() * 0.5));
+        // each cell as the grid's delegate draws it
+        auto drawn = [&grid](int col, int row) {
+            QStyleOptionViewItem option;
+            option.initFrom(&grid);
+            option.widget = &grid;
+            const QModelIndex i = grid.model()->index(row, col);
+            // the cell inside the grid line
+            return grid.itemDelegateForIndex(i)->sizeHint(option, i) + QSize(1, 0);
+        };
+        const int rowH =
+            qMax(fm.height() + qMin(5, qRound(fm.height() * 0.5)), drawn(0, 0).height());
         QCOMPARE(grid.defaultRowHeight(), rowH);
         QCOMPARE(grid.rowHeight(1), rowH);
-        QCOMPARE(grid.colWidth(0), fm.horizontalAdvance(QStringLiteral("Показател")) + 1 + en);
-        QCOMPARE(grid.colWidth(1), fm.horizontalAdvance(QStringLiteral("1234.5678")) + 1 + en);
+        QCOMPARE(grid.colWidth(0), qMax(fm.horizontalAdvance(QStringLiteral("Показател")) + 1 + en,
+                                        drawn(0, 0).width()));
+        QCOMPARE(grid.colWidth(1), qMax(fm.horizontalAdvance(QStringLiteral("1234.5678")) + 1 + en,
+                                        drawn(1, 2).width()));
+        for (const auto &[col, row] : {std::pair{0, 0}, {1, 0}, {1, 2}})
+            QVERIFY2(grid.colWidth(col) >= drawn(col, row).width(),
+                     qPrintable(grid.cell(col, row)));
+        if (wideStyle)
+            QVERIFY(grid.colWidth(0) > fm.horizontalAdvance(QStringLiteral("Показател")) + 1 + en);
         // An empty column: a blank plus "н".
         QCOMPARE(grid.colWidth(2), fm.horizontalAdvance(QLatin1Char(' ')) + en);
         QCOMPARE(tw, 1 + 5 + grid.colWidth(0) + grid.colWidth(1) + grid.colWidth(2) + 3);

@@ -8,6 +8,8 @@
 
 #include <QApplication>
 #include <QDateEdit>
+#include <QHeaderView>
+#include <QScreen>
 #include <QTabBar>
 #include <QTest>
 
@@ -15,15 +17,18 @@
 #include "common/CaptionsFit.h"
 #include "common/DialogScript.h"
 #include "common/ShippedCopy.h"
+#include "core/GloUtil.h"
 #include "core/OperFunc.h"
 #include "ingredients/FullCeni.h"
 #include "ingredients/Hrstoin.h"
 #include "ingredients/NewDate.h"
 #include "ingredients/SManyCn.h"
 #include "ingredients/SrvnCeni.h"
+#include "maintenance/DBTabs.h"
 #include "norms/Actual.h"
 #include "norms/FullKind.h"
 #include "norms/NormNew.h"
+#include "platform/ui/StringGrid.h"
 
 #include <functional>
 #include <memory>
@@ -230,6 +235,72 @@ private Q_SLOTS:
         const QStringList cut = captions::Cut(w.get(), names);
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
         w->hide();
+        QCOMPARE(script.texts(), QStringList());
+    }
+
+    // The dialogs that size themselves leave their title bar room for the
+    // caption in the title bar's font (bold, a size above the screen
+    // font's), beside the icon and the buttons a window manager draws.
+    void titleBarShowsTheCaption_data()
+    {
+        QTest::addColumn<Opener>("open");
+        QTest::newRow("layout question") << Opener(fullKind);
+        QTest::newRow("layout question, small screen font") << Opener([] {
+            ScreenFont.Name = QStringLiteral("DejaVu Sans");
+            ScreenFont.Size = 6;
+            return fullKind();
+        });
+        QTest::newRow("refresh from the norms") << Opener(refreshFromNorms);
+        QTest::newRow("day of prices") << Opener(dayOfPrices);
+        QTest::newRow("tables") << Opener([] { return std::make_unique<TBDTabsForm>(); });
+    }
+    void titleBarShowsTheCaption()
+    {
+        QFETCH(Opener, open);
+        DialogScript script;
+        std::unique_ptr<QWidget> w = open();
+        QVERIFY(ShowActive(w.get()));
+        const QFont title = CaptionBarFont();
+        QVERIFY(title.bold());
+        QVERIFY(title.pointSizeF() > QApplication::font().pointSizeF());
+        const QFontMetrics fm(title);
+        // the caption and at least an icon and three buttons as wide as the
+        // title is high
+        const int need = fm.horizontalAdvance(w->windowTitle()) + 4 * fm.height();
+        QVERIFY2(w->width() >= need, qPrintable(QStringLiteral("%1 \"%2\": %3 < %4")
+                                                    .arg(captions::Name(w.get()), w->windowTitle())
+                                                    .arg(w->width())
+                                                    .arg(need)));
+        w->hide();
+        QCOMPARE(script.texts(), QStringList());
+    }
+
+    // The table listing opens showing every column of the shipped
+    // database's listing whole, within the screen.
+    void tableListingShowsItsColumns()
+    {
+        DialogScript script;
+        TBDTabsForm form;
+        QVERIFY(ShowActive(&form));
+        QTest::qWait(50);
+        StringGrid *g = form.StringGrid1;
+        QVERIFY(g->rowCount() > 100);
+        bool listed = false;
+        for (int r = 0; r < g->rowCount() && !listed; ++r)
+            listed = g->cell(2, r).trimmed() == QStringLiteral("ALLKNC_ANMCODE");
+        QVERIFY(listed);
+        const QRect screen = form.screen()->availableGeometry();
+        QVERIFY(form.width() <= screen.width() && form.height() <= screen.height());
+        QVERIFY2(g->horizontalHeader()->length() <= g->viewport()->width(),
+                 qPrintable(QStringLiteral("%1 > %2")
+                                .arg(g->horizontalHeader()->length())
+                                .arg(g->viewport()->width())));
+        QVERIFY(form.height() >= screen.height() / 2);
+        if (const QString folder = qEnvironmentVariable("ZELTA_SCREENSHOT"); !folder.isEmpty())
+            form.grab().save(folder + QStringLiteral("/captions-tables.png"));
+        const QStringList cut = captions::Cut(&form);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
+        form.hide();
         QCOMPARE(script.texts(), QStringList());
     }
 };

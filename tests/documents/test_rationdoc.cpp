@@ -14,6 +14,7 @@
 
 #include "../common/SeparatorScope.h"
 #include "../ration/ComposeFixture.h"
+#include "core/RealUtil.h"
 #include "core/StpUtil.h"
 #include "documents/DocDsgn.h"
 #include "documents/DocPrepare.h"
@@ -253,6 +254,44 @@ private slots:
         QCOMPARE(model.detailCount(), 2);
         QCOMPARE(model.detail(0).Amount, 25.0); // 10 in the ration + 15 from the base
         QCOMPARE(model.detail(1).Amount, 10.0);
+    }
+
+    // The header's total at the precision the quantities are printed at:
+    // the finest precision of the ingredients with a quantity, whatever the
+    // ration's own totals line carries.
+    void headerQuantityAtThePrintedPrecision_data()
+    {
+        QTest::addColumn<int>("precA");
+        QTest::addColumn<int>("precB");
+        QTest::addColumn<int>("printed");
+        QTest::newRow("grams and tens of grams") << 3 << 2 << 3;
+        QTest::newRow("tenths and hundredths") << 1 << 2 << 2;
+    }
+    void headerQuantityAtThePrintedPrecision()
+    {
+        QFETCH(int, precA);
+        QFETCH(int, precB);
+        QFETCH(int, printed);
+        DialogScript script;
+        DocFixture f(false);
+        f.fx.db().session().execute(
+            QStringLiteral("UPDATE DSrvn SET SRVN_PREC = %1 WHERE SRVN_CODE = %2")
+                .arg(precA)
+                .arg(f.a));
+        f.fx.db().session().execute(
+            QStringLiteral("UPDATE DSrvn SET SRVN_PREC = %1 WHERE SRVN_CODE = %2")
+                .arg(precB)
+                .arg(f.b));
+        RationSession &s = f.fx.session();
+        QVERIFY(f.fx.compose().DropSrvn(ComposeFixture::Animal, f.b));
+        f.setKolich(f.a, 10.1234);
+        f.setKolich(f.b, 39.197672);
+        s.DjbTotalKol = 49.321072;
+        const qint32 current = s.RcSrvnTable.field(QStringLiteral("RCSRVN_CODE")).asInteger();
+        QCOMPARE(DocQuantityText(s, f.fx.dm()),
+                 RealToText(0, printed, true, 49.321072) + QStringLiteral(" kg"));
+        // the walk leaves the ration on its row
+        QCOMPARE(s.RcSrvnTable.field(QStringLiteral("RCSRVN_CODE")).asInteger(), current);
     }
 
     // An error in the walk leaves the ration grid enabled on its row and

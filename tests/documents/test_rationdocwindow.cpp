@@ -48,6 +48,8 @@ QStringList renderedTexts(TDocPriForm *doc)
     return canvas.texts();
 }
 
+const QString LongName = QStringLiteral("Витаминно-минерален концентрат");
+
 } // namespace
 
 class TestRationDocWindow : public QObject {
@@ -60,12 +62,12 @@ class TestRationDocWindow : public QObject {
     {
         return FindTreeNode(tree, text);
     }
-    void openRationWithCorn()
+    void openRationWithCorn(const QString &second = QStringLiteral("Слама"))
     {
         OpenNewFullRation(w);
         w->SrvnTree->setCurrentItem(node(w->SrvnTree, QStringLiteral("Царевица")));
         w->item(QStringLiteral("NInDjb"))->trigger();
-        w->SrvnTree->setCurrentItem(node(w->SrvnTree, QStringLiteral("Слама")));
+        w->SrvnTree->setCurrentItem(node(w->SrvnTree, second));
         w->item(QStringLiteral("NInDjb"))->trigger();
         db::Table &t = w->Session->RcSrvnTable;
         QVERIFY(t.locate(QStringLiteral("RCSRVN_CODE"), 5));
@@ -82,7 +84,11 @@ private Q_SLOTS:
         f = new MainWindowFixture;
         AddCowsAndFeeds(*f);
         f->addSrvn(5, 1, QStringLiteral("Царевица"), true, 4, 0, 4);
-        f->addSrvn(6, 1, QStringLiteral("Слама"), true, 5, 0, 3);
+        f->addSrvn(6, 1,
+                   QByteArray(QTest::currentTestFunction()) == "longNameWholeAtTheFirstOpening"
+                       ? LongName
+                       : QStringLiteral("Слама"),
+                   true, 5, 0, 3);
         AddIndicators(*f);
         f->exec(QStringLiteral("INSERT INTO DHrSt (HRST_ORDER, HRST_SRVN, HRST_PKZT, HRST_STOIN, "
                                "HRST_DIM) VALUES (1, 5, 1, 12, 1), (2, 5, 2, 88, 1)"));
@@ -128,6 +134,44 @@ private Q_SLOTS:
         QVERIFY(texts.contains(QStringLiteral("ХРАНИТЕЛНА СТОЙНОСТ НА ИЗПОЛЗУВАНИТЕ СУРОВИНИ")));
         QVERIFY(!t.controlsDisabled());
         QCOMPARE(t.field(QStringLiteral("RCSRVN_CODE")).asInteger(), 6);
+        QCOMPARE(script.texts(), QStringList());
+    }
+
+    // At the designer's first opening a long ingredient name is whole in
+    // its section: the columns are fitted to the width the form is shown at.
+    void longNameWholeAtTheFirstOpening()
+    {
+        DialogScript script;
+        openRationWithCorn(LongName);
+        db::Table &t = w->Session->RcSrvnTable;
+        QVERIFY(t.locate(QStringLiteral("RCSRVN_CODE"), 6));
+        t.edit();
+        t.field(QStringLiteral("RCSRVN_KOLICH")).setAsFloat(2.0);
+        t.post();
+        RationCompose(*w->Session).QuantityChanged();
+        int width = 0, need = 0, formWidth = 0;
+        {
+            Modal::ScopedHandler handler([&](QDialog *d) {
+                auto *doc = qobject_cast<TDocPriForm *>(d);
+                if (!doc)
+                    return int(QDialog::Rejected);
+                TDocDsgnForm *g = doc->designer();
+                const StringGrid &grid = *g->SrvnGrid;
+                formWidth = g->width();
+                for (int r = 1; r < grid.rowCount(); ++r)
+                    for (int c = 1; c < grid.colCount(); ++c)
+                        if (grid.cell(c, r) == LongName) {
+                            width = grid.colWidth(c);
+                            need = QFontMetrics(grid.font()).horizontalAdvance(LongName) + 8;
+                        }
+                return int(QDialog::Rejected);
+            });
+            w->item(QStringLiteral("MDokum"))->trigger();
+        }
+        QVERIFY(need > 0);
+        QVERIFY2(
+            width >= need,
+            qPrintable(QStringLiteral("%1 < %2 (form %3)").arg(width).arg(need).arg(formWidth)));
         QCOMPARE(script.texts(), QStringList());
     }
 

@@ -8,10 +8,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cmath>
+
 #include "ImportFixture.h"
+#include "common/CaptionsFit.h"
 #include "common/DialogScript.h"
 #include "common/MainWindowFixture.h"
 #include "common/TreeTexts.h"
@@ -131,6 +135,79 @@ private Q_SLOTS:
         QVERIFY(slm.open(QIODevice::ReadOnly));
         QCOMPARE(slm.readAll(), m_source.toLocal8Bit() + "\r\n");
         QCOMPARE(RememberedImportFolder(), m_source);
+    }
+
+    // The import window on both pages: every title of its grids whole in
+    // the bold it is drawn in, every caption whole, and the yellow update
+    // options on the window's green rather than on a pale panel.
+    void textsAreWholeAndReadable()
+    {
+        DialogScript script;
+        script.ok();
+        QStringList cut;
+        double contrast = 0;
+        bool windowShown = false;
+        Modal::ScopedHandler handler{[&](QDialog *d) -> int {
+            if (auto *chooser = qobject_cast<TDirForm *>(d)) {
+                chooser->EFolder->setText(m_source + QStringLiteral("/"));
+                chooser->BIzbor->click();
+                return chooser->result();
+            }
+            auto *form = qobject_cast<TOtSilmaForm *>(d);
+            if (!form)
+                return QDialog::Rejected;
+            windowShown = true;
+            form->show();
+            if (!QTest::qWaitForWindowExposed(form))
+                return QDialog::Rejected;
+            for (int page = 0; page < 2; ++page) {
+                form->ArhPages->setCurrentIndex(page);
+                QTest::qWait(20);
+                cut += captions::Cut(form);
+                // the titles (the fixed row) are drawn bold: each column as
+                // wide as its title in bold inside the cell's margins
+                for (StringGrid *g : form->findChildren<StringGrid *>()) {
+                    if (!g->isVisible())
+                        continue;
+                    QFont bold = g->font();
+                    bold.setBold(true);
+                    const int margins =
+                        2 * (g->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, g) + 1);
+                    for (int c = 1; c < g->colCount(); ++c) {
+                        const int need =
+                            QFontMetrics(bold).horizontalAdvance(g->cell(c, 0)) + margins + 1;
+                        if (g->colWidth(c) < need)
+                            cut << QStringLiteral("%1 title \"%2\": %3 < %4")
+                                       .arg(g->objectName(), g->cell(c, 0))
+                                       .arg(g->colWidth(c))
+                                       .arg(need);
+                    }
+                }
+            }
+            // the background behind the options as the window shows it,
+            // right of the last of them
+            const QImage shot = form->grab().toImage();
+            const QPoint at = form->ObnPanel->mapTo(
+                form, QPoint(form->ObnPanel->width() - 3, form->ObnPanel->height() / 2));
+            const QColor behind = shot.pixelColor(at);
+            if (const QString folder = qEnvironmentVariable("ZELTA_SCREENSHOT"); !folder.isEmpty())
+                shot.save(folder + QStringLiteral("/import.png"));
+            auto luminance = [](const QColor &c) {
+                auto lin = [](double v) {
+                    return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+                };
+                return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
+            };
+            const double yellow = luminance(QColor(Qt::yellow));
+            contrast = (yellow + 0.05) / (luminance(behind) + 0.05);
+            form->hide();
+            return QDialog::Rejected;
+        }};
+        script.yes();
+        w->item(QStringLiteral("NFromSilma"))->trigger();
+        QVERIFY(windowShown);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
+        QVERIFY2(contrast >= 3.0, qPrintable(QString::number(contrast)));
     }
 
     void aFolderWithoutTheTablesIsRefused()

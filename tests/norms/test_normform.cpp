@@ -631,12 +631,26 @@ void TestNormForm::informationPanel()
         QCOMPARE(grid->model()->rowCount(), 1);
         QCOMPARE(grid->model()->index(0, 0).data().toString(),
                  index == 3 ? QStringLiteral("Фураж 1") : QStringLiteral("Фураж 2"));
-        // The information text and the components share the lower panel.
-        // (60 %, as far as the upper part's minimum height leaves room.)
+        // The information text and the components share the lower panel:
+        // 60 %, as far as the minimum heights of both parts in the fonts in
+        // use leave it.
         auto *zabel = form->findChild<QSplitter *>(S("ZabelPanel"));
-        const int room = zabel->height() - zabel->handleWidth() -
-                         zabel->widget(0)->minimumSizeHint().height();
-        QCOMPARE(zabel->sizes().value(1), qMin(qRound(zabel->height() * 0.6), room));
+        auto least = [](const QWidget *w) {
+            return w->minimumHeight() > 0 ? w->minimumHeight() : w->minimumSizeHint().height();
+        };
+        const int room = zabel->height() - zabel->handleWidth() - least(zabel->widget(0));
+        const int lower = least(zabel->widget(1));
+        const QList<int> sizes = zabel->sizes();
+        if (lower <= room) {
+            QCOMPARE(sizes.value(1), qBound(lower, qRound(zabel->height() * 0.6), room));
+        } else {
+            // A panel lower than both parts' minimums (large fonts): both
+            // parts are shown and share the whole panel.
+            QVERIFY(sizes.value(0) > 0 && sizes.value(1) > 0);
+            // (the splitter's own rounding may leave a pixel)
+            QVERIFY(qAbs(sizes.value(0) + sizes.value(1) -
+                         (zabel->height() - zabel->handleWidth())) <= 1);
+        }
     }
     // The cow's note on raw material 2 is shown for it, nothing for the others.
     QCOMPARE(form->findChild<QPlainTextEdit *>(S("DBZabel"))->toPlainText(),

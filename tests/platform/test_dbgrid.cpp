@@ -2,6 +2,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QSignalSpy>
+#include <QStyleOptionViewItem>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -174,6 +175,41 @@ private Q_SLOTS:
     {
         delete m_grid;
         delete m_link;
+    }
+
+    // A column of names widens to its longest name as the grid draws it
+    // when the rows are read again, as far as the other columns leave room
+    // or to half the grid; it never narrows.
+    void nameColumnTakesTheRoomItsNamesNeed_data()
+    {
+        QTest::addColumn<int>("gridWidth");
+        QTest::newRow("room beside the other columns") << 700;
+        QTest::newRow("a narrow grid: half of it") << 300;
+    }
+    void nameColumnTakesTheRoomItsNamesNeed()
+    {
+        QFETCH(int, gridWidth);
+        m_grid->resize(gridWidth, 300);
+        m_grid->setFitColumn(QStringLiteral("NAME"));
+        const QString longName =
+            QStringLiteral("НЕУТРАЛНО-ДЕТЕРГЕНТНИ ВЛАКНА В СУХОТО ВЕЩЕСТВО (НДВ)");
+        m_link->rows[1].name = longName;
+        Q_EMIT m_link->dataChanged();
+        QStyleOptionViewItem option;
+        option.initFrom(m_grid);
+        option.widget = m_grid;
+        const QModelIndex cell = m_grid->model()->index(1, 0);
+        const int need = m_grid->itemDelegateForIndex(cell)->sizeHint(option, cell).width();
+        const int viewport = m_grid->viewport()->width();
+        const int room = qMax(viewport - m_grid->columnWidth(1), viewport / 2);
+        QCOMPARE(m_grid->columnWidth(0), qMin(need + 1, room));
+        QVERIFY(m_grid->columnWidth(0) > 120);
+        QCOMPARE(m_grid->columns().at(0).width, m_grid->columnWidth(0));
+        // a shorter name keeps the width
+        const int wide = m_grid->columnWidth(0);
+        m_link->rows[1].name = QStringLiteral("Соя");
+        Q_EMIT m_link->dataChanged();
+        QCOMPARE(m_grid->columnWidth(0), wide);
     }
 
     // A text wider than its column shows on one line cut at its end (not

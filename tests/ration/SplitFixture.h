@@ -8,8 +8,10 @@
 class SplitFixture : public ComposeFixture {
 public:
     // An open new full ration with the ingredients of the given kinds and
-    // quantities.
-    void ration(const QList<std::pair<int, double>> &rows, int kprec = 1)
+    // quantities, all of the precision kprec, or of the precisions listed per
+    // ingredient in precs.
+    void ration(const QList<std::pair<int, double>> &rows, int kprec = 1,
+                const QList<int> &precs = {})
     {
         keyIndicators();
         QList<qint32> codes;
@@ -17,6 +19,11 @@ public:
             codes << ingredient(QStringLiteral("С%1").arg(codes.size() + 1), vid, 100.0);
         db().session().execute(
             QStringLiteral("UPDATE DSrvn SET SRVN_KPREC = %1, SRVN_PREC = %1").arg(kprec));
+        for (int i = 0; i < precs.size() && i < codes.size(); ++i)
+            db().session().execute(QStringLiteral("UPDATE DSrvn SET SRVN_KPREC = %1, SRVN_PREC = "
+                                                  "%1 WHERE SRVN_CODE = %2")
+                                       .arg(precs[i])
+                                       .arg(codes[i]));
         open(RationSession::FullRation, 0);
         RationCompose &c = compose();
         c.openPutTables(Animal);

@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTableView>
 #include <QTest>
 
@@ -99,6 +100,32 @@ private Q_SLOTS:
         QStringList cut = cutCaptions(w);
         cut += captions::Cut(w);
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
+        QCOMPARE(script.texts(), QStringList());
+    }
+
+    // At 1366 x 768 the restrictions keep their panel's least height and the
+    // ingredient grid takes the rest of the ration's middle part.
+    void ingredientGridTakesTheRoom()
+    {
+        DialogScript script;
+        OpenNewFullRation(w);
+        QVERIFY(w->rationViewShown());
+        auto *restr = w->findChild<QSplitter *>(QStringLiteral("RestrSplitter"));
+        QVERIFY(restr);
+        QTRY_COMPARE(restr->sizes().value(1), w->RestrPanel->minimumHeight());
+        QCOMPARE(restr->sizes().value(0),
+                 restr->height() - restr->handleWidth() - w->RestrPanel->minimumHeight());
+        // The parameters as wide as their grid needs to show its columns,
+        // the indicators and the dependency editor the rest.
+        QTableView *params = w->findChild<QTableView *>(QStringLiteral("ParamDBGrid"));
+        QVERIFY(params);
+        QTRY_VERIFY(params->horizontalHeader()->length() <= params->viewport()->width());
+        auto *bottom = w->findChild<QSplitter *>(QStringLiteral("DjbSplitter"));
+        QVERIFY(bottom);
+        QVERIFY2(bottom->sizes().value(0) < bottom->width() / 2,
+                 qPrintable(QStringLiteral("%1 / %2")
+                                .arg(bottom->sizes().value(0))
+                                .arg(bottom->sizes().value(1))));
         QCOMPARE(script.texts(), QStringList());
     }
 };

@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -147,6 +148,28 @@ private Q_SLOTS:
         QCOMPARE(script.texts(), QStringList());
     }
 
+    // The dependency editor at 1366 x 768: the chooser's navigator stays
+    // inside its caption strip and the list shows all its columns.
+    void chooserShowsItsCaptionAndColumns()
+    {
+        DialogScript script;
+        w->resize(1366, 768);
+        w->OpenDpndEditor(1);
+        QWidget *strip = w->findChild<QWidget *>(QStringLiteral("CapOprPanel"));
+        QWidget *navi = w->findChild<QWidget *>(QStringLiteral("LioDBNavi"));
+        QVERIFY(strip && navi);
+        QTRY_VERIFY(navi->isVisible());
+        QVERIFY2(navi->geometry().right() < strip->width(),
+                 qPrintable(
+                     QStringLiteral("%1 >= %2").arg(navi->geometry().right()).arg(strip->width())));
+        DBGrid *list = w->DListDBGrid;
+        QVERIFY2(list->horizontalHeader()->length() <= list->viewport()->width(),
+                 qPrintable(QStringLiteral("%1 > %2")
+                                .arg(list->horizontalHeader()->length())
+                                .arg(list->viewport()->width())));
+        QCOMPARE(script.texts(), QStringList());
+    }
+
     // A move of terms takes no lock of its own and gives none back: the
     // window stays locked by the editor until "Отказ".
     void termMoveKeepsTheEditorsLock()
@@ -276,8 +299,8 @@ private Q_SLOTS:
         QVERIFY(!w->DListDBGrid->isEnabled());
         QVERIFY(!w->COFind->isEnabled());
         editor->selectAll();
-        QTest::keyClicks(editor, end == TermEnd::Refused ? QStringLiteral("2*(") :
-                                                            QStringLiteral("12"));
+        QTest::keyClicks(editor,
+                         end == TermEnd::Refused ? QStringLiteral("2*(") : QStringLiteral("12"));
         switch (end) {
         case TermEnd::Esc:
             QTest::keyClick(editor, Qt::Key_Escape);

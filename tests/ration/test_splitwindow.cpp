@@ -177,6 +177,38 @@ private slots:
     // A part typed above the full quantity, or a negative or non-numeric one,
     // gets its message and stays in its editor, the row in edit and the
     // commands that change rows or close disabled; Esc gives the old part back.
+    // Every figure of the split at the split's precision: the full
+    // quantity of a coarser ingredient as its remainder and the totals show
+    // it, and the concentrate's total as the base's before any part is put.
+    void figuresAtTheSplitsPrecision()
+    {
+        QTemporaryDir settings;
+        const QString oldSettings = SettingsFolder;
+        SettingsFolder = settings.path();
+        const auto restore = qScopeGuard([&] { SettingsFolder = oldSettings; });
+        SplitFixture fx;
+        fx.ration({{5, 43.095}, {3, 4.0}}, 3, {2, 3});
+        RationSplit split(fx.session(), ComposeFixture::Animal);
+        QVERIFY(split.fill());
+        QCOMPARE(split.KolPrec, 3);
+        DialogScript script;
+        TOsnKncForm form(split, QStringLiteral("Zimna dazhba"), 20);
+        QVERIFY(ShowActive(&form));
+        const SplitDataLink *link = form.dataLink();
+        QCOMPARE(link->displayText(0, QStringLiteral("OK_FULLKOL")),
+                 RealToText(0, 3, false, 43.095));
+        QCOMPARE(link->displayText(0, QStringLiteral("OK_CalcKOL")),
+                 link->displayText(0, QStringLiteral("OK_FULLKOL")));
+        QCOMPARE(form.LOTotal->text(), RealToText(0, 3, false, 0.0));
+        QCOMPARE(form.LKTotal->text(), form.LOTotal->text());
+        form.item(QStringLiteral("NAuto"))->trigger();
+        QTest::qWait(0);
+        QVERIFY(split.KncTotal > 0.0);
+        QCOMPARE(form.LKTotal->text(), RealToText(0, 3, false, split.KncTotal));
+        script.no();
+        form.reject();
+    }
+
     void refusedPartStaysInItsEditor_data()
     {
         QTest::addColumn<QString>("typed");
