@@ -33,6 +33,7 @@
 #include "platform/ui/StringGrid.h"
 #include "platform/ui/TreeView.h"
 #include "ration/LocalHrSt.h"
+#include "common/RationWindowSteps.h"
 #include "ration/MainDjb.h"
 #include "ration/OsnKnc.h"
 #include "ration/RationCompose.h"
@@ -97,21 +98,7 @@ class TestShippedWindow : public QObject {
         QVERIFY(ok);
         Dialogs::takeShown();
         // a new full ration without its standard ingredients
-        {
-            Modal::ScopedHandler handler([](QDialog *d) {
-                if (auto *chooser = qobject_cast<TRcChoiseForm *>(d)) {
-                    chooser->BNew->click();
-                    return chooser->result();
-                }
-                if (auto *form = qobject_cast<TFullKindForm *>(d)) {
-                    form->setItemIndex(3);
-                    form->YesBtn->click();
-                    return form->result();
-                }
-                return int(QDialog::Rejected);
-            });
-            w->item(QStringLiteral("NFullDajba"))->trigger();
-        }
+        OpenNewFullRation(w);
         QVERIFY(w->rationViewShown());
         Dialogs::takeShown();
         RationSession &s = *w->Session;

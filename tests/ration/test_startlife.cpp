@@ -39,8 +39,6 @@
 #include "platform/ui/TreeView.h"
 #include "ration/MainDjb.h"
 #include "ration/RationSession.h"
-#include "ration/RcpChois.h"
-#include "norms/FullKind.h"
 
 namespace {
 
@@ -509,21 +507,7 @@ private Q_SLOTS:
         // A new full ration of the cows from the chooser, of the layout's
         // fourth kind, and barley put into it with "В ДАЖБАТА".
         QVERIFY(SelectTreeNode(w->AnimalTree, QStringLiteral("Крави")));
-        {
-            Modal::ScopedHandler open([](QDialog *d) {
-                if (auto *chooser = qobject_cast<TRcChoiseForm *>(d)) {
-                    chooser->BNew->click();
-                    return chooser->result();
-                }
-                if (auto *form = qobject_cast<TFullKindForm *>(d)) {
-                    form->setItemIndex(3);
-                    form->YesBtn->click();
-                    return form->result();
-                }
-                return int(QDialog::Rejected);
-            });
-            w->item(QStringLiteral("NFullDajba"))->trigger();
-        }
+        OpenNewFullRation(w);
         QVERIFY(w->rationViewShown());
         w->EName->setText(QStringLiteral("Д1"));
         QVERIFY(SelectTreeNode(w->SrvnTree, QStringLiteral("Ечемик")));
