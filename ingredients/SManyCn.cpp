@@ -51,7 +51,9 @@ protected:
 };
 
 // The grid of the dialog: only the new-price column takes typing, and the
-// cursor leaves a cell only when the dialog's check lets it.
+// cursor leaves a cell only when the dialog's check lets it. A text the check
+// refuses never reaches its cell: the editor keeps it for correction and Esc
+// gives the cell back its value.
 class PriceGrid : public StringGrid {
 public:
     explicit PriceGrid(QWidget *parent) : StringGrid(parent)
@@ -60,8 +62,23 @@ public:
     }
     using StringGrid::edit;
     int EditCol = 1;
-    // Checks the current cell before the cursor leaves it; false keeps it.
-    std::function<bool()> MayLeave;
+    // The dialog's check of a text for the current cell: true when it may be
+    // taken; false when not, after its message when Tell is set.
+    std::function<bool(const QString &text, bool tell)> MayTake;
+
+    // The text the current cell is to take: the open editor's, else its own.
+    QString pendingText() const
+    {
+        if (const auto *line = qobject_cast<QLineEdit *>(openEditor()))
+            return line->text();
+        return cell(currentIndex().column(), currentIndex().row());
+    }
+    // Takes the open editor's text into its cell; false (after the message,
+    // the editor kept with its text and the focus) when it is refused.
+    bool takeEditor()
+    {
+        return !openEditor() || mayLeave();
+    }
 
     bool Editing() const { return state() == EditingState; }
     // The focus goes back to the refused cell's editor, opened again on the
@@ -103,6 +120,23 @@ public:
     }
 
 protected:
+    void commitData(QWidget *editor) override
+    {
+        const auto *line = qobject_cast<QLineEdit *>(editor);
+        if (line && MayTake && !MayTake(line->text(), false))
+            return;
+        StringGrid::commitData(editor);
+    }
+    // Every ending of the edit but Esc (Enter, Tab, the focus leaving, the
+    // cursor moving) goes through the check; a refused text keeps its editor.
+    void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override
+    {
+        const auto *line = qobject_cast<QLineEdit *>(editor);
+        if (hint != QAbstractItemDelegate::RevertModelCache && line && MayTake &&
+            !MayTake(line->text(), true))
+            return;
+        StringGrid::closeEditor(editor, hint);
+    }
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override
     {
         if (index.column() != EditCol)
@@ -119,7 +153,7 @@ protected:
     void mousePressEvent(QMouseEvent *event) override
     {
         const QModelIndex at = indexAt(event->position().toPoint());
-        if (at.isValid() && at.row() != currentIndex().row() && !mayLeave()) {
+        if (at.isValid() && at != currentIndex() && !mayLeave()) {
             event->accept();
             return;
         }
@@ -129,8 +163,10 @@ protected:
 private:
     bool mayLeave()
     {
+        if (MayTake && !MayTake(pendingText(), true))
+            return false;
         commitEditor();
-        return !MayLeave || MayLeave();
+        return true;
     }
 };
 
@@ -165,7 +201,7 @@ TSManyCnForm::TSManyCnForm(QWidget *parent) : QDialog(parent)
     BOFind->setObjectName(QStringLiteral("BOFind"));
     connect(BOFind, &QPushButton::clicked, this, &TSManyCnForm::BOFindClick);
     auto *grid = new PriceGrid(this);
-    grid->MayLeave = [this] { return checkCurrentCell(); };
+    grid->MayTake = [this](const QString &text, bool tell) { return checkText(text, tell); };
     CeniGrid = grid;
     CeniGrid->setObjectName(QStringLiteral("CeniGrid"));
     CeniGrid->setFixedRows(1);
@@ -190,18 +226,12 @@ TSManyCnForm::TSManyCnForm(QWidget *parent) : QDialog(parent)
         if (i.column() != newPriceCol())
             CeniGrid->setCurrentIndex(CeniGrid->model()->index(i.row(), newPriceCol()));
     });
-    // Entering a cell remembers its text: the check runs on what was typed.
-    connect(CeniGrid->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex &current) {
-                m_enteredText = CeniGrid->cell(current.column(), current.row());
-            });
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
         const bool wasIn = old && (old == CeniGrid || CeniGrid->isAncestorOf(old));
         const bool isIn = now && (now == CeniGrid || CeniGrid->isAncestorOf(now));
-        if (!isIn && now && now->window() == this && wasIn && !checkCurrentCell())
+        if (!isIn && now && now->window() == this && wasIn &&
+            !checkText(static_cast<PriceGrid *>(CeniGrid)->pendingText(), true))
             CeniGrid->setFocus();
-        else if (isIn && !wasIn && !m_checking)
-            m_enteredText = CeniGrid->cell(CeniGrid->col(), CeniGrid->row());
     });
 }
 
@@ -217,25 +247,30 @@ bool TSManyCnForm::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
-bool TSManyCnForm::checkCurrentCell()
+bool TSManyCnForm::checkText(const QString &text, bool tell)
 {
-    if (m_checking)
-        return false;
     const int col = CeniGrid->col();
     const int row = CeniGrid->row();
     if (col != newPriceCol() || row < 1)
         return true;
-    const QString text = CeniGrid->cell(col, row);
-    if (text == m_enteredText)
+    if (text == CeniGrid->cell(col, row))
         return true;
     double v = 0.0;
     bool ok = false;
+    ReadRealSilent(text, v, 2, 1.0, 1.0, ok);
+    if (ok)
+        return true;
+    // One ending of the edit tells its refusal once, however many of the
+    // grid's steps (the focus leaving, the press, the cursor) check it.
+    if (!tell || m_checking || (m_told && text == m_toldText))
+        return false;
     m_checking = true;
     // ReadReal tells what is wrong with the text.
     ReadReal(text, v, 2, 1.0, 1.0, ok);
     m_checking = false;
-    if (ok)
-        return true;
+    m_told = true;
+    m_toldText = text;
+    QTimer::singleShot(0, this, [this] { m_told = false; });
     // The cursor stays, with the typed text in the editor for correction.
     const QPersistentModelIndex at = CeniGrid->currentIndex();
     QTimer::singleShot(0, CeniGrid, [grid = static_cast<PriceGrid *>(CeniGrid), at] {
@@ -292,8 +327,10 @@ void TSManyCnForm::showRows()
 
 bool TSManyCnForm::takeEdits()
 {
-    // A price still in the cell editor counts as typed.
-    static_cast<PriceGrid *>(CeniGrid)->commitEditor();
+    // A price still in the cell editor counts as typed; one that does not
+    // read keeps its editor.
+    if (!static_cast<PriceGrid *>(CeniGrid)->takeEditor())
+        return false;
     const int col = newPriceCol();
     for (int i = 0; i < m_model.Rows.size(); ++i)
         m_model.Rows[i].NewText = CeniGrid->cell(col, i + 1);
@@ -357,7 +394,8 @@ void TSManyCnForm::BOFindClick()
 
 bool TSManyCnForm::closeAsked()
 {
-    static_cast<PriceGrid *>(CeniGrid)->commitEditor();
+    if (!static_cast<PriceGrid *>(CeniGrid)->takeEditor())
+        return false;
     if (!m_changed)
         return true;
     switch (Dialogs::yesNoCancel(QStringLiteral("Запис на направените промени?"))) {

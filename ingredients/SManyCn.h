@@ -50,15 +50,18 @@ private:
     bool takeEdits();
     void print(bool preview);
     bool closeAsked();
-    // The check of the current new-price cell before the cursor or the focus
-    // leaves it: a text other than the one found on entering must read as a
-    // price that is not negative; false (after ReadReal's message) keeps it.
-    bool checkCurrentCell();
+    // The check of a text for the current new-price cell before the edit
+    // ends or the cursor or the focus leaves it: a text other than the
+    // cell's must read as a price that is not negative; false (after
+    // ReadReal's message when Tell is set) keeps it in its editor.
+    bool checkText(const QString &text, bool tell);
 
     SManyCnModel m_model;
     bool m_changed = false;
     bool m_filling = false;
     bool m_closing = false;
     bool m_checking = false;
-    QString m_enteredText;
+    // A refusal told in this turn of the event loop, and its text.
+    bool m_told = false;
+    QString m_toldText;
 };

@@ -618,15 +618,21 @@ bool TSrPkForm::eventFilter(QObject *watched, QEvent *event)
             CancelCellEdit();
             return true;
         }
-        if (watched == m_editor &&
-            (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)) {
-            // The value is taken and the cursor goes on to the next cell.
+        // Tab and the arrows up and down leave the cell: the value is taken
+        // (or refused, with the editor kept) and the cursor goes on to the
+        // next cell, the one before, or the row above or below.
+        int moveKey = 0;
+        if (key->key() == Qt::Key_Tab)
+            moveKey = Qt::Key_Right;
+        else if (key->key() == Qt::Key_Backtab)
+            moveKey = Qt::Key_Left;
+        else if (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down)
+            moveKey = key->key();
+        if (watched == m_editor && moveKey != 0) {
             bool ok = false;
             RunCommand(QStringLiteral("SrPkGrid"), [this, &ok] { ok = FinishCellEdit(); });
             if (ok) {
-                QKeyEvent move(QEvent::KeyPress,
-                               key->key() == Qt::Key_Tab ? Qt::Key_Right : Qt::Key_Left,
-                               Qt::NoModifier);
+                QKeyEvent move(QEvent::KeyPress, moveKey, Qt::NoModifier);
                 QCoreApplication::sendEvent(SrPkGrid, &move);
             }
             return true;

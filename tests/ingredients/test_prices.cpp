@@ -361,21 +361,28 @@ private slots:
     }
 
     // Typed into the group's window: only the new-price column takes typing;
-    // a bad price brings its message as soon as the cursor would leave the
-    // cell, however it leaves, and stays in the editor for correction; the
-    // window opens showing the new-price column.
+    // a bad price brings its message once as soon as the edit ends or the
+    // cursor would leave the cell, however it does, and stays in the editor
+    // for correction while the cell keeps its value; the window opens showing
+    // the new-price column.
     void manyPricesTyping_data()
     {
-        // 0 Down, 1 Tab, 2 a click on another row, 3 a click into the search box
+        // 0 Down, 1 Tab, 2 a click on another row, 3 a click into the search
+        // box, 4 Enter, 5 Up, 6 a click on another column of the row
         QTest::addColumn<int>("ending");
-        QTest::newRow("Down") << 0;
-        QTest::newRow("Tab") << 1;
-        QTest::newRow("click on another row") << 2;
-        QTest::newRow("click into the search box") << 3;
+        QTest::addColumn<int>("row"); // the row typed into
+        QTest::newRow("Down") << 0 << 1;
+        QTest::newRow("Tab") << 1 << 1;
+        QTest::newRow("click on another row") << 2 << 1;
+        QTest::newRow("click into the search box") << 3 << 1;
+        QTest::newRow("Enter") << 4 << 1;
+        QTest::newRow("Up") << 5 << 2;
+        QTest::newRow("click on another column") << 6 << 1;
     }
     void manyPricesTyping()
     {
         QFETCH(int, ending);
+        QFETCH(int, row);
         PriceCatalogue c;
         c.price(2, QDate(2026, 3, 1), 120);
         c.window();
@@ -403,8 +410,14 @@ private slots:
                     QTest::keyClick(focus, Qt::Key_Tab);
                 else if (ending == 2)
                     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cellAt(3, 3));
-                else
+                else if (ending == 3)
                     QTest::mouseClick(form->COFind->lineEdit(), Qt::LeftButton);
+                else if (ending == 4)
+                    QTest::keyClick(focus, Qt::Key_Return);
+                else if (ending == 5)
+                    QTest::keyClick(focus, Qt::Key_Up);
+                else
+                    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cellAt(row, 1));
             };
             [&] {
                 QVERIFY(grid->viewport()->rect().contains(
@@ -421,17 +434,20 @@ private slots:
                 QCOMPARE(grid->cell(2, 1), QStringLiteral("120.00"));
 
                 // A negative price, and the cursor moved on.
-                QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cellAt(1, 3));
+                QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cellAt(row, 3));
                 typed(QStringLiteral("-5"));
                 QVERIFY(editing());
                 script.ok();
                 leave();
+                // (Enter ends the edit once the events of the key have run.)
+                QTRY_COMPARE(Dialogs::pendingAnswers(), 0);
                 messages = script.texts();
                 // Without a window manager the focus is given back by hand.
                 form->activateWindow();
                 QVERIFY(QTest::qWaitForWindowActive(form));
-                QCOMPARE(grid->row(), 1);
+                QCOMPARE(grid->row(), row);
                 QCOMPARE(grid->col(), 3);
+                QCOMPARE(grid->cell(3, row), QString());
                 QTRY_VERIFY(editing());
                 auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
                 QVERIFY(editor);
@@ -441,16 +457,23 @@ private slots:
                 leave();
                 if (ending == 3)
                     QVERIFY(form->COFind->isAncestorOf(QApplication::focusWidget()));
+                else if (ending == 4 || ending == 6)
+                    QTRY_VERIFY(grid->row() == row && !editing());
                 else
-                    QVERIFY(grid->row() != 1);
-                QCOMPARE(grid->cell(3, 1), QStringLiteral("125"));
+                    QVERIFY(grid->row() != row);
+                QTRY_COMPARE(grid->cell(3, row), QStringLiteral("125"));
             }();
             form->findChild<QAction *>(QStringLiteral("NSave"))->trigger();
         }));
         QCOMPARE(messages,
                  QStringList{QStringLiteral("Числото трябва да е по-голямо или равно на 0 !")});
-        QCOMPARE(history(2), (Prices{{QDate(2026, 3, 1), 120.0}, {Today, 125.0}}));
-        checkInvariant(2);
+        // The rows are the group's ingredients from code 2 on.
+        const int code = row + 1;
+        Prices stored{{Today, 125.0}};
+        if (code == 2)
+            stored.prepend({QDate(2026, 3, 1), 120.0});
+        QCOMPARE(history(code), stored);
+        checkInvariant(code);
     }
 
     // A bad price corrected after its message: the grid keeps taking the

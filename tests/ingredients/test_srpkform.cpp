@@ -506,6 +506,75 @@ private slots:
         QCOMPARE(stored(4, 1), 14.0);
     }
 
+    // The arrows up and down end a cell edit as Tab does: an accepted value
+    // is taken and the cursor goes to the row above or below; a refused text
+    // brings its message once, stays in the editor with the cursor, and once
+    // corrected the same key takes it and moves.
+    void arrowsEndTheEdit_data()
+    {
+        QTest::addColumn<bool>("up");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("Up, accepted") << true << "15";
+        QTest::newRow("Down, accepted") << false << "15";
+        QTest::newRow("Up, refused") << true << "abc";
+        QTest::newRow("Down, refused") << false << "abc";
+    }
+    void arrowsEndTheEdit()
+    {
+        QFETCH(bool, up);
+        QFETCH(QString, typed);
+        const bool refused = typed == QLatin1String("abc");
+        // Up from Пшеница (code 4) to Ечемик, Down the other way.
+        const int from = up ? 1 : 0;
+        const int to = up ? 0 : 1;
+        const int code = up ? 4 : 3;
+        GroupRun r;
+        DialogScript script;
+        script.realBoxes();
+        QStringList shownTexts;
+        QString editorText;
+        r.run("Подгрупа", [&](TSrPkForm *form) {
+            auto *grid = child<QTableView>(form, "SrPkGrid");
+            const Qt::Key key = up ? Qt::Key_Up : Qt::Key_Down;
+            [&] {
+                form->activateWindow();
+                QVERIFY(QTest::qWaitForWindowActive(form));
+                QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                                  grid->visualRect(grid->model()->index(from, 2)).center());
+                QTest::keyClick(grid, Qt::Key_F2);
+                QVERIFY(form->CellEditor());
+                form->CellEditor()->selectAll();
+                QTest::keyClicks(form->CellEditor(), typed);
+                if (refused)
+                    script.ok();
+                QTest::keyClick(form->CellEditor(), key);
+                shownTexts = script.texts();
+                if (refused) {
+                    form->activateWindow();
+                    QVERIFY(QTest::qWaitForWindowActive(form));
+                    QVERIFY(form->CellEditor());
+                    editorText = form->CellEditor()->text();
+                    QCOMPARE(grid->currentIndex().row(), from);
+                    form->CellEditor()->selectAll();
+                    QTest::keyClicks(form->CellEditor(), QStringLiteral("15"));
+                    QTest::keyClick(form->CellEditor(), key);
+                }
+                QVERIFY(!form->CellEditor());
+                QCOMPARE(grid->currentIndex().row(), to);
+                QCOMPARE(grid->currentIndex().column(), 2);
+                SrPkModel &m = form->Model();
+                QCOMPARE(m.Cell(3, m.RowOf(code)), QStringLiteral("15"));
+            }();
+            script.yes();
+            child<QAction>(form, "NExit")->trigger();
+            return form->result();
+        });
+        QCOMPARE(shownTexts.size(), refused ? 1 : 0);
+        if (refused)
+            QCOMPARE(editorText, QStringLiteral("abc"));
+        QCOMPARE(stored(code, 3), 15.0);
+    }
+
     // In the dry-matter view the moisture column is blue and the dry matter
     // red with nothing marked; a cell of a marked row and column is yellow on
     // silver, a marked row's name yellow.
