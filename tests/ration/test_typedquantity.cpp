@@ -201,6 +201,57 @@ private Q_SLOTS:
         QCOMPARE(script.texts(), QStringList());
     }
 
+    // A quantity still in its cell editor when the grid's navigator deletes
+    // the row: the quantity goes into the row before the question, so that
+    // "No" leaves the row with what was typed, and "Yes" removes the row.
+    void navigatorDeleteTakesTheTypedQuantity_data()
+    {
+        QTest::addColumn<bool>("confirmed");
+        QTest::newRow("answered No") << false;
+        QTest::newRow("answered Yes") << true;
+    }
+    void navigatorDeleteTakesTheTypedQuantity()
+    {
+        QFETCH(bool, confirmed);
+        DialogScript script;
+        OpenNewFullRation(w);
+        QVERIFY(w->rationViewShown());
+        put("Царевица");
+        put("Слама");
+        typeQuantity(5, QStringLiteral("5"));
+        QCOMPARE(kol(5).toDouble(), 5.0);
+        DBGrid *g = grid("RcSrvnDBGrid");
+        QVERIFY(srvn().locate(QStringLiteral("RCSRVN_CODE"), 6));
+        const QModelIndex i = g->model()->index(srvn().currentIndex(),
+                                                g->columnIndex(QStringLiteral("RCSRVN_KOLICH")));
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(i).center());
+        QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(i).center());
+        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY2(editor, "no cell editor");
+        editor->selectAll();
+        QTest::keyClicks(editor, QStringLiteral("2"));
+        QVERIFY(g->isCellEditing());
+        script.realBoxes().answer(confirmed ? Dialogs::Answer::Yes : Dialogs::Answer::No);
+        QToolButton *b = w->SrvnDBNavi->button(DBNavigator::Delete);
+        QVERIFY(b->isEnabled());
+        QTest::mouseClick(b, Qt::LeftButton);
+        QTRY_VERIFY(!g->isCellEditing());
+        QTRY_VERIFY(srvn().state() == db::Table::State::Browse);
+        QCOMPARE(script.texts(),
+                 QStringList{QStringLiteral("Изтриване на суровината\nСЛАМА\nот дажбата?")});
+        QCOMPARE(kol(5).toDouble(), 5.0);
+        if (confirmed) {
+            QCOMPARE(kol(6), QVariant(QStringLiteral("<no row>")));
+            QCOMPARE(w->Session->DjbTotalKol, 5.0);
+        } else {
+            QCOMPARE(kol(6).toDouble(), 2.0);
+            QCOMPARE(w->Session->DjbTotalKol, 7.0);
+            QVERIFY(srvn().locate(QStringLiteral("RCSRVN_CODE"), 6));
+            QCOMPARE(g->model()->index(srvn().currentIndex(), i.column()).data().toString(),
+                     QStringLiteral("2"));
+        }
+    }
+
     // A recalculation that fails part way (here a quantity the program set
     // itself, whose dry matter adds up beyond the largest number) leaves the
     // calculation modes on and the grids showing the names; the next quantity
