@@ -548,8 +548,10 @@ void TestNormCommands::commandKeyKeepsATypedValue()
         QCOMPARE(t.field(field).asString(), text);
         if (n.FormulaOpen)
             QTest::mouseClick(form->BCancel, Qt::LeftButton);
-        QTest::keyClick(g, Qt::Key_Escape);
+        // The value is stored in the row; the editor is left without saving
+        // it (Esc closes the form once nothing is pending).
         n.NormChanged = false;
+        QTest::keyClick(g, Qt::Key_Escape);
     });
     QVERIFY(ran);
 }

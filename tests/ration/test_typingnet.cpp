@@ -243,8 +243,12 @@ QPair<int, int> locate(QAbstractItemView *view, const CellId &id)
         for (int i = 0; i < t->fieldCount(); ++i)
             if (t->field(i).dataType() == db::FieldType::AutoInc)
                 keyField = i;
-        if (keyField < 0)
-            return {id.row, col};
+        if (keyField < 0) {
+            db::Bookmark b;
+            b.key = id.key;
+            b.valid = true;
+            return {t->bookmarkValid(b) ? id.row : -1, col};
+        }
         for (int r = 0; r < m->rowCount(); ++r)
             if (t->valueAt(r, keyField).toLongLong() == id.key)
                 return {r, col};
