@@ -12,6 +12,7 @@
 
 #include "balancing/Balance.h"
 #include "balancing/SessionBalance.h"
+#include "common/IngredientNodes.h"
 #include "common/ShippedCopy.h"
 #include "core/DMu.h"
 #include "platform/db/Table.h"
@@ -68,13 +69,7 @@ private slots:
         m_data = std::make_unique<ShippedCopy>(QStringLiteral(ZELTA_SHIPPED_DATABASE));
         QVERIFY(m_data->ok());
         m_data->openCatalogue();
-        for (const auto &r : m_data->rows(QStringLiteral(
-                 "SELECT SRVN_CODE, SRVN_EACH, SRVN_VID FROM DSrvn WHERE SRVN_SRVN = 1 ORDER BY "
-                 "SRVN_OWNER, SRVN_ORDER"))) {
-            const int each = r[1].toInt();
-            const int image = each == 3 ? 14 : each == 2 ? 9 : each == 1 ? 13 : 2;
-            m_nodes << RationTreeNode{r[0].toInt(), image, r[2].toInt()};
-        }
+        m_nodes = IngredientTreeNodes(*DM->database());
         Dialogs::setScripted(true);
     }
     void cleanupTestCase()

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "common/IngredientNodes.h"
 #include "common/ShippedCopy.h"
 #include "balancing/Balance.h"
 #include "balancing/SessionBalance.h"
@@ -94,13 +95,7 @@ private slots:
         QVERIFY(m_data->ok());
         m_data->openCatalogue();
         // the ingredient tree's nodes, imaged by their standard marks
-        for (const auto &r : rowsOf(QStringLiteral("SELECT SRVN_CODE, SRVN_EACH, SRVN_VID FROM "
-                                                   "DSrvn WHERE SRVN_SRVN = 1 ORDER BY "
-                                                   "SRVN_OWNER, SRVN_ORDER"))) {
-            const int each = r[1].toInt();
-            const int image = each == 3 ? 14 : each == 2 ? 9 : each == 1 ? 13 : 2;
-            m_nodes << RationTreeNode{r[0].toInt(), image, r[2].toInt()};
-        }
+        m_nodes = IngredientTreeNodes(*DM->database());
         Dialogs::setScripted(true);
     }
     void cleanupTestCase()

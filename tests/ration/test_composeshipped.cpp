@@ -7,12 +7,14 @@
 #include <QTest>
 
 #include "ComposeFixture.h"
+#include "common/IngredientNodes.h"
 #include "common/SqlRows.h"
 #include "core/RclcHrSt.h"
 #include "core/RealUtil.h"
 #include "platform/db/Session.h"
 #include "platform/db/Table.h"
 
+#include <algorithm>
 #include <cmath>
 
 class TestComposeShipped : public QObject {
@@ -66,14 +68,7 @@ private slots:
                        .arg(dm.SuhoCode))[0][0]
                 .toInt() > 0;
         // The standard ingredients by their marks, in catalogue order.
-        QList<RationTreeNode> nodes;
-        for (const auto &r : rowsOf(QStringLiteral(
-                 "SELECT SRVN_CODE, SRVN_EACH, SRVN_VID FROM DSrvn WHERE SRVN_SRVN = 1 ORDER BY "
-                 "SRVN_OWNER, SRVN_ORDER"))) {
-            const int each = r[1].toInt();
-            const int image = each == 3 ? 14 : each == 2 ? 9 : each == 1 ? 13 : 2;
-            nodes << RationTreeNode{r[0].toInt(), image, r[2].toInt()};
-        }
+        const QList<RationTreeNode> nodes = IngredientTreeNodes(*session);
         {
             RationSession s;
             s.prepareTables(RationSession::FullRation, false, false);
@@ -118,16 +113,10 @@ private slots:
         BuildFormulaParams();
         dm.WlagaAndSuho();
         auto rowsOf = [&](const QString &sql) { return queryValues(*session, sql); };
-        QList<RationTreeNode> nodes;
-        int standard = 0;
-        for (const auto &r : rowsOf(QStringLiteral(
-                 "SELECT SRVN_CODE, SRVN_EACH, SRVN_VID FROM DSrvn WHERE SRVN_SRVN = 1 ORDER BY "
-                 "SRVN_OWNER, SRVN_ORDER"))) {
-            const int each = r[1].toInt();
-            const int image = each == 3 ? 14 : each == 2 ? 9 : each == 1 ? 13 : 2;
-            nodes << RationTreeNode{r[0].toInt(), image, r[2].toInt()};
-            standard += each >= 1 && each <= 3;
-        }
+        const QList<RationTreeNode> nodes = IngredientTreeNodes(*session);
+        // a node imaged as standard (9, 13 or 14) is in some new ration
+        const int standard = int(std::count_if(nodes.begin(), nodes.end(),
+                                               [](const RationTreeNode &n) { return n.image != 2; }));
         QVERIFY(standard >= 8);
         const auto categories = rowsOf(
             QStringLiteral("SELECT ANIMAL_CODE, ANIMAL_NAME FROM DAnimals WHERE ANIMAL_ANML = 1"));
