@@ -14,9 +14,13 @@
 class TestFormActivation : public QObject {
     Q_OBJECT
 
+    // The window takes the focus as a window manager gives it (the test
+    // servers run none), also on a loaded machine.
     static void focus(QWidget *w)
     {
+        w->raise();
         w->activateWindow();
+        QApplication::setActiveWindow(w);
         QVERIFY(QTest::qWaitForWindowActive(w));
         QTest::qWait(10);
     }
