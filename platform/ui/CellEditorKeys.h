@@ -25,3 +25,13 @@ inline std::optional<QAbstractItemDelegate::EndEditHint> EditEndingKey(const QEv
         return std::nullopt;
     }
 }
+
+// Enter pressed on a browsing cell, without Ctrl, Alt or Shift: a grid opens
+// the cell's editor on it, as on F2, so that the key never falls through to
+// a button of the window (a dialog presses its first button on an Enter that
+// no widget took).
+inline bool OpensCellEditor(const QKeyEvent *event)
+{
+    return (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+           (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}

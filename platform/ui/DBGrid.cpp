@@ -860,6 +860,11 @@ void DBGrid::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
+    if (OpensCellEditor(event) && state() != QAbstractItemView::EditingState &&
+        currentIndex().isValid() && edit(currentIndex(), EditKeyPressed, event)) {
+        event->accept();
+        return;
+    }
     QTableView::keyPressEvent(event);
 }
 

@@ -2,7 +2,10 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QPalette>
+
+#include "platform/ui/CellEditorKeys.h"
 
 StringGridModel::StringGridModel(QObject *parent) : QAbstractTableModel(parent) {}
 
@@ -219,4 +222,14 @@ bool StringGrid::endPendingCellEdit()
 bool StringGrid::handlesOwnEnding(const QWidget *actor) const
 {
     return actor && (actor == this || isAncestorOf(actor));
+}
+
+void StringGrid::keyPressEvent(QKeyEvent *event)
+{
+    if (OpensCellEditor(event) && state() != QAbstractItemView::EditingState &&
+        currentIndex().isValid() && edit(currentIndex(), EditKeyPressed, event)) {
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
 }

@@ -85,6 +85,9 @@ public:
     void keyboardSearch(const QString &) override {}
     StringGridModel *cells() const { return m_model; }
 
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
 Q_SIGNALS:
     // A cell's text was typed in.
     void cellEdited(int col, int row, const QString &text);

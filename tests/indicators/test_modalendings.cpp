@@ -1,6 +1,11 @@
+#include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include "common/DialogScript.h"
 #include "common/GridTyping.h"
@@ -102,6 +107,60 @@ private Q_SLOTS:
             QCOMPARE(storedUnderUnits, QStringLiteral("PRX"));
         }
         QCOMPARE(stored(), QStringLiteral("PRX"));
+    }
+
+    // Enter on a browsing cell of "Параметри" opens its editor; it never
+    // falls through to the form's first button ("Мерки" opened its units
+    // form). A second Enter stores the text typed there.
+    void enterOpensTheCellEditor()
+    {
+        ShippedCopy data(QStringLiteral(ZELTA_SHIPPED_DATABASE));
+        QVERIFY(data.ok());
+        TDAJBIFORM *w = data.window();
+        QVERIFY(activateWindow(*w));
+        DialogScript script;
+        script.realBoxes();
+        const QString name = QStringLiteral("ПРОТЕИН В МЛЯКОТО");
+        QStringList strays;
+        QTimer watch;
+        watch.setInterval(20);
+        connect(&watch, &QTimer::timeout, this, [&strays] {
+            auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (d && !qobject_cast<TParamsForm *>(d) && !qobject_cast<QMessageBox *>(d)) {
+                strays << QString::fromLatin1(d->metaObject()->className());
+                d->reject();
+            }
+        });
+        watch.start();
+        const bool ran = RunInModalForm<TParamsForm>(
+            [&] { w->item(QStringLiteral("NParams"))->trigger(); },
+            [&](TParamsForm *form) {
+                DBGrid *g = form->ParamDBGrid;
+                const int row = rowOf(g, QStringLiteral("PARAM_NAME"), name);
+                QVERIFY(row >= 0);
+                QTest::mouseClick(g->viewport(), Qt::LeftButton, {},
+                                  cellCentre(g, row, QStringLiteral("PARAM_OZN")));
+                QTRY_COMPARE(g->currentIndex().row(), row);
+                QTest::keyClick(g, Qt::Key_Return);
+                QTRY_VERIFY(g->findChild<QLineEdit *>() && g->findChild<QLineEdit *>()->isVisible());
+                QPointer<QLineEdit> editor = g->findChild<QLineEdit *>();
+                editor->selectAll();
+                QTest::keyClicks(editor, QStringLiteral("PRX"));
+                QTest::keyClick(editor, Qt::Key_Return);
+                QTRY_VERIFY(!editor || !editor->isVisible());
+                QVERIFY(form->isVisible());
+                QTest::mouseClick(form->findChild<QPushButton *>(QStringLiteral("BClose")),
+                                  Qt::LeftButton);
+                QTRY_VERIFY(!form->isVisible());
+            });
+        watch.stop();
+        QVERIFY(ran);
+        QVERIFY2(strays.isEmpty(), qPrintable(strays.join(u", ")));
+        QVERIFY2(script.texts().isEmpty(), "no message");
+        QCOMPARE(data.sql(QStringLiteral("SELECT PARAM_OZN FROM DPARAM WHERE PARAM_NAME = ?"),
+                          {name})
+                     .toString(),
+                 QStringLiteral("PRX"));
     }
 
     // A designation the rules refuse, left for "Затвори": the refusal is
