@@ -12,6 +12,30 @@
 class TestDialogs : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // A dialog's frame is moved into the screen's free area, never resized;
+    // one taller or wider than the area shows its title bar and left edge.
+    void frameKeptOnScreen_data()
+    {
+        QTest::addColumn<QRect>("frame");
+        QTest::addColumn<QRect>("kept");
+        QTest::addRow("inside") << QRect(100, 50, 600, 400) << QRect(100, 50, 600, 400);
+        // the title bar above the top: a client area placed at 14 under a
+        // 22 pixel title
+        QTest::addRow("above the top") << QRect(86, -8, 1238, 703) << QRect(86, 0, 1238, 703);
+        QTest::addRow("below the bottom") << QRect(10, 500, 300, 300) << QRect(10, 440, 300, 300);
+        QTest::addRow("right and left") << QRect(1200, 10, 300, 100) << QRect(1066, 10, 300, 100);
+        QTest::addRow("taller than the screen")
+            << QRect(-20, -30, 400, 900) << QRect(0, 0, 400, 900);
+        QTest::addRow("wider than the screen")
+            << QRect(-5, 100, 1500, 200) << QRect(0, 100, 1500, 200);
+    }
+    void frameKeptOnScreen()
+    {
+        QFETCH(QRect, frame);
+        QFETCH(QRect, kept);
+        QCOMPARE(Modal::keptOnScreen(frame, QRect(0, 0, 1366, 740)), kept);
+    }
+
     void answersAreTakenInOrderWithKindsAndTexts()
     {
         DialogScript script;
