@@ -23,9 +23,8 @@ const QString P_ORDER = QStringLiteral("DPARAM_ORDER");
 const QString P_STOIN = QStringLiteral("DPARAM_STOIN");
 const QString P_DEFAULT = QStringLiteral("DPARAM_DEFAULT");
 
-} // namespace
-
-PanelCellMark RestrCellMark(int outCode, const QString &field)
+// The colour of a restriction cell by the code alone.
+PanelCellMark restrMark(int outCode, const QString &field)
 {
     const int lower = outCode % 10, upper = (outCode / 10) % 10;
     auto byDigit = [](int d) {
@@ -49,13 +48,25 @@ PanelCellMark RestrCellMark(int outCode, const QString &field)
     return PanelCellMark::Plain;
 }
 
-PanelCellMark ParamCellMark(bool needed, bool valued, bool moving)
+} // namespace
+
+PanelCellMark RestrCellMark(int outCode, const QString &field, bool focused)
+{
+    const PanelCellMark m = restrMark(outCode, field);
+    if (!focused || m == PanelCellMark::Plain)
+        return m;
+    return m == PanelCellMark::RedBold ? PanelCellMark::AquaBold : PanelCellMark::Aqua;
+}
+
+PanelCellMark ParamCellMark(bool needed, bool valued, bool moving, bool focused)
 {
     if (moving)
         return PanelCellMark::Moving;
     if (!needed)
-        return PanelCellMark::Gray;
-    return valued ? PanelCellMark::Bold : PanelCellMark::RedBold;
+        return focused ? PanelCellMark::White : PanelCellMark::Gray;
+    if (!valued)
+        return PanelCellMark::RedBold;
+    return focused ? PanelCellMark::WhiteBold : PanelCellMark::Bold;
 }
 
 // ---------------------------------------------------------------------------
