@@ -288,8 +288,15 @@ void RationParamsPanel::Paste(CutPasteGrid &grid)
 {
     if (!movePending())
         return;
+    // A group moved leaves its last row current, as a single row moved does.
+    db::Table &t = s.DParamTable;
+    const bool moves = !ParamCutCodes.isEmpty() && t.active() && !t.isEmpty() &&
+                       OrderedBy(t, P_ORDER) && !ParamCutCodes.contains(t.field(P_CODE).asString());
+    const QString last = moves ? ParamCutCodes.last() : QString();
     // The rows are renumbered through a second cursor: no recalculation runs.
     PasteCutRows(grid, P_ORDER, P_CODE, unlock, &ParamCutCodes, ParamCutCode);
+    if (!last.isEmpty())
+        t.locate(P_CODE, last.toInt());
     s.DjbChanged = true;
 }
 

@@ -429,6 +429,42 @@ private Q_SLOTS:
         QCOMPARE(script.texts(), QStringList());
     }
 
+    // A group marked with the mouse and pasted on the last row lands in
+    // front of it, and the last row of the group is the current one, in the
+    // table and in the grid.
+    void groupPasteLeavesTheLastMovedRowCurrent()
+    {
+        DialogScript script;
+        QVERIFY(ShowActive(w));
+        db::Table &t = w->Session->DParamTable;
+        auto *grid = w->findChild<DBGrid *>(S("ParamDBGrid"));
+        const QList<int> before = column(t, "DPARAM_PCODE");
+        QCOMPARE(before.size(), 5);
+        t.first();
+        w->CutPastePopupPopup();
+        QVERIFY(w->item(S("PMulti"))->isEnabled());
+        w->item(S("PMulti"))->trigger();
+        auto *cut = w->findChild<QToolButton *>(S("CutSpeedButton"));
+        QVERIFY(cut->isVisible());
+        for (int row : {1, 3})
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                              grid->visualRect(grid->model()->index(row, 0)).center());
+        QTest::mouseClick(cut, Qt::LeftButton);
+        QCOMPARE(w->panels()->params.ParamCutCodes,
+                 (QStringList{QString::number(before[1]), QString::number(before[3])}));
+        t.last();
+        w->CutPastePopupPopup();
+        QVERIFY(w->item(S("PPaste"))->isEnabled());
+        w->item(S("PPaste"))->trigger();
+        QCOMPARE(t.field(S("DPARAM_PCODE")).asInteger(), before[3]);
+        QCOMPARE(grid->currentIndex().row(), 3);
+        QCOMPARE(column(t, "DPARAM_PCODE"),
+                 (QList<int>{before[0], before[2], before[1], before[3], before[4]}));
+        QCOMPARE(column(t, "DPARAM_ORDER"), (QList<int>{1, 2, 3, 4, 5}));
+        QVERIFY(!menuLocked());
+        QCOMPARE(script.texts(), QStringList());
+    }
+
     // The focused current cell is drawn white in the parameter grid (red in
     // a needed row without a value) and aqua in the restriction grid where
     // it has a colour of its own; the other cells and the cells of a grid
