@@ -83,6 +83,64 @@ private Q_SLOTS:
         QCOMPARE(script.texts(), QStringList());
     }
 
+    // A name refused with a message (a real box that takes the focus) and
+    // then corrected: the node takes the new name and the keyboard is back
+    // on the tree, in the active main window.
+    void focusBackAfterARefusedName_data()
+    {
+        QTest::addColumn<bool>("srvnTree");
+        QTest::addColumn<bool>("rationView");
+        QTest::addColumn<QString>("node");
+        QTest::newRow("ingredient, ration view") << true << true << "Царевица";
+        QTest::newRow("ingredient, catalogue") << true << false << "Царевица";
+        QTest::newRow("category, catalogue") << false << false << "Крави";
+    }
+    void focusBackAfterARefusedName()
+    {
+        QFETCH(bool, srvnTree);
+        QFETCH(bool, rationView);
+        QFETCH(QString, node);
+        if (rationView) {
+            DialogScript quiet;
+            OpenNewFullRation(w);
+            QVERIFY(w->rationViewShown());
+        }
+        DialogScript script;
+        script.realBoxes().ok();
+        TreeView *tree = srvnTree ? w->SrvnTree : w->AnimalTree;
+        QTreeWidgetItem *item = FindTreeNode(tree, node);
+        QVERIFY(item);
+        tree->scrollToItem(item);
+        const QPoint at = tree->visualItemRect(item).center();
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
+        QTRY_VERIFY(tree->isEditing());
+        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY(editor);
+        editor->selectAll();
+        QTest::keyClick(editor, Qt::Key_Delete);
+        QTest::keyClick(editor, Qt::Key_Return);
+        // "Липсва име!", answered; the name is asked for again.
+        QStringList seen;
+        QTRY_VERIFY((seen << script.texts(), !seen.isEmpty()));
+        QCOMPARE(seen, QStringList{QStringLiteral("Липсва име!")});
+        QTRY_VERIFY(tree->isEditing());
+        // The box gone, the window manager gives the main window the focus.
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        QVERIFY(ShowActive(w));
+        QTRY_VERIFY(qobject_cast<QLineEdit *>(QApplication::focusWidget()));
+        editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        editor->selectAll();
+        QTest::keyClicks(editor, QStringLiteral("N 2"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_VERIFY(!tree->isEditing());
+        QCOMPARE(item->text(0), QStringLiteral("N 2"));
+        QVERIFY(!w->commandPending());
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(tree));
+        QCOMPARE(QApplication::activeWindow(), static_cast<QWidget *>(w));
+        QCOMPARE(script.texts(), QStringList());
+    }
+
     // A new ingredient given up with Esc goes away with its edit.
     void escOnANewNodeDropsIt()
     {
