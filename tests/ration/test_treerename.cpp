@@ -17,6 +17,7 @@
 #include "core/DclDjb.h"
 #include "platform/ui/TreeView.h"
 #include "ration/MainDjb.h"
+#include "ration/RationSession.h"
 
 class TestTreeRename : public QObject {
     Q_OBJECT
@@ -91,19 +92,27 @@ private Q_SLOTS:
         QTest::addColumn<bool>("srvnTree");
         QTest::addColumn<bool>("rationView");
         QTest::addColumn<QString>("node");
-        QTest::newRow("ingredient, ration view") << true << true << "Царевица";
-        QTest::newRow("ingredient, catalogue") << true << false << "Царевица";
-        QTest::newRow("category, catalogue") << false << false << "Крави";
+        QTest::addColumn<bool>("inRation"); // the ingredient is one of the ration's
+        QTest::newRow("ingredient, ration view") << true << true << "Царевица" << false;
+        QTest::newRow("ingredient of the ration") << true << true << "Царевица" << true;
+        QTest::newRow("ingredient, catalogue") << true << false << "Царевица" << false;
+        QTest::newRow("category, catalogue") << false << false << "Крави" << false;
     }
     void focusBackAfterARefusedName()
     {
         QFETCH(bool, srvnTree);
         QFETCH(bool, rationView);
         QFETCH(QString, node);
+        QFETCH(bool, inRation);
         if (rationView) {
             DialogScript quiet;
             OpenNewFullRation(w);
             QVERIFY(w->rationViewShown());
+            if (inRation) {
+                QVERIFY(SelectTreeNode(w->SrvnTree, node));
+                w->item(QStringLiteral("NInDjb"))->trigger();
+                QCOMPARE(w->Session->RcSrvnTable.recordCount(), 1);
+            }
         }
         DialogScript script;
         script.realBoxes().ok();
