@@ -398,6 +398,7 @@ QColor colourOf(SrvnCellMark m)
     case SrvnCellMark::Moving:
         return Qt::magenta;
     case SrvnCellMark::Plain:
+    case SrvnCellMark::Bold:
         break;
     }
     return {};
@@ -492,7 +493,7 @@ void TDAJBIFORM::connectSrvnGrid()
         if (m == SrvnCellMark::Plain)
             return;
         style.foreground = colourOf(m);
-        if (m == SrvnCellMark::BlueBold || m == SrvnCellMark::RedBold ||
+        if (m == SrvnCellMark::Bold || m == SrvnCellMark::BlueBold || m == SrvnCellMark::RedBold ||
             m == SrvnCellMark::AquaBold || m == SrvnCellMark::Moving)
             style.font.setBold(true);
     };

@@ -38,6 +38,17 @@
 
 #include "platform/ui/TreeView.h"
 
+namespace {
+
+// The cell is the current one of a grid that has the keyboard focus.
+bool focusedCell(const DBGrid *grid, int row, int column)
+{
+    const QModelIndex cur = grid->currentIndex();
+    return grid->hasFocus() && cur.row() == row && cur.column() == column;
+}
+
+} // namespace
+
 void TDAJBIFORM::connectPanels()
 {
     Panels = std::make_shared<RationPanelsHost>(*Session);
@@ -300,7 +311,7 @@ void TDAJBIFORM::connectPanels()
     });
 
     // Colours of the restriction and parameter grids.
-    auto apply = [](PanelCellMark m, DBGridCellStyle &style) {
+    auto apply = [](const DBGrid *grid, PanelCellMark m, DBGridCellStyle &style) {
         switch (m) {
         case PanelCellMark::Blue:
             style.foreground = Qt::blue;
@@ -326,6 +337,21 @@ void TDAJBIFORM::connectPanels()
             style.foreground = Qt::magenta;
             style.font.setBold(true);
             break;
+        case PanelCellMark::Aqua:
+            style.foreground = Qt::cyan;
+            break;
+        case PanelCellMark::AquaBold:
+            style.foreground = Qt::cyan;
+            style.font.setBold(true);
+            break;
+        case PanelCellMark::White:
+        case PanelCellMark::WhiteBold:
+            // White is read on the selection's colour, also where the cell
+            // is not drawn selected.
+            style.foreground = Qt::white;
+            style.background = grid->palette().color(QPalette::Highlight);
+            style.font.setBold(m == PanelCellMark::WhiteBold);
+            break;
         case PanelCellMark::Plain:
             break;
         }
@@ -335,9 +361,12 @@ void TDAJBIFORM::connectPanels()
         if (!l || column < 0 || column >= RestrDBGrid->columns().size())
             return;
         const QString field = RestrDBGrid->columns().at(column).fieldName;
-        apply(RestrCellMark(l->value(row, QStringLiteral("RESTR_CalcOUT")).toInt(), field), style);
+        apply(RestrDBGrid,
+              RestrCellMark(l->value(row, QStringLiteral("RESTR_CalcOUT")).toInt(), field,
+                            focusedCell(RestrDBGrid, row, column)),
+              style);
     };
-    ParamDBGrid->onDrawCell = [this, apply](int row, int, DBGridCellStyle &style) {
+    ParamDBGrid->onDrawCell = [this, apply](int row, int column, DBGridCellStyle &style) {
         DataLink *l = ParamDBGrid->dataLink();
         if (!l)
             return;
@@ -347,8 +376,10 @@ void TDAJBIFORM::connectPanels()
                             m.ParamCutCodes.contains(code) ||
                             (CutPanel->isVisible() && ParamDBGrid->selectionModel() &&
                              ParamDBGrid->selectionModel()->isRowSelected(row, {}));
-        apply(ParamCellMark(l->value(row, QStringLiteral("DPARAM_NEED")).toBool(),
-                            !l->value(row, QStringLiteral("DPARAM_STOIN")).isNull(), moving),
+        apply(ParamDBGrid,
+              ParamCellMark(l->value(row, QStringLiteral("DPARAM_NEED")).toBool(),
+                            !l->value(row, QStringLiteral("DPARAM_STOIN")).isNull(), moving,
+                            focusedCell(ParamDBGrid, row, column)),
               style);
     };
 

@@ -23,9 +23,8 @@ const QString P_ORDER = QStringLiteral("DPARAM_ORDER");
 const QString P_STOIN = QStringLiteral("DPARAM_STOIN");
 const QString P_DEFAULT = QStringLiteral("DPARAM_DEFAULT");
 
-} // namespace
-
-PanelCellMark RestrCellMark(int outCode, const QString &field)
+// The colour of a restriction cell by the code alone.
+PanelCellMark restrMark(int outCode, const QString &field)
 {
     const int lower = outCode % 10, upper = (outCode / 10) % 10;
     auto byDigit = [](int d) {
@@ -49,13 +48,25 @@ PanelCellMark RestrCellMark(int outCode, const QString &field)
     return PanelCellMark::Plain;
 }
 
-PanelCellMark ParamCellMark(bool needed, bool valued, bool moving)
+} // namespace
+
+PanelCellMark RestrCellMark(int outCode, const QString &field, bool focused)
+{
+    const PanelCellMark m = restrMark(outCode, field);
+    if (!focused || m == PanelCellMark::Plain)
+        return m;
+    return m == PanelCellMark::RedBold ? PanelCellMark::AquaBold : PanelCellMark::Aqua;
+}
+
+PanelCellMark ParamCellMark(bool needed, bool valued, bool moving, bool focused)
 {
     if (moving)
         return PanelCellMark::Moving;
     if (!needed)
-        return PanelCellMark::Gray;
-    return valued ? PanelCellMark::Bold : PanelCellMark::RedBold;
+        return focused ? PanelCellMark::White : PanelCellMark::Gray;
+    if (!valued)
+        return PanelCellMark::RedBold;
+    return focused ? PanelCellMark::WhiteBold : PanelCellMark::Bold;
 }
 
 // ---------------------------------------------------------------------------
@@ -277,8 +288,15 @@ void RationParamsPanel::Paste(CutPasteGrid &grid)
 {
     if (!movePending())
         return;
+    // A group moved leaves its last row current, as a single row moved does.
+    db::Table &t = s.DParamTable;
+    const bool moves = !ParamCutCodes.isEmpty() && t.active() && !t.isEmpty() &&
+                       OrderedBy(t, P_ORDER) && !ParamCutCodes.contains(t.field(P_CODE).asString());
+    const QString last = moves ? ParamCutCodes.last() : QString();
     // The rows are renumbered through a second cursor: no recalculation runs.
     PasteCutRows(grid, P_ORDER, P_CODE, unlock, &ParamCutCodes, ParamCutCode);
+    if (!last.isEmpty())
+        t.locate(P_CODE, last.toInt());
     s.DjbChanged = true;
 }
 

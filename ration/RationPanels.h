@@ -20,14 +20,29 @@ class Table;
 }
 
 // How a cell of the two grids is drawn.
-enum class PanelCellMark { Plain, Blue, Red, RedBold, Green, Bold, Gray, Moving };
+enum class PanelCellMark {
+    Plain,
+    Blue,
+    Red,
+    RedBold,
+    Green,
+    Bold,
+    Gray,
+    Moving,
+    Aqua,
+    AquaBold,
+    White,
+    WhiteBold
+};
 
 // A cell of the restriction grid by the row's out-of-limit code
-// (RESTR_CalcOUT: units the lower limit, tens the upper one) and its field.
-PanelCellMark RestrCellMark(int outCode, const QString &field);
+// (RESTR_CalcOUT: units the lower limit, tens the upper one) and its field;
+// a marked cell that is the focused current cell is aqua instead.
+PanelCellMark RestrCellMark(int outCode, const QString &field, bool focused = false);
 // A row of the parameter grid: needed rows bold (red without a value),
-// others gray; rows taking part in a pending move fuchsia.
-PanelCellMark ParamCellMark(bool needed, bool valued, bool moving);
+// others gray; the focused current cell white, except in a needed row
+// without a value; rows taking part in a pending move fuchsia.
+PanelCellMark ParamCellMark(bool needed, bool valued, bool moving, bool focused = false);
 
 class RationParamsPanel {
 public:

@@ -196,11 +196,12 @@ SrvnCellMark SrvnCellColour(const SrvnColourRow &r, const QString &field, bool f
         return state == 2 ? SrvnCellMark::Red : SrvnCellMark::Blue;
     };
     if (kolField) {
+        // The judged quantity is bold, also within its limits.
         if (lower == 2 || upper == 2)
             return SrvnCellMark::RedBold;
         if (lower == 1 || upper == 1)
             return SrvnCellMark::BlueBold;
-        return SrvnCellMark::Plain;
+        return SrvnCellMark::Bold;
     }
     if (isField(field, "RCSRVN_MIN") || isField(field, "RCSRVN_MINSU"))
         return mark(lower);

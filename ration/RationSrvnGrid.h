@@ -78,7 +78,18 @@ SrvnFormulaRefusal CheckSrvnFormula(const db::Table &t, const SrvnFormulaEdit &e
 void AfterSrvnFormulaPost(RationCompose &c, bool lowerEdited, bool upperEdited);
 
 // How a cell of the ingredient grid is drawn.
-enum class SrvnCellMark { Plain, Blue, Red, BlueBold, RedBold, Green, Aqua, AquaBold, Moving };
+enum class SrvnCellMark {
+    Plain,
+    Bold,
+    Blue,
+    Red,
+    BlueBold,
+    RedBold,
+    Green,
+    Aqua,
+    AquaBold,
+    Moving
+};
 
 // The values of a row that its colours depend on.
 struct SrvnColourRow {

@@ -251,6 +251,11 @@ TSPDjbForm::TSPDjbForm(QWidget *parent, RationMatrix *matrix) : QDialog(parent),
         new QLabel(QStringLiteral("  Отчита се САМО ЗАВИСИМОСТТА ОТ СУХОТО ВЕЩЕСТВО!  "), find);
     EditLabel->setObjectName(QStringLiteral("EditLabel"));
     EditLabel->setStyleSheet(QStringLiteral("background: red; color: yellow; font-weight: bold;"));
+    // The warning takes the room the find panel has: shown while a cell is
+    // edited, it never widens the window past the screen's share it was
+    // given (the whole text is its tooltip).
+    EditLabel->setMinimumWidth(1);
+    EditLabel->setToolTip(EditLabel->text().trimmed());
     EditLabel->hide();
     fl->addWidget(EditLabel);
     fl->addStretch(1);

@@ -98,6 +98,12 @@ public:
         QStyledItemDelegate::setEditorData(editor, index);
     }
 
+    // The options the cell is painted with.
+    void cellOption(QStyleOptionViewItem *option, const QModelIndex &index) const
+    {
+        initStyleOption(option, index);
+    }
+
 protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
     {
@@ -289,6 +295,16 @@ DBGrid::DBGrid(QWidget *parent) : QTableView(parent), m_model(new DBGridModel(th
             columnsChanged();
         });
     });
+}
+
+QStyleOptionViewItem DBGrid::cellOption(int row, int column) const
+{
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const QModelIndex index = model()->index(row, column);
+    if (auto *d = dynamic_cast<const DBGridDelegate *>(itemDelegateForIndex(index)))
+        d->cellOption(&option, index);
+    return option;
 }
 
 DBGrid::~DBGrid()

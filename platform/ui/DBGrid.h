@@ -90,6 +90,9 @@ public:
 
     // Called for every cell before it is drawn.
     std::function<void(int row, int column, DBGridCellStyle &style)> onDrawCell;
+    // The options a cell is drawn with as it stands now: its font, text and
+    // palette (the text's colour, also on the selection).
+    QStyleOptionViewItem cellOption(int row, int column) const;
 
     // What the user does, as the user would do it.
     // Makes a row current, posting the edited row first; false when refused.

@@ -9,13 +9,20 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QScreen>
 #include <QTest>
 
 #include "common/ActiveWindow.h"
 #include "common/DialogScript.h"
+#include "common/MainWindowFixture.h"
+#include "common/ModalForm.h"
+#include "common/RationGridSteps.h"
+#include "common/RationWindowSteps.h"
 #include "core/DclDjb.h"
 #include "core/RealUtil.h"
 #include "platform/ui/StringGrid.h"
+#include "ration/MainDjb.h"
 #include "ration/RationMatrix.h"
 #include "ration/SPDjb.h"
 
@@ -235,6 +242,54 @@ private slots:
         g->setCurrentCell(1, 1);
         QTest::mouseClick(form.BFindSrvn, Qt::LeftButton);
         QCOMPARE(g->currentIndex().row(), 2);
+    }
+
+    // The window, opened by "Хранителна стойност" of an open ration, keeps
+    // to 80 % of the screen when a cell edit starts and shows its warning:
+    // the find panel does not push it wider or higher.
+    void editKeepsTheWindowOnTheScreen()
+    {
+        // A screen font of the setup that the window takes when shown, large
+        // enough that the warning does not fit beside the find controls.
+        const TFontRec keep = ScreenFont;
+        const auto restore = qScopeGuard([keep] { ScreenFont = keep; });
+        ScreenFont.Size = 13;
+        MainWindowFixture f;
+        TDAJBIFORM *w = OpenOnCowsWithCorn(f);
+        QVERIFY(ShowActive(w));
+        {
+            DialogScript quiet;
+            OpenNewFullRation(w);
+        }
+        QVERIFY(w->rationViewShown());
+        w->SrvnTree->setCurrentItem(FindTreeNode(w->SrvnTree, QStringLiteral("Царевица")));
+        w->item(QStringLiteral("NInDjb"))->trigger();
+        bool edited = false;
+        const bool ran = RunInModalForm<TSPDjbForm>(
+            [w] { w->item(QStringLiteral("NDjbHrSt"))->trigger(); },
+            [&](TSPDjbForm *form) {
+                const QRect screen = form->screen()->geometry();
+                const QSize most(qRound(0.8 * screen.width()), qRound(0.8 * screen.height()));
+                QVERIFY(form->width() <= most.width() && form->height() <= most.height());
+                doubleClick(form->SPGrid, 1, 1);
+                QTRY_VERIFY(cellEditor(form->SPGrid));
+                QVERIFY(form->EditLabel->isVisible());
+                // The layout the warning asks for is done.
+                QCoreApplication::sendPostedEvents();
+                QCoreApplication::processEvents();
+                QVERIFY2(form->width() <= most.width() && form->height() <= most.height(),
+                         qPrintable(QStringLiteral("%1x%2 on %3x%4")
+                                        .arg(form->width())
+                                        .arg(form->height())
+                                        .arg(screen.width())
+                                        .arg(screen.height())));
+                QTest::keyClick(cellEditor(form->SPGrid), Qt::Key_Escape);
+                QTRY_VERIFY(!form->editing());
+                edited = true;
+            });
+        QVERIFY(ran);
+        QVERIFY(edited);
+        delete w;
     }
 
     // A refused value keeps the edit, and with it the resting find panel,

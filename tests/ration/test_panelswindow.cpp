@@ -429,6 +429,123 @@ private Q_SLOTS:
         QCOMPARE(script.texts(), QStringList());
     }
 
+    // A group marked with the mouse and pasted on the last row lands in
+    // front of it, and the last row of the group is the current one, in the
+    // table and in the grid.
+    void groupPasteLeavesTheLastMovedRowCurrent()
+    {
+        DialogScript script;
+        QVERIFY(ShowActive(w));
+        db::Table &t = w->Session->DParamTable;
+        auto *grid = w->findChild<DBGrid *>(S("ParamDBGrid"));
+        const QList<int> before = column(t, "DPARAM_PCODE");
+        QCOMPARE(before.size(), 5);
+        t.first();
+        w->CutPastePopupPopup();
+        QVERIFY(w->item(S("PMulti"))->isEnabled());
+        w->item(S("PMulti"))->trigger();
+        auto *cut = w->findChild<QToolButton *>(S("CutSpeedButton"));
+        QVERIFY(cut->isVisible());
+        for (int row : {1, 3})
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                              grid->visualRect(grid->model()->index(row, 0)).center());
+        QTest::mouseClick(cut, Qt::LeftButton);
+        QCOMPARE(w->panels()->params.ParamCutCodes,
+                 (QStringList{QString::number(before[1]), QString::number(before[3])}));
+        t.last();
+        w->CutPastePopupPopup();
+        QVERIFY(w->item(S("PPaste"))->isEnabled());
+        w->item(S("PPaste"))->trigger();
+        QCOMPARE(t.field(S("DPARAM_PCODE")).asInteger(), before[3]);
+        QCOMPARE(grid->currentIndex().row(), 3);
+        QCOMPARE(column(t, "DPARAM_PCODE"),
+                 (QList<int>{before[0], before[2], before[1], before[3], before[4]}));
+        QCOMPARE(column(t, "DPARAM_ORDER"), (QList<int>{1, 2, 3, 4, 5}));
+        QVERIFY(!menuLocked());
+        QCOMPARE(script.texts(), QStringList());
+    }
+
+    // The focused current cell is drawn white in the parameter grid (red in
+    // a needed row without a value) and aqua in the restriction grid where
+    // it has a colour of its own; the other cells and the cells of a grid
+    // without the focus keep their colours.
+    void focusedCellColours()
+    {
+        DialogScript script;
+        QVERIFY(ShowActive(w));
+        db::Table &p = w->Session->DParamTable;
+        db::Table &r = w->Session->RestrTable;
+        // ЖМ needed with a value, П4 needed without one, the rest not needed.
+        QVERIFY(p.locate(S("DPARAM_PCODE"), 1));
+        p.edit();
+        p.field(S("DPARAM_STOIN")).setValue(500.0);
+        p.post();
+        QVERIFY(r.locate(S("RESTR_CODE"), 3));
+        QVERIFY(w->panels()->restr.SetFormula(true, S("2*П4")));
+        QVERIFY(r.locate(S("RESTR_CODE"), 4));
+        QVERIFY(w->panels()->restr.SetFormula(true, S("0.01*ЖМ")));
+        auto *params = w->findChild<DBGrid *>(S("ParamDBGrid"));
+        auto *restr = w->findChild<DBGrid *>(S("RestrDBGrid"));
+        auto rowOf = [](DBGrid *g, const char *field, int value) {
+            for (int row = 0; row < g->dataLink()->rowCount(); ++row)
+                if (g->dataLink()->value(row, S(field)).toInt() == value)
+                    return row;
+            return -1;
+        };
+        // The colour the cell's text is drawn with, selected or not.
+        auto colour = [](DBGrid *g, int row, int col) {
+            const QStyleOptionViewItem o = g->cellOption(row, col);
+            return std::pair{o.palette.color(QPalette::Text),
+                             o.palette.color(QPalette::HighlightedText)};
+        };
+        auto both = [](QColor c) { return std::pair{c, c}; };
+        const int value = params->columnIndex(S("DPARAM_STOIN"));
+        const int lw = rowOf(params, "DPARAM_PCODE", 1);
+        const int p4 = rowOf(params, "DPARAM_PCODE", 4);
+        const int p2 = rowOf(params, "DPARAM_PCODE", 2);
+        QVERIFY(lw >= 0 && p4 >= 0 && p2 >= 0);
+
+        params->setFocus();
+        QTRY_VERIFY(params->hasFocus());
+        params->setCurrentIndex(params->model()->index(lw, value));
+        QCOMPARE(colour(params, lw, value), both(Qt::white));
+        QVERIFY(params->cellOption(lw, value).font.bold());
+        QCOMPARE(colour(params, lw, 0), both(Qt::black));
+        QCOMPARE(colour(params, p2, value), both(Qt::gray));
+        params->setCurrentIndex(params->model()->index(p2, value));
+        QCOMPARE(colour(params, p2, value), both(Qt::white));
+        QCOMPARE(colour(params, lw, value), both(Qt::black));
+        params->setCurrentIndex(params->model()->index(p4, value));
+        QCOMPARE(colour(params, p4, value), both(Qt::red));
+
+        const int fmin = restr->columnIndex(S("RESTR_FMIN"));
+        const int minKg = restr->columnIndex(S("RESTR_MIN"));
+        const int rough = rowOf(restr, "RESTR_CODE", 3);
+        const int conc = rowOf(restr, "RESTR_CODE", 4);
+        QVERIFY(rough >= 0 && conc >= 0);
+        restr->setFocus();
+        QTRY_VERIFY(restr->hasFocus());
+        // The parameter grid without the focus: its current cell as the others.
+        QCOMPARE(colour(params, p4, value), both(Qt::red));
+        params->setCurrentIndex(params->model()->index(lw, value));
+        QCOMPARE(colour(params, lw, value), both(Qt::black));
+        restr->setCurrentIndex(restr->model()->index(rough, fmin));
+        QCOMPARE(colour(restr, rough, fmin), both(Qt::cyan));
+        QVERIFY(restr->cellOption(rough, fmin).font.bold());
+        QCOMPARE(colour(restr, rough, minKg), both(Qt::red));
+        QCOMPARE(colour(restr, conc, fmin), both(Qt::red));
+        restr->setCurrentIndex(restr->model()->index(conc, fmin));
+        QCOMPARE(colour(restr, conc, fmin), both(Qt::cyan));
+        QVERIFY(!restr->cellOption(conc, fmin).font.bold());
+        QCOMPARE(colour(restr, rough, fmin), both(Qt::red));
+        // A cell without a colour of its own keeps the grid's.
+        const int name = restr->columnIndex(S("RESTR_CalcNAME"));
+        restr->setCurrentIndex(restr->model()->index(conc, name));
+        QCOMPARE(colour(restr, conc, name).second,
+                 restr->palette().color(QPalette::HighlightedText));
+        QCOMPARE(script.texts(), QStringList());
+    }
+
     // The reference list of the current indicator: the indicators of the
     // ration but itself and its reference (the dry matter); Esc closes it.
     void referenceListAndEsc()

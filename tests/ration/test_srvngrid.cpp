@@ -48,8 +48,11 @@ private Q_SLOTS:
             << lowBal << "RCSRVN_MIN" << true << int(M::Aqua);
         QTest::newRow("above, balanced: dm max") << high << "RCSRVN_MAXSU" << false << int(M::Red);
         QTest::newRow("above: min") << high << "RCSRVN_MIN" << false << int(M::Plain);
-        QTest::newRow("at the limit") << within << "RCSRVN_KOLICH" << false << int(M::Plain);
-        QTest::newRow("no quantity") << empty << "RCSRVN_KOLICH" << false << int(M::Plain);
+        QTest::newRow("at the limit: bold") << within << "RCSRVN_KOLICH" << false << int(M::Bold);
+        QTest::newRow("at the limit: focused, bold")
+            << within << "RCSRVN_KOLICH" << true << int(M::Bold);
+        QTest::newRow("no quantity") << empty << "RCSRVN_KOLICH" << false << int(M::Bold);
+        QTest::newRow("at the limit: min") << within << "RCSRVN_MIN" << false << int(M::Plain);
         QTest::newRow("formula without value: quantity")
             << noValue << "RCSRVN_KOLICH" << false << int(M::Green);
         QTest::newRow("formula without value: focused quantity")

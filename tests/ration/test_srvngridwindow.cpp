@@ -182,6 +182,49 @@ private Q_SLOTS:
         QCOMPARE(script.texts(), QStringList());
     }
 
+    // The quantity is drawn bold, also within its limits; out of them red
+    // (a balanced limit) or blue as well; with a dry-matter formula that has
+    // no value it is green, in the column's own bold.
+    void quantityDrawnBold_data()
+    {
+        QTest::addColumn<QString>("quantity");
+        QTest::addColumn<bool>("balanced");
+        QTest::addColumn<QString>("formula");
+        QTest::addColumn<QColor>("colour"); // invalid: the grid's own
+        QTest::newRow("within") << "10" << true << "" << QColor();
+        QTest::newRow("at the minimum") << "5" << true << "" << QColor();
+        QTest::newRow("below, balanced") << "3" << true << "" << QColor(Qt::red);
+        QTest::newRow("below, not balanced") << "3" << false << "" << QColor(Qt::blue);
+        QTest::newRow("formula without value") << "10" << true << "2*ЖМ" << QColor(Qt::darkGreen);
+    }
+    void quantityDrawnBold()
+    {
+        QFETCH(QString, quantity);
+        QFETCH(bool, balanced);
+        QFETCH(QString, formula);
+        QFETCH(QColor, colour);
+        DialogScript script;
+        OpenNewFullRation(w);
+        put("Царевица");
+        put("Ечемик");
+        at(5);
+        QVERIFY(typeCell("RCSRVN_KOLICH", quantity));
+        srvn().post();
+        setValue("RCSRVN_MIN", 5.0);
+        setValue("RCSRVN_BALMIN", balanced);
+        if (!formula.isEmpty())
+            setValue("RCSRVN_FMIN", formula);
+        // Drawn with the focus elsewhere, on another row.
+        at(6);
+        const int row = srvn().currentIndex() == 0 ? 1 : 0;
+        const QStyleOptionViewItem o =
+            grid()->cellOption(row, grid()->columnIndex(QStringLiteral("RCSRVN_KOLICH")));
+        QVERIFY(o.font.bold());
+        QCOMPARE(o.palette.color(QPalette::Text),
+                 colour.isValid() ? colour : grid()->palette().color(QPalette::Text));
+        QCOMPARE(script.texts(), QStringList());
+    }
+
     // "*" toggles the fixed mark; "БMin" toggles the balancing mark only
     // where there is a minimum; the name finds the ingredient in the tree;
     // editing follows the column, also after a drag from the tree.

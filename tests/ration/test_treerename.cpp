@@ -17,6 +17,7 @@
 #include "core/DclDjb.h"
 #include "platform/ui/TreeView.h"
 #include "ration/MainDjb.h"
+#include "ration/RationSession.h"
 
 class TestTreeRename : public QObject {
     Q_OBJECT
@@ -80,6 +81,72 @@ private Q_SLOTS:
         QTRY_VERIFY(tree->isEditing());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         QVERIFY(!w->commandPending());
+        QCOMPARE(script.texts(), QStringList());
+    }
+
+    // A name refused with a message (a real box that takes the focus) and
+    // then corrected: the node takes the new name and the keyboard is back
+    // on the tree, in the active main window.
+    void focusBackAfterARefusedName_data()
+    {
+        QTest::addColumn<bool>("srvnTree");
+        QTest::addColumn<bool>("rationView");
+        QTest::addColumn<QString>("node");
+        QTest::addColumn<bool>("inRation"); // the ingredient is one of the ration's
+        QTest::newRow("ingredient, ration view") << true << true << "Царевица" << false;
+        QTest::newRow("ingredient of the ration") << true << true << "Царевица" << true;
+        QTest::newRow("ingredient, catalogue") << true << false << "Царевица" << false;
+        QTest::newRow("category, catalogue") << false << false << "Крави" << false;
+    }
+    void focusBackAfterARefusedName()
+    {
+        QFETCH(bool, srvnTree);
+        QFETCH(bool, rationView);
+        QFETCH(QString, node);
+        QFETCH(bool, inRation);
+        if (rationView) {
+            DialogScript quiet;
+            OpenNewFullRation(w);
+            QVERIFY(w->rationViewShown());
+            if (inRation) {
+                QVERIFY(SelectTreeNode(w->SrvnTree, node));
+                w->item(QStringLiteral("NInDjb"))->trigger();
+                QCOMPARE(w->Session->RcSrvnTable.recordCount(), 1);
+            }
+        }
+        DialogScript script;
+        script.realBoxes().ok();
+        TreeView *tree = srvnTree ? w->SrvnTree : w->AnimalTree;
+        QTreeWidgetItem *item = FindTreeNode(tree, node);
+        QVERIFY(item);
+        tree->scrollToItem(item);
+        const QPoint at = tree->visualItemRect(item).center();
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
+        QTRY_VERIFY(tree->isEditing());
+        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY(editor);
+        editor->selectAll();
+        QTest::keyClick(editor, Qt::Key_Delete);
+        QTest::keyClick(editor, Qt::Key_Return);
+        // "Липсва име!", answered; the name is asked for again.
+        QStringList seen;
+        QTRY_VERIFY((seen << script.texts(), !seen.isEmpty()));
+        QCOMPARE(seen, QStringList{QStringLiteral("Липсва име!")});
+        QTRY_VERIFY(tree->isEditing());
+        // The box gone, the window manager gives the main window the focus.
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        QVERIFY(ShowActive(w));
+        QTRY_VERIFY(qobject_cast<QLineEdit *>(QApplication::focusWidget()));
+        editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        editor->selectAll();
+        QTest::keyClicks(editor, QStringLiteral("N 2"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_VERIFY(!tree->isEditing());
+        QCOMPARE(item->text(0), QStringLiteral("N 2"));
+        QVERIFY(!w->commandPending());
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(tree));
+        QCOMPARE(QApplication::activeWindow(), static_cast<QWidget *>(w));
         QCOMPARE(script.texts(), QStringList());
     }
 
