@@ -38,6 +38,7 @@
 #include "platform/ui/Modal.h"
 #include "platform/ui/TreeView.h"
 #include "ration/MainDjb.h"
+#include "ration/RationPanels.h"
 #include "ration/RationSession.h"
 
 namespace {
