@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 #include "ChooseFolder.h"
 #include "common/ActiveWindow.h"
@@ -17,6 +18,7 @@
 #include "norms/NormNew.h"
 #include "platform/db/Table.h"
 #include "ration/MainDjb.h"
+#include "ration/RationPanels.h"
 
 namespace {
 
@@ -143,6 +145,43 @@ private Q_SLOTS:
         QStringList expected = catalogue;
         expected.sort();
         QCOMPARE(listed, expected);
+    }
+
+    // A ration whose indicator chooser was used, then left: the restore
+    // finds nothing holding the database and replaces it.
+    void restoreAfterTheIndicatorChooser()
+    {
+        QTemporaryDir archive;
+        {
+            DialogScript script;
+            ChooseFolder choose(archive.path());
+            w->item(S("NAFull"))->trigger();
+            QCOMPARE(script.texts(), QStringList());
+        }
+        {
+            QVERIFY(SelectTreeNode(w->AnimalTree, Cows));
+            DialogScript script;
+            OpenNewRation(w, S("NOsnDajba"));
+            QVERIFY(w->rationViewShown());
+            w->item(S("NAddPkzt"))->trigger();
+            QVERIFY(w->panels()->PListTable.active());
+            w->findChild<QToolButton *>(S("SBEdit"))->click();
+            QVERIFY(!w->panels()->PListTable.active());
+            w->item(S("NSpis"))->trigger();
+            QVERIFY(!w->rationViewShown());
+            QCOMPARE(script.texts(), QStringList());
+        }
+        // A change made after the archive was written, which the restore undoes.
+        DM->database()->execute(S("UPDATE DPARAM SET PARAM_NAME = 'changed'"));
+        DialogScript script;
+        script.yes();
+        ChooseFolder choose(archive.path());
+        w->item(S("NAut"))->trigger();
+        QCOMPARE(script.texts().size(), 1);
+        db::Statement st(DM->database().get(),
+                         S("SELECT COUNT(*) FROM DPARAM WHERE PARAM_NAME = 'changed'"));
+        QVERIFY(st.step());
+        QCOMPARE(st.int64(0), 0);
     }
 };
 
