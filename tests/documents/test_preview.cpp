@@ -218,6 +218,7 @@ private slots:
         QTest::addColumn<int>("chosen");
         QTest::newRow("4") << 4;
         QTest::newRow("40") << 40;
+        QTest::newRow("400") << 400;
     }
     void fontCommandKeepsTheChosenSize()
     {
