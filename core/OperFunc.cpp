@@ -338,11 +338,35 @@ void TOperFuncForm::closeEvent(QCloseEvent *event)
 
 void TOperFuncForm::showPalette()
 {
-    if (m_table->active())
+    if (m_table->active()) {
+        fillFromCatalogueWhenEmpty();
         m_table->refresh();
+    }
     show();
     raise();
     activateWindow();
+}
+
+void TOperFuncForm::fillFromCatalogueWhenEmpty()
+{
+    // The table is the norm editor's: it holds the parameters once the norm
+    // editor has run on this database. A database that never had it run, or
+    // one restored from an archive made before, holds none, and the list
+    // would be empty while the catalogue has parameters. It then takes every
+    // parameter of the catalogue in its order, without values, as the norm
+    // editor fills it for a category without parameter values; the norm
+    // editor empties and refills it whenever it opens.
+    const auto session = DM ? DM->database() : nullptr;
+    if (!session || !m_table->isEmpty())
+        return;
+    try {
+        session->execute(QStringLiteral(
+            "INSERT INTO TDParam (DPARAM_ORDER, DPARAM_PCODE, DPARAM_NEED) "
+            "SELECT ROW_NUMBER() OVER (ORDER BY PARAM_ORDER, PARAM_CODE), PARAM_CODE, 0 "
+            "FROM DPARAM WHERE NOT EXISTS (SELECT 1 FROM TDParam)"));
+    } catch (const db::DbError &) {
+        // A database that cannot be written shows the list as it is.
+    }
 }
 
 void TOperFuncForm::setTarget(QLineEdit *edit)

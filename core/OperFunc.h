@@ -76,6 +76,8 @@ protected:
 private:
     void calcFields(db::Table &t);
     void fillTextGrids();
+    // Gives an empty parameter table the catalogue's parameters.
+    void fillFromCatalogueWhenEmpty();
     // Takes the screen font and lays the grids and headings out for it.
     void layoutPalette();
     void centreOnScreen();

@@ -234,12 +234,16 @@ TPasForm::TPasForm(QWidget *parent) : QDialog(parent)
         return e;
     };
     EOldPath = edit(QStringLiteral("EOldPath"));
-    EOldPath->setMaxLength(30);
+    // The old password takes as many characters as a stored password can
+    // hold: a plain file of an older installation counts up to 255 (and keeps
+    // them when it is turned into the hashed form), so such a password can
+    // still be typed whole to change or remove it.
+    EOldPath->setMaxLength(ShortString::Capacity);
     ENewPath = edit(QStringLiteral("ENewPath"));
     EDblPath = edit(QStringLiteral("EDblPath"));
-    // A new password must fit the old-password edit to be changed again.
-    ENewPath->setMaxLength(EOldPath->maxLength());
-    EDblPath->setMaxLength(EOldPath->maxLength());
+    // A new password is at most 30 characters.
+    ENewPath->setMaxLength(NewPasswordMaxLength);
+    EDblPath->setMaxLength(NewPasswordMaxLength);
 
     BYes = new QPushButton(QStringLiteral("Да"), ButtonPanel);
     BYes->setObjectName(QStringLiteral("BYes"));

@@ -20,6 +20,8 @@ class QLineEdit;
 class QPushButton;
 
 inline constexpr const char *PasswordFileName = "TNDM.LGN";
+// The longest password the change dialog sets.
+inline constexpr int NewPasswordMaxLength = 30;
 
 // SettingsFolder + "/TNDM.LGN".
 QString PasswordFilePath();

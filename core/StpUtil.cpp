@@ -93,12 +93,19 @@ bool validOrders(const TDocSectionsRec &rec)
     return true;
 }
 
-bool loadFont(const char *name, TFontRec &rec)
+// A record whose size no font can take is treated as unreadable: the record
+// held stays as it was.
+bool loadFont(const char *name, TFontRec &rec, bool screen)
 {
     const QByteArray bytes = readFile(name, FontRecBytes);
-    if (!FontRecFromBytes(bytes, rec))
+    TFontRec read;
+    if (!FontRecFromBytes(bytes, read))
         return false;
-    rec.Size = LimitFontSize(rec.Size);
+    if (screen)
+        read.Size = LimitFontSize(read.Size);
+    else if (!ValidFontSize(read.Size))
+        return false;
+    rec = read;
     return true;
 }
 
@@ -107,6 +114,11 @@ bool loadFont(const char *name, TFontRec &rec)
 int LimitFontSize(int size)
 {
     return std::clamp(size, MinFontSize, MaxFontSize);
+}
+
+bool ValidFontSize(int size)
+{
+    return size > 0;
 }
 
 QString SettingsFilePath(const QString &fileName)
@@ -280,7 +292,7 @@ void SaveMargins()
 
 void LoadScreenFont()
 {
-    loadFont(ScreenFontFileName, ScreenFont);
+    loadFont(ScreenFontFileName, ScreenFont, true);
 }
 void SaveScreenFont()
 {
@@ -288,7 +300,7 @@ void SaveScreenFont()
 }
 void LoadPrinterFont()
 {
-    loadFont(PrinterFontFileName, PrinterFont);
+    loadFont(PrinterFontFileName, PrinterFont, false);
 }
 void SavePrinterFont()
 {

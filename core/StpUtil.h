@@ -26,12 +26,14 @@ inline constexpr int FontRecBytes = 268;
 inline constexpr int DocSectionsRecBytes = 52;
 inline constexpr int DocHeaderRecBytes = 7;
 
-// The sizes a font of the program may take (the screen font dialog's limits).
-// A font read from its file is brought into them, so that a damaged or
-// hand-edited file cannot make the window unusable.
+// The sizes the screen font may take (the screen font dialog's limits). A
+// screen font read from its file is brought into them, so that a damaged or
+// hand-edited file cannot make the window unusable. The printer font has no
+// such limits: any size a font can have (above 0) is kept.
 inline constexpr int MinFontSize = 8;
 inline constexpr int MaxFontSize = 16;
 int LimitFontSize(int size);
+bool ValidFontSize(int size);
 
 void LoadSetup();
 void SaveSetup();

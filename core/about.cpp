@@ -35,6 +35,9 @@ QPixmap logo(int height)
     return pm;
 }
 
+// The width of each of the upper panel's two bevels.
+constexpr int BevelWidth = 1;
+
 } // namespace
 
 TAboutBox::TAboutBox(QWidget *parent) : QDialog(parent)
@@ -49,8 +52,12 @@ TAboutBox::TAboutBox(QWidget *parent) : QDialog(parent)
 
     Panel1 = new QFrame(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    Panel1->setLineWidth(2);
+    Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    Panel1->setLineWidth(BevelWidth);
+    Panel1Inner = new QFrame(Panel1);
+    Panel1Inner->setObjectName(QStringLiteral("Panel1Inner"));
+    Panel1Inner->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    Panel1Inner->setLineWidth(BevelWidth);
     auto label = [this](const QString &name) {
         auto *l = new QLabel(Panel1);
         l->setObjectName(name);
@@ -106,7 +113,9 @@ void TAboutBox::FormShow()
 
     const int logoH = 40;
     ProgramIcon->setPixmap(logo(logoH));
-    ProgramIcon->setGeometry(10, Panel1->frameWidth(), 7 * logoH, logoH);
+    // The contents start inside both bevels.
+    const int bevels = 2 * BevelWidth;
+    ProgramIcon->setGeometry(10, bevels, 7 * logoH, logoH);
 
     const QList<QLabel *> lines{ProductName, Comments, Comments2, Version};
     int widest = ProgramIcon->geometry().right() + 1;
@@ -125,6 +134,9 @@ void TAboutBox::FormShow()
     Version->move((panelW - Version->width()) / 2, y);
     const int panelH = Version->geometry().bottom() + 1 + 15;
     Panel1->setGeometry(0, 0, panelW, panelH);
+    Panel1Inner->setGeometry(
+        Panel1->rect().adjusted(BevelWidth, BevelWidth, -BevelWidth, -BevelWidth));
+    Panel1Inner->lower();
 
     const QFontMetrics bfm(OKButton->font());
     OKButton->resize(5 * bfm.horizontalAdvance(OKButton->text()), bfm.height() + 20);

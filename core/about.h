@@ -14,7 +14,10 @@ class TAboutBox : public QDialog {
 public:
     explicit TAboutBox(QWidget *parent = nullptr);
 
+    // The upper panel: its frame is the lowered outer bevel, Panel1Inner the
+    // raised inner bevel just inside it.
     QFrame *Panel1;
+    QFrame *Panel1Inner;
     QLabel *ProgramIcon;
     QLabel *ProductName;
     QLabel *Comments;

@@ -176,7 +176,6 @@ void TDjbSetupForm::BFontPrintClick()
         return;
     FontInfo info = fontOf(PrinterFont, font());
     info.font = dialog.currentFont();
-    info.font.setPointSize(LimitFontSize(info.font.pointSize()));
     FontToRecord(info, WorkPrinterFont);
 }
 

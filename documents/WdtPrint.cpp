@@ -270,7 +270,6 @@ void TWidthPrintForm::buildMenu()
         if (Modal::run(&dialog) == QDialog::Accepted) {
             FontInfo info;
             info.font = dialog.currentFont();
-            info.font.setPointSize(LimitFontSize(info.font.pointSize()));
             info.color = PrinterFont.Name.isEmpty() ? 0 : PrinterFont.Color;
             FontToRecord(info, PrinterFont);
             setFont(printerQFont());

@@ -32,6 +32,7 @@
 #include "maintenance/DbFiles.h"
 #include "maintenance/Rescue.h"
 #include "platform/db/DbError.h"
+#include "platform/db/EnsureIndex.h"
 #include "platform/db/Schema.h"
 #include "platform/db/Session.h"
 #include "platform/db/Table.h"
@@ -41,6 +42,7 @@
 #include "platform/ui/Modal.h"
 #include "platform/ui/TreeView.h"
 #include "ration/MainDjb.h"
+#include "ration/RationPanels.h"
 #include "ration/RationSession.h"
 
 bool StartFailed = false;
@@ -83,6 +85,20 @@ void attachDatabase()
         db::upgradeDatabase(DM->database(), db::Schema::global(), stored);
     } catch (const db::DbError &) {
     }
+}
+
+// Orders the indicator list of the chooser and the dependency editor by the
+// catalogue's order and, on a database that can be written, gives the
+// catalogue its order index back when the file lacks it (a database of an
+// older installation, or one copied without its indexes), so that the list
+// stays quick on a large catalogue; one that cannot be written reads in the
+// same order without it. Throws when the index cannot be created.
+void IndexPkztList(RationPanelsHost *panels, bool writable)
+{
+    if (panels)
+        panels->PListTable.setIndexFieldNames(QStringLiteral("PKZT_ORDER"));
+    if (writable)
+        db::ensureIndex(DM->database(), DM->PokazTable.tableDef(), QStringLiteral("ORDER_INDEX"));
 }
 
 } // namespace
@@ -186,7 +202,8 @@ bool TDAJBIFORM::FormCreate()
     StartStep = 208;
     // A database that cannot be written is said once; the program goes on
     // for reading, and each refused write is shown by its command.
-    if (!DataFolderWritable(DM->database()))
+    const bool writable = DataFolderWritable(DM->database());
+    if (!writable)
         Dialogs::warning(QStringLiteral("Базата данни в каталог\n") +
                          QDir::toNativeSeparators(DataFolder) +
                          QStringLiteral("\nне може да се променя (няма права за запис или дискът е "
@@ -206,6 +223,9 @@ bool TDAJBIFORM::FormCreate()
         FontToRecord(DesignFont, ScreenFont);
         FontToRecord(DesignFont, PrinterFont);
         DMRestrGroups = {3, 4};
+        // Last in the block, so that a database refusing the index still
+        // gets the fonts and groups above.
+        IndexPkztList(panels(), writable);
     } catch (const std::exception &) {
         Dialogs::error(QStringLiteral("Error in FormCreate 2"));
     }

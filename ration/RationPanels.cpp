@@ -636,4 +636,7 @@ void RationPanelsHost::closeList()
 {
     PListTable.close();
     PListTable.setFiltered(false);
+    // The list lets go of the database until it opens again, so that a
+    // restore or a pack finds nothing holding it.
+    PListTable.setSession(nullptr);
 }

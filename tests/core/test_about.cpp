@@ -42,6 +42,40 @@ private Q_SLOTS:
         box.OKButton->click();
         QCOMPARE(box.result(), int(QDialog::Accepted));
     }
+
+    // The upper panel carries a lowered outer bevel and, just inside it, a
+    // raised inner bevel; the picture and the texts lie inside both, and the
+    // bevels are drawn: dark over light on the outer edge, light over dark
+    // on the inner one.
+    void upperPanelBevels()
+    {
+        TAboutBox box;
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        QCOMPARE(box.Panel1->frameShape(), QFrame::Panel);
+        QCOMPARE(box.Panel1->frameShadow(), QFrame::Sunken);
+        auto *inner = box.Panel1->findChild<QFrame *>(QStringLiteral("Panel1Inner"));
+        QVERIFY(inner);
+        QCOMPARE(inner->frameShape(), QFrame::Panel);
+        QCOMPARE(inner->frameShadow(), QFrame::Raised);
+        const int outer = box.Panel1->frameWidth();
+        QVERIFY(outer > 0);
+        QCOMPARE(inner->geometry(), box.Panel1->rect().adjusted(outer, outer, -outer, -outer));
+        const QRect inside = inner->geometry().adjusted(inner->frameWidth(), inner->frameWidth(),
+                                                        -inner->frameWidth(), -inner->frameWidth());
+        for (QWidget *w : std::initializer_list<QWidget *>{
+                 box.ProgramIcon, box.ProductName, box.Comments, box.Comments2, box.Version})
+            QVERIFY2(inside.contains(w->geometry()), qPrintable(w->objectName()));
+
+        const QImage image = box.Panel1->grab().toImage();
+        const int y = image.height() / 2;
+        const auto lightness = [&](int x) { return QColor(image.pixel(x, y)).lightness(); };
+        const int w = image.width();
+        // outer bevel lowered: its left edge darker than its right edge
+        QVERIFY(lightness(0) < lightness(w - 1));
+        // inner bevel raised: its left edge lighter than its right edge
+        QVERIFY(lightness(outer) > lightness(w - 1 - outer));
+    }
 };
 
 QTEST_MAIN(TestAbout)

@@ -166,10 +166,12 @@ private Q_SLOTS:
         }
     }
 
-    void theThreeEditsTakeTheSameLength()
+    // A new password takes up to 30 characters; the old one as many as a
+    // stored password can hold (a plain file counts 255).
+    void theEditsTakeTheirLengths()
     {
         TPasForm form;
-        QCOMPARE(form.EOldPath->maxLength(), 30);
+        QCOMPARE(form.EOldPath->maxLength(), 255);
         QCOMPARE(form.ENewPath->maxLength(), 30);
         QCOMPARE(form.EDblPath->maxLength(), 30);
         // The longest password that can be set can be changed again.
@@ -253,6 +255,22 @@ private Q_SLOTS:
                                                          << "нова"
                                                          << ""
                                                          << "нОВА";
+        // A plain file of an older installation may hold more than 30
+        // characters; a hashed file keeps them when it was turned from it.
+        const QString longOld = QStringLiteral("парола от повече от тридесет знака 2004");
+        QTest::newRow("long plain password changed")
+            << "plain:" + longOld << longOld.toUpper() << "нова"
+            << "нова"
+            << ""
+            << "нова";
+        QTest::newRow("long plain password removed") << "plain:" + longOld << longOld << ""
+                                                     << ""
+                                                     << ""
+                                                     << "-";
+        QTest::newRow("long hashed password changed") << "hash:" + longOld << longOld << "нова"
+                                                      << "нова"
+                                                      << ""
+                                                      << "нова";
         QTest::newRow("empty file matches an empty old password") << "empty"
                                                                   << ""
                                                                   << "нова"
@@ -317,7 +335,6 @@ private Q_SLOTS:
     {
         TPasForm form;
         QCOMPARE(form.windowTitle(), QStringLiteral("ПРОМЯНА НА ПАРОЛА"));
-        QCOMPARE(form.EOldPath->maxLength(), 30);
         for (QLineEdit *e : {form.EOldPath, form.ENewPath, form.EDblPath})
             QCOMPARE(e->echoMode(), QLineEdit::Password);
         TRPaswForm prompt;

@@ -226,33 +226,47 @@ private Q_SLOTS:
         QCOMPARE(EstimParamCode, 5);
     }
 
-    void fontSizeIsKeptInItsLimitsWhenRead_data()
+    // The screen font read from its file keeps to the screen font dialog's
+    // sizes 8..16; the printer font keeps any size a font can take, and a
+    // record with a size no font can take leaves the font held as it was.
+    void fontSizeWhenRead_data()
     {
         QTest::addColumn<QString>("file");
         QTest::addColumn<int>("stored");
         QTest::addColumn<int>("read");
-        for (const char *file : {"SCRFONT.STP", "PRNFONT.STP"}) {
-            QTest::addRow("%s 500", file) << file << 500 << 16;
-            QTest::addRow("%s 16", file) << file << 16 << 16;
-            QTest::addRow("%s 8", file) << file << 8 << 8;
-            QTest::addRow("%s 0", file) << file << 0 << 8;
-            QTest::addRow("%s -20", file) << file << -20 << 8;
-        }
+        QTest::addColumn<QString>("name");
+        const QString stored = QStringLiteral("DejaVu Sans");
+        const QString held = QStringLiteral("Held Font");
+        QTest::addRow("screen 500") << "SCRFONT.STP" << 500 << 16 << stored;
+        QTest::addRow("screen 16") << "SCRFONT.STP" << 16 << 16 << stored;
+        QTest::addRow("screen 8") << "SCRFONT.STP" << 8 << 8 << stored;
+        QTest::addRow("screen 0") << "SCRFONT.STP" << 0 << 8 << stored;
+        QTest::addRow("screen -20") << "SCRFONT.STP" << -20 << 8 << stored;
+        QTest::addRow("printer 500") << "PRNFONT.STP" << 500 << 500 << stored;
+        QTest::addRow("printer 72") << "PRNFONT.STP" << 72 << 72 << stored;
+        QTest::addRow("printer 4") << "PRNFONT.STP" << 4 << 4 << stored;
+        QTest::addRow("printer 1") << "PRNFONT.STP" << 1 << 1 << stored;
+        QTest::addRow("printer 0") << "PRNFONT.STP" << 0 << 11 << held;
+        QTest::addRow("printer -20") << "PRNFONT.STP" << -20 << 11 << held;
     }
-    void fontSizeIsKeptInItsLimitsWhenRead()
+    void fontSizeWhenRead()
     {
         QFETCH(QString, file);
         QFETCH(int, stored);
         QFETCH(int, read);
+        QFETCH(QString, name);
         TFontRec font;
         font.Name = QStringLiteral("DejaVu Sans");
         font.Size = stored;
         put(file, FontRecToBytes(font));
-        ScreenFont = TFontRec{};
-        PrinterFont = TFontRec{};
+        TFontRec held;
+        held.Name = QStringLiteral("Held Font");
+        held.Size = 11;
+        ScreenFont = held;
+        PrinterFont = held;
         file == "SCRFONT.STP" ? LoadScreenFont() : LoadPrinterFont();
         const TFontRec &loaded = file == "SCRFONT.STP" ? ScreenFont : PrinterFont;
-        QCOMPARE(loaded.Name.text(), QStringLiteral("DejaVu Sans"));
+        QCOMPARE(loaded.Name.text(), name);
         QCOMPARE(loaded.Size, read);
     }
 

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QFileDialog>
+#include <QFontDialog>
 #include <QImage>
 #include <QMenu>
 #include <QPainter>
@@ -207,6 +208,39 @@ private slots:
         fill(*system.FirstGrid, {{"A"}, {"a"}});
         system.ShowPreview();
         QVERIFY(!system.NScale->isEnabled());
+        PrinterFont = keep;
+    }
+
+    // The preview's font command keeps the printer font's size as chosen,
+    // small or large; the page is laid out again with it.
+    void fontCommandKeepsTheChosenSize_data()
+    {
+        QTest::addColumn<int>("chosen");
+        QTest::newRow("4") << 4;
+        QTest::newRow("40") << 40;
+        QTest::newRow("400") << 400;
+    }
+    void fontCommandKeepsTheChosenSize()
+    {
+        QFETCH(int, chosen);
+        DialogScript script;
+        const TFontRec keep = PrinterFont;
+        TWidthPrintForm form;
+        fill(*form.FirstGrid, {{"A", "B"}, {"a", "b"}, {"c", "d"}});
+        {
+            Modal::ScopedHandler modal([](QDialog *) { return int(QDialog::Rejected); });
+            form.ShowPreview();
+        }
+        Modal::ScopedHandler modal([chosen](QDialog *d) {
+            auto *f = qobject_cast<QFontDialog *>(d);
+            if (!f)
+                return int(QDialog::Rejected);
+            f->setCurrentFont(QFont(QStringLiteral("DejaVu Sans"), chosen));
+            return int(QDialog::Accepted);
+        });
+        form.findChild<QAction *>(QStringLiteral("NFont"))->trigger();
+        QCOMPARE(int(PrinterFont.Size), chosen);
+        QCOMPARE(form.font().pointSize(), chosen);
         PrinterFont = keep;
     }
 

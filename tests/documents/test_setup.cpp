@@ -235,20 +235,22 @@ private slots:
         QCOMPARE(TodayDate, QDate(2026, 3, 5));
     }
 
-    // A size chosen outside 8..16 in either font dialog is kept to the limit,
-    // so the window stays usable.
-    void chosenFontSizesKeepToTheirLimits_data()
+    // A screen font size chosen outside 8..16 is kept to the limit, so the
+    // window stays usable; the printer font keeps the size chosen.
+    void chosenFontSizes_data()
     {
         QTest::addColumn<int>("chosen");
-        QTest::addColumn<int>("kept");
-        QTest::newRow("huge") << 72 << 16;
-        QTest::newRow("tiny") << 4 << 8;
-        QTest::newRow("inside") << 12 << 12;
+        QTest::addColumn<int>("screen");
+        QTest::addColumn<int>("printer");
+        QTest::newRow("huge") << 72 << 16 << 72;
+        QTest::newRow("tiny") << 4 << 8 << 4;
+        QTest::newRow("inside") << 12 << 12 << 12;
     }
-    void chosenFontSizesKeepToTheirLimits()
+    void chosenFontSizes()
     {
         QFETCH(int, chosen);
-        QFETCH(int, kept);
+        QFETCH(int, screen);
+        QFETCH(int, printer);
         TPageForm page;
         TDjbSetupForm setup(&page);
         Modal::ScopedHandler modal([chosen](QDialog *d) {
@@ -260,8 +262,10 @@ private slots:
         });
         setup.BFontScreen->click();
         setup.BFontPrint->click();
-        QCOMPARE(int(setup.WorkScreenFont.Size), kept);
-        QCOMPARE(int(setup.WorkPrinterFont.Size), kept);
+        QCOMPARE(int(setup.WorkScreenFont.Size), screen);
+        QCOMPARE(int(setup.WorkPrinterFont.Size), printer);
+        setup.BCurrentClick();
+        QCOMPARE(int(PrinterFont.Size), printer);
     }
 
 private:

@@ -26,6 +26,7 @@
 
 #include "common/DialogScript.h"
 #include "common/GroupRightsProbe.h"
+#include "common/ModalForm.h"
 #include "common/RationWindowSteps.h"
 #include "core/DMu.h"
 #include "core/DclDjb.h"
@@ -38,6 +39,7 @@
 #include "platform/ui/Modal.h"
 #include "platform/ui/TreeView.h"
 #include "ration/MainDjb.h"
+#include "ration/RationPanels.h"
 #include "ration/RationSession.h"
 
 namespace {
@@ -593,6 +595,113 @@ private Q_SLOTS:
         QCOMPARE(w->font().family(), designed.family());
         QCOMPARE(ScreenFont.Name.text(), QStringLiteral("DejaVu Serif"));
         script.no();
+    }
+
+    // A password of an older installation, stored in the plain form with
+    // more than 30 characters, is typed whole into "Стара парола" of the
+    // password command's dialog and changed or removed; the file then holds
+    // no clear text.
+    // The start gives a catalogue that lacks its order index the index back;
+    // a database that refuses it is told "Error in FormCreate 2" and the
+    // start goes on with everything else of that step done.
+    void catalogueOrderIndexAtStart_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("index present") << QString() << false;
+        QTest::newRow("index missing")
+            << QStringLiteral("DROP INDEX \"DPkzt__ORDER_INDEX\"") << false;
+        QTest::newRow("index name taken")
+            << QStringLiteral("DROP INDEX \"DPkzt__ORDER_INDEX\"; "
+                              "CREATE TABLE \"DPkzt__ORDER_INDEX\" (X INTEGER)")
+            << true;
+    }
+    void catalogueOrderIndexAtStart()
+    {
+        QFETCH(QString, damage);
+        QFETCH(bool, refused);
+        makeDatabase();
+        const QString file = dbFolder() + QStringLiteral("/deved.sqlite");
+        const auto orderIndexed = [&file] {
+            auto s = db::Session::open(file);
+            db::Statement st(s.get(),
+                             QStringLiteral("SELECT COUNT(*) FROM pragma_index_list('DPkzt') l "
+                                            "WHERE (SELECT group_concat(name) FROM "
+                                            "pragma_index_info(l.name)) = 'PKZT_ORDER'"));
+            return st.step() && st.int64(0) > 0;
+        };
+        QVERIFY(orderIndexed());
+        if (!damage.isEmpty()) {
+            for (const QString &sql : damage.split(QStringLiteral("; ")))
+                db::Session::open(file)->execute(sql);
+        }
+        QCOMPARE(orderIndexed(), damage.isEmpty());
+        DialogScript script;
+        if (refused)
+            script.ok();
+        script.no();
+        ScreenFont = TFontRec{};
+        DMRestrGroups.clear();
+        start();
+        QVERIFY(!StartFailed);
+        QVERIFY(w->isVisible());
+        const QStringList texts = script.texts();
+        QCOMPARE(texts.contains(QStringLiteral("Error in FormCreate 2")), refused);
+        QCOMPARE(orderIndexed(), !refused);
+        QVERIFY(!ScreenFont.Name.isEmpty());
+        QCOMPARE(DMRestrGroups, (QList<qint8>{3, 4}));
+        QCOMPARE(w->panels()->PListTable.indexFieldNames(), QStringLiteral("PKZT_ORDER"));
+    }
+
+    void longOldPlainPasswordChangedOrRemoved_data()
+    {
+        QTest::addColumn<QString>("newPassword");
+        QTest::newRow("changed") << QStringLiteral("new one");
+        QTest::newRow("removed") << QString();
+    }
+    void longOldPlainPasswordChangedOrRemoved()
+    {
+        QFETCH(QString, newPassword);
+        makeDatabase();
+        DialogScript script;
+        script.no();
+        start();
+        script.shown();
+        const QString old = QStringLiteral("an old password of more than thirty characters");
+        QVERIFY(old.size() > 30);
+        {
+            QFile f(PasswordFilePath());
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(old.toLatin1());
+        }
+        QVERIFY(RunInModalForm<TPasForm>([&] { w->item(QStringLiteral("NPasw"))->trigger(); },
+                                         [&](TPasForm *form) {
+                                             QTRY_COMPARE(QApplication::focusWidget(),
+                                                          form->EOldPath);
+                                             QTest::keyClicks(form->EOldPath, old);
+                                             QTest::keyClick(form->EOldPath, Qt::Key_Tab);
+                                             QTest::keyClicks(form->ENewPath, newPassword);
+                                             QTest::keyClick(form->ENewPath, Qt::Key_Tab);
+                                             QTest::keyClicks(form->EDblPath, newPassword);
+                                             QTest::mouseClick(form->BYes, Qt::LeftButton);
+                                             QTRY_VERIFY(!form->isVisible());
+                                         }));
+        QVERIFY(script.shown().isEmpty());
+        QFile f(PasswordFilePath());
+        if (newPassword.isEmpty()) {
+            QVERIFY(!PasswordIsSet());
+            QVERIFY(!f.exists());
+            return;
+        }
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        f.close();
+        QCOMPARE(bytes.at(0), '\0');
+        QVERIFY(!bytes.contains(old.toLatin1()));
+        QVERIFY(!bytes.toUpper().contains(old.toUpper().toLatin1()));
+        QVERIFY(!CheckPassword(old));
+        QVERIFY(CheckPassword(newPassword.toUpper()));
+        RemovePassword();
     }
 
     void datesNameTheMonthInBulgarianUnderAnyLocale()
