@@ -1131,14 +1131,7 @@ bool TDAJBIFORM::startTreeEdit(TreeView *tree, QTreeWidgetItem *node)
 
 void TDAJBIFORM::restartTreeEdit(TreeView *tree, QTreeWidgetItem *node)
 {
-    QTimer::singleShot(0, tree, [this, tree, node] {
-        // The node may be gone by then.
-        for (QTreeWidgetItem *n = tree->topLevelItem(0); n; n = tree->nextInTreeOrder(n))
-            if (n == node) {
-                startTreeEdit(tree, node);
-                return;
-            }
-    });
+    tree->restartEdit(node);
 }
 
 void TDAJBIFORM::abandonNameEdit(TreeView *tree, QTreeWidgetItem *node, bool later)

@@ -271,7 +271,9 @@ void TreeView::restartEdit(QTreeWidgetItem *item)
 {
     // The item may be gone by then: look it up again through its index.
     const QPersistentModelIndex index(indexFromItem(item));
+    m_restartPending = true;
     QTimer::singleShot(0, this, [this, index] {
+        m_restartPending = false;
         if (index.isValid())
             startEdit(itemFromIndex(index));
     });
@@ -309,6 +311,11 @@ bool TreeView::mayLeaveFor(QTreeWidgetItem *next)
     QTreeWidgetItem *cur = currentItem();
     if (!cur || cur == next || !onChanging || m_inChanging)
         return true;
+    // The name just refused (the focus leaving its editor for the node
+    // clicked ended the edit first) is asked for again: the click that took
+    // the focus does not put it to the owner a second time.
+    if (m_restartPending)
+        return false;
     m_inChanging = true;
     const bool ok = onChanging(cur, next);
     m_inChanging = false;

@@ -140,6 +140,8 @@ private:
     mutable QHash<quint64, QIcon> m_composed;
     QTreeWidgetItem *m_dragged = nullptr;
     bool m_inChanging = false;
+    // A refused name is to be typed again: no node is left until it is.
+    bool m_restartPending = false;
     int m_changeDelay = 0;
     int m_editMaxLength = 0;
     QTimer *m_changeTimer = nullptr;

@@ -93,10 +93,19 @@ private Q_SLOTS:
         QTest::addColumn<bool>("rationView");
         QTest::addColumn<QString>("node");
         QTest::addColumn<bool>("inRation"); // the ingredient is one of the ration's
-        QTest::newRow("ingredient, ration view") << true << true << "Царевица" << false;
-        QTest::newRow("ingredient of the ration") << true << true << "Царевица" << true;
-        QTest::newRow("ingredient, catalogue") << true << false << "Царевица" << false;
-        QTest::newRow("category, catalogue") << false << false << "Крави" << false;
+        // the blank name left with a click on another node instead of Enter
+        QTest::addColumn<bool>("byClick");
+        for (bool byClick : {false, true}) {
+            const char *end = byClick ? ", left by a click" : "";
+            QTest::addRow("ingredient, ration view%s", end) << true << true << "Царевица" << false
+                                                            << byClick;
+            QTest::addRow("ingredient of the ration%s", end)
+                << true << true << "Царевица" << true << byClick;
+            QTest::addRow("ingredient, catalogue%s", end) << true << false << "Царевица" << false
+                                                          << byClick;
+            QTest::addRow("category, catalogue%s", end) << false << false << "Крави" << false
+                                                        << byClick;
+        }
     }
     void focusBackAfterARefusedName()
     {
@@ -104,6 +113,7 @@ private Q_SLOTS:
         QFETCH(bool, rationView);
         QFETCH(QString, node);
         QFETCH(bool, inRation);
+        QFETCH(bool, byClick);
         if (rationView) {
             DialogScript quiet;
             OpenNewFullRation(w);
@@ -115,7 +125,7 @@ private Q_SLOTS:
             }
         }
         DialogScript script;
-        script.realBoxes().ok();
+        script.realBoxes().ok().ok();
         TreeView *tree = srvnTree ? w->SrvnTree : w->AnimalTree;
         QTreeWidgetItem *item = FindTreeNode(tree, node);
         QVERIFY(item);
@@ -128,8 +138,12 @@ private Q_SLOTS:
         QVERIFY(editor);
         editor->selectAll();
         QTest::keyClick(editor, Qt::Key_Delete);
-        QTest::keyClick(editor, Qt::Key_Return);
-        // "Липсва име!", answered; the name is asked for again.
+        if (byClick)
+            QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                              tree->visualItemRect(tree->topLevelItem(0)).center());
+        else
+            QTest::keyClick(editor, Qt::Key_Return);
+        // "Липсва име!", once, answered; the name is asked for again.
         QStringList seen;
         QTRY_VERIFY((seen << script.texts(), !seen.isEmpty()));
         QCOMPARE(seen, QStringList{QStringLiteral("Липсва име!")});
