@@ -1469,6 +1469,11 @@ void THrStoinForm::showDpndEditor()
         PListDBGrid->setItem(i, 1, textItem(ind->Name));
         PListDBGrid->setItem(i, 2, textItem(ind->Ozn));
     }
+    // As in a table, a term and a candidate are current while there are any.
+    if (DpndDBGrid->rowCount() > 0 && DpndDBGrid->currentRow() < 0)
+        DpndDBGrid->setCurrentCell(0, 2);
+    if (PListDBGrid->rowCount() > 0 && PListDBGrid->currentRow() < 0)
+        PListDBGrid->setCurrentCell(0, 1);
     m_fillingDpnd = false;
     // The candidates' names whole: their column widens to the longest one
     // listed (a saved width is kept when it is wider).
