@@ -240,6 +240,16 @@ public:
         connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
                 [this] { Q_EMIT currentRowChanged(currentRow()); });
         connect(form, &THrStoinForm::valueEditChanged, this, &DataLink::stateChanged);
+        // While the grid is disabled (the term editor or the update panel
+        // holds the values) the navigator does not move it.
+        attachView(grid);
+        grid->installEventFilter(this);
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::EnabledChange)
+            Q_EMIT viewsChanged();
+        return DataLink::eventFilter(watched, event);
     }
     bool isOpen() const override { return true; }
     int rowCount() const override { return m_form->PkztDBGrid->model()->rowCount(); }

@@ -308,14 +308,20 @@ private slots:
         QCOMPARE(storedTerms(), QStringList{QStringLiteral("3:0.25")});
     }
 
-    // While a term is marked for moving the candidate list is disabled: its
-    // navigator is not live, and the terms' navigator opens no coefficient.
-    void markedTermLocksTheList()
+    // While the term editor is open the value navigator is not live; while a
+    // term is marked for moving the candidate list is disabled: its navigator
+    // is not live, and the terms' navigator opens no coefficient.
+    void navigatorsOfDisabledGridsAreNotLive()
     {
         Barley c;
         DialogScript script;
         bool liveWhileMarked = true, typingWhileMarked = true, liveAfter = false;
+        bool valuesLive = true, valuesLiveAfter = false;
         QVERIFY(c.run([&](THrStoinForm *form) {
+            // The value grid is disabled while the term editor is open: its
+            // navigator does not move the value row under the editor.
+            QVERIFY(!child<QTableView>(form, "PkztDBGrid")->isEnabled());
+            valuesLive = anyLive(form->HranDBNavigator);
             QTableWidget *terms = form->DpndDBGrid;
             terms->setFocus();
             terms->setCurrentCell(0, 0);
@@ -327,9 +333,12 @@ private slots:
             QTest::keyClick(terms, Qt::Key_Escape);
             liveAfter = anyLive(form->PListDBNavi);
             child<QPushButton>(form, "BCancel")->click();
+            valuesLiveAfter = anyLive(form->HranDBNavigator);
             script.no();
             child<QAction>(form, "NExit")->trigger();
         }));
+        QVERIFY(!valuesLive);
+        QVERIFY(valuesLiveAfter);
         QVERIFY(!liveWhileMarked);
         QVERIFY(!typingWhileMarked);
         QVERIFY(liveAfter);
