@@ -210,6 +210,46 @@ private slots:
         QCOMPARE(storedTerms(4), (QStringList{QStringLiteral("3:2"), QStringLiteral("5:3")}));
     }
 
+    // The reference chooser's navigator ("Отч.спр.") is a list over the
+    // catalogue as well: no button of it deletes or inserts a catalogue row.
+    void referenceNavigatorOnlyMoves_data()
+    {
+        QTest::addColumn<int>("button");
+        QTest::newRow("insert") << int(B::Insert);
+        QTest::newRow("delete") << int(B::Delete);
+        QTest::newRow("edit") << int(B::Edit);
+    }
+    void referenceNavigatorOnlyMoves()
+    {
+        QFETCH(int, button);
+        Catalogue c;
+        DialogScript script;
+        const QString before = catalogueRows();
+        QString after;
+        int rows = -1, rowsAfter = -1;
+        bool browse = false;
+        QVERIFY(c.run([&](TGreenPokazForm *form) {
+            doubleClick(form->PkztDBGrid, 3, "PKZT_CalcTOWARD");
+            QTRY_VERIFY(form->AllPkztPanel->isVisible());
+            auto *n = form->findChild<DBNavigator *>(QStringLiteral("PListNavi"));
+            QVERIFY(n);
+            QCOMPARE(shownButtons(n), (QList<B>{B::First, B::Prior, B::Next, B::Last}));
+            db::Table &cand = form->Catalog().Candidates();
+            rows = cand.recordCount();
+            press(n, B::Next);
+            n->click(B(button));
+            browse = cand.state() == db::Table::State::Browse;
+            rowsAfter = cand.recordCount();
+            after = catalogueRows();
+            QTest::keyClick(form->PListDBGrid, Qt::Key_Escape);
+        }));
+        QVERIFY(rows > 1);
+        QVERIFY(browse);
+        QCOMPARE(rowsAfter, rows);
+        QCOMPARE(after, before);
+        QCOMPARE(script.texts(), QStringList());
+    }
+
     // The terms' navigator: its buttons; "edit" opens the coefficient for
     // typing and the candidates' navigator is not live meanwhile; "next"
     // takes the typed coefficient and moves; "cancel" drops one, "post"
