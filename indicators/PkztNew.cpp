@@ -47,6 +47,21 @@ QString markText(const QVariant &v)
     return v.toBool() ? QStringLiteral("X") : QString();
 }
 
+// Shows the navigator's buttons in the list and hides the others.
+void showButtons(DBNavigator *n, const QList<DBNavigator::Button> &shown)
+{
+    for (int b = 0; b < DBNavigator::ButtonCount; ++b)
+        n->setButtonVisible(DBNavigator::Button(b), shown.contains(DBNavigator::Button(b)));
+}
+
+// A list over the catalogue only moves through it: whatever button is
+// pressed, no catalogue row is inserted, deleted, edited or posted by it.
+bool onlyMoves(DBNavigator::Button b)
+{
+    return b == DBNavigator::First || b == DBNavigator::Prior || b == DBNavigator::Next ||
+           b == DBNavigator::Last;
+}
+
 } // namespace
 
 TGreenPokazForm::TGreenPokazForm(QWidget *parent)
@@ -139,6 +154,8 @@ TGreenPokazForm::~TGreenPokazForm()
     PListDBGrid->setDataLink(nullptr);
     DpndDBGrid->setDataLink(nullptr);
     DListDBGrid->setDataLink(nullptr);
+    DpndDBNavi->setDataLink(nullptr);
+    DListDBNavi->setDataLink(nullptr);
     if (m_dpnd->IsOpen())
         m_dpnd->Cancel();
     m_catalog->Close();
@@ -347,9 +364,9 @@ void TGreenPokazForm::BuildReferencePanel()
     auto *label = new QLabel(QStringLiteral("Отчитане спрямо ... (ESC - отказ)"), AllPkztPanel);
     auto *navi = new DBNavigator(AllPkztPanel);
     navi->setObjectName(QStringLiteral("PListNavi"));
-    for (auto b : {DBNavigator::Insert, DBNavigator::Delete, DBNavigator::Edit, DBNavigator::Post,
-                   DBNavigator::Cancel, DBNavigator::Refresh})
-        navi->setButtonVisible(b, false);
+    showButtons(navi, {DBNavigator::First, DBNavigator::Prior, DBNavigator::Next,
+                       DBNavigator::Last});
+    navi->beforeAction = onlyMoves;
     bar->addWidget(sbEdit);
     bar->addSpacing(24);
     bar->addWidget(label);
@@ -847,8 +864,18 @@ void TGreenPokazForm::BuildDependencyPanel()
     BSave->setObjectName(QStringLiteral("BSave"));
     BCancel = new QPushButton(QStringLiteral("Отказ"), DpndPanel);
     BCancel->setObjectName(QStringLiteral("BCancel"));
+    // The terms' navigator moves through them and posts or cancels a
+    // coefficient; it neither inserts nor deletes a term of its own.
+    DpndDBNavi = new DBNavigator(DpndPanel);
+    DpndDBNavi->setObjectName(QStringLiteral("DpndDBNavi"));
+    showButtons(DpndDBNavi, {DBNavigator::First, DBNavigator::Prior, DBNavigator::Next,
+                             DBNavigator::Last, DBNavigator::Edit, DBNavigator::Post,
+                             DBNavigator::Cancel});
     bar->addSpacing(16);
     bar->addWidget(m_dpndHeading);
+    bar->addSpacing(16);
+    bar->addWidget(DpndDBNavi);
+    bar->addSpacing(10);
     bar->addStretch();
     bar->addWidget(BSave);
     bar->addSpacing(10);
@@ -871,10 +898,42 @@ void TGreenPokazForm::BuildDependencyPanel()
     DpndDBGrid->setDataLink(m_dpndLink);
     DpndDBGrid->setReadOnly(true);
     DpndDBGrid->setUserInsertAllowed(false);
+    DpndDBNavi->setDataLink(m_dpndLink);
+    // The navigator's edit opens the coefficient for typing as a double
+    // click does; a post or a cancel runs the term rules of the working
+    // table; a delete is the popup's, with its question and renumbering.
+    DpndDBNavi->beforeAction = [this](DBNavigator::Button b) {
+        switch (b) {
+        case DBNavigator::Edit:
+            StartTermKoefEdit();
+            return false;
+        case DBNavigator::Delete:
+            m_dpnd->DeleteTerm();
+            ShowDependencyPanel(true);
+            return false;
+        case DBNavigator::Insert:
+        case DBNavigator::Refresh:
+            return false;
+        default:
+            return true;
+        }
+    };
     DListPanel = new QWidget(split);
     DListPanel->setObjectName(QStringLiteral("DListPanel"));
     auto *dl = new QVBoxLayout(DListPanel);
-    dl->addWidget(new QLabel(QStringLiteral("Избор на определящи показатели"), DListPanel));
+    auto *listBar = new QHBoxLayout;
+    listBar->addSpacing(16);
+    listBar->addWidget(new QLabel(QStringLiteral("Избор на определящи показатели"), DListPanel));
+    // The candidates' navigator only moves through the catalogue.
+    DListDBNavi = new DBNavigator(DListPanel);
+    DListDBNavi->setObjectName(QStringLiteral("DListDBNavi"));
+    showButtons(DListDBNavi, {DBNavigator::First, DBNavigator::Prior, DBNavigator::Next,
+                              DBNavigator::Last});
+    DListDBNavi->beforeAction = onlyMoves;
+    listBar->addSpacing(16);
+    listBar->addWidget(DListDBNavi);
+    listBar->addStretch();
+    dl->addLayout(listBar);
     auto *find = new QHBoxLayout;
     COFind = new QComboBox(DListPanel);
     COFind->setObjectName(QStringLiteral("COFind"));
@@ -894,6 +953,7 @@ void TGreenPokazForm::BuildDependencyPanel()
     DListDBGrid->setDataLink(m_dlistLink);
     DListDBGrid->setReadOnly(true);
     DListDBGrid->setUserInsertAllowed(false);
+    DListDBNavi->setDataLink(m_dlistLink);
     dl->addWidget(DListDBGrid, 1);
     v->addWidget(split, 1);
     layout()->addWidget(DpndPanel);
@@ -944,12 +1004,8 @@ void TGreenPokazForm::BuildDependencyPanel()
     connect(BSave, &QPushButton::clicked, this, [this] { m_dpnd->Save(); });
     connect(BCancel, &QPushButton::clicked, this, [this] { m_dpnd->Cancel(); });
     // Typed coefficients are posted through the editor's rules.
-    connect(DpndDBGrid, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &i) {
-        if (m_dpnd->Editable() && m_dpnd->CutTermCode == -1) {
-            DpndDBGrid->setReadOnly(false);
-            static_cast<QAbstractItemView *>(DpndDBGrid)->edit(i.siblingAtColumn(2));
-        }
-    });
+    connect(DpndDBGrid, &QAbstractItemView::doubleClicked, this,
+            [this](const QModelIndex &i) { StartTermKoefEdit(i.row()); });
     // The formula line follows the terms as they change.
     // (once the command that changed them has rebuilt the formula).
     connect(m_dpndLink, &DataLink::dataChanged, this, [this] {
@@ -971,6 +1027,22 @@ void TGreenPokazForm::BuildDependencyPanel()
     });
     e.Opened = [this] { ShowDependencyPanel(true); };
     e.Closed = [this] { ShowDependencyPanel(false); };
+}
+
+void TGreenPokazForm::StartTermKoefEdit(int row)
+{
+    TPkztDpndEditor &e = *m_dpnd;
+    if (!e.IsOpen() || !e.Editable() || e.CutTermCode != -1 || e.DpndTable().isEmpty())
+        return;
+    if (row < 0)
+        row = m_dpndLink->currentRow();
+    const QModelIndex cell =
+        DpndDBGrid->model()->index(row, DpndDBGrid->columnIndex(QStringLiteral("DPND_KOEF")));
+    if (!cell.isValid())
+        return;
+    DpndDBGrid->setReadOnly(false);
+    DpndDBGrid->setFocus(Qt::OtherFocusReason);
+    static_cast<QAbstractItemView *>(DpndDBGrid)->edit(cell);
 }
 
 void TGreenPokazForm::ShowDependencyPanel(bool on)

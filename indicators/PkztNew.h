@@ -59,6 +59,10 @@ public:
     QWidget *DpndPanel = nullptr;
     DBGrid *DpndDBGrid = nullptr;
     DBGrid *DListDBGrid = nullptr;
+    // The terms' navigator (first, prior, next, last, edit, post, cancel)
+    // and the candidates' (first, prior, next, last).
+    DBNavigator *DpndDBNavi = nullptr;
+    DBNavigator *DListDBNavi = nullptr;
     QWidget *DListPanel = nullptr;
     QMenu *DpndPopup = nullptr;
     QPushButton *BSave = nullptr;
@@ -120,6 +124,9 @@ private:
     void BuildMeasurePopups();
     void BuildDependencyPanel();
     void ShowDependencyPanel(bool on);
+    // Opens the coefficient of a term (the current one for -1) for typing,
+    // while the formula may change and no term is marked for moving.
+    void StartTermKoefEdit(int row = -1);
     QAction *item(QMenu *menu, const QString &name, const QString &caption,
                   const QKeySequence &shortcut = QKeySequence());
     bool FormClose();

@@ -39,6 +39,7 @@
 #include "ingredients/HrStCard.h"
 #include "platform/db/Session.h"
 #include "platform/print/CurrentPrinter.h"
+#include "platform/ui/CellEditEnding.h"
 #include "platform/ui/CellEditorKeys.h"
 #include "platform/ui/CommandGuard.h"
 #include "platform/ui/DBNavigator.h"
@@ -239,6 +240,16 @@ public:
         connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
                 [this] { Q_EMIT currentRowChanged(currentRow()); });
         connect(form, &THrStoinForm::valueEditChanged, this, &DataLink::stateChanged);
+        // While the grid is disabled (the term editor or the update panel
+        // holds the values) the navigator does not move it.
+        attachView(grid);
+        grid->installEventFilter(this);
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::EnabledChange)
+            Q_EMIT viewsChanged();
+        return DataLink::eventFilter(watched, event);
     }
     bool isOpen() const override { return true; }
     int rowCount() const override { return m_form->PkztDBGrid->model()->rowCount(); }
@@ -264,6 +275,185 @@ public:
     // The refusal is shown by the entry rules themselves.
     bool post(QString *) override { return m_form->PostSrvnValueEdit(); }
     void cancel() override { m_form->CancelValueEdit(); }
+    bool remove(QString *) override { return false; }
+    void refresh() override {}
+
+private:
+    THrStoinForm *m_form;
+};
+
+// Only moves a navigator may make through a list of the catalogue.
+bool onlyMoves(DBNavigator::Button b)
+{
+    return b == DBNavigator::First || b == DBNavigator::Prior || b == DBNavigator::Next ||
+           b == DBNavigator::Last;
+}
+
+// The editor of a term's coefficient reports itself to the form: while it is
+// open the term is being edited.
+class HrStTermDelegate : public QStyledItemDelegate {
+public:
+    HrStTermDelegate(THrStoinForm *form, QObject *parent)
+        : QStyledItemDelegate(parent), m_form(form)
+    {
+    }
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                          const QModelIndex &index) const override
+    {
+        QWidget *w = QStyledItemDelegate::createEditor(parent, option, index);
+        if (w)
+            m_form->termEditorOpened(w, index);
+        return w;
+    }
+
+    void destroyEditor(QWidget *editor, const QModelIndex &index) const override
+    {
+        m_form->termEditorClosed(editor);
+        QStyledItemDelegate::destroyEditor(editor, index);
+    }
+
+private:
+    THrStoinForm *m_form;
+};
+
+// The terms' grid. A coefficient still typed in it is taken through the
+// editor's rules before another control of the window acts: a button, a
+// navigator, a menu command, a shortcut.
+class HrStTermGrid : public QTableWidget, public PendingCellEdit {
+public:
+    HrStTermGrid(THrStoinForm *form, int rows, int columns, QWidget *parent)
+        : QTableWidget(rows, columns, parent), m_form(form)
+    {
+        CellEditEnding::install();
+    }
+    bool hasPendingCellEdit() const override { return m_form->TermKoefEditOpen(); }
+    bool endPendingCellEdit() override { return m_form->PostSrvnTermEdit(); }
+    bool handlesOwnEnding(const QWidget *actor) const override
+    {
+        if (!actor)
+            return false;
+        if (actor == horizontalHeader() || horizontalHeader()->isAncestorOf(actor))
+            return false;
+        if (actor == this || isAncestorOf(actor))
+            return true;
+        // The terms' own navigator takes the text itself when it posts or
+        // moves, and drops it when it cancels.
+        for (const QWidget *w = actor; w; w = w->parentWidget())
+            if (auto *navigator = qobject_cast<const DBNavigator *>(w))
+                return navigator == m_form->DpndDBNavi;
+        return false;
+    }
+
+private:
+    THrStoinForm *m_form;
+};
+
+// The terms of the working copy as their navigator sees them: the grid's
+// current term, and the edit state of the coefficient being typed. A post
+// or a cancel goes through the editor's rules, as the grid's own do.
+class HrStTermLink : public DataLink {
+public:
+    explicit HrStTermLink(THrStoinForm *form) : DataLink(form), m_form(form)
+    {
+        QTableWidget *grid = form->DpndDBGrid;
+        attachView(grid);
+        connect(grid, &QTableWidget::currentCellChanged, this,
+                [this] { Q_EMIT currentRowChanged(currentRow()); });
+        connect(form, &THrStoinForm::termEditChanged, this, &DataLink::stateChanged);
+        connect(form, &THrStoinForm::dpndEditorShown, this, [this] {
+            Q_EMIT dataChanged();
+            Q_EMIT viewsChanged();
+        });
+    }
+    bool isOpen() const override { return m_form->DpndEditor().IsOpen(); }
+    int rowCount() const override { return m_form->DpndDBGrid->rowCount(); }
+    int currentRow() const override
+    {
+        return rowCount() > 0 ? m_form->DpndDBGrid->currentRow() : -1;
+    }
+    bool moveTo(int row) override
+    {
+        QTableWidget *grid = m_form->DpndDBGrid;
+        if (row < 0 || row >= grid->rowCount())
+            return false;
+        grid->setCurrentCell(row, std::max(grid->currentColumn(), 0));
+        return true;
+    }
+    State state() const override
+    {
+        return m_form->TermKoefEditOpen() ? State::Edit : State::Browse;
+    }
+    // A coefficient being typed is posted before the term is left.
+    bool isModified() const override { return m_form->TermKoefEditOpen(); }
+    bool controlsDisabled() const override { return false; }
+    FieldInfo fieldInfo(const QString &) const override { return {}; }
+    QString displayText(int, const QString &) const override { return {}; }
+    QVariant value(int, const QString &) const override { return {}; }
+    QString editText(const QString &) const override { return {}; }
+    // As a double click: the coefficient opened for typing, where the rules
+    // allow it.
+    bool edit(QString *) override
+    {
+        m_form->DpndDBGridDblClick();
+        return m_form->TermKoefEditOpen();
+    }
+    bool insert(bool, QString *) override { return false; }
+    bool setFieldText(const QString &, const QString &, QString *) override { return false; }
+    // The refusal is shown by the rules themselves.
+    bool post(QString *) override { return m_form->PostSrvnTermEdit(); }
+    void cancel() override { m_form->CancelSrvnTermEdit(); }
+    bool remove(QString *) override { return false; }
+    void refresh() override {}
+
+private:
+    THrStoinForm *m_form;
+};
+
+// The candidate list as its navigator sees it: rows to move through, none
+// to change.
+class HrStListLink : public DataLink {
+public:
+    explicit HrStListLink(THrStoinForm *form) : DataLink(form), m_form(form)
+    {
+        QTableWidget *grid = form->PListDBGrid;
+        attachView(grid);
+        connect(grid, &QTableWidget::currentCellChanged, this,
+                [this] { Q_EMIT currentRowChanged(currentRow()); });
+        connect(form, &THrStoinForm::dpndEditorShown, this, [this] {
+            Q_EMIT dataChanged();
+            Q_EMIT viewsChanged();
+        });
+    }
+    bool isOpen() const override
+    {
+        return m_form->DpndEditor().IsOpen() && m_form->DpndEditor().Editable();
+    }
+    int rowCount() const override { return m_form->PListDBGrid->rowCount(); }
+    int currentRow() const override
+    {
+        return rowCount() > 0 ? m_form->PListDBGrid->currentRow() : -1;
+    }
+    bool moveTo(int row) override
+    {
+        QTableWidget *grid = m_form->PListDBGrid;
+        if (row < 0 || row >= grid->rowCount())
+            return false;
+        grid->setCurrentCell(row, std::max(grid->currentColumn(), 0));
+        return true;
+    }
+    State state() const override { return State::Browse; }
+    bool isModified() const override { return false; }
+    bool controlsDisabled() const override { return false; }
+    FieldInfo fieldInfo(const QString &) const override { return {}; }
+    QString displayText(int, const QString &) const override { return {}; }
+    QVariant value(int, const QString &) const override { return {}; }
+    QString editText(const QString &) const override { return {}; }
+    bool edit(QString *) override { return false; }
+    bool insert(bool, QString *) override { return false; }
+    bool setFieldText(const QString &, const QString &, QString *) override { return false; }
+    bool post(QString *) override { return true; }
+    void cancel() override {}
     bool remove(QString *) override { return false; }
     void refresh() override {}
 
@@ -718,7 +908,17 @@ void THrStoinForm::buildDpndPanel()
     BSave->setObjectName(QStringLiteral("BSave"));
     BCancel = new QPushButton(QStringLiteral("Отказ"), DpndPanel);
     BCancel->setObjectName(QStringLiteral("BCancel"));
+    // The terms' navigator moves through them and posts or cancels a
+    // coefficient; it neither inserts nor deletes a term of its own.
+    DpndDBNavi = new DBNavigator(DpndPanel);
+    DpndDBNavi->setObjectName(QStringLiteral("DpndDBNavi"));
+    for (auto b : {DBNavigator::Insert, DBNavigator::Delete, DBNavigator::Refresh})
+        DpndDBNavi->setButtonVisible(b, false);
+    DpndDBNavi->setFixedHeight(BSave->sizeHint().height());
+    FitNavigator(DpndDBNavi);
     caption->addWidget(LZavisimost);
+    caption->addSpacing(16);
+    caption->addWidget(DpndDBNavi);
     caption->addSpacing(48);
     caption->addWidget(BSave);
     caption->addSpacing(32);
@@ -726,7 +926,8 @@ void THrStoinForm::buildDpndPanel()
     caption->addStretch(1);
     l->addLayout(caption);
     auto *body = new QHBoxLayout;
-    DpndDBGrid = new QTableWidget(0, 4, DpndPanel);
+    DpndDBGrid = new HrStTermGrid(this, 0, 4, DpndPanel);
+    DpndDBGrid->setItemDelegate(new HrStTermDelegate(this, DpndDBGrid));
     SwitchOffTypedSearch(DpndDBGrid);
     DpndDBGrid->setObjectName(QStringLiteral("DpndDBGrid"));
     DpndDBGrid->setHorizontalHeaderLabels({QStringLiteral("Опр.показател"), QStringLiteral("Озн."),
@@ -738,7 +939,21 @@ void THrStoinForm::buildDpndPanel()
     PListPanel->setObjectName(QStringLiteral("PListPanel"));
     auto *pl = new QVBoxLayout(PListPanel);
     pl->setContentsMargins(0, 0, 0, 0);
-    pl->addWidget(new QLabel(QStringLiteral("Избор определящи показатели"), PListPanel));
+    auto *listCaption = new QHBoxLayout;
+    listCaption->addWidget(new QLabel(QStringLiteral("Избор определящи показатели"), PListPanel));
+    // The candidates' navigator only moves through the list.
+    PListDBNavi = new DBNavigator(PListPanel);
+    PListDBNavi->setObjectName(QStringLiteral("PListDBNavi"));
+    for (auto b : {DBNavigator::Insert, DBNavigator::Delete, DBNavigator::Edit, DBNavigator::Post,
+                   DBNavigator::Cancel, DBNavigator::Refresh})
+        PListDBNavi->setButtonVisible(b, false);
+    PListDBNavi->beforeAction = onlyMoves;
+    PListDBNavi->setFixedHeight(BSave->sizeHint().height());
+    FitNavigator(PListDBNavi);
+    listCaption->addSpacing(16);
+    listCaption->addWidget(PListDBNavi);
+    listCaption->addStretch(1);
+    pl->addLayout(listCaption);
     auto *findBar = new QHBoxLayout;
     COFind = new QComboBox(PListPanel);
     COFind->setObjectName(QStringLiteral("COFind"));
@@ -768,6 +983,18 @@ void THrStoinForm::buildDpndPanel()
     formula->addWidget(LForm, 1);
     l->addLayout(formula);
     DpndPanel->hide();
+
+    DpndDBNavi->setDataLink(new HrStTermLink(this));
+    PListDBNavi->setDataLink(new HrStListLink(this));
+    // A delete from the navigator is the popup's, with its question and its
+    // renumbering; no term is inserted from it.
+    DpndDBNavi->beforeAction = [this](DBNavigator::Button b) {
+        if (b == DBNavigator::Delete) {
+            RunCommand(QStringLiteral("NDDelete"), [this] { NDDeleteClick(); });
+            return false;
+        }
+        return b != DBNavigator::Insert && b != DBNavigator::Refresh;
+    };
 
     DpndPopup = addMenu(this, QStringLiteral("DpndPopup"), QString());
     NFreeTerm = newAction(DpndPopup, QStringLiteral("NFreeTerm"), QStringLiteral("Свободен член"));
@@ -859,6 +1086,63 @@ void THrStoinForm::DpndDBGridDblClick()
     DpndDBGrid->setFocus();
     if (QTableWidgetItem *it = DpndDBGrid->item(i, 2))
         DpndDBGrid->editItem(it);
+}
+
+void THrStoinForm::termEditorOpened(QWidget *editor, const QModelIndex &index)
+{
+    m_termEditor = editor;
+    m_termEditIndex = index;
+    emit termEditChanged();
+}
+
+void THrStoinForm::termEditorClosed(QWidget *editor)
+{
+    if (m_termEditor != editor)
+        return;
+    m_termEditor = nullptr;
+    emit termEditChanged();
+}
+
+bool THrStoinForm::PostSrvnTermEdit()
+{
+    QWidget *editor = m_termEditor;
+    if (!editor)
+        return true;
+    auto *line = qobject_cast<QLineEdit *>(editor);
+    const QString text = line ? line->text() : QString();
+    const int row = m_termEditIndex.isValid() ? m_termEditIndex.row() : DpndDBGrid->currentRow();
+    const int column = m_termEditIndex.isValid() ? m_termEditIndex.column() : 2;
+    // The editor closes without writing its cell: the editor's rules take
+    // the text, and the grid shows what they made of it.
+    emit DpndDBGrid->itemDelegate()->closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+    if (m_termEditor == editor)
+        termEditorClosed(editor);
+    const bool ok = m_dpnd->SetKoefText(row, text);
+    showDpndEditor();
+    if (ok)
+        return true;
+    // Refused: the typed text goes back into the cell's editor.
+    if (QTableWidgetItem *it = DpndDBGrid->item(row, column)) {
+        DpndDBGrid->setCurrentCell(row, column);
+        DpndDBGrid->setFocus();
+        DpndDBGrid->editItem(it);
+        if (auto *again = qobject_cast<QLineEdit *>(m_termEditor.data())) {
+            again->setText(text);
+            again->setFocus();
+        }
+    }
+    return false;
+}
+
+void THrStoinForm::CancelSrvnTermEdit()
+{
+    if (QWidget *editor = m_termEditor) {
+        emit DpndDBGrid->itemDelegate()->closeEditor(editor,
+                                                     QAbstractItemDelegate::RevertModelCache);
+        if (m_termEditor == editor)
+            termEditorClosed(editor);
+    }
+    showDpndEditor();
 }
 
 void THrStoinForm::SetLocalRows(const QVector<THrStRow> &rows, int view)
@@ -1161,8 +1445,10 @@ void THrStoinForm::showDpndEditor()
 {
     const THrStDpndEditor &e = *m_dpnd;
     DpndPanel->setVisible(e.IsOpen());
-    if (!e.IsOpen())
+    if (!e.IsOpen()) {
+        emit dpndEditorShown();
         return;
+    }
     m_fillingDpnd = true;
     LZavisimost->setText(e.Heading());
     LDpnd->setText(e.LDpnd());
@@ -1193,6 +1479,11 @@ void THrStoinForm::showDpndEditor()
         PListDBGrid->setItem(i, 1, textItem(ind->Name));
         PListDBGrid->setItem(i, 2, textItem(ind->Ozn));
     }
+    // As in a table, a term and a candidate are current while there are any.
+    if (DpndDBGrid->rowCount() > 0 && DpndDBGrid->currentRow() < 0)
+        DpndDBGrid->setCurrentCell(0, 2);
+    if (PListDBGrid->rowCount() > 0 && PListDBGrid->currentRow() < 0)
+        PListDBGrid->setCurrentCell(0, 1);
     m_fillingDpnd = false;
     // The candidates' names whole: their column widens to the longest one
     // listed (a saved width is kept when it is wider).
@@ -1201,6 +1492,7 @@ void THrStoinForm::showDpndEditor()
     PListPanel->setEnabled(e.CutTermCode == -1);
     BSave->setEnabled(e.Editable());
     DpndPopupPopup();
+    emit dpndEditorShown();
 }
 
 // ---- commands -----------------------------------------------------------------------
@@ -1447,6 +1739,9 @@ void THrStoinForm::NDDeleteClick()
 
 void THrStoinForm::NDCutClick()
 {
+    // A coefficient being typed is taken first; a refused one stops the cut.
+    if (!PostSrvnTermEdit())
+        return;
     m_dpnd->CutTerm(DpndDBGrid->currentRow());
     showDpndEditor();
 }

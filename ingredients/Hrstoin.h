@@ -140,8 +140,12 @@ public:
     QLabel *LDpnd = nullptr;
     QLabel *LForm = nullptr;
     QTableWidget *DpndDBGrid = nullptr;
+    // The terms' navigator (first, prior, next, last, edit, post, cancel).
+    DBNavigator *DpndDBNavi = nullptr;
     QWidget *PListPanel = nullptr;
     QTableWidget *PListDBGrid = nullptr;
+    // The candidates' navigator (first, prior, next, last).
+    DBNavigator *PListDBNavi = nullptr;
     QComboBox *COFind = nullptr;
     QPushButton *BOFind = nullptr;
     QPushButton *BSave = nullptr;
@@ -186,6 +190,17 @@ public:
     void DpndPopupPopup();
     // A double click or F2 on the term grid.
     void DpndDBGridDblClick();
+    // A coefficient is being typed in the term grid.
+    bool TermKoefEditOpen() const { return m_termEditor; }
+    // Takes the coefficient being typed through the editor's rules; false
+    // when it was refused (the message shown, the typed text back in its
+    // editor with the focus on the term grid).
+    bool PostSrvnTermEdit();
+    // Drops the coefficient being typed; the term keeps its coefficient.
+    void CancelSrvnTermEdit();
+    // The term grid's delegate reports its editor.
+    void termEditorOpened(QWidget *editor, const QModelIndex &index);
+    void termEditorClosed(QWidget *editor);
     // Sets the enabled state of the menus from the editor's state.
     void EnableEditMenus();
     // True while a value edit, a move, a marking or the term editor keeps
@@ -214,6 +229,10 @@ public:
 Q_SIGNALS:
     // A value edit started or ended.
     void valueEditChanged();
+    // A coefficient edit of the term grid started or ended.
+    void termEditChanged();
+    // The term editor's grids were shown again (or hidden with it).
+    void dpndEditorShown();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -238,6 +257,8 @@ private:
     std::unique_ptr<THrStDpndEditor> m_dpnd;
     QStyledItemDelegate *m_valueDelegate = nullptr;
     QPointer<QWidget> m_valueEditor;
+    QPointer<QWidget> m_termEditor;
+    QPersistentModelIndex m_termEditIndex;
     bool m_reopenPending = false;
     bool m_valueRefused = false;
     bool m_prepared = false;
