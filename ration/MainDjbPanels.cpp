@@ -572,6 +572,10 @@ void TDAJBIFORM::OpenDpndEditor(int side)
     }
     p.openList();
     showFormula(*this);
+    // the caption names the indicator: the strip and the list beside it are
+    // laid out again for it
+    ResizingDjbForm();
+    SplitRationView();
     OprPanel->setEnabled(true);
     BSave->setEnabled(true);
 }
@@ -600,6 +604,7 @@ void TDAJBIFORM::BSaveClick()
     p.dpndShown = false;
     p.closeList();
     DpndPanel->hide();
+    SplitRationView();
     RcPkztDBGrid->setEnabled(true);
     AllPkztPanel->setEnabled(true);
     RcPkztDBGrid->setFocus();
@@ -612,6 +617,7 @@ void TDAJBIFORM::BCancelClick()
     p.dpndShown = false;
     p.closeList();
     DpndPanel->hide();
+    SplitRationView();
     RcPkztDBGrid->setEnabled(true);
     AllPkztPanel->setEnabled(true);
 }
