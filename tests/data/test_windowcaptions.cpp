@@ -135,6 +135,9 @@ class TestWindowCaptions : public QObject {
     TFontRec m_screenFont;
 
 private Q_SLOTS:
+    // The program's name as the program gives it: the window system shows
+    // it after every caption.
+    void initTestCase() { QApplication::setApplicationDisplayName(QStringLiteral("Zelta2004")); }
     void init()
     {
         m_screenFont = ScreenFont;
@@ -240,7 +243,9 @@ private Q_SLOTS:
 
     // The dialogs that size themselves leave their title bar room for the
     // caption in the title bar's font (bold, a size above the screen
-    // font's), beside the icon and the buttons a window manager draws.
+    // font's), followed by the program's name as the window system adds it
+    // (" — Zelta2004"), beside the icon and the buttons a window manager
+    // draws.
     void titleBarShowsTheCaption_data()
     {
         QTest::addColumn<Opener>("open");
@@ -266,9 +271,11 @@ private Q_SLOTS:
         const QFontMetrics fm(title);
         // the caption and at least an icon and three buttons as wide as the
         // title is high
-        const int need = fm.horizontalAdvance(w->windowTitle()) + 4 * fm.height();
+        const QString shown =
+            w->windowTitle() + QStringLiteral(" \u2014 ") + QApplication::applicationDisplayName();
+        const int need = fm.horizontalAdvance(shown) + 4 * fm.height();
         QVERIFY2(w->width() >= need, qPrintable(QStringLiteral("%1 \"%2\": %3 < %4")
-                                                    .arg(captions::Name(w.get()), w->windowTitle())
+                                                    .arg(captions::Name(w.get()), shown)
                                                     .arg(w->width())
                                                     .arg(need)));
         w->hide();
