@@ -19,6 +19,7 @@
 #include "common/ShippedCopy.h"
 #include "core/GloUtil.h"
 #include "core/OperFunc.h"
+#include "indicators/PkztNew.h"
 #include "ingredients/FullCeni.h"
 #include "ingredients/Hrstoin.h"
 #include "ingredients/NewDate.h"
@@ -114,6 +115,14 @@ std::unique_ptr<QWidget> priceList()
         form->AddIngredient(code, QString());
     form->FillTable();
     form->setWindowTitle(QStringLiteral("Разгънат ценоразпис"));
+    return form;
+}
+
+// The indicator catalogue, "Показатели" of the catalogue view.
+std::unique_ptr<QWidget> indicatorCatalogue()
+{
+    auto form = std::make_unique<TGreenPokazForm>();
+    form->CatalogMode = true;
     return form;
 }
 
@@ -213,6 +222,13 @@ private Q_SLOTS:
                    return priceList();
                });
         QTest::newRow("day of prices") << QStringLiteral("newdate") << Opener(dayOfPrices);
+        QTest::newRow("indicator catalogue")
+            << QStringLiteral("greenpokaz") << Opener(indicatorCatalogue);
+        QTest::newRow("indicator catalogue, wide screen font")
+            << QStringLiteral("greenpokaz-wide") << Opener([] {
+                   WideScreenFont();
+                   return indicatorCatalogue();
+               });
     }
     void captionsAreWhole()
     {
@@ -232,9 +248,11 @@ private Q_SLOTS:
         if (!ScreenFont.Name.text().isEmpty())
             QCOMPARE(w->font().family(), ScreenFont.Name.text());
         const QStringList names{QStringLiteral("Показател за хранителност"),
-                                QStringLiteral("Суровина"), QStringLiteral("Параметър"),
+                                QStringLiteral("Суровина"),
+                                QStringLiteral("Параметър"),
                                 QStringLiteral("Общо СВ от"),
-                                QStringLiteral("Показател за хранителна стойност")};
+                                QStringLiteral("Показател за хранителна стойност"),
+                                QStringLiteral("ПОКАЗАТЕЛ")};
         const QStringList cut = captions::Cut(w.get(), names);
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
         w->hide();
