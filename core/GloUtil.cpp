@@ -114,6 +114,20 @@ QFont CaptionBarFont()
     return title;
 }
 
+QString CaptionBarText(const QWidget *window)
+{
+    if (!window || window->windowTitle().isEmpty())
+        return QString();
+    // The window system shows the application's name after the caption
+    // (Qt's " — " + display name on X11), unless the caption ends with it.
+    QString title = window->windowTitle();
+    title.remove(QStringLiteral("[*]"));
+    const QString app = QGuiApplication::applicationDisplayName();
+    if (!app.isEmpty() && !title.endsWith(app))
+        title += QStringLiteral(" \u2014 ") + app;
+    return title;
+}
+
 int CaptionBarWidth(const QWidget *window)
 {
     if (!window || window->windowTitle().isEmpty())
@@ -123,7 +137,7 @@ int CaptionBarWidth(const QWidget *window)
         window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window), fm.height() + 8);
     // the icon and three buttons, each about as wide as the bar is high, and
     // the margins of the title on both sides
-    return fm.horizontalAdvance(window->windowTitle()) + 4 * bar + 2 * fm.height();
+    return fm.horizontalAdvance(CaptionBarText(window)) + 4 * bar + 2 * fm.height();
 }
 
 void FitNavigator(DBNavigator *navigator)

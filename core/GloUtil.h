@@ -34,6 +34,9 @@ void FitDatePicker(QDateTimeEdit *picker, const QFontMetrics &canvas);
 // font, bold and a size above the application's font at least.
 int CaptionBarWidth(const QWidget *window);
 QFont CaptionBarFont();
+// The caption as the title bar shows it: with the application's name after
+// it, as the window system adds it.
+QString CaptionBarText(const QWidget *window);
 
 // The text metrics the sizing uses.
 int TextHeightAg(const QFontMetrics &canvas);

@@ -14,6 +14,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSplitter>
 #include <QTimer>
 #include <QToolButton>
@@ -141,7 +142,12 @@ TGreenPokazForm::TGreenPokazForm(QWidget *parent)
     CloseAllowed = true;
     if (!ScreenFont.Name.isEmpty())
         ApplyFontRecord(ScreenFont, this);
-    resize(1000, 600);
+    // As wide as the catalogue's columns need, as far as the screen leaves
+    // room; never narrower than before.
+    int width = std::max(1000, PkztDBGrid->columnsNeed());
+    if (const QScreen *s = screen())
+        width = std::min(width, s->availableGeometry().width());
+    resize(width, 600);
 }
 
 TGreenPokazForm::~TGreenPokazForm()
@@ -303,6 +309,10 @@ void TGreenPokazForm::BuildGrid()
     cols[7].alignment = Qt::AlignCenter;
     cols[8].alignment = Qt::AlignCenter;
     PkztDBGrid->setColumns(cols);
+    // Titles and names whole: no column narrower than its title, the names
+    // as wide as the longest needs.
+    PkztDBGrid->setTitlesWhole(true);
+    PkztDBGrid->setFitColumn(QStringLiteral("PKZT_NAME"));
     PkztDBGrid->setDataLink(m_link);
     PkztDBGrid->setReadOnly(true);
     DBPkztNavi->setDataLink(m_link);

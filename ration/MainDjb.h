@@ -171,6 +171,12 @@ public:
     void ResizingDjbForm();
     void ResizeOtherCatPanel();
     void PlaceTotalsLine();
+    // The dependency editor's indicator list as wide as its names need, as
+    // far as the caption strip of the terms leaves room.
+    void FitDpndList();
+    // The ration view's upper part as high as its ingredients need, as far
+    // as the parameters and indicators below keep their least height.
+    void SplitRationView();
     // The formula line under the term grid: LForm whole, right of LDpnd.
     void PlaceFormulaLine();
 

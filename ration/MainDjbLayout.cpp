@@ -7,11 +7,13 @@
 #include <QFrame>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSplitter>
 #include <QToolButton>
 
 #include "core/DclDjb.h"
@@ -20,6 +22,7 @@
 #include "platform/ui/DBNavigator.h"
 #include "platform/ui/Dialogs.h"
 #include "ration/MainDjb.h"
+#include "ration/RationSession.h"
 
 namespace {
 
@@ -122,16 +125,6 @@ void TDAJBIFORM::ResizingDjbForm()
         CapOprPanel->setFixedHeight(ParDjbPanel->height());
         LIOPkzt->move(LParamDjb->pos());
         LioDBNavi->move(rightOf(LIOPkzt) + 10, ParamDBNavi->y());
-        // The chooser at least as wide as its caption strip and as its list's
-        // columns: the navigator and the names are not cut at its edge.
-        {
-            int columns = 2 * DListDBGrid->frameWidth() + DListDBGrid->verticalHeader()->width() +
-                          DListDBGrid->verticalScrollBar()->sizeHint().width();
-            for (const DBGridColumn &c : DListDBGrid->columns())
-                if (c.visible)
-                    columns += c.width;
-            OprPanel->setMinimumWidth(std::max(rightOf(LioDBNavi) + 10, columns));
-        }
         // 7 find strip of the dependency editor
         {
             FitSpeedButton(BOFind, fm);
@@ -233,14 +226,29 @@ void TDAJBIFORM::ResizingDjbForm()
         // 12 note panel
         ZabPanel->setMinimumWidth(4 * 4);
         ZCPanel->setFixedHeight(ag + 10);
-        // 13 dependency caption
+        // 13 dependency caption; a caption that leaves its navigator and
+        // buttons no room beside it, with the indicator list as wide as its
+        // names need, has a line of its own above them
         {
             fitLabel(LDpndUp);
-            const int u = std::max({LDpndUp->height(), DpndDBNavi->height(), BSave->height()});
-            for (QWidget *w : std::initializer_list<QWidget *>{LDpndUp, DpndDBNavi, BSave, BCancel})
-                centre(w, 8, u);
-            LDpndUp->move(8, LDpndUp->y());
-            DpndDBNavi->move(rightOf(LDpndUp) + 16, DpndDBNavi->y());
+            const int buttons = DpndDBNavi->width() + 20 + BSave->width() + 10 + BCancel->width();
+            const int list = std::max(rightOf(LioDBNavi) + 10, DListDBGrid->columnsNeed());
+            const bool ownLine =
+                8 + LDpndUp->width() + 16 + buttons + 10 > PkztPanel->width() - list;
+            const int u =
+                std::max({ownLine ? 0 : LDpndUp->height(), DpndDBNavi->height(), BSave->height()});
+            const int t = ownLine ? 8 + LDpndUp->height() : 8;
+            for (QWidget *w : std::initializer_list<QWidget *>{DpndDBNavi, BSave, BCancel})
+                centre(w, t, u);
+            if (ownLine) {
+                LDpndUp->move(8, 8);
+                DpndDBNavi->move(8, DpndDBNavi->y());
+                CapDpndPanel->setFixedHeight(t + u + 8);
+            } else {
+                centre(LDpndUp, 8, u);
+                LDpndUp->move(8, LDpndUp->y());
+                DpndDBNavi->move(rightOf(LDpndUp) + 16, DpndDBNavi->y());
+            }
             // CapDpndPanelResize
             BSave->move(
                 std::max(CapDpndPanel->width() - 10 - BCancel->width() - 10 - BSave->width(),
@@ -248,6 +256,7 @@ void TDAJBIFORM::ResizingDjbForm()
                 BSave->y());
             BCancel->move(rightOf(BSave) + 10, BCancel->y());
         }
+        FitDpndList();
         // 14 indicator caption
         {
             fitLabel(LPkztDjb);
@@ -276,6 +285,68 @@ void TDAJBIFORM::ResizingDjbForm()
         Dialogs::error(QStringLiteral("Error in ResizingDjbForm"));
     }
     busy = false;
+}
+
+void TDAJBIFORM::FitDpndList()
+{
+    // The caption strip of the terms keeps its label, navigator and buttons
+    // side by side; the indicator list beside it is at least as wide as its
+    // own caption strip, and takes what its columns with the longest name
+    // need as far as the terms' caption strip leaves room. A narrower list
+    // scrolls to its last column.
+    const int strip = std::max(rightOf(LDpndUp) + 8, rightOf(DpndDBNavi) + 20 + BSave->width() +
+                                                         10 + BCancel->width() + 10);
+    const int least = rightOf(LioDBNavi) + 10;
+    const int room = PkztPanel->width() - strip;
+    const int list = std::max(least, std::min(DListDBGrid->columnsNeed(), room));
+    OprPanel->setMinimumWidth(list);
+    OprPanel->setMaximumWidth(list);
+}
+
+void TDAJBIFORM::SplitRationView()
+{
+    if (!rationViewShown())
+        return;
+    if (layout())
+        layout()->activate();
+    // How high a grid is that shows rows rows with its titles, its frame
+    // and, when its columns are wider than it, its scroll bar.
+    auto gridHeight = [](const DBGrid *g, int rows) {
+        int h = 2 * g->frameWidth() + rows * g->verticalHeader()->defaultSectionSize();
+        if (g->horizontalHeader()->isVisibleTo(g))
+            h += g->horizontalHeader()->sizeHint().height();
+        if (g->columnsNeed() > g->width())
+            h += g->horizontalScrollBar()->sizeHint().height();
+        return h;
+    };
+    // The lower part keeps its captions, buttons and a few rows of each grid;
+    // the dependency editor, while open, shares the indicators' height half
+    // and half.
+    constexpr int kLeastRows = 3;
+    int lower = PkztUpDjbPanel->height() + gridHeight(RcPkztDBGrid, kLeastRows);
+    if (!DpndPanel->isHidden()) {
+        const int terms =
+            CapDpndPanel->height() + gridHeight(DpndDBGrid, kLeastRows) + FormPanel->height();
+        const int list =
+            CapOprPanel->height() + gridHeight(DListDBGrid, kLeastRows) + FOPanel->height();
+        lower = 2 * std::max({lower, terms, list});
+    }
+    if (!ParamPanel->isHidden())
+        lower = std::max(lower, ParDjbPanel->height() + gridHeight(ParamDBGrid, kLeastRows) +
+                                    (CutPanel->isHidden() ? 0 : CutPanel->height()) +
+                                    NaviPanel->height());
+    // The upper part shows every ingredient of the ration with the header,
+    // the restrictions and the totals.
+    int upper = DNPanel->height() + gridHeight(RcSrvnDBGrid, Session->RcSrvnTable.recordCount()) +
+                SrvnAllPanel->height();
+    if (!RestrPanel->isHidden())
+        upper += RestrPanel->minimumHeight() + RestrSplitter->handleWidth();
+    const int room = BottomSplitter->height() - BottomSplitter->handleWidth();
+    // The upper part's usual three fifths, more as the ingredients need it;
+    // as far as the lower part keeps its least height.
+    const int usual = qRound(room * 3 / 5.0);
+    const int top = std::max(0, std::min(std::max(usual, upper), room - lower));
+    BottomSplitter->setSizes({top, room - top});
 }
 
 void TDAJBIFORM::PlaceFormulaLine()

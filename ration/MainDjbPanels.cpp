@@ -603,6 +603,10 @@ void TDAJBIFORM::OpenDpndEditor(int side)
     }
     p.openList();
     showFormula(*this);
+    // the caption names the indicator: the strip and the list beside it are
+    // laid out again for it
+    ResizingDjbForm();
+    SplitRationView();
     OprPanel->setEnabled(true);
     BSave->setEnabled(true);
 }
@@ -631,6 +635,7 @@ void TDAJBIFORM::BSaveClick()
     p.dpndShown = false;
     p.closeList();
     DpndPanel->hide();
+    SplitRationView();
     RcPkztDBGrid->setEnabled(true);
     AllPkztPanel->setEnabled(true);
     RcPkztDBGrid->setFocus();
@@ -643,6 +648,7 @@ void TDAJBIFORM::BCancelClick()
     p.dpndShown = false;
     p.closeList();
     DpndPanel->hide();
+    SplitRationView();
     RcPkztDBGrid->setEnabled(true);
     AllPkztPanel->setEnabled(true);
 }

@@ -599,6 +599,7 @@ void TDAJBIFORM::openRation(quint8 kind, bool keepIndicators, bool keepIngredien
     SimplexPrec = 8;
     CompyPrec = 4;
     ResizingDjbForm();
+    SplitRationView();
     RcPkztDBGrid->setEnabled(true);
     ZabPanel->hide();
 

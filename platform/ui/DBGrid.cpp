@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QScopedValueRollback>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTimer>
 
@@ -461,6 +462,8 @@ void DBGrid::applyColumnGeometry()
 {
     const QScopedValueRollback<bool> guard(m_applyingGeometry, true);
     for (int i = 0; i < m_columns.size(); ++i) {
+        if (m_titlesWhole && m_columns[i].visible)
+            m_columns[i].width = std::max(m_columns[i].width, titleNeed(i));
         setColumnHidden(i, !m_columns[i].visible);
         if (m_columns[i].visible)
             setColumnWidth(i, m_columns[i].width);
@@ -469,6 +472,21 @@ void DBGrid::applyColumnGeometry()
     // the scroll bars follow the new widths at once: columns that no longer
     // fit stay within reach
     updateGeometries();
+}
+
+void DBGrid::setTitlesWhole(bool on)
+{
+    m_titlesWhole = on;
+    if (on)
+        applyColumnGeometry();
+}
+
+int DBGrid::titleNeed(int col) const
+{
+    // the title in its font inside the header's margins, as the header
+    // draws a section
+    const int margin = style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, horizontalHeader());
+    return QFontMetrics(titleFont(col)).horizontalAdvance(m_columns[col].title) + 2 * margin;
 }
 
 void DBGrid::setFitColumn(const QString &fieldName)
@@ -487,11 +505,11 @@ void DBGrid::resizeEvent(QResizeEvent *event)
     }
 }
 
-void DBGrid::fitTextColumn()
+int DBGrid::fitColumnNeed() const
 {
     const int c = m_fitField.isEmpty() ? -1 : columnIndex(m_fitField);
     if (c < 0 || !m_columns[c].visible)
-        return;
+        return 0;
     // each cell as the delegate draws it: its font, its margins
     QStyleOptionViewItem option;
     initViewItemOption(&option);
@@ -501,6 +519,27 @@ void DBGrid::fitTextColumn()
         if (const QAbstractItemDelegate *d = itemDelegateForIndex(i))
             widest = std::max(widest, d->sizeHint(option, i).width() + 1);
     }
+    return widest;
+}
+
+int DBGrid::columnsNeed() const
+{
+    const QHeaderView *rows = verticalHeader();
+    int w = 2 * frameWidth() + (rows->isVisibleTo(this) ? rows->sizeHint().width() : 0) +
+            verticalScrollBar()->sizeHint().width();
+    const int fit = m_fitField.isEmpty() ? -1 : columnIndex(m_fitField);
+    for (int i = 0; i < m_columns.size(); ++i)
+        if (m_columns[i].visible)
+            w += i == fit ? std::max(m_columns[i].width, fitColumnNeed()) : m_columns[i].width;
+    return w;
+}
+
+void DBGrid::fitTextColumn()
+{
+    const int c = m_fitField.isEmpty() ? -1 : columnIndex(m_fitField);
+    if (c < 0 || !m_columns[c].visible)
+        return;
+    const int widest = fitColumnNeed();
     int others = 0;
     for (int i = 0; i < m_columns.size(); ++i)
         if (i != c && m_columns[i].visible)
@@ -669,6 +708,10 @@ void DBGrid::changeEvent(QEvent *event)
     QTableView::changeEvent(event);
     if (event->type() == QEvent::EnabledChange && m_link)
         Q_EMIT m_link->viewsChanged();
+    // titles and names measured again in the new font
+    if (event->type() == QEvent::FontChange && (m_titlesWhole || !m_fitField.isEmpty()) &&
+        !m_applyingGeometry)
+        applyColumnGeometry();
 }
 
 void DBGrid::showEvent(QShowEvent *event)

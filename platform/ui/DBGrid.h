@@ -70,6 +70,15 @@ public:
     // the grid and at least to half the grid's width, whenever the rows are
     // read again or the grid is resized. An empty name: no column.
     void setFitColumn(const QString &fieldName);
+    // The width the column of names needs to show its widest text whole
+    // (0 when there is none), and the width the grid needs to show all its
+    // shown columns, that one at that width, beside its row titles and its
+    // vertical scroll bar.
+    int fitColumnNeed() const;
+    int columnsNeed() const;
+    // Every shown column at least as wide as its title needs in the title's
+    // font, whatever width it was given or loaded with.
+    void setTitlesWhole(bool on);
 
     // Saves and loads the column layout (GridLayoutFile).
     bool saveLayout(const QString &path) const;
@@ -162,6 +171,7 @@ private:
     void fitTextColumn();
     QFont columnFont(int col) const;
     QFont titleFont(int col) const;
+    int titleNeed(int col) const;
     void refuseCellText(const QModelIndex &index, const QString &text);
 
     QPointer<DataLink> m_link;
@@ -170,6 +180,7 @@ private:
     QList<DBGridColumn> m_columns;
     QPointer<QWidget> m_editor;
     bool m_readOnly = false;
+    bool m_titlesWhole = false;
     bool m_insertGuarded = false;
     bool m_userInsert = true;
     bool m_following = false;

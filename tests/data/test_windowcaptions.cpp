@@ -19,6 +19,7 @@
 #include "common/ShippedCopy.h"
 #include "core/GloUtil.h"
 #include "core/OperFunc.h"
+#include "indicators/PkztNew.h"
 #include "ingredients/FullCeni.h"
 #include "ingredients/Hrstoin.h"
 #include "ingredients/NewDate.h"
@@ -117,6 +118,14 @@ std::unique_ptr<QWidget> priceList()
     return form;
 }
 
+// The indicator catalogue, "Показатели" of the catalogue view.
+std::unique_ptr<QWidget> indicatorCatalogue()
+{
+    auto form = std::make_unique<TGreenPokazForm>();
+    form->CatalogMode = true;
+    return form;
+}
+
 std::unique_ptr<QWidget> dayOfPrices()
 {
     auto form = std::make_unique<TNewDateForm>();
@@ -135,6 +144,9 @@ class TestWindowCaptions : public QObject {
     TFontRec m_screenFont;
 
 private Q_SLOTS:
+    // The program's name as the program gives it: the window system shows
+    // it after every caption.
+    void initTestCase() { QApplication::setApplicationDisplayName(QStringLiteral("Zelta2004")); }
     void init()
     {
         m_screenFont = ScreenFont;
@@ -210,6 +222,13 @@ private Q_SLOTS:
                    return priceList();
                });
         QTest::newRow("day of prices") << QStringLiteral("newdate") << Opener(dayOfPrices);
+        QTest::newRow("indicator catalogue")
+            << QStringLiteral("greenpokaz") << Opener(indicatorCatalogue);
+        QTest::newRow("indicator catalogue, wide screen font")
+            << QStringLiteral("greenpokaz-wide") << Opener([] {
+                   WideScreenFont();
+                   return indicatorCatalogue();
+               });
     }
     void captionsAreWhole()
     {
@@ -229,9 +248,11 @@ private Q_SLOTS:
         if (!ScreenFont.Name.text().isEmpty())
             QCOMPARE(w->font().family(), ScreenFont.Name.text());
         const QStringList names{QStringLiteral("Показател за хранителност"),
-                                QStringLiteral("Суровина"), QStringLiteral("Параметър"),
+                                QStringLiteral("Суровина"),
+                                QStringLiteral("Параметър"),
                                 QStringLiteral("Общо СВ от"),
-                                QStringLiteral("Показател за хранителна стойност")};
+                                QStringLiteral("Показател за хранителна стойност"),
+                                QStringLiteral("ПОКАЗАТЕЛ")};
         const QStringList cut = captions::Cut(w.get(), names);
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
         w->hide();
@@ -240,7 +261,9 @@ private Q_SLOTS:
 
     // The dialogs that size themselves leave their title bar room for the
     // caption in the title bar's font (bold, a size above the screen
-    // font's), beside the icon and the buttons a window manager draws.
+    // font's), followed by the program's name as the window system adds it
+    // (" — Zelta2004"), beside the icon and the buttons a window manager
+    // draws.
     void titleBarShowsTheCaption_data()
     {
         QTest::addColumn<Opener>("open");
@@ -266,9 +289,11 @@ private Q_SLOTS:
         const QFontMetrics fm(title);
         // the caption and at least an icon and three buttons as wide as the
         // title is high
-        const int need = fm.horizontalAdvance(w->windowTitle()) + 4 * fm.height();
+        const QString shown =
+            w->windowTitle() + QStringLiteral(" \u2014 ") + QApplication::applicationDisplayName();
+        const int need = fm.horizontalAdvance(shown) + 4 * fm.height();
         QVERIFY2(w->width() >= need, qPrintable(QStringLiteral("%1 \"%2\": %3 < %4")
-                                                    .arg(captions::Name(w.get()), w->windowTitle())
+                                                    .arg(captions::Name(w.get()), shown)
                                                     .arg(w->width())
                                                     .arg(need)));
         w->hide();
