@@ -18,8 +18,11 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QWidget>
+
+#include <memory>
 
 namespace UserCommandsDetail {
 
@@ -106,9 +109,38 @@ inline bool ChooseMenuItem(QWidget *window, const QString &name)
         if (!usable(top, "menu bar"))
             return false;
         const QRect r = bar->actionGeometry(top);
-        if (r.isEmpty()) {
-            qWarning("menu bar: the item %s has no place in the bar", qPrintable(describe(top)));
-            return false;
+        if (r.isEmpty() || !bar->rect().contains(r)) {
+            // The bar is too narrow for it: the user opens the bar's
+            // extension, which lists the items that do not fit.
+            auto *more = bar->findChild<QToolButton *>(QStringLiteral("qt_menubar_ext_button"));
+            if (!more || !more->isVisible()) {
+                qWarning("menu bar: the item %s has no place in the bar", qPrintable(describe(top)));
+                return false;
+            }
+            // The extension runs its menu in a loop of its own: the item is
+            // chosen from inside it.
+            path.prepend(top);
+            struct Choice {
+                bool over = false;
+                bool given = false;
+            };
+            auto choice = std::make_shared<Choice>();
+            QTimer::singleShot(0, more, [choice, path] {
+                QMenu *extension = nullptr;
+                if (QTest::qWaitFor(
+                        [&] {
+                            return (extension =
+                                        qobject_cast<QMenu *>(QApplication::activePopupWidget()));
+                        },
+                        5000))
+                    choice->given = clickInPopup(extension, path);
+                else
+                    qWarning("menu bar: its extension did not open for %s",
+                             qPrintable(describe(path.last())));
+                choice->over = true;
+            });
+            QTest::mouseClick(more, Qt::LeftButton);
+            return QTest::qWaitFor([&] { return choice->over; }, 10000) && choice->given;
         }
         QTest::mouseClick(bar, Qt::LeftButton, {}, r.center());
         if (path.isEmpty())
