@@ -162,25 +162,37 @@ inline bool ChooseContextItem(QWidget *widget, const QPoint &pos, const QString 
         qWarning("the widget for the popup of %s is hidden", qPrintable(name));
         return false;
     }
+    // A popup run in a loop of its own (exec) holds the right click until it
+    // closes: the item is chosen from inside that loop, or after the click
+    // for a popup that returns at once.
+    struct Choice {
+        bool over = false;
+        bool given = false;
+    };
+    auto choice = std::make_shared<Choice>();
+    QTimer::singleShot(0, widget, [choice, name] {
+        QMenu *menu = nullptr;
+        if (!QTest::qWaitFor(
+                [&] { return (menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())); },
+                5000)) {
+            qWarning("no popup opened for %s", qPrintable(name));
+            choice->over = true;
+            return;
+        }
+        const QList<QAction *> path = pathTo(menu->actions(), name);
+        QPointer<QMenu> guard(menu);
+        if (path.isEmpty())
+            qWarning("the popup %s holds no item %s", qPrintable(menu->objectName()),
+                     qPrintable(name));
+        else
+            choice->given = clickInPopup(menu, path);
+        if (!choice->given && guard)
+            guard->close();
+        choice->over = true;
+    });
     QContextMenuEvent event(QContextMenuEvent::Mouse, pos, widget->mapToGlobal(pos));
     QApplication::sendEvent(widget, &event);
-    QMenu *menu = nullptr;
-    if (!QTest::qWaitFor([&] { return (menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())); },
-                         5000)) {
-        qWarning("no popup opened for %s", qPrintable(name));
-        return false;
-    }
-    const QList<QAction *> path = pathTo(menu->actions(), name);
-    if (path.isEmpty()) {
-        qWarning("the popup %s holds no item %s", qPrintable(menu->objectName()), qPrintable(name));
-        menu->close();
-        return false;
-    }
-    QPointer<QMenu> guard(menu);
-    const bool given = clickInPopup(menu, path);
-    if (!given && guard)
-        guard->close();
-    return given;
+    return QTest::qWaitFor([&] { return choice->over; }, 10000) && choice->given;
 }
 
 // The same for the current item of a tree or a grid: the right click lands on
