@@ -12,11 +12,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QHeaderView>
 #include <QList>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -221,5 +224,29 @@ inline bool ClickEnabled(QAbstractButton *button)
         return false;
     }
     QTest::mouseClick(button, Qt::LeftButton);
+    return true;
+}
+
+// Clicks the title of Column of a grid as the user does; the column must be
+// shown.
+inline bool ClickTitle(QTableView *grid, int column)
+{
+    QHeaderView *titles = grid->horizontalHeader();
+    if (!grid->isVisible() || column < 0 || titles->isSectionHidden(column)) {
+        qWarning("the title of column %d is not shown", column);
+        return false;
+    }
+    // The user scrolls the grid until the title shows.
+    QScrollBar *bar = grid->horizontalScrollBar();
+    bar->setValue(grid->horizontalScrollMode() == QAbstractItemView::ScrollPerItem
+                      ? titles->visualIndex(column)
+                      : titles->sectionPosition(column));
+    const int x = titles->sectionViewportPosition(column) + titles->sectionSize(column) / 2;
+    if (x < 0 || x >= titles->viewport()->width()) {
+        qWarning("the title of column %d is out of sight (at %d of %d)", column, x,
+                 titles->viewport()->width());
+        return false;
+    }
+    QTest::mouseClick(titles->viewport(), Qt::LeftButton, {}, QPoint(x, titles->height() / 2));
     return true;
 }
