@@ -120,14 +120,14 @@ private slots:
     {
         PropRun r;
         QColor one, group;
-        ShowActive(r.w.get());
+        QVERIFY(ShowActive(r.w.get()));
         r.w->SrvnTree->setCurrentItem(node(r.w->SrvnTree, QStringLiteral("Сено")));
         QVERIFY(RunInModalForm<TSrvnPropForm>(
-            [&] { r.w->item(QStringLiteral("NProperties"))->trigger(); },
+            [&] { QVERIFY(ChooseProperties(r.w.get())); },
             [&](TSrvnPropForm *form) { one = form->palette().color(QPalette::Window); }));
         r.w->SrvnTree->setCurrentItem(node(r.w->SrvnTree, QStringLiteral("Фуражи")));
         QVERIFY(RunInModalForm<TSManyPrpForm>(
-            [&] { r.w->item(QStringLiteral("NProperties"))->trigger(); },
+            [&] { QVERIFY(ChooseProperties(r.w.get())); },
             [&](TSManyPrpForm *form) { group = form->palette().color(QPalette::Window); }));
         QCOMPARE(one, QColor(Qt::yellow));
         QCOMPARE(group, QColor(Qt::yellow));
