@@ -14,9 +14,11 @@
 #include "common/MainWindowFixture.h"
 #include "common/RationGridSteps.h"
 #include "common/RationWindowSteps.h"
+#include "common/UserCommands.h"
 #include "core/DclDjb.h"
 #include "core/RealUtil.h"
 #include "platform/db/Table.h"
+#include "platform/ui/DBGrid.h"
 #include "platform/ui/TreeView.h"
 #include "ration/MainDjb.h"
 #include "ration/RationSession.h"
@@ -147,7 +149,8 @@ private Q_SLOTS:
         {
             DialogScript script;
             script.ok();
-            w->DostTitleClick();
+            DBGrid *grid = w->RcPkztDBGrid;
+            QVERIFY(ClickTitle(grid, grid->columnIndex(QStringLiteral("RCPKZT_DOST"))));
             QCOMPARE(script.texts(), QStringList{SufficiencyTexts::noParameter()});
         }
         QVERIFY(!s.RcPkztTable.controlsDisabled());

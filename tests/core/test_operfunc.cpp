@@ -130,7 +130,15 @@ private slots:
         f.setTarget(&formula);
         f.FuncGridDblClick(1); // EXP
         QCOMPARE(formula.text(), QStringLiteral("2*(EXP)"));
-        f.ParamDBGridDblClick();
+        {
+            // A double click on the parameter.
+            QVERIFY(ShowActive(&f));
+            QWidget *grid = f.ParamDBGrid->viewport();
+            const QRect r = f.ParamDBGrid->visualRect(f.ParamDBGrid->currentIndex());
+            QVERIFY(r.isValid());
+            QTest::mouseClick(grid, Qt::LeftButton, {}, r.center());
+            QTest::mouseDClick(grid, Qt::LeftButton, {}, r.center());
+        }
         QCOMPARE(formula.text(), QStringLiteral("2*(EXPЖМ)"));
         f.FuncGridDblClick(0); // the heading row
         QCOMPARE(formula.text(), QStringLiteral("2*(EXPЖМ)"));

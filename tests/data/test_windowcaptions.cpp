@@ -17,6 +17,7 @@
 #include "common/CaptionsFit.h"
 #include "common/DialogScript.h"
 #include "common/ShippedCopy.h"
+#include "common/UserCommands.h"
 #include "core/GloUtil.h"
 #include "core/OperFunc.h"
 #include "indicators/PkztNew.h"
@@ -66,8 +67,9 @@ std::unique_ptr<QWidget> normEditor(int page, bool concentrate = false)
     form->show();
     if (page != 0)
         form->findChild<QTabBar *>(QStringLiteral("TabSet1"))->setCurrentIndex(page);
-    if (concentrate)
-        page == 0 ? form->NKoncClick() : form->NSKoncClick();
+    if (concentrate &&
+        !ChooseMenuItem(form.get(), QString::fromLatin1(page == 0 ? "NKonc" : "NSKonc")))
+        QTest::qFail("the view for concentrates was not offered", __FILE__, __LINE__);
     return form;
 }
 

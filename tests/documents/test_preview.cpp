@@ -16,8 +16,11 @@
 #include <QTextEdit>
 #include <QtTest>
 
+#include "common/ActiveWindow.h"
 #include "common/DialogScript.h"
+#include "common/ModalForm.h"
 #include "common/TableFixture.h"
+#include "common/UserCommands.h"
 #include "common/ZipReader.h"
 #include "core/DclDjb.h"
 #include "core/RealUtil.h"
@@ -404,7 +407,8 @@ private slots:
             }
             return int(QDialog::Rejected);
         });
-        QVERIFY(!form.PdfFileClick());
+        QVERIFY(ShowActive(&form));
+        QVERIFY(ChooseMenuItem(&form, QStringLiteral("NPdfFile")));
         const QStringList texts = script.texts();
         QCOMPARE(texts.size(), 1);
         QVERIFY(texts[0].startsWith(QStringLiteral("Файлът не може да бъде създаден: ")));
@@ -631,20 +635,21 @@ private slots:
         form.TextBlock[0] << QStringLiteral("преди");
         form.TextBlock[1] << QStringLiteral("след");
         QStringList lines;
-        Modal::ScopedHandler modal([&](QDialog *d) {
-            if (auto *t = qobject_cast<TInTextForm *>(d)) {
-                lines = t->Lines();
-                t->RichEdit1->append(QStringLiteral("добавено"));
-                t->NTxtFileClick();
-                return int(QDialog::Rejected);
-            }
-            if (auto *f = qobject_cast<QFileDialog *>(d)) {
-                f->selectFile(dir.filePath(QStringLiteral("цени")));
-                return int(QDialog::Accepted);
-            }
-            return int(QDialog::Rejected);
-        });
-        form.NTxtFile->trigger();
+        // The text window opens modal; its "RTF файл" asks for the name.
+        QVERIFY(RunInModalForm<TInTextForm>([&] { form.NTxtFile->trigger(); },
+                                            [&](TInTextForm *t) {
+                                                lines = t->Lines();
+                                                t->RichEdit1->append(QStringLiteral("добавено"));
+                                                Modal::ScopedHandler modal([&](QDialog *d) {
+                                                    if (auto *f = qobject_cast<QFileDialog *>(d)) {
+                                                        f->selectFile(
+                                                            dir.filePath(QStringLiteral("цени")));
+                                                        return int(QDialog::Accepted);
+                                                    }
+                                                    return int(QDialog::Rejected);
+                                                });
+                                                QVERIFY(ChooseMenuItem(t, QStringLiteral("NTxtFile")));
+                                            }));
         QCOMPARE(lines, (QStringList{"ЦЕНИ", "", "", "преди", "", "Суровина\tЦена",
                                      "Царевица\txxxx", "", "след"}));
         QFile rtf(dir.filePath(QStringLiteral("цени.rtf")));
@@ -753,11 +758,15 @@ private slots:
             }
             return int(QDialog::Rejected);
         });
+        QVERIFY(ShowActive(&form));
+        QVERIFY(ShowActive(&text));
         for (int round = 0; round < 2; ++round) {
             chosen = pdfs;
-            QVERIFY(form.PdfFileClick());
+            QVERIFY(ShowActive(&form));
+            QVERIFY(ChooseMenuItem(&form, QStringLiteral("NPdfFile")));
             chosen = rtfs;
-            QVERIFY(text.NTxtFileClick());
+            QVERIFY(ShowActive(&text));
+            QVERIFY(ChooseMenuItem(&text, QStringLiteral("NTxtFile")));
         }
         QCOMPARE(opened, (QStringList{documents, documents, pdfs, rtfs}));
         QVERIFY(QFileInfo::exists(QDir(pdfs).filePath(QStringLiteral("файл.pdf"))));

@@ -12,6 +12,7 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 
+#include "../common/ActiveWindow.h"
 #include "../common/SeparatorScope.h"
 #include "../ration/ComposeFixture.h"
 #include "core/RealUtil.h"
@@ -26,6 +27,18 @@
 #include "platform/ui/TableDataLink.h"
 
 namespace {
+
+// A double click on the cell (Column, Row) of a designer's grid: the user's
+// way to show or hide its column. False when the grid does not show it.
+bool doubleClickCell(StringGrid &g, int column, int row)
+{
+    const QRect r = g.visualRect(g.model()->index(row, column));
+    if (!g.isVisible() || !r.isValid())
+        return false;
+    QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, r.center());
+    QTest::mouseDClick(g.viewport(), Qt::LeftButton, {}, r.center());
+    return true;
+}
 
 DBGridColumn col(const char *field, const QString &title)
 {
@@ -463,14 +476,13 @@ private slots:
         }
         // the user moves the name column first and shows the quantity again
         MoveGridColumn(g, 2, 1);
-        g.setCurrentCell(2, 1);
+        QVERIFY(ShowActive(d.get()));
         d->setActiveSection(0);
-        d->NPVisibleClick();
+        QVERIFY(doubleClickCell(g, 2, 1));
         QVERIFY(SectionColumn(g, 2).Visible);
         // hide the restriction table's quantity column and save
         d->setActiveSection(1);
-        d->SumGrid->setCurrentCell(2, 1);
-        d->NPVisibleClick();
+        QVERIFY(doubleClickCell(*d->SumGrid, 2, 1));
         d->StoreSwitches();
         d->SaveDesign();
         const QList<TDocColumnRec> srvn =
@@ -496,9 +508,9 @@ private slots:
         DocFixture f;
         auto d = f.designer();
         d->CName->setChecked(!DocHeader.RationName);
+        QVERIFY(ShowActive(d.get()));
         d->setActiveSection(1);
-        d->SumGrid->setCurrentCell(1, 1);
-        d->NPVisibleClick();
+        QVERIFY(doubleClickCell(*d->SumGrid, 1, 1));
         QVERIFY(!SectionColumn(*d->SumGrid, 1).Visible);
         d->SavedNameText = QStringLiteral("Зимна");
         d->EDName->setText(QStringLiteral("друго"));

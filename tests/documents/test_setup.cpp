@@ -9,7 +9,10 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include "common/ActiveWindow.h"
 #include "common/DialogScript.h"
+#include "common/ModalForm.h"
+#include "common/UserCommands.h"
 #include "core/DclDjb.h"
 #include "core/RealUtil.h"
 #include "core/StartUp.h"
@@ -139,25 +142,26 @@ private slots:
     {
         QFETCH(bool, confirm);
         double seenInBetween = -1;
-        Modal::ScopedHandler modal([&](QDialog *d) {
-            if (auto *page = qobject_cast<TPageForm *>(d)) {
-                if (page->BCurrent->isVisibleTo(page) || !page->BYes->isVisibleTo(page))
-                    return int(QDialog::Rejected);
-                page->ERMarg->setText(QStringLiteral("44"));
-                page->BYes->click();
-                return page->result();
-            }
-            auto *setup = qobject_cast<TDjbSetupForm *>(d);
-            if (!setup)
-                return int(QDialog::Rejected);
-            setup->BPage->click();
-            seenInBetween = PageMargins.Right;
-            if (!confirm)
-                return int(QDialog::Rejected);
-            setup->BCurrentClick();
-            return setup->result();
-        });
-        QCOMPARE(ShowSetupDialog(), confirm);
+        bool confirmed = !confirm;
+        // The setup runs modal, its page form modal over it; without
+        // "Текущо установяване" the setup is closed by Esc.
+        QVERIFY(RunInModalForm<TDjbSetupForm>(
+            [&] { confirmed = ShowSetupDialog(); },
+            [&](TDjbSetupForm *setup) {
+                QVERIFY(RunInModalForm<TPageForm>([&] { QVERIFY(ClickEnabled(setup->BPage)); },
+                                                  [&](TPageForm *page) {
+                                                      QVERIFY(!page->BCurrent->isVisible());
+                                                      page->ERMarg->setText(QStringLiteral("44"));
+                                                      QVERIFY(ClickEnabled(page->BYes));
+                                                  }));
+                seenInBetween = PageMargins.Right;
+                if (confirm)
+                    QVERIFY(ClickEnabled(setup->BCurrent));
+                else
+                    QTest::keyClick(setup, Qt::Key_Escape);
+                QVERIFY(!setup->isVisible());
+            }));
+        QCOMPARE(confirmed, confirm);
         QCOMPARE(seenInBetween, 15.0);
         QCOMPARE(PageMargins.Right, confirm ? 44.0 : 15.0);
     }
@@ -209,6 +213,7 @@ private slots:
     {
         TPageForm page;
         TDjbSetupForm setup(&page);
+        QVERIFY(ShowActive(&setup));
         Modal::ScopedHandler modal([](QDialog *d) {
             auto *f = qobject_cast<QFontDialog *>(d);
             if (!f)
@@ -228,7 +233,7 @@ private slots:
         QTest::keyClicks(setup.TodayDateTime, QStringLiteral("1999"));
         QTest::keyClick(setup.TodayDateTime, Qt::Key_Up);
         QCOMPARE(setup.TodayDateTime->date(), QDate(2026, 3, 5));
-        setup.BCurrentClick();
+        QVERIFY(ClickEnabled(setup.BCurrent));
         QCOMPARE(setup.result(), int(TDjbSetupForm::ResultYes));
         QCOMPARE(ScreenFont.Name.text(), QStringLiteral("DejaVu Serif"));
         QCOMPARE(PrinterFont.Size, 14);

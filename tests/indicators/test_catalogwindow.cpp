@@ -4,10 +4,12 @@
 #include <QMenu>
 #include <QTest>
 
+#include "common/ActiveWindow.h"
 #include "common/DialogScript.h"
 #include "common/GridTyping.h"
 #include "common/SeparatorScope.h"
 #include "common/SqlRows.h"
+#include "common/UserCommands.h"
 #include "core/DclDjb.h"
 #include "documents/WdtPrint.h"
 #include "indicators/CatalogFixture.h"
@@ -199,6 +201,7 @@ private slots:
         CatalogFixture f;
         const QList<qint32> codes = f.indicators(6);
         TGreenPokazForm form;
+        QVERIFY(ShowActive(&form));
         goTo(form, 0, 0);
         form.FullPopupPopup();
         action(form, "NMulti")->trigger();
@@ -207,7 +210,7 @@ private slots:
         for (int row : {1, 4})
             sel->select(form.PkztDBGrid->model()->index(row, 0),
                         QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        form.CutSpeedButtonClick();
+        QVERIFY(ClickEnabled(form.findChild<QToolButton *>(QStringLiteral("CutSpeedButton"))));
         QVERIFY(!form.CutPanel->isVisibleTo(&form));
         QVERIFY(!action(form, "NExit")->isEnabled());
         // Only first, prior, next and last stay on the navigator.
@@ -278,7 +281,7 @@ private slots:
         QTest::keyClick(form.PListDBGrid, Qt::Key_Escape);
         QVERIFY(!form.AllPkztPanel->isVisible());
         QVERIFY(!f.value("DPkzt", "PKZT_CODE ID", a, "PKZT_TOWARD").isValid());
-        form.NTowardClick();
+        QVERIFY(ChooseContextItemAtCurrent(form.PkztDBGrid, QStringLiteral("NToward")));
         QTest::keyClick(form.PListDBGrid, Qt::Key_Return);
         QCOMPARE(f.value("DPkzt", "PKZT_CODE ID", a, "PKZT_TOWARD").toInt(), b);
         QVERIFY(form.PkztDBGrid->isEnabled());
@@ -527,7 +530,14 @@ private slots:
         QVERIFY(!form.PkztDBGrid->isEnabled());
         QVERIFY(!action(form, "NExit")->isEnabled());
         QCOMPARE(form.Catalog().Candidates().recordCount(), 1);
-        form.DListDBGridDblClick();
+        {
+            // A double click on the candidate takes it as a term.
+            DBGrid *list = form.DListDBGrid;
+            QTRY_VERIFY(list->visualRect(list->currentIndex()).isValid());
+            const QPoint at = list->visualRect(list->currentIndex()).center();
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+        }
         QCOMPARE(form.DpndEditor().DpndTable().recordCount(), 1);
         Modal::ScopedHandler handler([&](QDialog *d) {
             auto *o = qobject_cast<TOthDpndDimForm *>(d);

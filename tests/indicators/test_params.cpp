@@ -1,8 +1,11 @@
 #include <QTest>
 
+#include "common/ActiveWindow.h"
 #include "common/DialogScript.h"
 #include "common/GridTyping.h"
 #include "common/SqlRows.h"
+#include "common/ModalForm.h"
+#include "common/UserCommands.h"
 #include "core/DmFixture.h"
 #include "core/IZP.h"
 #include "indicators/Params.h"
@@ -342,6 +345,7 @@ private slots:
         const qint32 milk = f.param(QStringLiteral("Мляко"), QStringLiteral("M"), 2);
         f.dm().MassIdentific();
         TParamsForm form;
+        QVERIFY(ShowActive(&form));
         const int unitColumn = 3;
         Table &t = form.Params().ParamTable();
         t.locate(QStringLiteral("PARAM_CODE"), lw);
@@ -356,18 +360,16 @@ private slots:
         QCOMPARE(f.value("DPARAM", "PARAM_CODE", milk, "PARAM_DIM").toInt(), kg);
         QCOMPARE(t.field(QStringLiteral("PARAM_CalcDIM")).asString(), QStringLiteral("kg"));
         DialogScript s;
-        Modal::ScopedHandler handler([&](QDialog *d) {
-            auto *dims = qobject_cast<TPardimForm *>(d);
-            if (!dims)
-                return int(QDialog::Rejected);
-            Table &u = dims->Dims().PardimTable();
-            u.edit();
-            u.field(QStringLiteral("PARDIM_NAME")).setAsString(QStringLiteral("кг"));
-            u.post();
-            dims->done(QDialog::Accepted);
-            return int(QDialog::Accepted);
-        });
-        form.BDimsClick();
+        // "Мерки" opens the unit catalogue modal.
+        QVERIFY(RunInModalForm<TPardimForm>([&] { QVERIFY(ClickEnabled(form.BDims)); },
+                                            [&](TPardimForm *dims) {
+                                                Table &u = dims->Dims().PardimTable();
+                                                u.edit();
+                                                u.field(QStringLiteral("PARDIM_NAME"))
+                                                    .setAsString(QStringLiteral("кг"));
+                                                u.post();
+                                                dims->done(QDialog::Accepted);
+                                            }));
         QCOMPARE(form.DimPopup->actions().at(0)->text(), QStringLiteral("кг"));
         t.locate(QStringLiteral("PARAM_CODE"), milk);
         QCOMPARE(t.field(QStringLiteral("PARAM_CalcDIM")).asString(), QStringLiteral("кг"));

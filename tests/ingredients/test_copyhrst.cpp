@@ -8,8 +8,11 @@
 
 #include <memory>
 
+#include "common/ActiveWindow.h"
 #include "common/DialogScript.h"
 #include "common/MainWindowFixture.h"
+#include "common/ModalForm.h"
+#include "common/UserCommands.h"
 #include "core/DMu.h"
 #include "ingredients/Hrstoin.h"
 #include "platform/db/Session.h"
@@ -59,9 +62,10 @@ private slots:
                               "SDPND_OCODE, SDPND_DDIM, SDPND_ODIM, SDPND_KOEF) "
                               "VALUES (4, 1, 4, 3, 1, 1, 0.25)"));
         std::unique_ptr<TDAJBIFORM> w(f.openWindow());
+        QVERIFY(ShowActive(w.get()));
         TreeView *tree = w->SrvnTree;
         tree->setCurrentItem(node(tree, QStringLiteral("Ечемик")));
-        w->NCopyHrStClick();
+        QVERIFY(ChooseContextItemAtCurrent(tree, QStringLiteral("NCopyHrSt")));
         QCOMPARE(w->CopyHrStSrvnCode, 2);
         QCOMPARE(TreeView::stateIndex(node(tree, QStringLiteral("Ечемик"))), 5);
 
@@ -69,26 +73,25 @@ private slots:
         // No: the mark stays for another target.
         tree->setCurrentItem(node(tree, QStringLiteral("Пшеница")));
         script.no();
-        w->NPasteHrStClick();
+        QVERIFY(ChooseContextItemAtCurrent(tree, QStringLiteral("NPasteHrSt")));
         QCOMPARE(script.texts(), QStringList{"Копиране на хранителната стойност\nот ЕЧЕМИК\n"
                                              "в ПШЕНИЦА"});
         QCOMPARE(w->CopyHrStSrvnCode, 2);
 
         QString caption;
         QString shownProtein;
-        Modal::ScopedHandler handler([&](QDialog *d) {
-            auto *form = qobject_cast<THrStoinForm *>(d);
-            if (!form)
-                return int(QDialog::Rejected);
-            form->show();
-            caption = form->windowTitle();
-            shownProtein = form->Model().ValueTextOf(form->Model().RowOf(3));
-            form->close();
-            return form->result();
-        });
         tree->setCurrentItem(node(tree, QStringLiteral("Овес")));
         script.yes();
-        w->NPasteHrStClick();
+        // Yes opens the nutritive value editor on the target, modal.
+        bool given = false;
+        QVERIFY(RunInModalForm<THrStoinForm>(
+            [&] { given = ChooseContextItemAtCurrent(tree, QStringLiteral("NPasteHrSt")); },
+            [&](THrStoinForm *form) {
+                caption = form->windowTitle();
+                shownProtein = form->Model().ValueTextOf(form->Model().RowOf(3));
+                form->close();
+            }));
+        QVERIFY(given);
         QCOMPARE(script.texts(),
                  QStringList{"Копиране на хранителната стойност\nот ЕЧЕМИК\nв ОВЕС"});
         QCOMPARE(caption, QStringLiteral("Хранителна стойност на ОВЕС"));

@@ -366,7 +366,12 @@ private slots:
         list->setCurrentCell(fatRow, 1);
         DialogScript script;
         script.ok();
-        form.PListDBGridDblClick();
+        {
+            // A double click on the indicator in the list.
+            const QPoint at = list->visualItemRect(list->item(fatRow, 1)).center();
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+        }
         QCOMPARE(script.texts(), QStringList{"ПРОТЕИН не може да зависи от МАЗНИНИ защото е "
                                              "налице обратната зависимост!"});
         QCOMPARE(child<QTableWidget>(&form, "DpndDBGrid")->rowCount(), 0);

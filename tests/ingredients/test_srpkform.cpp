@@ -20,9 +20,12 @@
 #include <functional>
 #include <memory>
 
+#include "common/ActiveWindow.h"
 #include "common/DialogScript.h"
 #include "common/MainWindowFixture.h"
+#include "common/ModalForm.h"
 #include "common/RationWindowSteps.h"
+#include "common/UserCommands.h"
 #include "core/DMu.h"
 #include "core/DclDjb.h"
 #include "core/RealUtil.h"
@@ -89,25 +92,30 @@ struct GroupRun {
                               "(3, 2, 2, 88, 1, 1), (3, 3, 3, 10, 1, 2), (4, 1, 1, 14, 1, 1), "
                               "(4, 2, 2, 86, 1, 1), (4, 3, 3, 12, 1, 2)"));
         w.reset(f.openWindow());
-        w->show();
+        if (!ShowActive(w.get()))
+            QTest::qFail("the main window did not become active", __FILE__, __LINE__);
         w->AnimalTree->setCurrentItem(FindTreeNode(w->AnimalTree, QStringLiteral("Крави")));
     }
     // The other dialogs the table shows.
     std::function<int(QDialog *)> other;
-    // Runs the command on a group with act working on the shown table.
+    // Runs "Хранителна стойност" of the tree's popup on a group, with act
+    // working on the table in its modal loop; the table left open is closed
+    // after it.
     void run(const char *group, const std::function<int(TSrPkForm *)> &act)
     {
-        bool shownTable = false;
-        Modal::ScopedHandler handler([&](QDialog *d) {
-            auto *form = qobject_cast<TSrPkForm *>(d);
-            if (!form)
-                return other ? other(d) : int(QDialog::Rejected);
-            shownTable = true;
-            form->show();
-            return act(form);
-        });
         w->SrvnTree->setCurrentItem(FindTreeNode(w->SrvnTree, QString::fromUtf8(group)));
-        w->NHrStClick();
+        bool given = false;
+        const bool shownTable = RunInModalForm<TSrPkForm>(
+            [&] {
+                given = ChooseContextItemAtCurrent(w->SrvnTree, QStringLiteral("NHrSt"));
+            },
+            [&](TSrPkForm *form) {
+                Modal::ScopedHandler handler([this](QDialog *d) {
+                    return other ? other(d) : int(QDialog::Rejected);
+                });
+                act(form);
+            });
+        QVERIFY(given);
         QVERIFY(shownTable);
     }
 };
@@ -198,11 +206,14 @@ private slots:
                 editorShown = true;
                 return int(QDialog::Rejected);
             });
-            script.ok();
-            r.w->NHrStClick();
+            // Its item is disabled in the popup, and its key does nothing.
+            QVERIFY(ShowActive(r.w.get()));
+            r.w->SrvnPopupPopup();
+            QVERIFY(!r.w->item(QStringLiteral("NHrSt"))->isEnabled());
+            r.w->SrvnTree->setFocus();
+            QTest::keyClick(r.w->SrvnTree, Qt::Key_N, Qt::ControlModifier);
             QVERIFY(!editorShown);
-            QCOMPARE(script.texts(),
-                     QStringList{QStringLiteral("Хранителната стойност се редактира в дажбата.")});
+            QCOMPARE(script.texts(), QStringList());
         }
         auto choose = [](TSrPkForm *form, int row) {
             auto *grid = child<QTableView>(form, "SrPkGrid");

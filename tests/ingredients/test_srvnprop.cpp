@@ -24,6 +24,7 @@
 #include "common/ModalForm.h"
 #include "common/RationGridSteps.h"
 #include "common/RationWindowSteps.h"
+#include "common/UserCommands.h"
 #include "core/DMu.h"
 #include "core/Measure.h"
 #include "core/RealUtil.h"
@@ -65,6 +66,12 @@ template <class W> W *child(QWidget *w, const QString &name)
     return c;
 }
 
+// "Характеристики" of the ingredient tree's popup on its current node.
+bool ChooseProperties(TDAJBIFORM *w)
+{
+    return ChooseContextItemAtCurrent(w->SrvnTree, QStringLiteral("NProperties"));
+}
+
 // Opens the dialog through the tree's command on ingredient 2 after the SQL
 // given, lets Act work on it and gives its result.
 struct PropRun {
@@ -81,16 +88,15 @@ struct PropRun {
     int run(const std::function<int(TSrvnPropForm *)> &act)
     {
         int result = -1;
-        Modal::ScopedHandler handler([&](QDialog *d) {
-            auto *form = qobject_cast<TSrvnPropForm *>(d);
-            if (!form)
-                return int(QDialog::Rejected);
-            form->show();
-            result = act(form);
-            return result;
-        });
+        if (!ShowActive(w.get()))
+            QTest::qFail("the main window did not become active", __FILE__, __LINE__);
         w->SrvnTree->setCurrentItem(node(w->SrvnTree, QStringLiteral("Сено")));
-        w->NPropertiesClick();
+        bool given = false;
+        if (!RunInModalForm<TSrvnPropForm>(
+                [&] { given = ChooseProperties(w.get()); },
+                [&](TSrvnPropForm *form) { result = act(form); }) ||
+            !given)
+            QTest::qFail("\"Характеристики\" did not open the dialog", __FILE__, __LINE__);
         return result;
     }
 };
@@ -114,14 +120,14 @@ private slots:
     {
         PropRun r;
         QColor one, group;
-        ShowActive(r.w.get());
+        QVERIFY(ShowActive(r.w.get()));
         r.w->SrvnTree->setCurrentItem(node(r.w->SrvnTree, QStringLiteral("Сено")));
         QVERIFY(RunInModalForm<TSrvnPropForm>(
-            [&] { r.w->item(QStringLiteral("NProperties"))->trigger(); },
+            [&] { QVERIFY(ChooseProperties(r.w.get())); },
             [&](TSrvnPropForm *form) { one = form->palette().color(QPalette::Window); }));
         r.w->SrvnTree->setCurrentItem(node(r.w->SrvnTree, QStringLiteral("Фуражи")));
         QVERIFY(RunInModalForm<TSManyPrpForm>(
-            [&] { r.w->item(QStringLiteral("NProperties"))->trigger(); },
+            [&] { QVERIFY(ChooseProperties(r.w.get())); },
             [&](TSManyPrpForm *form) { group = form->palette().color(QPalette::Window); }));
         QCOMPARE(one, QColor(Qt::yellow));
         QCOMPARE(group, QColor(Qt::yellow));
@@ -188,16 +194,15 @@ private slots:
             QVERIFY(qAbs(w->Session->DjbRoughageDM - 3.0) < 1e-9);
             QVERIFY(qAbs(w->Session->DjbConcentratedDM) < 1e-9);
             {
-                Modal::ScopedHandler handler([&](QDialog *d) {
-                    auto *form = qobject_cast<TSrvnPropForm *>(d);
-                    if (!form)
-                        return int(QDialog::Rejected);
-                    form->show();
-                    form->RVidItems[1]->setChecked(true);
-                    return save(form);
-                });
+                QVERIFY(ShowActive(w));
                 w->SrvnTree->setCurrentItem(node(w->SrvnTree, QStringLiteral("Царевичен силаж")));
-                w->NPropertiesClick();
+                bool given = false;
+                QVERIFY(RunInModalForm<TSrvnPropForm>([&] { given = ChooseProperties(w); },
+                                                      [&](TSrvnPropForm *form) {
+                                                          form->RVidItems[1]->setChecked(true);
+                                                          save(form);
+                                                      }));
+                QVERIFY(given);
             }
             QCOMPARE(stored(7, "SRVN_VID").toInt(), 4);
             RationMatrix *m = w->Session->matrix();
@@ -409,10 +414,7 @@ private slots:
         QString caption;
         int rows = 0;
         bool keptOnCancel = false;
-        Modal::ScopedHandler handler([&](QDialog *d) {
-            auto *form = qobject_cast<TSManyPrpForm *>(d);
-            if (!form)
-                return int(QDialog::Rejected);
+        auto inside = [&](TSManyPrpForm *form) {
             caption = form->windowTitle();
             rows = form->RowsCount();
             form->findChild<QAction *>(QStringLiteral("NObem"))->trigger();
@@ -423,11 +425,15 @@ private slots:
             keptOnCancel = !form->result() && form->Model().Modified;
             script.no();
             form->findChild<QAction *>(QStringLiteral("NExit"))->trigger();
-            return int(QDialog::Rejected);
-        });
+            QVERIFY(!form->isVisible());
+        };
         r.f.exec(QStringLiteral("UPDATE DSrvn SET SRVN_EACH = 3 WHERE SRVN_CODE = 4"));
+        QVERIFY(ShowActive(r.w.get()));
         r.w->SrvnTree->setCurrentItem(node(r.w->SrvnTree, QStringLiteral("Фуражи")));
-        r.w->NPropertiesClick();
+        bool given = false;
+        QVERIFY(RunInModalForm<TSManyPrpForm>([&] { given = ChooseProperties(r.w.get()); },
+                                              inside));
+        QVERIFY(given);
         QCOMPARE(caption, QStringLiteral("Характеристики на Фуражи"));
         QCOMPARE(rows, 3);
         QVERIFY(keptOnCancel);

@@ -8,6 +8,8 @@
 #include <QTreeView>
 
 #include "common/DialogScript.h"
+#include "common/ModalForm.h"
+#include "common/UserCommands.h"
 #include "core/DclDjb.h"
 #include "maintenance/ChoisDir.h"
 #include "platform/ui/Modal.h"
@@ -22,6 +24,22 @@ private:
 
     // Runs a chooser through the modal seam: types the folder and presses OK,
     // then Cancel when OK did not close it. Returns the modal result.
+    // Runs the chooser in its modal loop with the folder typed and "Избор"
+    // clicked; gives the result it has then and whether it stayed open.
+    static int clickChoice(TDirForm &form, const QString &folder, bool *open)
+    {
+        int result = -1;
+        const bool ran = RunInModalForm<TDirForm>([&] { Modal::run(&form); },
+                                                  [&](TDirForm *f) {
+                                                      f->EFolder->setText(folder);
+                                                      if (ClickEnabled(f->BIzbor)) {
+                                                          result = f->result();
+                                                          *open = f->isVisible();
+                                                      }
+                                                  });
+        return ran ? result : -2;
+    }
+
     int choose(quint8 mode, const QString &folder, QString *chosen = nullptr)
     {
         TDirForm form;
@@ -84,9 +102,9 @@ private Q_SLOTS:
         const QString folder = m_root.filePath(QStringLiteral("declined/x"));
         TDirForm form;
         form.Mode = 0;
-        form.EFolder->setText(folder);
-        form.BIzborClick();
-        QCOMPARE(form.result(), TDirForm::ModalIgnore);
+        bool open = false;
+        QCOMPARE(clickChoice(form, folder, &open), int(TDirForm::ModalIgnore));
+        QVERIFY(open);
         QVERIFY(!QFileInfo::exists(folder));
         QCOMPARE(script.texts().size(), 1);
     }
@@ -103,9 +121,9 @@ private Q_SLOTS:
         const QString folder = file + QStringLiteral("/sub");
         TDirForm form;
         form.Mode = 0;
-        form.EFolder->setText(folder);
-        form.BIzborClick();
-        QCOMPARE(form.result(), TDirForm::ModalIgnore);
+        bool open = false;
+        QCOMPARE(clickChoice(form, folder, &open), int(TDirForm::ModalIgnore));
+        QVERIFY(open);
         QCOMPARE(script.texts().last(),
                  QStringLiteral("Каталог ") + folder + QStringLiteral(" не може да се създаде."));
     }

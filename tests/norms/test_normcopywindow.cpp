@@ -13,6 +13,7 @@
 #include "common/DialogScript.h"
 #include "common/MainWindowFixture.h"
 #include "common/ModalForm.h"
+#include "common/UserCommands.h"
 #include "norms/NormNew.h"
 #include "platform/ui/Modal.h"
 #include "platform/ui/TreeView.h"
@@ -53,19 +54,17 @@ void TestNormCopyWindow::moveButtonsAfterACopy()
     auto *up = w->findChild<QToolButton *>(QStringLiteral("ATBUp"));
     QVERIFY(up);
     QVERIFY(up->isEnabled());
-    // The editor is a window of its own that takes the focus, and is closed.
-    Modal::ScopedHandler modal([](QDialog *d) {
-        d->show();
-        d->activateWindow();
-        QApplication::setActiveWindow(d);
-        if (!QTest::qWaitForWindowActive(d))
-            return int(QDialog::Rejected);
-        d->close();
-        return int(QDialog::Rejected);
-    });
+    // The copy pasted from the tree's popup; the editor is a window of its
+    // own that takes the focus, and is closed.
     DialogScript script;
     script.yes();
-    w->NPasteNormClick();
+    bool given = false;
+    QVERIFY(RunInModalForm<TNormForm>(
+        [&] {
+            given = ChooseContextItemAtCurrent(w->AnimalTree, QStringLiteral("NPasteNorm"));
+        },
+        [](TNormForm *form) { form->close(); }));
+    QVERIFY(given);
     QVERIFY(!w->MarkedAnimalNode);
     w->activateWindow();
     QApplication::setActiveWindow(w.get());

@@ -12,6 +12,7 @@
 #include <QToolButton>
 
 #include "common/DialogScript.h"
+#include "common/UserCommands.h"
 #include "core/IZP.h"
 #include "documents/WdtPrint.h"
 #include "norms/Actual.h"
@@ -286,7 +287,7 @@ void TestNormForm::addingIndicatorsWithTheFindBox()
     form->findChild<QComboBox *>(S("CPFind"))->setEditText(QStringLiteral("калц"));
     form->findChild<QPushButton *>(S("BPFind"))->click();
     QCOMPARE(e.PListTable.field(S("PKZT_CODE ID")).asInteger(), n.calcium);
-    form->NIzborClick();
+    QVERIFY(ChooseContextItemAtCurrent(form->PListDBGrid, S("NIzbor")));
     QCOMPARE(e.PListTable.recordCount(), 1);
     QVERIFY(e.NrPkztTable.locate(S("NRPKZT_CODE"), n.calcium));
     QCOMPARE(e.NrPkztTable.field(S("NRPKZT_ORDER")).asInteger(), 4);
@@ -932,7 +933,12 @@ void TestNormForm::tolerancesNeedAFormula()
     QVERIFY(form->TabSet1->isEnabled());
     // While a row is cut for moving no cell takes a value.
     QVERIFY(t.locate(S("NRPKZT_CODE"), n.energy));
-    form->NCutClick();
+    {
+        // "Преместване (Cut)" of the popup on the row's name.
+        const QModelIndex name = currentCell(g, t, "NRPKZT_CalcNAME");
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(name).center());
+        QVERIFY(ChooseContextItemAtCurrent(g, S("NCut")));
+    }
     QVERIFY(!editable(n.energy, "NRPKZT_MINUS"));
     QTest::keyClick(g, Qt::Key_Escape);
     QVERIFY(editable(n.energy, "NRPKZT_MINUS"));

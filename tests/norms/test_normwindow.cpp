@@ -16,6 +16,7 @@
 #include <QTest>
 
 #include "common/DialogScript.h"
+#include "common/UserCommands.h"
 #include "core/DMu.h"
 #include "core/DclDjb.h"
 #include "core/IZP.h"
@@ -76,6 +77,9 @@ private:
     // Clicks the cell of a field in a row and types the text into it.
     static void typeInto(DBGrid *g, int row, const char *field, const QString &text);
     static bool visible(DBGrid *g, const char *field);
+    // The item Name of the indicator grid's popup, chosen on the name cell of
+    // the current row.
+    static bool indicatorItem(TNormForm *form, const char *name);
     QVariant stored(const QString &sql);
 
     std::unique_ptr<QTemporaryDir> m_dir, m_settings;
@@ -139,6 +143,16 @@ void TestNormWindow::typeInto(DBGrid *g, int row, const char *field, const QStri
     QTest::keyClicks(g->viewport(), text.left(1));
     if (text.size() > 1)
         QTest::keyClicks(QApplication::focusWidget(), text.mid(1));
+}
+
+bool TestNormWindow::indicatorItem(TNormForm *form, const char *name)
+{
+    DBGrid *g = form->PkztDBGrid;
+    const QModelIndex cell = g->model()->index(qMax(0, g->currentIndex().row()),
+                                               g->columnIndex(S("NRPKZT_CalcNAME")));
+    g->scrollTo(cell);
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(cell).center());
+    return ChooseContextItemAtCurrent(g, S(name));
 }
 
 bool TestNormWindow::visible(DBGrid *g, const char *field)
@@ -224,10 +238,13 @@ void TestNormWindow::refusedValueIsNotSavedFromTheOtherPage()
         QCOMPARE(form->Notebook1->currentIndex(), 0);
     }
     {
+        // "Запис" is not offered while the row waits: neither its item nor
+        // its key saves.
         DialogScript s;
-        s.ok();
-        form->NSaveClick();
-        QCOMPARE(s.texts(), QStringList{refusal});
+        QVERIFY(!form->MainPkztMenu->findChild<QAction *>(S("NSave"))->isEnabled());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(s.texts(), QStringList());
+        QCOMPARE(n.NrPkztTable.state(), db::Table::State::Edit);
     }
     const int code = n.NrPkztTable.field(S("NRPKZT_CODE")).asInteger();
     QVERIFY(stored(QStringLiteral("SELECT NPKALL_MINUS FROM DNPkAll WHERE NPKALL_ACODE = %1 AND "
@@ -240,7 +257,7 @@ void TestNormWindow::refusedValueIsNotSavedFromTheOtherPage()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QVERIFY(g->postEdit());
     QVERIFY(form->TabSet1->isEnabled());
-    form->NSaveClick();
+    QVERIFY(ChooseMenuItem(form.get(), S("NSave")));
     QCOMPARE(stored(QStringLiteral("SELECT NPKALL_MINUS FROM DNPkAll WHERE NPKALL_ACODE = %1 AND "
                                    "NPKALL_PCODE = %2")
                         .arg(Cow650)
@@ -257,7 +274,7 @@ void TestNormWindow::columnsFollowTheView()
     {
         auto form = open();
         QVERIFY(form);
-        form->NKoncClick();
+        QVERIFY(ChooseMenuItem(form.get(), S("NKonc")));
         form->TabSet1->setCurrentIndex(1);
         QCOMPARE(form->Norms().NormView, 1);
         QVERIFY(form->close());
@@ -273,7 +290,7 @@ void TestNormWindow::columnsFollowTheView()
     QVERIFY(!visible(g, "NRSRVN_KMIN"));
     // The concentrate view of the indicator page is carried to the raw materials.
     form->TabSet1->setCurrentIndex(0);
-    form->NKoncClick();
+    QVERIFY(ChooseMenuItem(form.get(), S("NKonc")));
     QVERIFY(visible(form->PkztDBGrid, "NRPKZT_KMIN") &&
             !visible(form->PkztDBGrid, "NRPKZT_MINUS"));
     form->TabSet1->setCurrentIndex(1);
@@ -290,7 +307,7 @@ void TestNormWindow::columnsFollowTheView()
     }
     g->cancelEdit();
     // And back: the indicator page shows the concentrate norms.
-    form->NSDevedClick();
+    QVERIFY(ChooseMenuItem(form.get(), S("NSDeved")));
     form->TabSet1->setCurrentIndex(0);
     QCOMPARE(n.NormView, 0);
     QVERIFY(visible(form->PkztDBGrid, "NRPKZT_MINUS"));
@@ -333,7 +350,7 @@ void TestNormWindow::renamedDesignationIsRewritten()
     QVERIFY(s.locate(S("NRSRVN_CODE"), 7));
     QCOMPARE(s.field(S("NRSRVN_FMAX")).asString(), QStringLiteral("0.004*Жв"));
     DialogScript script;
-    form->NSaveClick();
+    QVERIFY(ChooseMenuItem(form.get(), S("NSave")));
     QVERIFY(script.texts().isEmpty());
     QVERIFY(!n.NormChanged);
     QCOMPARE(stored(QStringLiteral(
@@ -431,7 +448,7 @@ void TestNormWindow::indicatorPopup()
     show();
     QVERIFY(act("NKnc")->isEnabled());
     // During a move "Отчитане спрямо ..." and the kinds but "За пълна" rest.
-    form->NCutClick();
+    QVERIFY(indicatorItem(form.get(), "NCut"));
     show();
     QVERIFY(!act("NToward")->isEnabled() && !act("NOsn")->isEnabled() && act("NFull")->isEnabled());
     QVERIFY(act("NPaste")->isEnabled() && !act("NCut")->isEnabled());
@@ -485,7 +502,7 @@ void TestNormWindow::listPanelKeys()
                         t.field(S("NRPKZT_CODE")).asInteger() == DM->WlagaCode))
         t.next();
     const int own = t.field(S("NRPKZT_CODE")).asInteger();
-    form->NTowardClick();
+    QVERIFY(indicatorItem(form.get(), "NToward"));
     QVERIFY(form->AllPkztPanel->isVisible());
     QCOMPARE(form->AllPkztPanel->width(), qRound(form->Notebook1->width() * 0.4));
     auto *izbor = form->findChild<QAction *>(S("NIzbor"));
@@ -500,7 +517,7 @@ void TestNormWindow::listPanelKeys()
     QCOMPARE(t.field(S("NRPKZT_TOWARD")).asInteger(), chosen);
     QVERIFY(form->TabSet1->isEnabled());
     // Adding: 0.33 of the width; a letter typed in the list lands in the box.
-    form->NAddPkztClick();
+    QVERIFY(ChooseMenuItem(form.get(), S("NAddPkzt")));
     QCOMPARE(form->AllPkztPanel->width(), qRound(form->Notebook1->width() * 0.33));
     form->PListDBGrid->setFocus();
     QTest::keyClicks(form->PListDBGrid, S("k"));
@@ -511,7 +528,7 @@ void TestNormWindow::listPanelKeys()
     const int rows = t.recordCount();
     QTest::keyClick(form->PListDBGrid, Qt::Key_Return);
     QCOMPARE(t.recordCount(), rows);
-    form->SBEditClick();
+    QVERIFY(ClickEnabled(form->SBEdit));
     n.NormChanged = false;
 }
 
@@ -558,7 +575,7 @@ void TestNormWindow::coefficientEditHoldsTheFormula()
     QVERIFY(form);
     NormEditor &n = form->Norms();
     n.NrPkztTable.first();
-    form->NEditMinClick();
+    QVERIFY(indicatorItem(form.get(), "NEditMin"));
     QVERIFY(n.FormulaOpen && form->DpndPanel->isVisible());
     DBGrid *d = form->DpndDBGrid;
     QVERIFY(n.LDpndTable.recordCount() > 0);
@@ -572,7 +589,7 @@ void TestNormWindow::coefficientEditHoldsTheFormula()
     QVERIFY(form->BSave->isEnabled() && form->OprPanel->isEnabled());
     QCOMPARE(form->DpndPopup->findChild<QAction *>(S("NOperFunc"))->shortcut(),
              QKeySequence(S("Ctrl+O")));
-    form->BCancelClick();
+    QVERIFY(ClickEnabled(form->BCancel));
     n.NormChanged = false;
 }
 
@@ -674,12 +691,11 @@ void TestNormWindow::moveKeysActInTheirGrids()
     form->TabSet1->setCurrentIndex(0);
     // The terms of a formula of two terms.
     n.NrPkztTable.first();
-    form->NEditMinClick();
+    QVERIFY(indicatorItem(form.get(), "NEditMin"));
     QVERIFY(n.FormulaOpen);
-    form->NFreeTermClick();
     if (n.LDpndTable.recordCount() < 2) {
         n.PListTable.first();
-        form->NAddOprClick();
+        QVERIFY(ChooseContextItemAtCurrent(form->DListDBGrid, S("NAddOpr")));
     }
     QVERIFY(n.LDpndTable.recordCount() >= 2);
     key(form->DpndDBGrid, Qt::Key_R);
@@ -689,7 +705,7 @@ void TestNormWindow::moveKeysActInTheirGrids()
     key(form->DpndDBGrid, Qt::Key_O);
     QVERIFY(OperFuncForm && OperFuncForm->isVisible());
     OperFuncForm->hide();
-    form->BCancelClick();
+    QVERIFY(ClickEnabled(form->BCancel));
     n.NormChanged = false;
 }
 

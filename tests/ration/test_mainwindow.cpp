@@ -18,8 +18,11 @@
 #include "common/ActiveWindow.h"
 #include "common/DialogScript.h"
 #include "common/MainWindowFixture.h"
+#include "common/ModalForm.h"
+#include "common/UserCommands.h"
 #include "core/DMu.h"
 #include "core/DclDjb.h"
+#include "norms/NormNew.h"
 #include "platform/db/Session.h"
 #include "platform/ui/DBNavigator.h"
 #include "platform/ui/Modal.h"
@@ -68,6 +71,11 @@ class TestMainWindow : public QObject {
     {
         tree->setFocus();
         QVERIFY(tree->selectNode(node));
+    }
+    // The item Name of the tree's popup chosen on its current node.
+    bool choose(TreeView *tree, const char *name)
+    {
+        return ChooseContextItemAtCurrent(tree, QString::fromLatin1(name));
     }
     // Types a name into the edit the tree started and ends it.
     void finishEdit(TreeView *tree, QTreeWidgetItem *node, const QString &text)
@@ -515,11 +523,12 @@ private Q_SLOTS:
 
     void cutAndPasteMovesCategoryAndRenumbers()
     {
+        QVERIFY(ShowActive(w));
         QTreeWidgetItem *cattle = child(animalRoot(), "Говеда");
         QTreeWidgetItem *sheep = child(animalRoot(), "Овце");
         QTreeWidgetItem *heifers = child(cattle, "Юници");
         select(w->AnimalTree, heifers);
-        w->NACutClick();
+        QVERIFY(choose(w->AnimalTree, "NACut"));
         QCOMPARE(TreeView::stateIndex(heifers), 4);
         QVERIFY(!w->item("NExit")->isEnabled());
         QVERIFY(!w->SrvnTree->isEnabled());
@@ -530,7 +539,7 @@ private Q_SLOTS:
         select(w->AnimalTree, sheep);
         w->AnimalPopupPopup();
         QVERIFY(w->item("NAPaste")->isEnabled());
-        w->NAPasteClick();
+        QVERIFY(choose(w->AnimalTree, "NAPaste"));
         QCOMPARE(heifers->parent(), sheep);
         QCOMPARE(TreeView::stateIndex(heifers), -1);
         QVERIFY(!w->MarkedAnimalNode);
@@ -544,9 +553,9 @@ private Q_SLOTS:
         // Before a category of another group: that group becomes its owner.
         QTreeWidgetItem *cows = child(cattle, "Крави");
         select(w->AnimalTree, heifers);
-        w->NACutClick();
+        QVERIFY(choose(w->AnimalTree, "NACut"));
         select(w->AnimalTree, cows);
-        w->NAPasteClick();
+        QVERIFY(choose(w->AnimalTree, "NAPaste"));
         QCOMPARE(childTexts(cattle), (QStringList{"Юници", "Крави"}));
         QCOMPARE(f->animal(3).owner, 1);
         QCOMPARE(f->animal(3).order, 1);
@@ -555,11 +564,12 @@ private Q_SLOTS:
 
     void escapeEndsACutAndRestoresEnabledStates()
     {
+        QVERIFY(ShowActive(w));
         // A damaged-tables report locked the menu before the cut.
         w->LockMainMenu(true);
         QTreeWidgetItem *cows = child(child(animalRoot(), "Говеда"), "Крави");
         select(w->AnimalTree, cows);
-        w->NACutClick();
+        QVERIFY(choose(w->AnimalTree, "NACut"));
         QVERIFY(!w->item("NAbout")->isEnabled());
         QTest::keyClick(w->AnimalTree, Qt::Key_Escape);
         QVERIFY(!w->MarkedAnimalNode);
@@ -583,12 +593,15 @@ private Q_SLOTS:
 
     void upAndDownExchangeOrders()
     {
+        QVERIFY(ShowActive(w));
         QTreeWidgetItem *cattle = child(animalRoot(), "Говеда");
         QTreeWidgetItem *cows = child(cattle, "Крави");
         select(w->AnimalTree, cows);
-        w->ATBDnClick(); // the last child: nothing happens
+        QToolButton *down = w->toolButton(QStringLiteral("ATBDn"));
+        QVERIFY(down->isVisible());
+        QTest::mouseClick(down, Qt::LeftButton); // the last child: nothing happens
         QCOMPARE(childTexts(cattle), (QStringList{"Юници", "Крави"}));
-        w->ATBUpClick();
+        QVERIFY(ClickEnabled(w->toolButton(QStringLiteral("ATBUp"))));
         QCOMPARE(childTexts(cattle), (QStringList{"Крави", "Юници"}));
         QCOMPARE(f->animal(2).order, 1);
         QCOMPARE(f->animal(3).order, 2);
@@ -596,24 +609,26 @@ private Q_SLOTS:
 
     void deletingAGroupDeletesItsSubtree()
     {
+        QVERIFY(ShowActive(w));
         DialogScript script;
         QTreeWidgetItem *cattle = child(animalRoot(), "Говеда");
         select(w->AnimalTree, cattle);
         script.no();
-        w->NADeleteClick();
+        QVERIFY(choose(w->AnimalTree, "NADelete"));
         QCOMPARE(f->animalCount(), 5);
         const QStringList asked = script.texts();
         QCOMPARE(asked.size(), 1);
         QVERIFY(asked[0].startsWith(QStringLiteral("С изтриването на\nГОВЕДА\n")));
         QVERIFY(asked[0].endsWith(QStringLiteral("Сигурни ли сте, че искате да изтриете?")));
         script.yes();
-        w->NADeleteClick();
+        QVERIFY(choose(w->AnimalTree, "NADelete"));
         QCOMPARE(f->animalCount(), 2);
         QCOMPARE(childTexts(animalRoot()), QStringList{"Овце"});
     }
 
     void aNewNodeIsDiscardedByDelete()
     {
+        QVERIFY(ShowActive(w));
         DialogScript script;
         select(w->AnimalTree, animalRoot());
         w->AddAnimalNode(false);
@@ -622,7 +637,7 @@ private Q_SLOTS:
         QVERIFY(w->item("NADelete")->isEnabled());
         QVERIFY(!w->item("NAAdd")->isEnabled());
         script.yes();
-        w->NADeleteClick();
+        QVERIFY(choose(w->AnimalTree, "NADelete"));
         QCOMPARE(script.texts(), QStringList{"Изтриване на Нова група?"});
         QCOMPARE(childTexts(animalRoot()), (QStringList{"Говеда", "Овце"}));
         QVERIFY(!w->AnimalEditing);
@@ -713,16 +728,17 @@ private Q_SLOTS:
 
     void pasteBeforeAnIngredientOfAnotherGroupMovesItForGood()
     {
+        QVERIFY(ShowActive(w));
         QTreeWidgetItem *g1 = child(srvnRoot(), "Обемисти");
         QTreeWidgetItem *g2 = child(srvnRoot(), "Концентрати");
         QTreeWidgetItem *hay = child(g1, "Люцерна сено");
         select(w->SrvnTree, hay);
-        w->NSCutClick();
+        QVERIFY(choose(w->SrvnTree, "NSCut"));
         QCOMPARE(TreeView::stateIndex(hay), 4);
         select(w->SrvnTree, child(g2, "Царевица"));
         w->SrvnPopupPopup();
         QVERIFY(w->item("NSPaste")->isEnabled());
-        w->NSPasteClick();
+        QVERIFY(choose(w->SrvnTree, "NSPaste"));
         QCOMPARE(childTexts(g2), (QStringList{"Ечемик", "Люцерна сено", "Царевица"}));
         QCOMPARE(f->srvn(2).owner, 4);
         QCOMPARE(f->srvn(5).order, 1);
@@ -738,11 +754,12 @@ private Q_SLOTS:
 
     void deletingAnIngredientAsksAndDeletesItsRow()
     {
+        QVERIFY(ShowActive(w));
         DialogScript script;
         QTreeWidgetItem *g2 = child(srvnRoot(), "Концентрати");
         select(w->SrvnTree, child(g2, "Ечемик"));
         script.yes();
-        w->NSDeleteClick();
+        QVERIFY(choose(w->SrvnTree, "NSDelete"));
         QCOMPARE(script.texts(),
                  QStringList{"Сигурни ли сте, че искате да изтриете суровината\nЕЧЕМИК?\n"
                              "Тя ще се изтрие от всички норми и дажби."});
@@ -800,11 +817,12 @@ private Q_SLOTS:
         f->addComposite(kind, 1, 2, 7, {5});
         delete w;
         w = f->openWindow();
+        QVERIFY(ShowActive(w));
         DialogScript script;
         QTreeWidgetItem *g2 = child(srvnRoot(), "Концентрати");
         select(w->SrvnTree, child(g2, "Ечемик"));
         script.ok();
-        w->NSDeleteClick();
+        QVERIFY(choose(w->SrvnTree, "NSDelete"));
         QCOMPARE(script.texts(),
                  QStringList{"ЕЧЕМИК влиза в състава на \nосновни дажби или концентрати,\n"
                              "използуващи се като суровини.\n\nНе може да се трие."});
@@ -812,7 +830,7 @@ private Q_SLOTS:
         // Nor the group that holds it.
         select(w->SrvnTree, g2);
         script.ok();
-        w->NSDeleteClick();
+        QVERIFY(choose(w->SrvnTree, "NSDelete"));
         QCOMPARE(script.texts(),
                  QStringList{
                      "Суровини от групата\nКОНЦЕНТРАТИ\nса компоненти на основни дажби или "
@@ -825,7 +843,7 @@ private Q_SLOTS:
         f->exec(QStringLiteral("UPDATE DAllKnc SET ALLKNC_SRVN = NULL"));
         select(w->SrvnTree, child(g2, "Ечемик"));
         script.yes();
-        w->NSDeleteClick();
+        QVERIFY(choose(w->SrvnTree, "NSDelete"));
         QCOMPARE(script.texts().size(), 1);
         QVERIFY(!f->hasSrvn(5));
     }
@@ -849,6 +867,7 @@ private Q_SLOTS:
 
     void normCopyIsMarkedAskedAndEnded()
     {
+        QVERIFY(ShowActive(w));
         f->exec(QStringLiteral("INSERT INTO DPARAM (PARAM_CODE, PARAM_NAME, PARAM_OZN) VALUES (1, "
                                "'ЖИВА МАСА', 'ЖМ')"));
         DialogScript script;
@@ -867,20 +886,20 @@ private Q_SLOTS:
         w->AnimalPopupPopup();
         QVERIFY(w->item("NPasteNorm")->isEnabled());
         QVERIFY(!w->item("NAPaste")->isEnabled());
-        int editors = 0;
-        Modal::ScopedHandler modal([&](QDialog *d) {
-            if (d->objectName() == QStringLiteral("NormForm"))
-                ++editors;
-            return 0;
-        });
         script.no();
-        w->NPasteNormClick();
+        QVERIFY(choose(w->AnimalTree, "NPasteNorm"));
         QCOMPARE(script.texts(), QStringList{"Копиране на\nограниченията за суровините\n"
                                              "от категория КРАВИ\nв категория ЮНИЦИ"});
         QCOMPARE(TreeView::stateIndex(cows), 5); // No keeps the mark
+        // Yes copies and opens the norm editor of the category, modal.
         script.yes();
-        w->NPasteNormClick();
-        QCOMPARE(editors, 1);
+        bool given = false;
+        QString editor;
+        QVERIFY(RunInModalForm<TNormForm>(
+            [&] { given = choose(w->AnimalTree, "NPasteNorm"); },
+            [&](TNormForm *form) { editor = form->objectName(); }));
+        QVERIFY(given);
+        QCOMPARE(editor, QStringLiteral("NormForm"));
         QCOMPARE(TreeView::stateIndex(cows), -1);
         QCOMPARE(w->CopyNormSource, 0);
         QVERIFY(!w->MarkedAnimalNode);
@@ -903,7 +922,7 @@ private Q_SLOTS:
         QCOMPARE(w->SrvnTree->currentItem()->text(0), QStringLiteral("Нова суровина"));
         DialogScript script;
         script.yes();
-        w->NSDeleteClick();
+        QVERIFY(choose(w->SrvnTree, "NSDelete"));
     }
 
     void treeShortcutsTakePrecedenceOverTheRationMenu()

@@ -51,6 +51,18 @@ class TestPanelsWindow : public QObject {
 
     void openNewFull() { OpenNewFullRation(w); }
     bool menuLocked() { return !w->item(QStringLiteral("NSpis"))->isEnabled(); }
+    // A double click on the current indicator of the editor's list: it
+    // becomes a term. False when the list shows no such row.
+    bool doubleClickListRow()
+    {
+        DBGrid *g = w->DListDBGrid;
+        const QRect r = g->visualRect(g->currentIndex());
+        if (!g->isVisible() || !r.isValid())
+            return false;
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, r.center());
+        QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, r.center());
+        return true;
+    }
 
     static QString S(const char *s) { return QString::fromUtf8(s); }
     static QString stored(const QString &display)
@@ -179,7 +191,7 @@ private Q_SLOTS:
         w->item(QStringLiteral("NFreeTerm"))->trigger();
         db::Table &list = w->panels()->PListTable;
         QVERIFY(list.locate(QStringLiteral("PKZT_CODE ID"), 2));
-        w->DListDBGridDblClick();
+        QVERIFY(doubleClickListRow());
         RationDpndEditor &e = w->panels()->dpnd;
         db::Table &t = e.terms();
         QCOMPARE(t.recordCount(), 2);
@@ -223,7 +235,7 @@ private Q_SLOTS:
         w->OpenDpndEditor(1);
         w->item(QStringLiteral("NFreeTerm"))->trigger();
         QVERIFY(w->panels()->PListTable.locate(QStringLiteral("PKZT_CODE ID"), 2));
-        w->DListDBGridDblClick();
+        QVERIFY(doubleClickListRow());
         QCOMPARE(w->panels()->dpnd.terms().recordCount(), 2);
     }
 
@@ -251,7 +263,7 @@ private Q_SLOTS:
         QCOMPARE(t.recordCount(), 1);
 
         QVERIFY(w->panels()->PListTable.locate(QStringLiteral("PKZT_CODE ID"), 2));
-        w->DListDBGridDblClick();
+        QVERIFY(doubleClickListRow());
         QCOMPARE(t.recordCount(), 2);
         doubleClickTerms(termCell(1, "LDPND_CalcNAME"));
         QCOMPARE(g->currentIndex(), g->model()->index(1, koef));
@@ -787,7 +799,7 @@ private Q_SLOTS:
         w->OpenDpndEditor(1);
         w->item(S("NFreeTerm"))->trigger();
         QVERIFY(w->panels()->PListTable.locate(S("PKZT_CODE ID"), 2));
-        w->DListDBGridDblClick();
+        QVERIFY(doubleClickListRow());
         RationDpndEditor &e = w->panels()->dpnd;
         db::Table &t = e.terms();
         QCOMPARE(column(t, "LDPND_CODE"), (QList<int>{0, 2}));

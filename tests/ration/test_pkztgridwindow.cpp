@@ -16,6 +16,7 @@
 #include "common/RationGridSteps.h"
 #include "common/RationWindowSteps.h"
 #include "common/SqlRows.h"
+#include "common/UserCommands.h"
 #include "platform/db/Session.h"
 #include "platform/db/Table.h"
 #include "platform/ui/DBGrid.h"
@@ -107,7 +108,7 @@ private Q_SLOTS:
         QFETCH(QString, name);
         openFull();
         if (name == u"AllPkztDBNavi")
-            w->NAddPkztClick();
+            QVERIFY(ChooseMenuItem(w, QStringLiteral("NAddPkzt")));
         auto *n = w->findChild<DBNavigator *>(name);
         QVERIFY(n);
         QList<int> shown;

@@ -7,7 +7,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "common/ActiveWindow.h"
 #include "common/DialogScript.h"
+#include "common/UserCommands.h"
 #include "core/DmFixture.h"
 #include "platform/db/DbError.h"
 #include "platform/ui/DBGrid.h"
@@ -85,11 +87,14 @@ private slots:
         t.open();
         TRcChoiseForm form;
         form.setHeaderTable(&t);
-        form.show();
+        QVERIFY(ShowActive(&form));
         QVERIFY(!form.BIzbor->isEnabled());
         QVERIFY(form.BNew->isEnabled());
         QVERIFY(form.BOtkaz->isEnabled());
-        form.NIzborClick(); // a double click on the empty grid
+        // A double click on the empty grid chooses nothing.
+        QWidget *grid = form.AllRcpDBGrid->viewport();
+        QTest::mouseClick(grid, Qt::LeftButton, {}, QPoint(10, 10));
+        QTest::mouseDClick(grid, Qt::LeftButton, {}, QPoint(10, 10));
         QVERIFY(form.isVisible());
         form.hide();
     }
@@ -136,14 +141,15 @@ private slots:
         TRcChoiseForm form;
         form.ListKind = 1;
         form.setHeaderTable(&t);
+        QVERIFY(ShowActive(&form));
         t.locate(QStringLiteral("ALLOSN_CODE"), code);
         DialogScript script;
         script.no();
-        form.NDelClick();
+        QVERIFY(ChooseContextItemAtCurrent(form.AllRcpDBGrid, QStringLiteral("NDel")));
         QCOMPARE(script.texts(), QStringList{question});
         QCOMPARE(t.recordCount(), 2);
         script.yes();
-        form.NDelClick();
+        QVERIFY(ChooseContextItemAtCurrent(form.AllRcpDBGrid, QStringLiteral("NDel")));
         script.texts();
         QCOMPARE(t.recordCount(), 1);
         QCOMPARE(form.DeletedSrvnCodes, deleted);

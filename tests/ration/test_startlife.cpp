@@ -25,9 +25,11 @@
 
 
 #include "common/DialogScript.h"
+#include "common/ModalForm.h"
 #include "common/GroupRightsProbe.h"
 #include "common/ModalForm.h"
 #include "common/RationWindowSteps.h"
+#include "common/UserCommands.h"
 #include "core/DMu.h"
 #include "core/DclDjb.h"
 #include "core/PasW.h"
@@ -568,13 +570,6 @@ private Q_SLOTS:
         QStringList shownDialogs;
         Modal::ScopedHandler h([&](QDialog *d) {
             shownDialogs << QString::fromLatin1(d->metaObject()->className());
-            if (auto *setup = qobject_cast<TDjbSetupForm *>(d)) {
-                setup->WorkScreenFont.Name = QStringLiteral("DejaVu Serif");
-                setup->WorkScreenFont.Size = 15;
-                setup->EVal->setText(QStringLiteral("лв."));
-                setup->BCurrentClick();
-                return setup->result();
-            }
             return int(QDialog::Rejected);
         });
         w->item(QStringLiteral("NAbout"))->trigger();
@@ -582,7 +577,16 @@ private Q_SLOTS:
         QCOMPARE(shownDialogs, QStringList({"TAboutBox", "TPasForm"}));
 
         const QFont designed = w->DesignFont.font;
-        w->item(QStringLiteral("NSetup"))->trigger();
+        // The setup runs modal; "Текущо установяване" takes what it shows.
+        QVERIFY(RunInModalForm<TDjbSetupForm>(
+            [&] { QVERIFY(ChooseMenuItem(w, QStringLiteral("NSetup"))); },
+            [&](TDjbSetupForm *setup) {
+                shownDialogs << QString::fromLatin1(setup->metaObject()->className());
+                setup->WorkScreenFont.Name = QStringLiteral("DejaVu Serif");
+                setup->WorkScreenFont.Size = 15;
+                setup->EVal->setText(QStringLiteral("лв."));
+                QVERIFY(ClickEnabled(setup->BCurrent));
+            }));
         QCOMPARE(shownDialogs.last(), QStringLiteral("TDjbSetupForm"));
         QCOMPARE(ScreenFont.Name.text(), QStringLiteral("DejaVu Serif"));
         QCOMPARE(w->font().family(), QStringLiteral("DejaVu Serif"));
