@@ -20,6 +20,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -307,7 +308,29 @@ QSet<QObject *> enabledCommands(QWidget *window)
 // The commands a user can give in the window while an edit is open, in a
 // stable order: its push buttons, the commands of its menu bars (with their
 // submenus), the buttons of its navigators; each enabled and shown.
-QList<QObject *> userCommands(QWidget *window)
+// Whether the user reaches a menu item through its menus: it and every menu
+// title above it enabled.
+bool reachableByMenu(QAction *a)
+{
+    if (!a->isEnabled() || !a->isVisible())
+        return false;
+    for (QObject *o : a->associatedObjects())
+        if (auto *menu = qobject_cast<QMenu *>(o)) {
+            if (reachableByMenu(menu->menuAction()))
+                return true;
+        } else if (auto *bar = qobject_cast<QMenuBar *>(o)) {
+            if (bar->isVisible() && bar->isEnabled())
+                return true;
+        }
+    return false;
+}
+
+// The commands a user can give in the window while an edit is open, in a
+// stable order: its push buttons, the commands of its menu bars (with their
+// submenus; an item whose menus are disabled by its key), the buttons of its
+// navigators; each enabled and shown. Beneath a modal form, also the menu
+// titles and tool buttons of the main window, which the user may click.
+QList<QObject *> userCommands(QWidget *window, QWidget *main)
 {
     QList<QObject *> out;
     for (QPushButton *b : window->findChildren<QPushButton *>())
@@ -316,11 +339,11 @@ QList<QObject *> userCommands(QWidget *window)
             out << b;
     std::function<void(QMenu *)> addMenu = [&](QMenu *menu) {
         for (QAction *a : menu->actions()) {
-            if (a->isSeparator() || !a->isVisible() || !a->isEnabled())
+            if (a->isSeparator() || !a->isVisible())
                 continue;
             if (a->menu())
                 addMenu(a->menu());
-            else
+            else if (reachableByMenu(a) || (a->isEnabled() && !a->shortcut().isEmpty()))
                 out << a;
         }
     };
@@ -328,11 +351,11 @@ QList<QObject *> userCommands(QWidget *window)
         if (!bar->isVisible())
             continue;
         for (QAction *a : bar->actions()) {
-            if (a->isSeparator() || !a->isVisible() || !a->isEnabled())
+            if (a->isSeparator() || !a->isVisible())
                 continue;
             if (a->menu())
                 addMenu(a->menu());
-            else
+            else if (reachableByMenu(a) || (a->isEnabled() && !a->shortcut().isEmpty()))
                 out << a;
         }
     }
@@ -343,6 +366,18 @@ QList<QObject *> userCommands(QWidget *window)
                 if (t && t->isVisible() && t->isEnabled())
                     out << t;
             }
+    if (main && main != window && main->isVisible()) {
+        for (QMenuBar *bar : main->findChildren<QMenuBar *>())
+            if (bar->isVisible())
+                for (QAction *a : bar->actions())
+                    if (!a->isSeparator() && a->isVisible() && a->isEnabled())
+                        out << a;
+        for (QToolBar *bar : main->findChildren<QToolBar *>())
+            if (bar->isVisible())
+                for (QToolButton *b : bar->findChildren<QToolButton *>())
+                    if (b->isVisible() && b->isEnabled() && !b->objectName().isEmpty())
+                        out << b;
+    }
     return out;
 }
 
@@ -1029,7 +1064,8 @@ struct Net {
             closed = true;
             break;
         case End::Command: {
-            const QList<QObject *> offered = userCommands(window);
+            QWidget *main = data ? data->window() : nullptr;
+            const QList<QObject *> offered = userCommands(window, main);
             commandCount = int(offered.size());
             if (command >= offered.size())
                 return abandon();
@@ -1045,10 +1081,44 @@ struct Net {
                 cancels = b->text() == QStringLiteral("Отказ");
             // A navigator is never live while its grid is disabled.
             liveNavigators(where, window);
-            if (auto *a = qobject_cast<QAction *>(o))
-                a->trigger();
-            else
+            auto *action = qobject_cast<QAction *>(o);
+            auto *control = qobject_cast<QWidget *>(o);
+            QMenuBar *bar = nullptr;
+            for (QObject *x : action ? action->associatedObjects() : QObjectList())
+                if (auto *b = qobject_cast<QMenuBar *>(x))
+                    bar = b;
+            if ((bar && bar->window() != window) || (control && control->window() != window)) {
+                // The main window beneath the modal form: clicked through the
+                // window system, as the user clicks it; the form's modality
+                // decides whether it reaches the command.
+                QWidget *at = bar ? static_cast<QWidget *>(bar) : control;
+                const QPoint p = bar ? bar->actionGeometry(action).center() : control->rect().center();
+                QWidget *top = at->window();
+                QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, at->mapTo(top, p));
+                settle();
+                if (QWidget *popup = QApplication::activePopupWidget()) {
+                    fault(where, QStringLiteral("the main window's menu opened beneath the form"));
+                    popup->close();
+                }
+            } else if (action && !reachableByMenu(action)) {
+                // An item whose menus are disabled: its key, where the focus is.
+                // A key the editor takes itself (Ctrl+Z undoes the typing)
+                // is no command.
+                const QKeyCombination k = action->shortcut()[0];
+                QWidget *focus = QApplication::focusWidget();
+                if (!focus)
+                    return abandon();
+                QKeyEvent override(QEvent::ShortcutOverride, k.key(), k.keyboardModifiers());
+                override.ignore();
+                QApplication::sendEvent(focus, &override);
+                if (override.isAccepted())
+                    return abandon();
+                QTest::keyClick(focus, k.key(), k.keyboardModifiers());
+            } else if (action) {
+                action->trigger();
+            } else {
                 QTest::mouseClick(static_cast<QAbstractButton *>(o), Qt::LeftButton);
+            }
             break;
         }
         }
