@@ -608,6 +608,7 @@ struct Net {
             {QStringLiteral("TDAJBIFORM/RestrDBNavi"), {B::Edit, B::Post, B::Cancel}},
             {QStringLiteral("TDAJBIFORM/LioDBNavi"), browse},
             {QStringLiteral("TDAJBIFORM/AllPkztDBNavi"), browse},
+            {QStringLiteral("TSManyPrpForm/SPropDBNavi"), browse},
         };
         return table;
     }
