@@ -2069,6 +2069,18 @@ private:
             {QStringLiteral("ration, a coefficient row in edit"),
              QStringLiteral("ration, dependency editor"),
              typed("DpndDBGrid", "LDPND_SKOEF", "0.7", true, true), {}},
+            {QStringLiteral("ration, an ingredient's minimum formula"), QStringLiteral("ration"),
+             [](QWidget *w) {
+                 auto *g = w->findChild<DBGrid *>(QStringLiteral("RcSrvnDBGrid"));
+                 doubleClickCell(g, 0, g->columnIndex(QStringLiteral("RCSRVN_FMIN")));
+             },
+             {}},
+            {QStringLiteral("ration, a restriction's minimum formula"), QStringLiteral("ration"),
+             [](QWidget *w) {
+                 auto *g = w->findChild<DBGrid *>(QStringLiteral("RestrDBGrid"));
+                 doubleClickCell(g, 0, g->columnIndex(QStringLiteral("RESTR_FMIN")));
+             },
+             {}},
             {QStringLiteral("ration, the indicator chooser"),
              QStringLiteral("ration, indicator chooser"), {}, {}},
             {QStringLiteral("ration, an ingredient move pending"), QStringLiteral("ration"),
