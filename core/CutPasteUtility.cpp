@@ -318,32 +318,15 @@ CutPasteGrid GridCutPaste(db::Table *table, DBGrid *grid, DBNavigator *navigator
     g.setMoveNavigator = [np](bool moving) {
         if (!np)
             return;
-        // The buttons the navigator showed before the move, kept on it: a
-        // navigator that offers no insert or delete must not gain them when
-        // the move ends. Refresh is never given back.
-        static const char *const kBefore = "buttonsBeforeMove";
-        const QVariant before = np->property(kBefore);
-        if (moving) {
-            if (!before.isValid()) {
-                int shown = 0;
-                for (int b = 0; b < DBNavigator::ButtonCount; ++b)
-                    if (np->isButtonVisible(DBNavigator::Button(b)))
-                        shown |= 1 << b;
-                np->setProperty(kBefore, shown);
-            }
-            for (int b = 0; b < DBNavigator::ButtonCount; ++b)
-                np->setButtonVisible(DBNavigator::Button(b), b <= DBNavigator::Last);
+        // The buttons the navigator showed before the move come back when it
+        // ends (a navigator that offers no insert or delete gains none);
+        // refresh is never given back. A move that hid nothing (a marking
+        // ended before its cut) leaves the buttons as they are.
+        if (!moving && !np->isMoving())
             return;
-        }
-        // A move that hid nothing (a marking ended before its cut) leaves
-        // the buttons as they are.
-        if (!before.isValid())
-            return;
-        np->setProperty(kBefore, QVariant());
-        const int shown = before.toInt();
-        for (int b = 0; b < DBNavigator::ButtonCount; ++b)
-            np->setButtonVisible(DBNavigator::Button(b),
-                                 b != DBNavigator::Refresh && (shown & (1 << b)) != 0);
+        np->setMoving(moving);
+        if (!moving)
+            np->setButtonVisible(DBNavigator::Refresh, false);
     };
     g.multiSelect = [gp] { return gp && gp->selectionMode() == QAbstractItemView::MultiSelection; };
     g.markedRows = [gp] {

@@ -190,6 +190,8 @@ void TParamsForm::UpdateMoveControls()
 {
     TParamsCatalog &p = *m_params;
     const bool idle = p.Idle();
+    // While a move is pending the navigator shows its moves alone, and rests.
+    ParamDBNavi->setMoving(!idle);
     ParamDBNavi->setEnabled(idle);
     for (QPushButton *b : m_sideButtons)
         b->setEnabled(idle);

@@ -476,9 +476,9 @@ void TGreenPokazForm::UpdateMoveControls()
 {
     TPkztCatalog &c = *m_catalog;
     const bool idle = c.Idle();
-    for (auto b : {DBNavigator::Insert, DBNavigator::Delete, DBNavigator::Edit, DBNavigator::Post,
-                   DBNavigator::Cancel})
-        DBPkztNavi->setButtonVisible(b, idle);
+    // While a move is pending (a row cut or a group marked) the navigator
+    // shows its moves alone.
+    DBPkztNavi->setMoving(!idle);
     CutPanel->setVisible(c.Marking);
     PkztDBGrid->setSelectionBehavior(c.Marking ? QAbstractItemView::SelectRows
                                                : QAbstractItemView::SelectItems);

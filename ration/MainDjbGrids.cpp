@@ -23,6 +23,7 @@
 #include "platform/db/DbError.h"
 #include "platform/db/Table.h"
 #include "platform/ui/DBGrid.h"
+#include "platform/ui/DBNavigator.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/TreeView.h"
 #include "ration/MainDjb.h"
@@ -313,6 +314,8 @@ void TDAJBIFORM::RSrvnCutClick()
         return;
     LockRationUi(true);
     SrvnCutCode = t.field(QStringLiteral("RCSRVN_CODE")).asInteger();
+    // While the row waits for its paste, the navigator only moves.
+    SrvnDBNavi->setMoving(true);
     setSrvnEditing(false);
     RcSrvnMenuPopup();
     RcSrvnDBGrid->viewport()->update();
@@ -325,6 +328,7 @@ void TDAJBIFORM::RSrvnPasteClick()
     const qint32 moved = SrvnCutCode;
     auto end = [this] {
         SrvnCutCode = -1;
+        SrvnDBNavi->setMoving(false);
         UnlockRationUi();
         RcSrvnMenuPopup();
         RcSrvnDBGrid->viewport()->update();
@@ -611,6 +615,7 @@ bool TDAJBIFORM::RcSrvnDBGridEsc()
     if (SrvnCutCode < 0)
         return false;
     SrvnCutCode = -1;
+    SrvnDBNavi->setMoving(false);
     UnlockRationUi();
     RcSrvnMenuPopup();
     RcSrvnDBGrid->viewport()->update();

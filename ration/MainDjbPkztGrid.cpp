@@ -20,6 +20,7 @@
 #include "platform/db/DbError.h"
 #include "platform/db/Table.h"
 #include "platform/ui/DBGrid.h"
+#include "platform/ui/DBNavigator.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/TreeView.h"
 #include "ration/MainDjb.h"
@@ -512,6 +513,8 @@ void TDAJBIFORM::NCutClick()
         return;
     LockRationUi(false, true);
     PkztCutCode = t.field(QStringLiteral("RCPKZT_CODE")).asInteger();
+    // While the row waits for its paste, the navigator only moves.
+    PkztDBNavi->setMoving(true);
     m_pkztPopup = FullPopup;
     FullPopupPopup();
     RcPkztDBGrid->viewport()->update();
@@ -522,6 +525,7 @@ void TDAJBIFORM::EndPkztMove()
     if (PkztCutCode < 0)
         return;
     PkztCutCode = -1;
+    PkztDBNavi->setMoving(false);
     UnlockRationUi();
     ChoosePkztPopup();
     FullPopupPopup();

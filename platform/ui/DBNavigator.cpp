@@ -50,6 +50,23 @@ QSize DBNavigator::minimumSizeHint() const
     return sizeHint();
 }
 
+void DBNavigator::setMoving(bool moving)
+{
+    if (moving == isMoving())
+        return;
+    if (moving) {
+        const std::array<bool, ButtonCount> before = m_visible;
+        for (int b = 0; b < ButtonCount; ++b)
+            setButtonVisible(Button(b), before[b] && b <= Last);
+        m_beforeMove = before;
+        return;
+    }
+    const std::array<bool, ButtonCount> before = *m_beforeMove;
+    m_beforeMove.reset();
+    for (int b = 0; b < ButtonCount; ++b)
+        setButtonVisible(Button(b), before[b]);
+}
+
 bool DBNavigator::isButtonVisible(Button b) const
 {
     return m_visible[b];

@@ -4,6 +4,7 @@
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <optional>
 
 #include "platform/ui/DataLink.h"
 
@@ -27,6 +28,12 @@ public:
     void setButtonVisible(Button b, bool visible);
     bool isButtonVisible(Button b) const;
     int visibleButtonCount() const;
+    // While a move of the grid's rows is pending (a row cut and waiting for
+    // its paste), the navigator shows its moves alone (first, prior, next,
+    // last, as many as it showed): no button may change a row before the
+    // paste. When the move ends it shows again the buttons it showed before.
+    void setMoving(bool moving);
+    bool isMoving() const { return m_beforeMove.has_value(); }
 
     // Presses a button as the user would.
     void click(Button b);
@@ -50,6 +57,8 @@ private:
 
     std::array<QToolButton *, ButtonCount> m_buttons{};
     std::array<bool, ButtonCount> m_visible{};
+    // The buttons shown before the pending move.
+    std::optional<std::array<bool, ButtonCount>> m_beforeMove;
     QPointer<DataLink> m_link;
     QList<QMetaObject::Connection> m_connections;
 };

@@ -20,6 +20,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -29,6 +30,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -306,7 +308,29 @@ QSet<QObject *> enabledCommands(QWidget *window)
 // The commands a user can give in the window while an edit is open, in a
 // stable order: its push buttons, the commands of its menu bars (with their
 // submenus), the buttons of its navigators; each enabled and shown.
-QList<QObject *> userCommands(QWidget *window)
+// Whether the user reaches a menu item through its menus: it and every menu
+// title above it enabled.
+bool reachableByMenu(QAction *a)
+{
+    if (!a->isEnabled() || !a->isVisible())
+        return false;
+    for (QObject *o : a->associatedObjects())
+        if (auto *menu = qobject_cast<QMenu *>(o)) {
+            if (reachableByMenu(menu->menuAction()))
+                return true;
+        } else if (auto *bar = qobject_cast<QMenuBar *>(o)) {
+            if (bar->isVisible() && bar->isEnabled())
+                return true;
+        }
+    return false;
+}
+
+// The commands a user can give in the window while an edit is open, in a
+// stable order: its push buttons, the commands of its menu bars (with their
+// submenus; an item whose menus are disabled by its key), the buttons of its
+// navigators; each enabled and shown. Beneath a modal form, also the menu
+// titles and tool buttons of the main window, which the user may click.
+QList<QObject *> userCommands(QWidget *window, QWidget *main)
 {
     QList<QObject *> out;
     for (QPushButton *b : window->findChildren<QPushButton *>())
@@ -315,11 +339,11 @@ QList<QObject *> userCommands(QWidget *window)
             out << b;
     std::function<void(QMenu *)> addMenu = [&](QMenu *menu) {
         for (QAction *a : menu->actions()) {
-            if (a->isSeparator() || !a->isVisible() || !a->isEnabled())
+            if (a->isSeparator() || !a->isVisible())
                 continue;
             if (a->menu())
                 addMenu(a->menu());
-            else
+            else if (reachableByMenu(a) || (a->isEnabled() && !a->shortcut().isEmpty()))
                 out << a;
         }
     };
@@ -327,11 +351,11 @@ QList<QObject *> userCommands(QWidget *window)
         if (!bar->isVisible())
             continue;
         for (QAction *a : bar->actions()) {
-            if (a->isSeparator() || !a->isVisible() || !a->isEnabled())
+            if (a->isSeparator() || !a->isVisible())
                 continue;
             if (a->menu())
                 addMenu(a->menu());
-            else
+            else if (reachableByMenu(a) || (a->isEnabled() && !a->shortcut().isEmpty()))
                 out << a;
         }
     }
@@ -342,6 +366,18 @@ QList<QObject *> userCommands(QWidget *window)
                 if (t && t->isVisible() && t->isEnabled())
                     out << t;
             }
+    if (main && main != window && main->isVisible()) {
+        for (QMenuBar *bar : main->findChildren<QMenuBar *>())
+            if (bar->isVisible())
+                for (QAction *a : bar->actions())
+                    if (!a->isSeparator() && a->isVisible() && a->isEnabled())
+                        out << a;
+        for (QToolBar *bar : main->findChildren<QToolBar *>())
+            if (bar->isVisible())
+                for (QToolButton *b : bar->findChildren<QToolButton *>())
+                    if (b->isVisible() && b->isEnabled() && !b->objectName().isEmpty())
+                        out << b;
+    }
     return out;
 }
 
@@ -572,12 +608,15 @@ struct Net {
             {QStringLiteral("TDAJBIFORM/RestrDBNavi"), {B::Edit, B::Post, B::Cancel}},
             {QStringLiteral("TDAJBIFORM/LioDBNavi"), browse},
             {QStringLiteral("TDAJBIFORM/AllPkztDBNavi"), browse},
+            {QStringLiteral("TSManyPrpForm/SPropDBNavi"), browse},
         };
         return table;
     }
     // The navigators of the window show their buttons and no others.
     QStringList untabled;
-    void navigatorSets(const QString &where, QWidget *window)
+    // Moving: the navigators whose grid has a move pending; they show the
+    // moves of their set alone (first, prior, next, last).
+    void navigatorSets(const QString &where, QWidget *window, const QStringList &moving = {})
     {
         static const char *const names[] = {"first", "prior",  "next", "last",   "insert",
                                             "delete", "edit", "post", "cancel", "refresh"};
@@ -591,7 +630,9 @@ struct Net {
                     untabled << key;
                 continue;
             }
-            const QList<DBNavigator::Button> want = navigatorButtons().value(key);
+            QList<DBNavigator::Button> want = navigatorButtons().value(key);
+            if (moving.contains(n->objectName()))
+                want.removeIf([](DBNavigator::Button b) { return b > DBNavigator::Last; });
             QStringList extra, missing;
             for (int b = 0; b < DBNavigator::ButtonCount; ++b) {
                 const bool shown = n->isButtonVisible(DBNavigator::Button(b));
@@ -609,6 +650,69 @@ struct Net {
                           QStringLiteral("%1 lacks %2").arg(n->objectName(),
                                                             missing.join(QStringLiteral(", "))));
         }
+    }
+    // The commands of the main window within the user's reach while a state
+    // holds them: a menu item whose menus are all enabled, a tool button, an
+    // item whose key reaches it where the focus is. The keys are pressed;
+    // one that reaches its item is caught before the item runs. Under a
+    // modal form the main window takes no click.
+    void reachableCommands(const QString &where, QWidget *main)
+    {
+        QStringList reach;
+        QList<QAction *> keyed;
+        const bool blocked = QApplication::activeModalWidget() &&
+                             QApplication::activeModalWidget() != main;
+        std::function<void(QAction *, bool)> walk = [&](QAction *a, bool open) {
+            if (a->isSeparator() || !a->isVisible())
+                return;
+            open = open && a->isEnabled();
+            if (a->menu()) {
+                for (QAction *b : a->menu()->actions())
+                    walk(b, open);
+                return;
+            }
+            if (open && !blocked)
+                reach << QStringLiteral("\"%1\" (%2)").arg(a->text(), a->objectName());
+            if (a->isEnabled() && !a->shortcut().isEmpty())
+                keyed << a;
+        };
+        for (QMenuBar *bar : main->findChildren<QMenuBar *>())
+            if (bar->isVisible())
+                for (QAction *a : bar->actions())
+                    walk(a, bar->isEnabled());
+        if (!blocked)
+            for (QToolBar *bar : main->findChildren<QToolBar *>())
+                if (bar->isVisible())
+                    for (QToolButton *b : bar->findChildren<QToolButton *>())
+                        if (b->isVisible() && b->isEnabled() && !b->objectName().isEmpty())
+                            reach << QStringLiteral("the tool button %1").arg(b->objectName());
+        // A key reaches its item when the item receives its shortcut event.
+        struct Catcher : QObject {
+            bool hit = false;
+            bool eventFilter(QObject *, QEvent *e) override
+            {
+                if (e->type() != QEvent::Shortcut)
+                    return false;
+                hit = true;
+                return true;
+            }
+        };
+        for (QAction *a : keyed) {
+            QWidget *focus = QApplication::focusWidget();
+            if (!focus)
+                break;
+            Catcher catcher;
+            a->installEventFilter(&catcher);
+            const QKeyCombination k = a->shortcut()[0];
+            QTest::keyClick(focus, k.key(), k.keyboardModifiers());
+            a->removeEventFilter(&catcher);
+            if (catcher.hit)
+                reach << QStringLiteral("\"%1\" (%2) by its key %3")
+                             .arg(a->text(), a->objectName(),
+                                  a->shortcut().toString(QKeySequence::NativeText));
+        }
+        for (const QString &r : reach)
+            fault(where, QStringLiteral("the main window's command %1 is within reach").arg(r));
     }
     // Messages at a step that brings none.
     void unexpected(const QString &where, const QList<Dialogs::Shown> &shown, const char *step)
@@ -961,7 +1065,8 @@ struct Net {
             closed = true;
             break;
         case End::Command: {
-            const QList<QObject *> offered = userCommands(window);
+            QWidget *main = data ? data->window() : nullptr;
+            const QList<QObject *> offered = userCommands(window, main);
             commandCount = int(offered.size());
             if (command >= offered.size())
                 return abandon();
@@ -977,10 +1082,44 @@ struct Net {
                 cancels = b->text() == QStringLiteral("Отказ");
             // A navigator is never live while its grid is disabled.
             liveNavigators(where, window);
-            if (auto *a = qobject_cast<QAction *>(o))
-                a->trigger();
-            else
+            auto *action = qobject_cast<QAction *>(o);
+            auto *control = qobject_cast<QWidget *>(o);
+            QMenuBar *bar = nullptr;
+            for (QObject *x : action ? action->associatedObjects() : QObjectList())
+                if (auto *b = qobject_cast<QMenuBar *>(x))
+                    bar = b;
+            if ((bar && bar->window() != window) || (control && control->window() != window)) {
+                // The main window beneath the modal form: clicked through the
+                // window system, as the user clicks it; the form's modality
+                // decides whether it reaches the command.
+                QWidget *at = bar ? static_cast<QWidget *>(bar) : control;
+                const QPoint p = bar ? bar->actionGeometry(action).center() : control->rect().center();
+                QWidget *top = at->window();
+                QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, at->mapTo(top, p));
+                settle();
+                if (QWidget *popup = QApplication::activePopupWidget()) {
+                    fault(where, QStringLiteral("the main window's menu opened beneath the form"));
+                    popup->close();
+                }
+            } else if (action && !reachableByMenu(action)) {
+                // An item whose menus are disabled: its key, where the focus is.
+                // A key the editor takes itself (Ctrl+Z undoes the typing)
+                // is no command.
+                const QKeyCombination k = action->shortcut()[0];
+                QWidget *focus = QApplication::focusWidget();
+                if (!focus)
+                    return abandon();
+                QKeyEvent override(QEvent::ShortcutOverride, k.key(), k.keyboardModifiers());
+                override.ignore();
+                QApplication::sendEvent(focus, &override);
+                if (override.isAccepted())
+                    return abandon();
+                QTest::keyClick(focus, k.key(), k.keyboardModifiers());
+            } else if (action) {
+                action->trigger();
+            } else {
                 QTest::mouseClick(static_cast<QAbstractButton *>(o), Qt::LeftButton);
+            }
             break;
         }
         }
@@ -989,6 +1128,15 @@ struct Net {
             closed = alive && !window->isVisible();
         }
         settle();
+        // Whatever state the ending left (a row still in edit, a sub-editor
+        // or a list a command opened), no navigator is live while its grid
+        // is disabled; an ending other than a command leaves no move pending,
+        // so each navigator shows its own buttons.
+        if (alive && window->isVisible()) {
+            liveNavigators(where, window);
+            if (e != End::Command)
+                navigatorSets(where, window);
+        }
         const auto shown = Dialogs::takeShown();
         // Each message once.
         for (int i = 1; i < shown.size(); ++i)
@@ -1454,6 +1602,17 @@ Opener ration(std::function<void(TDAJBIFORM *)> step)
     };
 }
 
+// A state of the navigator table: reached by a step in a window of the net
+// (the window's name), with the navigators whose grid has a move pending.
+struct NavState {
+    QString name;
+    QString window;
+    std::function<void(QWidget *)> enter;
+    QStringList moving;
+    // The window holds its commands: every state but idle.
+    bool held = true;
+};
+
 } // namespace
 
 class TestTypingNet : public QObject {
@@ -1522,6 +1681,76 @@ private slots:
         if (!strays.isEmpty())
             qInfo("  windows that commands opened, closed by the net: %s",
                   qPrintable(strays.join(QStringLiteral(", "))));
+        for (const QString &f : net.faults)
+            qWarning("%s", qPrintable(f));
+        QVERIFY2(net.faults.isEmpty(),
+                 qPrintable(QStringLiteral("%1 faults, listed above").arg(net.faults.size())));
+    }
+
+    // The navigators and the main window's commands in each state of a
+    // window: idle, a row in edit, a sub-editor or a list open, a move
+    // pending. In each, no navigator is live while its grid is disabled,
+    // each navigator shows its tabled buttons (while its grid's move is
+    // pending, the moves among them alone), and while the window holds its
+    // commands (any state but idle) no command of the main window is within
+    // the user's reach: neither through its menu nor by its key.
+    void navigatorStates_data()
+    {
+        QTest::addColumn<int>("state");
+        for (int i = 0; i < int(states().size()); ++i)
+            QTest::newRow(qPrintable(states().at(i).name)) << i;
+    }
+
+    void navigatorStates()
+    {
+        QFETCH(int, state);
+        const NavState &s = states().at(state);
+        ShippedCopy data(QStringLiteral(ZELTA_SHIPPED_DATABASE));
+        QVERIFY(data.ok());
+        Net net;
+        net.data = &data;
+        const Window *w = nullptr;
+        for (const Window &x : all())
+            if (x.name == s.window)
+                w = &x;
+        QVERIFY(w);
+        TDAJBIFORM *main = data.window();
+        bool reached = false;
+        w->open(main, [&](QWidget *window) {
+            activate(window);
+            if (s.enter)
+                s.enter(window);
+            settle();
+            if (QTest::currentTestFailed())
+                return;
+            reached = true;
+            net.unexpected(s.name, Dialogs::takeShown(), "the step into the state");
+            if (qEnvironmentVariableIsSet("ZELTA_NET_TRACE"))
+                for (DBNavigator *n : window->findChildren<DBNavigator *>()) {
+                    QStringList b;
+                    for (int i = 0; i < DBNavigator::ButtonCount; ++i)
+                        if (n->isButtonVisible(DBNavigator::Button(i)))
+                            b << QStringLiteral("%1%2").arg(i).arg(
+                                     n->button(DBNavigator::Button(i))->isEnabled() ? "+" : "-");
+                    QStringList g;
+                    for (DBGrid *x : window->findChildren<DBGrid *>())
+                        if (x->dataLink() == n->dataLink())
+                            g << QStringLiteral("%1:%2%3").arg(x->objectName()).arg(x->isEnabled()).arg(x->isVisible());
+                    qInfo("  %s vis=%d en=%d [%s] %s", qPrintable(n->objectName()), n->isVisible(),
+                          n->isEnabled(), qPrintable(b.join(' ')), qPrintable(g.join(' ')));
+                }
+            net.liveNavigators(s.name, window);
+            net.navigatorSets(s.name, window, s.moving);
+            if (s.held)
+                net.reachableCommands(s.name, main);
+            // Out of the state: Esc where the focus is, as a user leaves it.
+            for (int i = 0; i < 3; ++i)
+                if (QWidget *f = QApplication::focusWidget())
+                    QTest::keyClick(f, Qt::Key_Escape);
+            settle();
+            Dialogs::takeShown();
+        });
+        QVERIFY2(reached, "the state was not reached");
         for (const QString &f : net.faults)
             qWarning("%s", qPrintable(f));
         QVERIFY2(net.faults.isEmpty(),
@@ -1744,6 +1973,156 @@ private:
              },
              {QStringLiteral("OKGrid")}, QStringLiteral("BCancel"), false,
              {typing("OKGrid", "OK_OKOL"), typing("OKGrid", "OK_KKOL")}},
+        };
+        return list;
+    }
+
+    // The states of the navigator table, each reached by the user's steps in
+    // a window of the net.
+    static const QList<NavState> &states()
+    {
+        // A cell of a grid typed into as a user types (a double click first
+        // where the column opens its editor so), Enter pressed when asked.
+        auto typed = [](const char *grid, const char *field, const char *text, bool dbl,
+                        bool enter) {
+            return [=](QWidget *w) {
+                auto *g = w->findChild<DBGrid *>(QLatin1String(grid));
+                const int col = g ? g->columnIndex(QLatin1String(field)) : -1;
+                if (!g || col < 0 || g->model()->rowCount() == 0) {
+                    QTest::qFail(qPrintable(QStringLiteral("no cell %1 in %2")
+                                                .arg(QLatin1String(field), QLatin1String(grid))),
+                                 __FILE__, __LINE__);
+                    return;
+                }
+                const int row = g->model()->rowCount() - 1;
+                const QString t = QString::fromUtf8(text);
+                QLineEdit *line = nullptr;
+                if (dbl) {
+                    doubleClickCell(g, row, col);
+                    line = openEditor(g);
+                    if (line)
+                        line->selectAll();
+                } else {
+                    // The first key opens the editor; a grid that does not
+                    // edit on typing opens it with F2.
+                    clickCell(g, row, col);
+                    settle();
+                    QTest::keyClick(g, t.at(0).toLatin1());
+                    settle();
+                    line = openEditor(g);
+                    if (line) {
+                        QTest::keyClicks(line, t.mid(1));
+                    } else {
+                        QTest::keyClick(g, Qt::Key_F2);
+                        (void)QTest::qWaitFor([&] { return openEditor(g) != nullptr; }, 1000);
+                        line = openEditor(g);
+                        if (line) {
+                            line->selectAll();
+                            QTest::keyClicks(line, t);
+                        }
+                    }
+                }
+                if (!line) {
+                    QTest::qFail(qPrintable(QStringLiteral("no editor on %1").arg(QLatin1String(field))),
+                                 __FILE__, __LINE__);
+                    return;
+                }
+                if (dbl)
+                    QTest::keyClicks(line, t);
+                if (enter)
+                    QTest::keyClick(line, Qt::Key_Return);
+                settle();
+            };
+        };
+        // The move of a grid's row started by its key (Ctrl+R, "Преместване
+        // (Cut)"), on the grid's first row.
+        auto cut = [](const char *grid) {
+            return [=](QWidget *w) {
+                auto *g = w->findChild<DBGrid *>(QLatin1String(grid));
+                if (!g || g->model()->rowCount() < 2) {
+                    QTest::qFail(qPrintable(QStringLiteral("no rows to move in %1").arg(QLatin1String(grid))),
+                                 __FILE__, __LINE__);
+                    return;
+                }
+                activate(w);
+                clickCell(g, 0, otherColumn(g, -1));
+                settle();
+                QTest::keyClick(g, Qt::Key_R, Qt::ControlModifier);
+                settle();
+            };
+        };
+        static const QList<NavState> list = {
+            {QStringLiteral("ration, idle"), QStringLiteral("ration"), {}, {}, false},
+            {QStringLiteral("ration, an ingredient row in edit"), QStringLiteral("ration"),
+             typed("RcSrvnDBGrid", "RCSRVN_KOLICH", "3", false, true), {}},
+            {QStringLiteral("ration, a quantity being typed"), QStringLiteral("ration"),
+             typed("RcSrvnDBGrid", "RCSRVN_KOLICH", "3", false, false), {}},
+            {QStringLiteral("ration, a parameter row in edit"), QStringLiteral("ration"),
+             typed("ParamDBGrid", "DPARAM_STOIN", "2", false, true), {}},
+            {QStringLiteral("ration, a restriction row in edit"), QStringLiteral("ration"),
+             typed("RestrDBGrid", "RESTR_MIN", "2", false, true), {}},
+            {QStringLiteral("ration, the dependency editor"),
+             QStringLiteral("ration, dependency editor"), {}, {}},
+            {QStringLiteral("ration, a coefficient being typed"),
+             QStringLiteral("ration, dependency editor"),
+             typed("DpndDBGrid", "LDPND_SKOEF", "0.7", true, false), {}},
+            {QStringLiteral("ration, a coefficient row in edit"),
+             QStringLiteral("ration, dependency editor"),
+             typed("DpndDBGrid", "LDPND_SKOEF", "0.7", true, true), {}},
+            {QStringLiteral("ration, an ingredient's minimum formula"), QStringLiteral("ration"),
+             [](QWidget *w) {
+                 auto *g = w->findChild<DBGrid *>(QStringLiteral("RcSrvnDBGrid"));
+                 doubleClickCell(g, 0, g->columnIndex(QStringLiteral("RCSRVN_FMIN")));
+             },
+             {}},
+            {QStringLiteral("ration, a restriction's minimum formula"), QStringLiteral("ration"),
+             [](QWidget *w) {
+                 auto *g = w->findChild<DBGrid *>(QStringLiteral("RestrDBGrid"));
+                 doubleClickCell(g, 0, g->columnIndex(QStringLiteral("RESTR_FMIN")));
+             },
+             {}},
+            {QStringLiteral("ration, the indicator chooser"),
+             QStringLiteral("ration, indicator chooser"), {}, {}},
+            {QStringLiteral("ration, an ingredient move pending"), QStringLiteral("ration"),
+             cut("RcSrvnDBGrid"), {QStringLiteral("SrvnDBNavi")}},
+            {QStringLiteral("ration, an indicator move pending"), QStringLiteral("ration"),
+             cut("RcPkztDBGrid"), {QStringLiteral("PkztDBNavi")}},
+            {QStringLiteral("ration, a parameter move pending"), QStringLiteral("ration"),
+             cut("ParamDBGrid"), {QStringLiteral("ParamDBNavi")}},
+            {QStringLiteral("ration, a term move pending"),
+             QStringLiteral("ration, dependency editor"),
+             [cut](QWidget *w) {
+                 // A second term, from the list by a double click, to move
+                 // the first one before or after.
+                 auto *terms = w->findChild<DBGrid *>(QStringLiteral("DpndDBGrid"));
+                 auto *list = w->findChild<DBGrid *>(QStringLiteral("DListDBGrid"));
+                 for (int r = 0; terms && list && terms->model()->rowCount() < 2 &&
+                                 r < list->model()->rowCount();
+                      ++r) {
+                     doubleClickCell(list, r, 1);
+                     settle();
+                     Dialogs::takeShown();
+                 }
+                 cut("DpndDBGrid")(w);
+             },
+             {QStringLiteral("DpndDBNavi")}},
+            {QStringLiteral("indicators, idle"), QStringLiteral("indicators"), {}, {}, false},
+            {QStringLiteral("indicators, a row in edit"), QStringLiteral("indicators"),
+             typed("PkztDBGrid", "PKZT_NAME", "Net", false, true), {}},
+            {QStringLiteral("indicators, the dependency editor"),
+             QStringLiteral("indicators, dependency editor"), {}, {}},
+            {QStringLiteral("indicators, a coefficient being typed"),
+             QStringLiteral("indicators, dependency editor"),
+             typed("DpndDBGrid", "DPND_KOEF", "0.7", true, false), {}},
+            {QStringLiteral("indicators, an indicator move pending"), QStringLiteral("indicators"),
+             cut("PkztDBGrid"), {QStringLiteral("DBPkztNavi")}},
+            {QStringLiteral("parameters, a parameter move pending"), QStringLiteral("parameters"),
+             cut("ParamDBGrid"), {QStringLiteral("ParamDBNavi")}},
+            {QStringLiteral("norms, the formula editor"), QStringLiteral("norms, formula"), {}, {}},
+            {QStringLiteral("norms, an indicator move pending"), QStringLiteral("norms, indicators"),
+             cut("PkztDBGrid"), {QStringLiteral("NormDBNavi")}},
+            {QStringLiteral("norms, a parameter row in edit"), QStringLiteral("norms, indicators"),
+             typed("ParamDBGrid", "DPARAM_STOIN", "2", false, true), {}},
         };
         return list;
     }
