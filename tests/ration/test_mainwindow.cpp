@@ -506,9 +506,14 @@ private Q_SLOTS:
         finishEdit(w->AnimalTree, cows, QStringLiteral("юници"));
         QCOMPARE(script.texts(), QStringList{"Повтярящо се име!"});
         QCOMPARE(f->animal(2).name, QStringLiteral("Крави"));
-        // Its own name in other letter case is accepted; the tree is not rebuilt.
+        // The name is asked for again: its own name in other letter case,
+        // typed there, is accepted; the tree is not rebuilt.
+        QTRY_VERIFY(w->AnimalTree->nameEditor());
         QTreeWidgetItem *before = animalRoot();
-        finishEdit(w->AnimalTree, cows, QStringLiteral("КРАВИ"));
+        QLineEdit *editor = w->AnimalTree->nameEditor();
+        editor->setText(QStringLiteral("КРАВИ"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_VERIFY(!w->AnimalTree->isEditing());
         QCOMPARE(f->animal(2).name, QStringLiteral("КРАВИ"));
         QCOMPARE(animalRoot(), before);
         QCOMPARE(w->AnimalTree->currentItem(), cows);
