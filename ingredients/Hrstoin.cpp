@@ -69,7 +69,8 @@ template <typename Sender, typename Signal, typename Body>
 void onCommand(QObject *context, Sender *sender, Signal signal, Body body)
 {
     const QString name = sender->objectName();
-    QObject::connect(sender, signal, context, [name, body] { RunCommand(name, body); });
+    QObject::connect(sender, signal, context,
+                     [sender, name, body] { RunControlCommand(sender, name, body); });
 }
 
 QMenu *addMenu(QWidget *parent, const QString &name, const QString &title)

@@ -17,6 +17,10 @@
 
 namespace {
 
+// An ending is under way: the commands it sets off (a post, its message)
+// end nothing again.
+bool g_ending = false;
+
 QList<PendingCellEdit *> pendingEdits(QWidget *window)
 {
     QList<PendingCellEdit *> out;
@@ -207,6 +211,40 @@ void install()
     qApp->installEventFilter(watch);
 }
 
+bool endBeforeCommand(const QObject *sender)
+{
+    if (g_ending)
+        return true;
+    // The windows the sender is shown in: a menu's command acts on the window
+    // that holds the menu.
+    QList<QPointer<QWidget>> windows;
+    auto addWindowOf = [&windows](QWidget *w) {
+        while (w && (qobject_cast<QMenu *>(w) || qobject_cast<QMenuBar *>(w)) && w->parentWidget())
+            w = w->parentWidget();
+        if (w && !qobject_cast<QMenu *>(w)) {
+            QWidget *top = w->window();
+            if (!windows.contains(top))
+                windows << top;
+        }
+    };
+    const QWidget *actor = qobject_cast<const QWidget *>(sender);
+    if (actor) {
+        addWindowOf(const_cast<QWidget *>(actor));
+    } else if (auto *action = qobject_cast<const QAction *>(sender)) {
+        const auto objects = action->associatedObjects();
+        for (QObject *o : objects)
+            addWindowOf(qobject_cast<QWidget *>(o));
+        if (windows.isEmpty())
+            addWindowOf(qobject_cast<QWidget *>(action->parent()));
+    }
+    if (windows.isEmpty() && QApplication::activeWindow())
+        windows << QApplication::activeWindow();
+    for (const QPointer<QWidget> &w : std::as_const(windows))
+        if (w && !endInWindow(w, actor))
+            return false;
+    return true;
+}
+
 void holdBack(QWidget *control)
 {
     if (theWatch() && control)
@@ -215,6 +253,7 @@ void holdBack(QWidget *control)
 
 bool endInWindow(QWidget *window, const QWidget *actor)
 {
+    const QScopedValueRollback<bool> ending(g_ending, true);
     bool ok = true;
     const auto edits = pendingEdits(window);
     for (PendingCellEdit *p : edits) {
