@@ -924,7 +924,7 @@ void TNormForm::buildParamPanel(QWidget *panelWidget)
     CutSpeedButton->setObjectName(S("CutSpeedButton"));
     CutSpeedButton->setText(QStringLiteral("Преместване (Cut)"));
     CutPanel->layout()->addWidget(CutSpeedButton);
-    connect(CutSpeedButton, &QToolButton::clicked, this, &TNormForm::CutSpeedButtonClick);
+    ConnectCommand(CutSpeedButton, &QToolButton::clicked, this, &TNormForm::CutSpeedButtonClick);
     CutPanel->hide();
     ParamDBGrid = grid("ParamDBGrid", m_paramLink, panelWidget);
     ParamDBGrid->setColumns({{S("DPARAM_CalcNAME"), QStringLiteral("Параметър")},
@@ -1293,7 +1293,9 @@ void TNormForm::NAddPkztClick()
 void TNormForm::NTowardClick()
 {
     NormEditor &n = *m_norms;
-    if (n.NrPkztTable.isEmpty() || n.PkztCutCode != -1)
+    // The reference is chosen for the stored row: a typed value goes in
+    // first, with its checks.
+    if (n.NrPkztTable.isEmpty() || n.PkztCutCode != -1 || !PkztDBGrid->postEdit())
         return;
     m_listMode = 1;
     LockPkztPage(false, false);
