@@ -21,6 +21,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "common/ActiveWindow.h"
 #include "common/DialogScript.h"
@@ -392,6 +393,65 @@ private slots:
             QVERIFY2(editorText == typed || after == typed, qPrintable(where));
         }
         QCOMPARE(stored(2, 4).toDouble(), 1.6);
+    }
+    // A coefficient typed into the term editor's grid (a table of Qt's own)
+    // is taken before a command of the editor acts, also one set off by the
+    // program, as in the program's grids: "Запис" saves the typed
+    // coefficient, and a new term leaves it in its row.
+    void typedCoefficientIsTakenFirst_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("Запис clicked by the program") << QStringLiteral("BSave");
+        QTest::newRow("Свободен член triggered") << QStringLiteral("NFreeTerm");
+    }
+    void typedCoefficientIsTakenFirst()
+    {
+        QFETCH(QString, command);
+        BarleyCatalogue c;
+        DialogScript script;
+        Dialogs::setAnswerer([](Dialogs::Kind, const QString &) { return Dialogs::Answer::No; });
+        std::optional<double> koef;
+        QString kept;
+        QVERIFY(c.run([&](THrStoinForm *form) {
+            QTableView *grid = valueGrid(form);
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                              grid->visualRect(valueCell(form, 4).siblingAtColumn(1)).center());
+            child<QAction>(form, "NAddDpnd")->trigger();
+            QTRY_VERIFY(form->DpndPanel->isVisible());
+            // A term of "СУРОВ ПРОТЕИН", chosen from the candidates.
+            auto *box = child<QComboBox>(form, "COFind");
+            box->setFocus();
+            box->setEditText(QStringLiteral("ПРОТ"));
+            QTest::keyClick(box->lineEdit(), Qt::Key_F, Qt::ControlModifier);
+            child<QAction>(form, "NOpr")->trigger();
+            QTableWidget *terms = form->DpndDBGrid;
+            QCOMPARE(terms->rowCount(), 1);
+            const QRect cell = terms->visualItemRect(terms->item(0, 2));
+            QTest::mouseClick(terms->viewport(), Qt::LeftButton, {}, cell.center());
+            QTest::mouseDClick(terms->viewport(), Qt::LeftButton, {}, cell.center());
+            QLineEdit *editor = nullptr;
+            QTRY_VERIFY((editor = terms->viewport()->findChild<QLineEdit *>()) &&
+                        editor->isVisible());
+            editor->selectAll();
+            QTest::keyClicks(editor, QStringLiteral("0.2"));
+            if (command == u"BSave") {
+                form->BSave->click();
+                QTRY_VERIFY(!form->DpndPanel->isVisible());
+                const auto saved = form->Model().TermsOf(4);
+                if (!saved.isEmpty())
+                    koef = saved.first().Koef;
+            } else {
+                child<QAction>(form, command.toLatin1().constData())->trigger();
+                if (!form->DpndEditor().Work().isEmpty())
+                    koef = form->DpndEditor().Work().first().Koef;
+                form->BCancelClick();
+            }
+            kept = script.texts().join(u'|');
+            form->Model().SavedChanges = false;
+            child<QAction>(form, "NExit")->trigger();
+        }));
+        QVERIFY2(koef.has_value(), qPrintable(kept));
+        QCOMPARE(*koef, 0.2);
     }
 };
 
