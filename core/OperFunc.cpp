@@ -10,6 +10,7 @@
 #include "platform/db/Schema.h"
 #include "platform/db/Session.h"
 #include "platform/db/Table.h"
+#include "platform/ui/CommandGuard.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DBNavigator.h"
 #include "platform/ui/StringGrid.h"
@@ -125,8 +126,8 @@ TOperFuncForm::TOperFuncForm(QWidget *parent) : QMainWindow(parent, Qt::Window)
     NPrint->setObjectName(QStringLiteral("NPrint"));
     NExit = menuBar()->addAction(QStringLiteral("Изход"));
     NExit->setObjectName(QStringLiteral("NExit"));
-    connect(NExit, &QAction::triggered, this, &QWidget::hide);
-    connect(NPrint, &QAction::triggered, this, [this] {
+    ConnectCommand(NExit, &QAction::triggered, this, &QWidget::hide);
+    ConnectCommand(NPrint, &QAction::triggered, this, [this] {
         if (printer)
             printer(*this);
     });

@@ -16,6 +16,7 @@
 #include "core/DclDjb.h"
 #include "core/utility.h"
 #include "platform/os/Cp1251.h"
+#include "platform/ui/CommandGuard.h"
 #include "platform/ui/Dialogs.h"
 
 namespace {
@@ -250,8 +251,8 @@ TPasForm::TPasForm(QWidget *parent) : QDialog(parent)
     BYes->setDefault(true);
     BCancel = new QPushButton(QStringLiteral("Отказ"), ButtonPanel);
     BCancel->setObjectName(QStringLiteral("BCancel"));
-    connect(BYes, &QPushButton::clicked, this, &QDialog::accept);
-    connect(BCancel, &QPushButton::clicked, this, &QDialog::reject);
+    ConnectCommand(BYes, &QPushButton::clicked, this, &QDialog::accept);
+    ConnectCommand(BCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void TPasForm::showEvent(QShowEvent *event)

@@ -12,6 +12,7 @@
 #include "core/DclDjb.h"
 #include "core/PasW.h"
 #include "core/utility.h"
+#include "platform/ui/CommandGuard.h"
 #include "platform/ui/Modal.h"
 
 TRPaswForm::TRPaswForm(QWidget *parent) : QDialog(parent)
@@ -36,8 +37,8 @@ TRPaswForm::TRPaswForm(QWidget *parent) : QDialog(parent)
     BYes->setDefault(true);
     BCancel = new QPushButton(QStringLiteral("Отказ"), ButtonPanel);
     BCancel->setObjectName(QStringLiteral("BCancel"));
-    connect(BYes, &QPushButton::clicked, this, &QDialog::accept);
-    connect(BCancel, &QPushButton::clicked, this, &QDialog::reject);
+    ConnectCommand(BYes, &QPushButton::clicked, this, &QDialog::accept);
+    ConnectCommand(BCancel, &QPushButton::clicked, this, &QDialog::reject);
 
     if (!ScreenFont.Name.isEmpty())
         ApplyFontRecord(ScreenFont, this);

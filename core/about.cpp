@@ -13,6 +13,7 @@
 
 #include "core/DclDjb.h"
 #include "core/utility.h"
+#include "platform/ui/CommandGuard.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ TAboutBox::TAboutBox(QWidget *parent) : QDialog(parent)
     OKButton = new QPushButton(Panel2);
     OKButton->setObjectName(QStringLiteral("OKButton"));
     OKButton->setDefault(true);
-    connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
+    ConnectCommand(OKButton, &QPushButton::clicked, this, &QDialog::accept);
     FormShow();
 }
 

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "core/utility.h"
+#include "platform/ui/CommandGuard.h"
 #include "platform/ui/Modal.h"
 #include "platform/ui/StringGrid.h"
 
@@ -66,8 +67,8 @@ TColPrintForm::TColPrintForm(QWidget *parent) : QDialog(parent)
     buttons->addWidget(BCancel);
     buttons->addStretch();
     outer->addLayout(buttons);
-    connect(BSave, &QPushButton::clicked, this, &QDialog::accept);
-    connect(BCancel, &QPushButton::clicked, this, &QDialog::reject);
+    ConnectCommand(BSave, &QPushButton::clicked, this, &QDialog::accept);
+    ConnectCommand(BCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(CYesPri, &QCheckBox::toggled, this, [this](bool on) {
         for (int k = 0; k < MaxColumns; ++k)
             CheckBox[k]->setEnabled(on);

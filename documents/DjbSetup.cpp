@@ -18,6 +18,7 @@
 #include "core/StpUtil.h"
 #include "core/utility.h"
 #include "platform/print/CurrentPrinter.h"
+#include "platform/ui/CommandGuard.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Modal.h"
 
@@ -98,7 +99,7 @@ TDjbSetupForm::TDjbSetupForm(TPageForm *pageForm, QWidget *parent)
     TodayDateTime->installEventFilter(this);
     if (QLineEdit *line = TodayDateTime->findChild<QLineEdit *>())
         line->installEventFilter(this);
-    connect(BRegSet, &QToolButton::clicked, this, &TDjbSetupForm::BRegSetClick);
+    ConnectCommand(BRegSet, &QToolButton::clicked, this, &TDjbSetupForm::BRegSetClick);
     // Leaving the field (or Enter) checks a changed or not yet valid text.
     connect(EVal, &QLineEdit::editingFinished, this, [this] {
         if (EVal->isModified() || !CurrencyOk) {
@@ -106,13 +107,13 @@ TDjbSetupForm::TDjbSetupForm(TPageForm *pageForm, QWidget *parent)
             CheckCurrency();
         }
     });
-    connect(BPage, &QPushButton::clicked, this, &TDjbSetupForm::BPageClick);
-    connect(BFontScreen, &QPushButton::clicked, this, &TDjbSetupForm::BFontScreenClick);
-    connect(BFontPrint, &QPushButton::clicked, this, &TDjbSetupForm::BFontPrintClick);
-    connect(BPrint, &QPushButton::clicked, this, &TDjbSetupForm::BPrintClick);
-    connect(BCurrent, &QPushButton::clicked, this, &TDjbSetupForm::BCurrentClick);
-    connect(BSave, &QPushButton::clicked, this, &TDjbSetupForm::BSaveClick);
-    connect(BCancel, &QPushButton::clicked, this, &QDialog::reject);
+    ConnectCommand(BPage, &QPushButton::clicked, this, &TDjbSetupForm::BPageClick);
+    ConnectCommand(BFontScreen, &QPushButton::clicked, this, &TDjbSetupForm::BFontScreenClick);
+    ConnectCommand(BFontPrint, &QPushButton::clicked, this, &TDjbSetupForm::BFontPrintClick);
+    ConnectCommand(BPrint, &QPushButton::clicked, this, &TDjbSetupForm::BPrintClick);
+    ConnectCommand(BCurrent, &QPushButton::clicked, this, &TDjbSetupForm::BCurrentClick);
+    ConnectCommand(BSave, &QPushButton::clicked, this, &TDjbSetupForm::BSaveClick);
+    ConnectCommand(BCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void TDjbSetupForm::showEvent(QShowEvent *event)

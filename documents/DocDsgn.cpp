@@ -9,6 +9,7 @@
 #include "core/utility.h"
 #include "platform/db/Table.h"
 #include "platform/os/Cp1251.h"
+#include "platform/ui/CommandGuard.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/StringGrid.h"
 #include "platform/ui/TableDataLink.h"
@@ -476,7 +477,7 @@ TDocDsgnForm::TDocDsgnForm(QWidget *parent) : QDialog(parent)
     NPVisible->setObjectName(QStringLiteral("NPVisible"));
     NPVisible->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
     addAction(NPVisible);
-    connect(NPVisible, &QAction::triggered, this, &TDocDsgnForm::NPVisibleClick);
+    ConnectCommand(NPVisible, &QAction::triggered, this, &TDocDsgnForm::NPVisibleClick);
 
     ReadStoredSwitches();
     LoadTitle();
@@ -545,9 +546,9 @@ void TDocDsgnForm::buildHeader(QWidget *panel)
     row->addWidget(BSave);
     row->addWidget(BCancel);
     g->addLayout(row, 4, 0, 1, 5);
-    connect(BDoc, &QPushButton::clicked, this, [this] { done(ForDocument); });
-    connect(BSave, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
-    connect(BCancel, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
+    ConnectCommand(BDoc, &QPushButton::clicked, this, [this] { done(ForDocument); });
+    ConnectCommand(BSave, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
+    ConnectCommand(BCancel, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
 }
 
 void TDocDsgnForm::buildSection(int i, const QString &sheetName, const QString &caption,

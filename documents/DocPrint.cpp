@@ -8,6 +8,7 @@
 #include "documents/ToExcel.h"
 #include "platform/office/Workbook.h"
 #include "platform/print/PrintCanvas.h"
+#include "platform/ui/CommandGuard.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FontInfo.h"
 #include "platform/ui/Hourglass.h"
@@ -112,7 +113,7 @@ TDocPriForm::TDocPriForm(TDocDsgnForm *designer, QWidget *parent)
     NDesign->setObjectName(QStringLiteral("NDesign"));
     if (bar)
         bar->insertAction(NPrint, NDesign);
-    connect(NDesign, &QAction::triggered, this, &TDocPriForm::NDesignClick);
+    ConnectCommand(NDesign, &QAction::triggered, this, &TDocPriForm::NDesignClick);
 }
 
 TDocPriForm::~TDocPriForm() = default;

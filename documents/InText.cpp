@@ -14,6 +14,7 @@
 #include "core/utility.h"
 #include "platform/office/RtfWriter.h"
 #include "platform/print/CurrentPrinter.h"
+#include "platform/ui/CommandGuard.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FontInfo.h"
 #include "platform/ui/SaveFileName.h"
@@ -48,10 +49,10 @@ TInTextForm::TInTextForm(QWidget *parent) : QDialog(parent)
         const QSize s = screen->availableGeometry().size();
         resize(int(std::nearbyint(s.width() * 0.8)), int(std::nearbyint(s.height() * 0.8)));
     }
-    connect(NSetup, &QAction::triggered, this, &TInTextForm::NSetupClick);
-    connect(NPrint, &QAction::triggered, this, &TInTextForm::NPrintClick);
-    connect(NTxtFile, &QAction::triggered, this, &TInTextForm::NTxtFileClick);
-    connect(NExit, &QAction::triggered, this, &QDialog::reject);
+    ConnectCommand(NSetup, &QAction::triggered, this, &TInTextForm::NSetupClick);
+    ConnectCommand(NPrint, &QAction::triggered, this, &TInTextForm::NPrintClick);
+    ConnectCommand(NTxtFile, &QAction::triggered, this, &TInTextForm::NTxtFileClick);
+    ConnectCommand(NExit, &QAction::triggered, this, &QDialog::reject);
 }
 
 void TInTextForm::SetLines(const QStringList &lines)

@@ -10,6 +10,7 @@
 #include "core/ReadEdit.h"
 #include "core/RealUtil.h"
 #include "core/StpUtil.h"
+#include "platform/ui/CommandGuard.h"
 
 namespace {
 QLineEdit *edit(QWidget *parent, const char *name)
@@ -100,10 +101,10 @@ TPageForm::TPageForm(QWidget *parent) : QDialog(parent)
     onExit(ELMarg, 1, 0, 80);
     onExit(ERMarg, 1, 0, 80);
     onExit(ELineSpace, 2, 1, 5);
-    connect(BCurrent, &QPushButton::clicked, this, &TPageForm::BCurrentClick);
-    connect(BSave, &QPushButton::clicked, this, &TPageForm::BSaveClick);
-    connect(BYes, &QPushButton::clicked, this, &TPageForm::BYesClick);
-    connect(BCancel, &QPushButton::clicked, this, &QDialog::reject);
+    ConnectCommand(BCurrent, &QPushButton::clicked, this, &TPageForm::BCurrentClick);
+    ConnectCommand(BSave, &QPushButton::clicked, this, &TPageForm::BSaveClick);
+    ConnectCommand(BYes, &QPushButton::clicked, this, &TPageForm::BYesClick);
+    ConnectCommand(BCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void TPageForm::ShowValues()

@@ -13,9 +13,9 @@
 
 #include <cmath>
 
-#include "core/StpUtil.h"
 #include "core/DimGrid.h"
 #include "core/RealUtil.h"
+#include "core/StpUtil.h"
 #include "core/utility.h"
 #include "documents/Colprint.h"
 #include "documents/InText.h"
@@ -24,11 +24,12 @@
 #include "documents/ToExcel.h"
 #include "platform/office/Workbook.h"
 #include "platform/print/PrintCanvas.h"
+#include "platform/ui/CommandGuard.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/Dialogs.h"
-#include "platform/ui/SaveFileName.h"
 #include "platform/ui/Hourglass.h"
 #include "platform/ui/Modal.h"
+#include "platform/ui/SaveFileName.h"
 #include "platform/ui/StringGrid.h"
 
 namespace {
@@ -225,7 +226,7 @@ void TWidthPrintForm::buildMenu()
         NGrid[k] = action(setup, nullptr, kGridNames[k], QString());
         NGrid[k]->setCheckable(true);
         NGrid[k]->setVisible(false);
-        connect(NGrid[k], &QAction::triggered, this, [this, k] { ChooseColumns(k); });
+        ConnectCommand(NGrid[k], &QAction::triggered, this, [this, k] { ChooseColumns(k); });
     }
     setup->addSeparator();
     for (int k = 0; k < 5; ++k) {
@@ -249,22 +250,22 @@ void TWidthPrintForm::buildMenu()
         a->setObjectName(QStringLiteral("N%1").arg(s));
         a->setCheckable(true);
         a->setChecked(s == 100);
-        connect(a, &QAction::triggered, this, [this, a] { SetPreviewScale(a); });
+        ConnectCommand(a, &QAction::triggered, this, [this, a] { SetPreviewScale(a); });
         ScaleItems << a;
     }
     NExit = action(nullptr, bar, "NExit", QStringLiteral("Изход"));
 
-    connect(NPgPriv, &QAction::triggered, this, &TWidthPrintForm::PriorPage);
-    connect(NPgNext, &QAction::triggered, this, &TWidthPrintForm::NextPage);
+    ConnectCommand(NPgPriv, &QAction::triggered, this, &TWidthPrintForm::PriorPage);
+    ConnectCommand(NPgNext, &QAction::triggered, this, &TWidthPrintForm::NextPage);
     connect(NPatern, &QAction::toggled, this, [this] { redraw(true); });
-    connect(NMargSpc, &QAction::triggered, this, [this] {
+    ConnectCommand(NMargSpc, &QAction::triggered, this, [this] {
         TPageForm page(this);
         if (Modal::run(&page) != QDialog::Rejected) {
             redraw(true);
             wideMessage();
         }
     });
-    connect(NFont, &QAction::triggered, this, [this] {
+    ConnectCommand(NFont, &QAction::triggered, this, [this] {
         QFontDialog dialog(printerQFont(), this);
         dialog.setObjectName(QStringLiteral("PrinterFontDialog"));
         if (Modal::run(&dialog) == QDialog::Accepted) {
@@ -278,12 +279,12 @@ void TWidthPrintForm::buildMenu()
         }
         NScale->setEnabled(PrinterFont.Name.text().toUpper() != QLatin1String("SYSTEM"));
     });
-    connect(NPrinter, &QAction::triggered, this, [this] {
+    ConnectCommand(NPrinter, &QAction::triggered, this, [this] {
         const PrinterState before = CurrentPrinterState();
         RunPrinterSetup(this);
         afterPrinterChange(before);
     });
-    connect(NPrint, &QAction::triggered, this, [this] {
+    ConnectCommand(NPrint, &QAction::triggered, this, [this] {
         // With no printer installed the preview still prints: into a PDF file.
         if (!PrinterPresent) {
             PdfFileClick();
@@ -293,10 +294,10 @@ void TWidthPrintForm::buildMenu()
         PrintAllPages();
         afterPrinterChange(before);
     });
-    connect(NPdfFile, &QAction::triggered, this, &TWidthPrintForm::PdfFileClick);
-    connect(NTxtFile, &QAction::triggered, this, &TWidthPrintForm::TextExport);
-    connect(NToExcel, &QAction::triggered, this, &TWidthPrintForm::ExcelExport);
-    connect(NExit, &QAction::triggered, this, &QDialog::reject);
+    ConnectCommand(NPdfFile, &QAction::triggered, this, &TWidthPrintForm::PdfFileClick);
+    ConnectCommand(NTxtFile, &QAction::triggered, this, &TWidthPrintForm::TextExport);
+    ConnectCommand(NToExcel, &QAction::triggered, this, &TWidthPrintForm::ExcelExport);
+    ConnectCommand(NExit, &QAction::triggered, this, &QDialog::reject);
 }
 
 StringGrid *TWidthPrintForm::grid(int k) const

@@ -12,6 +12,7 @@
 #include "core/Measure.h"
 #include "core/ReadEdit.h"
 #include "core/RealUtil.h"
+#include "platform/ui/CommandGuard.h"
 
 namespace {
 
@@ -71,8 +72,8 @@ TOthDimForm::TOthDimForm(QWidget *parent) : QDialog(parent)
     buttons->addWidget(BNo);
     buttons->addStretch();
     v->addLayout(buttons);
-    connect(BYes, &QPushButton::clicked, this, &QDialog::accept);
-    connect(BNo, &QPushButton::clicked, this, &QDialog::reject);
+    ConnectCommand(BYes, &QPushButton::clicked, this, &QDialog::accept);
+    ConnectCommand(BNo, &QPushButton::clicked, this, &QDialog::reject);
     connect(CDimOther, &QComboBox::currentIndexChanged, this, &TOthDimForm::CDimOtherChange);
     connect(ENewOther, &QLineEdit::returnPressed, this, &TOthDimForm::ENewOtherExit);
     connect(ENewOther, &QLineEdit::editingFinished, this, [this] {

@@ -12,6 +12,7 @@
 #include "core/Measure.h"
 #include "core/ReadEdit.h"
 #include "core/RealUtil.h"
+#include "platform/ui/CommandGuard.h"
 
 namespace {
 
@@ -127,8 +128,8 @@ TOthDpndDimForm::TOthDpndDimForm(QWidget *parent) : QDialog(parent)
     buttons->addWidget(BCancel);
     buttons->addStretch();
     v->addLayout(buttons);
-    connect(BSave, &QPushButton::clicked, this, &QDialog::accept);
-    connect(BCancel, &QPushButton::clicked, this, &QDialog::reject);
+    ConnectCommand(BSave, &QPushButton::clicked, this, &QDialog::accept);
+    ConnectCommand(BCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(CDpnd, &QComboBox::currentIndexChanged, this, &TOthDpndDimForm::CDpndChange);
     connect(COpr, &QComboBox::currentIndexChanged, this, &TOthDpndDimForm::CDpndChange);
     connect(EKoef, &QLineEdit::editingFinished, this, [this] {

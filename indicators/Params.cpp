@@ -12,6 +12,7 @@
 #include "core/DclDjb.h"
 #include "core/utility.h"
 #include "documents/WdtPrint.h"
+#include "platform/ui/CommandGuard.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DBNavigator.h"
 #include "platform/ui/Modal.h"
@@ -90,15 +91,15 @@ TParamsForm::TParamsForm(QWidget *parent)
 
     CutPastePopup = new QMenu(this);
     CutPastePopup->setObjectName(QStringLiteral("CutPastePopup"));
-    connect(item(CutPastePopup, QStringLiteral("NCut"), QStringLiteral("Преместване (Cut)"),
-                 QKeySequence(Qt::CTRL | Qt::Key_R)),
-            &QAction::triggered, this, &TParamsForm::NCutClick);
-    connect(item(CutPastePopup, QStringLiteral("NPaste"), QStringLiteral("Поставяне (Paste)"),
-                 QKeySequence(Qt::CTRL | Qt::Key_Q)),
-            &QAction::triggered, this, &TParamsForm::NPasteClick);
-    connect(item(CutPastePopup, QStringLiteral("NMulti"), QStringLiteral("Маркиране на група"),
-                 QKeySequence(Qt::CTRL | Qt::Key_G)),
-            &QAction::triggered, this, &TParamsForm::NMultiClick);
+    ConnectCommand(item(CutPastePopup, QStringLiteral("NCut"), QStringLiteral("Преместване (Cut)"),
+                        QKeySequence(Qt::CTRL | Qt::Key_R)),
+                   &QAction::triggered, this, &TParamsForm::NCutClick);
+    ConnectCommand(item(CutPastePopup, QStringLiteral("NPaste"),
+                        QStringLiteral("Поставяне (Paste)"), QKeySequence(Qt::CTRL | Qt::Key_Q)),
+                   &QAction::triggered, this, &TParamsForm::NPasteClick);
+    ConnectCommand(item(CutPastePopup, QStringLiteral("NMulti"),
+                        QStringLiteral("Маркиране на група"), QKeySequence(Qt::CTRL | Qt::Key_G)),
+                   &QAction::triggered, this, &TParamsForm::NMultiClick);
     connect(CutPastePopup, &QMenu::aboutToShow, this, &TParamsForm::CutPastePopupPopup);
     ParamDBGrid->addActions(CutPastePopup->actions());
     DimPopup = new QMenu(this);
@@ -110,11 +111,11 @@ TParamsForm::TParamsForm(QWidget *parent)
             m->exec(ParamDBGrid->viewport()->mapToGlobal(pos));
     });
     connect(ParamDBGrid, &DBGrid::titleClicked, this, &TParamsForm::ParamDBGridTitleClick);
-    connect(cutButton, &QToolButton::clicked, this, &TParamsForm::CutSpeedButtonClick);
-    connect(BDims, &QPushButton::clicked, this, &TParamsForm::BDimsClick);
-    connect(preview, &QPushButton::clicked, this, [this] { PrintParams(1); });
-    connect(print, &QPushButton::clicked, this, [this] { PrintParams(2); });
-    connect(closeButton, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
+    ConnectCommand(cutButton, &QToolButton::clicked, this, &TParamsForm::CutSpeedButtonClick);
+    ConnectCommand(BDims, &QPushButton::clicked, this, &TParamsForm::BDimsClick);
+    ConnectCommand(preview, &QPushButton::clicked, this, [this] { PrintParams(1); });
+    ConnectCommand(print, &QPushButton::clicked, this, [this] { PrintParams(2); });
+    ConnectCommand(closeButton, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
     ParamDBGrid->installEventFilter(this);
     // Leaving the grid posts the pending row. Opening its own cell editor,
     // a message box or a popup is no leaving.
@@ -152,7 +153,7 @@ void TParamsForm::BuildDimPopup()
     auto add = [this](qint32 code, const QString &name) {
         QAction *a = DimPopup->addAction(name);
         a->setObjectName(QStringLiteral("Dim_%1").arg(code));
-        connect(a, &QAction::triggered, this, [this, code] {
+        ConnectCommand(a, &QAction::triggered, this, [this, code] {
             m_params->SetUnit(code);
             m_link->refresh();
         });
@@ -371,9 +372,9 @@ TPardimForm::TPardimForm(QWidget *parent)
         if (QToolButton *button = PardimDBNavi->button(DBNavigator::Button(b)))
             button->setToolTip(hints.at(b));
     LoadGridLayout(PardimDBGrid, GridLayoutPath(QStringLiteral("PARDIM")));
-    connect(preview, &QPushButton::clicked, this, [this] { UnvisTask(1); });
-    connect(print, &QPushButton::clicked, this, [this] { UnvisTask(2); });
-    connect(closeButton, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
+    ConnectCommand(preview, &QPushButton::clicked, this, [this] { UnvisTask(1); });
+    ConnectCommand(print, &QPushButton::clicked, this, [this] { UnvisTask(2); });
+    ConnectCommand(closeButton, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
     resize(360, 400);
 }
 

@@ -31,6 +31,7 @@
 #include "indicators/OthrDpnd.h"
 #include "indicators/PkztDpnd.h"
 #include "platform/db/DbError.h"
+#include "platform/ui/CommandGuard.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DBNavigator.h"
 #include "platform/ui/Dialogs.h"
@@ -108,7 +109,7 @@ TGreenPokazForm::TGreenPokazForm(QWidget *parent)
     topLayout->addWidget(DBPkztNavi);
     topLayout->addStretch();
     layout->addWidget(top);
-    connect(m_bsFind, &QToolButton::clicked, this, &TGreenPokazForm::BSFindClick);
+    ConnectCommand(m_bsFind, &QToolButton::clicked, this, &TGreenPokazForm::BSFindClick);
 
     // The cut panel of a group move.
     CutPanel = new QWidget(this);
@@ -125,7 +126,7 @@ TGreenPokazForm::TGreenPokazForm(QWidget *parent)
     cutLayout->addStretch();
     CutPanel->hide();
     layout->addWidget(CutPanel);
-    connect(m_cutButton, &QToolButton::clicked, this, &TGreenPokazForm::CutSpeedButtonClick);
+    ConnectCommand(m_cutButton, &QToolButton::clicked, this, &TGreenPokazForm::CutSpeedButtonClick);
 
     m_splitter = new QSplitter(Qt::Horizontal, this);
     m_splitter->setObjectName(QStringLiteral("PkztSplitter"));
@@ -196,88 +197,90 @@ void TGreenPokazForm::BuildMenus()
     m_menuBar->setObjectName(QStringLiteral("GreenPokazMenu"));
     m_nIns = m_menuBar->addAction(QStringLiteral("Нов показател"));
     m_nIns->setObjectName(QStringLiteral("NIns"));
-    connect(m_nIns, &QAction::triggered, this, &TGreenPokazForm::PInsClick);
+    ConnectCommand(m_nIns, &QAction::triggered, this, &TGreenPokazForm::PInsClick);
     m_nPrint = m_menuBar->addAction(QStringLiteral("Печат"));
     m_nPrint->setObjectName(QStringLiteral("NPrint"));
     m_nPrint->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
-    connect(m_nPrint, &QAction::triggered, this, [this] { PrintCatalog(2); });
+    ConnectCommand(m_nPrint, &QAction::triggered, this, [this] { PrintCatalog(2); });
     m_printSetup = m_menuBar->addMenu(QStringLiteral("Настройки на печата"));
     m_printSetup->setObjectName(QStringLiteral("NPrintSetup"));
-    connect(item(m_printSetup, QStringLiteral("N3"), QStringLiteral("Страница")),
-            &QAction::triggered, this, [this] {
-                TPageForm page(this);
-                Modal::run(&page);
-            });
-    connect(item(m_printSetup, QStringLiteral("N5"), QStringLiteral("Принтер")),
-            &QAction::triggered, this, [this] { RunPrinterSetup(this); });
-    connect(item(m_printSetup, QStringLiteral("N6"), QStringLiteral("Шрифт")), &QAction::triggered,
-            this, [this] {
-                FontInfo start;
-                ApplyFontRecord(PrinterFont, start);
-                QFontDialog dialog(start.font, this);
-                dialog.setObjectName(QStringLiteral("PrinterFontDialog"));
-                if (Modal::run(&dialog) == QDialog::Accepted) {
-                    FontInfo chosen;
-                    chosen.font = dialog.currentFont();
-                    chosen.color = PrinterFont.Color;
-                    FontToRecord(chosen, PrinterFont);
-                }
-            });
+    ConnectCommand(item(m_printSetup, QStringLiteral("N3"), QStringLiteral("Страница")),
+                   &QAction::triggered, this, [this] {
+                       TPageForm page(this);
+                       Modal::run(&page);
+                   });
+    ConnectCommand(item(m_printSetup, QStringLiteral("N5"), QStringLiteral("Принтер")),
+                   &QAction::triggered, this, [this] { RunPrinterSetup(this); });
+    ConnectCommand(item(m_printSetup, QStringLiteral("N6"), QStringLiteral("Шрифт")),
+                   &QAction::triggered, this, [this] {
+                       FontInfo start;
+                       ApplyFontRecord(PrinterFont, start);
+                       QFontDialog dialog(start.font, this);
+                       dialog.setObjectName(QStringLiteral("PrinterFontDialog"));
+                       if (Modal::run(&dialog) == QDialog::Accepted) {
+                           FontInfo chosen;
+                           chosen.font = dialog.currentFont();
+                           chosen.color = PrinterFont.Color;
+                           FontToRecord(chosen, PrinterFont);
+                       }
+                   });
     m_preview = m_menuBar->addAction(QStringLiteral("Print Preview"));
     m_preview->setObjectName(QStringLiteral("PrintPreview1"));
-    connect(m_preview, &QAction::triggered, this, [this] { PrintCatalog(1); });
+    ConnectCommand(m_preview, &QAction::triggered, this, [this] { PrintCatalog(1); });
     m_exit = m_menuBar->addAction(QStringLiteral("Изход"));
     m_exit->setObjectName(QStringLiteral("NExit"));
-    connect(m_exit, &QAction::triggered, this, [this] { close(); });
+    ConnectCommand(m_exit, &QAction::triggered, this, [this] { close(); });
 
     FullPopup = new QMenu(this);
     FullPopup->setObjectName(QStringLiteral("FullPopup"));
-    connect(item(FullPopup, QStringLiteral("NInsert"), QStringLiteral("Вмъкване на нов показател"),
-                 QKeySequence(Qt::CTRL | Qt::Key_Insert)),
-            &QAction::triggered, this, &TGreenPokazForm::PInsClick);
-    connect(item(FullPopup, QStringLiteral("NToward"), QStringLiteral("Отчитане спрямо ...")),
-            &QAction::triggered, this, &TGreenPokazForm::NTowardClick);
-    connect(item(FullPopup, QStringLiteral("NDpnd"), QStringLiteral("Зависимости")),
-            &QAction::triggered, this, &TGreenPokazForm::OpenDependencyEditor);
-    connect(item(FullPopup, QStringLiteral("PDel"), QStringLiteral("Изтриване"),
-                 QKeySequence(Qt::CTRL | Qt::Key_Delete)),
-            &QAction::triggered, this, &TGreenPokazForm::DeleteIndicator);
+    ConnectCommand(item(FullPopup, QStringLiteral("NInsert"),
+                        QStringLiteral("Вмъкване на нов показател"),
+                        QKeySequence(Qt::CTRL | Qt::Key_Insert)),
+                   &QAction::triggered, this, &TGreenPokazForm::PInsClick);
+    ConnectCommand(
+        item(FullPopup, QStringLiteral("NToward"), QStringLiteral("Отчитане спрямо ...")),
+        &QAction::triggered, this, &TGreenPokazForm::NTowardClick);
+    ConnectCommand(item(FullPopup, QStringLiteral("NDpnd"), QStringLiteral("Зависимости")),
+                   &QAction::triggered, this, &TGreenPokazForm::OpenDependencyEditor);
+    ConnectCommand(item(FullPopup, QStringLiteral("PDel"), QStringLiteral("Изтриване"),
+                        QKeySequence(Qt::CTRL | Qt::Key_Delete)),
+                   &QAction::triggered, this, &TGreenPokazForm::DeleteIndicator);
     QAction *zero =
         item(FullPopup, QStringLiteral("NZero"), QStringLiteral("Позволява отрицателни стойности"),
              QKeySequence(Qt::CTRL | Qt::Key_O));
     zero->setCheckable(true);
-    connect(zero, &QAction::triggered, this, [this] { m_catalog->ToggleZero(); });
+    ConnectCommand(zero, &QAction::triggered, this, [this] { m_catalog->ToggleZero(); });
     QAction *me = item(FullPopup, QStringLiteral("NMe"), QStringLiteral("Микролемент"),
                        QKeySequence(Qt::CTRL | Qt::Key_E));
     me->setCheckable(true);
-    connect(me, &QAction::triggered, this, [this] { m_catalog->ToggleMe(); });
-    connect(
+    ConnectCommand(me, &QAction::triggered, this, [this] { m_catalog->ToggleMe(); });
+    ConnectCommand(
         item(FullPopup, QStringLiteral("NAllNorms"), QStringLiteral("Включване във всички норми")),
         &QAction::triggered, this, [this] { m_catalog->AddToAllNorms(); });
     NSinh = item(FullPopup, QStringLiteral("NSinh"),
                  QStringLiteral("Синхронизиране на тип показател и мярка"));
-    connect(NSinh, &QAction::triggered, this, [this] { m_catalog->SyncMeasures(); });
+    ConnectCommand(NSinh, &QAction::triggered, this, [this] { m_catalog->SyncMeasures(); });
     item(FullPopup, QStringLiteral("NCode"), QStringLiteral("Код показател"));
     FullPopup->addSeparator();
-    connect(item(FullPopup, QStringLiteral("NCut"),
-                 QStringLiteral("Преместване на показател (Cut)"),
-                 QKeySequence(Qt::CTRL | Qt::Key_R)),
-            &QAction::triggered, this, &TGreenPokazForm::NCutClick);
-    connect(item(FullPopup, QStringLiteral("NPaste"),
-                 QStringLiteral("Поставяне на показател (Paste)"),
-                 QKeySequence(Qt::CTRL | Qt::Key_Q)),
-            &QAction::triggered, this, &TGreenPokazForm::NPasteClick);
-    connect(item(FullPopup, QStringLiteral("NMulti"), QStringLiteral("Маркиране на група"),
-                 QKeySequence(Qt::CTRL | Qt::Key_G)),
-            &QAction::triggered, this, &TGreenPokazForm::NMultiClick);
+    ConnectCommand(item(FullPopup, QStringLiteral("NCut"),
+                        QStringLiteral("Преместване на показател (Cut)"),
+                        QKeySequence(Qt::CTRL | Qt::Key_R)),
+                   &QAction::triggered, this, &TGreenPokazForm::NCutClick);
+    ConnectCommand(item(FullPopup, QStringLiteral("NPaste"),
+                        QStringLiteral("Поставяне на показател (Paste)"),
+                        QKeySequence(Qt::CTRL | Qt::Key_Q)),
+                   &QAction::triggered, this, &TGreenPokazForm::NPasteClick);
+    ConnectCommand(item(FullPopup, QStringLiteral("NMulti"), QStringLiteral("Маркиране на група"),
+                        QKeySequence(Qt::CTRL | Qt::Key_G)),
+                   &QAction::triggered, this, &TGreenPokazForm::NMultiClick);
     connect(FullPopup, &QMenu::aboutToShow, this, &TGreenPokazForm::FullPopupPopup);
 
     PlusMinus = new QMenu(this);
     PlusMinus->setObjectName(QStringLiteral("PlusMinus"));
-    connect(item(PlusMinus, QStringLiteral("NPlus"), QStringLiteral("Нарастване (+)")),
-            &QAction::triggered, this, [this] { m_catalog->PrecisionUp(); });
-    connect(item(PlusMinus, QStringLiteral("NMinus"), QStringLiteral("Намаляне  (-)")),
-            &QAction::triggered, this, [this] { m_catalog->PrecisionDown(); });
+    ConnectCommand(item(PlusMinus, QStringLiteral("NPlus"), QStringLiteral("Нарастване (+)")),
+                   &QAction::triggered, this, [this] { m_catalog->PrecisionUp(); });
+    ConnectCommand(item(PlusMinus, QStringLiteral("NMinus"), QStringLiteral("Намаляне  (-)")),
+                   &QAction::triggered, this, [this] { m_catalog->PrecisionDown(); });
     connect(PlusMinus, &QMenu::aboutToShow, this, &TGreenPokazForm::PlusMinusPopup);
 }
 
@@ -410,16 +413,16 @@ void TGreenPokazForm::BuildReferencePanel()
     // The panel's frame offers the program setup.
     auto *setup = new QMenu(AllPkztPanel);
     setup->setObjectName(QStringLiteral("PopupSetup"));
-    connect(item(setup, QStringLiteral("NSetups"), QStringLiteral("Настройки")),
-            &QAction::triggered, this, [this] {
-                if (ShowSetupDialog() && !ScreenFont.Name.isEmpty())
-                    ApplyFontRecord(ScreenFont, this);
-            });
+    ConnectCommand(item(setup, QStringLiteral("NSetups"), QStringLiteral("Настройки")),
+                   &QAction::triggered, this, [this] {
+                       if (ShowSetupDialog() && !ScreenFont.Name.isEmpty())
+                           ApplyFontRecord(ScreenFont, this);
+                   });
     AllPkztPanel->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(AllPkztPanel, &QWidget::customContextMenuRequested, this,
             [this, setup](const QPoint &pos) { setup->exec(AllPkztPanel->mapToGlobal(pos)); });
-    connect(sbEdit, &QToolButton::clicked, this, &TGreenPokazForm::SBEditClick);
-    connect(bpFind, &QToolButton::clicked, this, &TGreenPokazForm::BPFindClick);
+    ConnectCommand(sbEdit, &QToolButton::clicked, this, &TGreenPokazForm::SBEditClick);
+    ConnectCommand(bpFind, &QToolButton::clicked, this, &TGreenPokazForm::BPFindClick);
     connect(PListDBGrid, &QAbstractItemView::doubleClicked, this,
             &TGreenPokazForm::PListDBGridDblClick);
     PListDBGrid->installEventFilter(this);
@@ -436,12 +439,12 @@ void TGreenPokazForm::BuildMeasurePopups()
         if (n == 6 || n == 9 || n == 10 || n == 11)
             continue;
         QAction *p = item(PkztDim, QStringLiteral("P_%1").arg(n), Measures[n].Name);
-        connect(p, &QAction::triggered, this, [this, p] {
+        ConnectCommand(p, &QAction::triggered, this, [this, p] {
             m_catalog->ChangeIndicatorMeasure(
                 p->objectName().remove(QRegularExpression(QStringLiteral("\\D"))).toInt());
         });
         QAction *d = item(DjbDim, QStringLiteral("D_%1").arg(n), AmountUnits[n].Name);
-        connect(d, &QAction::triggered, this, [this, d] {
+        ConnectCommand(d, &QAction::triggered, this, [this, d] {
             m_catalog->ChangeIndicatorRationMeasure(
                 d->objectName().remove(QRegularExpression(QStringLiteral("\\D"))).toInt());
         });
@@ -973,31 +976,31 @@ void TGreenPokazForm::BuildDependencyPanel()
 
     DpndPopup = new QMenu(this);
     DpndPopup->setObjectName(QStringLiteral("DpndPopup"));
-    connect(item(DpndPopup, QStringLiteral("NFreeTerm"), QStringLiteral("Свободен член")),
-            &QAction::triggered, this, [this] {
-                m_dpnd->AddFreeTerm();
-                ShowDependencyPanel(true);
-            });
-    connect(
+    ConnectCommand(item(DpndPopup, QStringLiteral("NFreeTerm"), QStringLiteral("Свободен член")),
+                   &QAction::triggered, this, [this] {
+                       m_dpnd->AddFreeTerm();
+                       ShowDependencyPanel(true);
+                   });
+    ConnectCommand(
         item(DpndPopup, QStringLiteral("NOther"), QStringLiteral("Стойност в друга мерна единица")),
         &QAction::triggered, this, &TGreenPokazForm::NOtherClick);
-    connect(item(DpndPopup, QStringLiteral("NDDelete"), QStringLiteral("Изтриване")),
-            &QAction::triggered, this, [this] {
-                m_dpnd->DeleteTerm();
-                ShowDependencyPanel(true);
-            });
-    connect(item(DpndPopup, QStringLiteral("NDCut"), QStringLiteral("Преместване (Cut)"),
-                 QKeySequence(Qt::CTRL | Qt::Key_R)),
-            &QAction::triggered, this, [this] {
-                m_dpnd->CutTerm();
-                ShowDependencyPanel(true);
-            });
-    connect(item(DpndPopup, QStringLiteral("NDPaste"), QStringLiteral("Поставяне (Paste)"),
-                 QKeySequence(Qt::CTRL | Qt::Key_Q)),
-            &QAction::triggered, this, [this] {
-                m_dpnd->PasteTerm();
-                ShowDependencyPanel(true);
-            });
+    ConnectCommand(item(DpndPopup, QStringLiteral("NDDelete"), QStringLiteral("Изтриване")),
+                   &QAction::triggered, this, [this] {
+                       m_dpnd->DeleteTerm();
+                       ShowDependencyPanel(true);
+                   });
+    ConnectCommand(item(DpndPopup, QStringLiteral("NDCut"), QStringLiteral("Преместване (Cut)"),
+                        QKeySequence(Qt::CTRL | Qt::Key_R)),
+                   &QAction::triggered, this, [this] {
+                       m_dpnd->CutTerm();
+                       ShowDependencyPanel(true);
+                   });
+    ConnectCommand(item(DpndPopup, QStringLiteral("NDPaste"), QStringLiteral("Поставяне (Paste)"),
+                        QKeySequence(Qt::CTRL | Qt::Key_Q)),
+                   &QAction::triggered, this, [this] {
+                       m_dpnd->PasteTerm();
+                       ShowDependencyPanel(true);
+                   });
     connect(DpndPopup, &QMenu::aboutToShow, this, &TGreenPokazForm::DpndPopupPopup);
     DpndDBGrid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(DpndDBGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
@@ -1006,13 +1009,13 @@ void TGreenPokazForm::BuildDependencyPanel()
     DpndDBGrid->addActions(DpndPopup->actions());
     connect(DListDBGrid, &QAbstractItemView::doubleClicked, this,
             &TGreenPokazForm::DListDBGridDblClick);
-    connect(boFind, &QToolButton::clicked, this, [this] {
+    ConnectCommand(boFind, &QToolButton::clicked, this, [this] {
         if (m_dpnd->PostTermEdit())
             FindTextInGrid(COFind, DListDBGrid,
                            {QStringLiteral("PKZT_NAME"), QStringLiteral("PKZT_OZN")}, FCode);
     });
-    connect(BSave, &QPushButton::clicked, this, [this] { m_dpnd->Save(); });
-    connect(BCancel, &QPushButton::clicked, this, [this] { m_dpnd->Cancel(); });
+    ConnectCommand(BSave, &QPushButton::clicked, this, [this] { m_dpnd->Save(); });
+    ConnectCommand(BCancel, &QPushButton::clicked, this, [this] { m_dpnd->Cancel(); });
     // Typed coefficients are posted through the editor's rules.
     connect(DpndDBGrid, &QAbstractItemView::doubleClicked, this,
             [this](const QModelIndex &i) { StartTermKoefEdit(i.row()); });

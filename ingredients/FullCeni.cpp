@@ -148,7 +148,7 @@ TFullCeniForm::TFullCeniForm(QWidget *parent) : QDialog(parent)
     auto add = [this](QMenu *menu, const char *name, const QString &caption, auto slot) {
         QAction *a = menu ? menu->addAction(caption) : MainMenu->addAction(caption);
         a->setObjectName(QLatin1String(name));
-        connect(a, &QAction::triggered, this, slot);
+        ConnectCommand(a, &QAction::triggered, this, slot);
         return a;
     };
     QMenu *sort = MainMenu->addMenu(QStringLiteral("Сортиране на суровините"));
@@ -179,7 +179,7 @@ TFullCeniForm::TFullCeniForm(QWidget *parent) : QDialog(parent)
                            CtrlHeightUnit);
     SrvnButton = new QPushButton(QStringLiteral("Суровина"), this);
     SrvnButton->setObjectName(QStringLiteral("SrvnButton"));
-    connect(SrvnButton, &QPushButton::clicked, this, &TFullCeniForm::SrvnButtonClick);
+    ConnectCommand(SrvnButton, &QPushButton::clicked, this, &TFullCeniForm::SrvnButtonClick);
     CFind->installEventFilter(this);
     CFind->lineEdit()->installEventFilter(this);
     SrPkGrid = new QTableView(this);

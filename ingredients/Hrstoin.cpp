@@ -70,7 +70,8 @@ template <typename Sender, typename Signal, typename Body>
 void onCommand(QObject *context, Sender *sender, Signal signal, Body body)
 {
     const QString name = sender->objectName();
-    QObject::connect(sender, signal, context, [name, body] { RunCommand(name, body); });
+    QObject::connect(sender, signal, context,
+                     [sender, name, body] { RunControlCommand(sender, name, body); });
 }
 
 QMenu *addMenu(QWidget *parent, const QString &name, const QString &title)
@@ -226,6 +227,32 @@ private:
     THrStoinForm *m_form;
     mutable QPersistentModelIndex m_index;
     mutable bool m_committing = false;
+};
+
+// The value grid: the value being typed is taken before any other control
+// of the window acts (a button, a menu command, a shortcut, a command set off
+// from code), as in every grid of the program. The grid's own cells and the
+// navigator of its values take it themselves.
+class HrStValueGrid : public QTableView, public PendingCellEdit {
+public:
+    HrStValueGrid(THrStoinForm *form, QWidget *parent) : QTableView(parent), m_form(form)
+    {
+        CellEditEnding::install();
+    }
+    bool hasPendingCellEdit() const override { return m_form->ValueEditOpen(); }
+    bool endPendingCellEdit() override { return m_form->PostSrvnValueEdit(); }
+    bool handlesOwnEnding(const QWidget *actor) const override
+    {
+        if (!actor)
+            return false;
+        if (actor == horizontalHeader() || horizontalHeader()->isAncestorOf(actor))
+            return false;
+        return actor == this || isAncestorOf(actor) || actor == m_form->HranDBNavigator ||
+               m_form->HranDBNavigator->isAncestorOf(actor);
+    }
+
+private:
+    THrStoinForm *m_form;
 };
 
 // The value table as the navigator sees it: the grid's current row, and the
@@ -607,7 +634,7 @@ THrStoinForm::THrStoinForm(QWidget *parent)
     CutPanel->hide();
     cl->addWidget(CutPanel);
 
-    PkztDBGrid = new QTableView(centre);
+    PkztDBGrid = new HrStValueGrid(this, centre);
     SwitchOffTypedSearch(PkztDBGrid);
     PkztDBGrid->setObjectName(QStringLiteral("PkztDBGrid"));
     GridModel = new THrStGridModel(*m_model, PkztDBGrid);

@@ -9,6 +9,7 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
+#include "platform/ui/CommandGuard.h"
 #include "platform/ui/StringGrid.h"
 
 namespace {
@@ -79,8 +80,8 @@ TInfoForm::TInfoForm(QWidget *parent) : QDialog(parent)
     auto *main = new QVBoxLayout(this);
     main->addLayout(top, 1);
     main->addLayout(buttons);
-    connect(BSave, &QPushButton::clicked, this, &QDialog::accept);
-    connect(BEdit, &QPushButton::clicked, this, [this] { done(Retry); });
+    ConnectCommand(BSave, &QPushButton::clicked, this, &QDialog::accept);
+    ConnectCommand(BEdit, &QPushButton::clicked, this, [this] { done(Retry); });
 }
 
 void TInfoForm::Fill(const TInfoData &info)

@@ -8,6 +8,7 @@
 #include "core/DclDjb.h"
 #include "core/GloUtil.h"
 
+#include "platform/ui/CommandGuard.h"
 #include <algorithm>
 
 TNewDateForm::TNewDateForm(QWidget *parent) : QDialog(parent)
@@ -32,8 +33,8 @@ TNewDateForm::TNewDateForm(QWidget *parent) : QDialog(parent)
     grid->addWidget(BYes, 1, 0, Qt::AlignLeft);
     grid->addWidget(BCancel, 1, 1, Qt::AlignRight);
     fitToCaption();
-    connect(BYes, &QPushButton::clicked, this, &QDialog::accept);
-    connect(BCancel, &QPushButton::clicked, this, &QDialog::reject);
+    ConnectCommand(BYes, &QPushButton::clicked, this, &QDialog::accept);
+    ConnectCommand(BCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void TNewDateForm::fitToCaption()

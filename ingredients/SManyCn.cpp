@@ -180,7 +180,7 @@ TSManyCnForm::TSManyCnForm(QWidget *parent) : QDialog(parent)
     auto add = [this](const char *name, const QString &caption, auto slot) {
         QAction *a = MainMenu->addAction(caption);
         a->setObjectName(QLatin1String(name));
-        connect(a, &QAction::triggered, this, slot);
+        ConnectCommand(a, &QAction::triggered, this, slot);
         return a;
     };
     add("NSave", QStringLiteral("Запис"), [this] {
@@ -199,7 +199,7 @@ TSManyCnForm::TSManyCnForm(QWidget *parent) : QDialog(parent)
     COFind->lineEdit()->installEventFilter(this);
     BOFind = new QPushButton(QStringLiteral("Търси"), this);
     BOFind->setObjectName(QStringLiteral("BOFind"));
-    connect(BOFind, &QPushButton::clicked, this, &TSManyCnForm::BOFindClick);
+    ConnectCommand(BOFind, &QPushButton::clicked, this, &TSManyCnForm::BOFindClick);
     auto *grid = new PriceGrid(this);
     grid->MayTake = [this](const QString &text, bool tell) { return checkText(text, tell); };
     CeniGrid = grid;

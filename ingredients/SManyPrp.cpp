@@ -209,7 +209,7 @@ TSManyPrpForm::TSManyPrpForm(QWidget *parent) : QDialog(parent)
     auto add = [this](QMenu *menu, const char *name, const QString &caption, auto slot) {
         QAction *a = menu ? menu->addAction(caption) : MainMenu->addAction(caption);
         a->setObjectName(QLatin1String(name));
-        connect(a, &QAction::triggered, this, [a, slot] { RunCommand(a->text(), slot); });
+        ConnectCommand(a, &QAction::triggered, this, [a, slot] { RunCommand(a->text(), slot); });
         return a;
     };
     add(nullptr, "NSave", QStringLiteral("Запис"), [this] {
@@ -260,7 +260,7 @@ TSManyPrpForm::TSManyPrpForm(QWidget *parent) : QDialog(parent)
         a->setObjectName(QLatin1String(name));
         if (!keys.isEmpty())
             a->setShortcut(QKeySequence(keys));
-        connect(a, &QAction::triggered, this, [this, a, f] {
+        ConnectCommand(a, &QAction::triggered, this, [this, a, f] {
             RunCommand(a->text(), [&] {
                 if (CurrentRow() >= 0) {
                     f(CurrentRow());
@@ -319,8 +319,8 @@ TSManyPrpForm::TSManyPrpForm(QWidget *parent) : QDialog(parent)
     find->addWidget(COFind);
     find->addWidget(search);
     find->addStretch(1);
-    connect(search, &QPushButton::clicked, this,
-            [this] { RunCommand(QStringLiteral("BOFindClick"), [&] { BOFindClick(); }); });
+    ConnectCommand(search, &QPushButton::clicked, this,
+                   [this] { RunCommand(QStringLiteral("BOFindClick"), [&] { BOFindClick(); }); });
 
     SPropDBGrid = new QTableView(this);
     SwitchOffTypedSearch(SPropDBGrid);

@@ -43,7 +43,8 @@ template <typename Sender, typename Signal, typename Body>
 void onCommand(QObject *context, Sender *sender, Signal signal, Body body)
 {
     const QString name = sender->objectName();
-    QObject::connect(sender, signal, context, [name, body] { RunCommand(name, body); });
+    QObject::connect(sender, signal, context,
+                     [sender, name, body] { RunControlCommand(sender, name, body); });
 }
 
 QAction *item(QMenu *menu, const char *name, const QString &text,
@@ -308,8 +309,8 @@ void TSrPkForm::buildPanels()
     buttons->addWidget(BAdd);
     buttons->addStretch();
     buttons->addWidget(BCancel);
-    connect(BAdd, &QPushButton::clicked, this, &QDialog::accept);
-    connect(BCancel, &QPushButton::clicked, this, &QDialog::reject);
+    ConnectCommand(BAdd, &QPushButton::clicked, this, &QDialog::accept);
+    ConnectCommand(BCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void TSrPkForm::buildMenus()

@@ -14,6 +14,7 @@
 #include "core/ReadEdit.h"
 #include "core/RealUtil.h"
 #include "core/utility.h"
+#include "platform/ui/CommandGuard.h"
 #include "platform/ui/StringGrid.h"
 
 TSrvnCeniForm::TSrvnCeniForm(QWidget *parent) : QDialog(parent)
@@ -70,8 +71,8 @@ TSrvnCeniForm::TSrvnCeniForm(QWidget *parent) : QDialog(parent)
     main->addLayout(buttons);
 
     connect(ECena, &QLineEdit::editingFinished, this, &TSrvnCeniForm::ECenaExit);
-    connect(BSave, &QPushButton::clicked, this, &TSrvnCeniForm::BSaveClick);
-    connect(BCancel, &QPushButton::clicked, this, &QDialog::reject);
+    ConnectCommand(BSave, &QPushButton::clicked, this, &TSrvnCeniForm::BSaveClick);
+    ConnectCommand(BCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void TSrvnCeniForm::FillHistory()

@@ -20,6 +20,7 @@
 #include "core/StrUtil.h"
 #include "documents/WdtPrint.h"
 #include "platform/db/Table.h"
+#include "platform/ui/CommandGuard.h"
 #include "platform/ui/StringGrid.h"
 
 namespace {
@@ -145,9 +146,9 @@ TSrvnPropForm::TSrvnPropForm(QWidget *parent) : QDialog(parent)
     connect(CEachFull, &QCheckBox::clicked, this, &TSrvnPropForm::CEachFullClick);
     connect(CEachOsn, &QCheckBox::clicked, this, &TSrvnPropForm::CEachOsnClick);
     connect(CEachKnc, &QCheckBox::clicked, this, &TSrvnPropForm::CEachKncClick);
-    connect(BSave, &QPushButton::clicked, this, &TSrvnPropForm::BSaveClick);
-    connect(BCancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(BPrint, &QPushButton::clicked, this, &TSrvnPropForm::BPrintClick);
+    ConnectCommand(BSave, &QPushButton::clicked, this, &TSrvnPropForm::BSaveClick);
+    ConnectCommand(BCancel, &QPushButton::clicked, this, &QDialog::reject);
+    ConnectCommand(BPrint, &QPushButton::clicked, this, &TSrvnPropForm::BPrintClick);
 }
 
 void TSrvnPropForm::showEvent(QShowEvent *event)

@@ -3,6 +3,7 @@
 #include "core/DclDjb.h"
 #include "core/GloUtil.h"
 #include "core/utility.h"
+#include "platform/ui/CommandGuard.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QCloseEvent>
@@ -129,8 +130,8 @@ TDirForm::TDirForm(QWidget *parent) : QDialog(parent)
     connect(DirectoryListBox1->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this] { DirectoryListBox1Change(); });
     connect(DriveComboBox1, &QComboBox::activated, this, [this] { DriveComboBox1Change(); });
-    connect(BIzbor, &QPushButton::clicked, this, [this] { BIzborClick(); });
-    connect(BOtkaz, &QPushButton::clicked, this, [this] { reject(); });
+    ConnectCommand(BIzbor, &QPushButton::clicked, this, [this] { BIzborClick(); });
+    ConnectCommand(BOtkaz, &QPushButton::clicked, this, [this] { reject(); });
 
     FormCreate();
     SetDirectory(QDir::currentPath());

@@ -10,6 +10,7 @@
 #include "platform/db/FailureText.h"
 #include "platform/db/Session.h"
 #include "platform/office/Workbook.h"
+#include "platform/ui/CommandGuard.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Hourglass.h"
 #include "platform/ui/StringGrid.h"
@@ -45,9 +46,9 @@ TBDTabsForm::TBDTabsForm(QWidget *parent) : QDialog(parent)
     StringGrid1->setFixedCols(0);
     StringGrid1->setEditable(true);
     layout->addWidget(StringGrid1);
-    connect(N1, &QAction::triggered, this, &TBDTabsForm::N1Click);
-    connect(N3, &QAction::triggered, this, &TBDTabsForm::N3Click);
-    connect(N2, &QAction::triggered, this, &TBDTabsForm::N2Click);
+    ConnectCommand(N1, &QAction::triggered, this, &TBDTabsForm::N1Click);
+    ConnectCommand(N3, &QAction::triggered, this, &TBDTabsForm::N3Click);
+    ConnectCommand(N2, &QAction::triggered, this, &TBDTabsForm::N2Click);
 }
 
 void TBDTabsForm::showEvent(QShowEvent *event)

@@ -7,6 +7,7 @@
 #include "platform/db/DbError.h"
 #include "platform/db/FailureText.h"
 #include "platform/office/ParadoxTable.h"
+#include "platform/ui/CommandGuard.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Hourglass.h"
 #include "platform/ui/StringGrid.h"
@@ -141,8 +142,8 @@ TOtSilmaForm::TOtSilmaForm(QWidget *parent) : QDialog(parent)
     findLayout->addWidget(SoPanel);
     findLayout->addWidget(TaPanel, 1);
     layout->addWidget(FindPanel);
-    connect(BSoFind, &QPushButton::clicked, this, &TOtSilmaForm::BSoFindClick);
-    connect(BTaFind, &QPushButton::clicked, this, &TOtSilmaForm::BTaFindClick);
+    ConnectCommand(BSoFind, &QPushButton::clicked, this, &TOtSilmaForm::BSoFindClick);
+    ConnectCommand(BTaFind, &QPushButton::clicked, this, &TOtSilmaForm::BTaFindClick);
 
     ArhPages = named(new QTabWidget, QStringLiteral("ArhPages"));
     ArhPages->setTabPosition(QTabWidget::South);
@@ -161,8 +162,8 @@ TOtSilmaForm::TOtSilmaForm(QWidget *parent) : QDialog(parent)
     buttons->addWidget(BOtkaz);
     buttons->addStretch();
     layout->addWidget(BtnPanel);
-    connect(BAct, &QPushButton::clicked, this, &TOtSilmaForm::BActClick);
-    connect(BOtkaz, &QPushButton::clicked, this, &QDialog::reject);
+    ConnectCommand(BAct, &QPushButton::clicked, this, &TOtSilmaForm::BActClick);
+    ConnectCommand(BOtkaz, &QPushButton::clicked, this, &QDialog::reject);
 
     StatusBar1 = named(new QStatusBar, QStringLiteral("StatusBar1"));
     layout->addWidget(StatusBar1);
@@ -193,14 +194,14 @@ void TOtSilmaForm::buildMenus()
     NoOvrPkzt = action(this, m, QStringLiteral("NoOvrPkzt"), QStringLiteral("Показатели"));
     NoOvrSrvn = action(this, m, QStringLiteral("NoOvrSrvn"), QStringLiteral("Суровини"));
     for (bool ind : {true, false}) {
-        connect(ind ? AddPkzt : AddSrvn, &QAction::triggered, this,
-                [this, ind] { AddAllClick(ind); });
-        connect(ind ? OvrPkzt : OvrSrvn, &QAction::triggered, this,
-                [this, ind] { OvrAllClick(ind); });
-        connect(ind ? NoAddPkzt : NoAddSrvn, &QAction::triggered, this,
-                [this, ind] { DelAllClick(ind); });
-        connect(ind ? NoOvrPkzt : NoOvrSrvn, &QAction::triggered, this,
-                [this, ind] { NotOvrAllClick(ind); });
+        ConnectCommand(ind ? AddPkzt : AddSrvn, &QAction::triggered, this,
+                       [this, ind] { AddAllClick(ind); });
+        ConnectCommand(ind ? OvrPkzt : OvrSrvn, &QAction::triggered, this,
+                       [this, ind] { OvrAllClick(ind); });
+        ConnectCommand(ind ? NoAddPkzt : NoAddSrvn, &QAction::triggered, this,
+                       [this, ind] { DelAllClick(ind); });
+        ConnectCommand(ind ? NoOvrPkzt : NoOvrSrvn, &QAction::triggered, this,
+                       [this, ind] { NotOvrAllClick(ind); });
     }
 }
 
@@ -270,12 +271,12 @@ void TOtSilmaForm::buildPage(bool ind)
     source->addAction(add);
     for (QAction *a : {ovr, notOvr, del, rel, notRel})
         target->addAction(a);
-    connect(add, &QAction::triggered, this, [this, ind] { SourceDblClick(ind); });
-    connect(ovr, &QAction::triggered, this, [this, ind] { OvrClick(ind); });
-    connect(notOvr, &QAction::triggered, this, [this, ind] { NotOvrClick(ind); });
-    connect(del, &QAction::triggered, this, [this, ind] { DelClick(ind); });
-    connect(rel, &QAction::triggered, this, [this, ind] { RelClick(ind); });
-    connect(notRel, &QAction::triggered, this, [this, ind] { NotRelClick(ind); });
+    ConnectCommand(add, &QAction::triggered, this, [this, ind] { SourceDblClick(ind); });
+    ConnectCommand(ovr, &QAction::triggered, this, [this, ind] { OvrClick(ind); });
+    ConnectCommand(notOvr, &QAction::triggered, this, [this, ind] { NotOvrClick(ind); });
+    ConnectCommand(del, &QAction::triggered, this, [this, ind] { DelClick(ind); });
+    ConnectCommand(rel, &QAction::triggered, this, [this, ind] { RelClick(ind); });
+    ConnectCommand(notRel, &QAction::triggered, this, [this, ind] { NotRelClick(ind); });
     connect(source, &QWidget::customContextMenuRequested, this,
             [this, ind, sp, source](const QPoint &at) {
                 SourcePopupPopup(ind);

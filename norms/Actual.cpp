@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QPushButton>
 
+#include "platform/ui/CommandGuard.h"
 #include <algorithm>
 #include <cmath>
 
@@ -52,8 +53,8 @@ TActualForm::TActualForm(QWidget *parent) : QDialog(parent)
     YesBtn->setDefault(true);
     CncBtn = new QPushButton(QStringLiteral("Отказ"), DPanel);
     CncBtn->setObjectName(QStringLiteral("CncBtn"));
-    connect(YesBtn, &QPushButton::clicked, this, &QDialog::accept);
-    connect(CncBtn, &QPushButton::clicked, this, &QDialog::reject);
+    ConnectCommand(YesBtn, &QPushButton::clicked, this, &QDialog::accept);
+    ConnectCommand(CncBtn, &QPushButton::clicked, this, &QDialog::reject);
     LayoutActualForm();
 }
 

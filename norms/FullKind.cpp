@@ -11,6 +11,7 @@
 #include <QRadioButton>
 #include <QStyle>
 
+#include "platform/ui/CommandGuard.h"
 #include <algorithm>
 #include <cmath>
 
@@ -58,7 +59,7 @@ TFullKindForm::TFullKindForm(QWidget *parent) : QDialog(parent)
     YesBtn = new QPushButton(QStringLiteral("Да"), DPanel);
     YesBtn->setObjectName(QStringLiteral("YesBtn"));
     YesBtn->setDefault(true);
-    connect(YesBtn, &QPushButton::clicked, this, &QDialog::accept);
+    ConnectCommand(YesBtn, &QPushButton::clicked, this, &QDialog::accept);
     LayoutFullKindForm();
 }
 

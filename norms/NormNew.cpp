@@ -11,6 +11,7 @@
 #include "indicators/PkztNew.h"
 #include "platform/db/DbError.h"
 #include "platform/db/FailureText.h"
+#include "platform/ui/CommandGuard.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DBNavigator.h"
 #include "platform/ui/Dialogs.h"
@@ -148,8 +149,8 @@ void findStrip(const char *panelName, const char *boxName, const char *buttonNam
     auto *button = new QPushButton(QStringLiteral("Търси"), strip);
     button->setObjectName(S(buttonName));
     strip->layout()->addWidget(button);
-    QObject::connect(button, &QPushButton::clicked, grid,
-                     [combo, grid, fields, key] { FindTextInGrid(combo, grid, fields, key); });
+    ConnectCommand(button, &QPushButton::clicked, grid,
+                   [combo, grid, fields, key] { FindTextInGrid(combo, grid, fields, key); });
     auto *keys = new FindKeys(button, grid);
     combo->installEventFilter(keys);
     combo->lineEdit()->installEventFilter(keys);
@@ -538,7 +539,7 @@ QAction *TNormForm::item(QMenu *menu, const char *name, const QString &caption,
     auto *a = menu->addAction(caption);
     a->setObjectName(S(name));
     if (handler)
-        connect(a, &QAction::triggered, this, handler);
+        ConnectCommand(a, &QAction::triggered, this, handler);
     return a;
 }
 
@@ -553,29 +554,29 @@ void TNormForm::buildMenus()
     };
     auto *save = bar(MainPkztMenu, "NSave", QStringLiteral("Запис"));
     save->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
-    connect(save, &QAction::triggered, this, &TNormForm::NSaveClick);
+    ConnectCommand(save, &QAction::triggered, this, &TNormForm::NSaveClick);
     bar(MainPkztMenu, "NAsDB", QStringLiteral("Подреждане като в БД"));
-    connect(bar(MainPkztMenu, "NAddPkzt", QStringLiteral("Добавяне на показатели")),
-            &QAction::triggered, this, &TNormForm::NAddPkztClick);
+    ConnectCommand(bar(MainPkztMenu, "NAddPkzt", QStringLiteral("Добавяне на показатели")),
+                   &QAction::triggered, this, &TNormForm::NAddPkztClick);
     NDeved = bar(MainPkztMenu, "NDeved", QStringLiteral("Норми за дажби"));
     NKonc = bar(MainPkztMenu, "NKonc", QStringLiteral("Норми за концентрат"));
-    connect(bar(MainPkztMenu, "NEPkztBD", QStringLiteral("Показателите в БД")), &QAction::triggered,
-            this, &TNormForm::NEPkztBDClick);
-    connect(bar(MainPkztMenu, "NEParamDB", QStringLiteral("Параметри в БД")), &QAction::triggered,
-            this, &TNormForm::NEParamDBClick);
+    ConnectCommand(bar(MainPkztMenu, "NEPkztBD", QStringLiteral("Показателите в БД")),
+                   &QAction::triggered, this, &TNormForm::NEPkztBDClick);
+    ConnectCommand(bar(MainPkztMenu, "NEParamDB", QStringLiteral("Параметри в БД")),
+                   &QAction::triggered, this, &TNormForm::NEParamDBClick);
     NPExit = bar(MainPkztMenu, "NPExit", QStringLiteral("Изход"));
-    connect(NPExit, &QAction::triggered, this, &TNormForm::NPExitClick);
+    ConnectCommand(NPExit, &QAction::triggered, this, &TNormForm::NPExitClick);
 
     MainSrvnMenu = new QMenuBar(this);
     MainSrvnMenu->setObjectName(S("MainSrvnMenu"));
-    connect(bar(MainSrvnMenu, "NSSave", QStringLiteral("Запис")), &QAction::triggered, this,
-            &TNormForm::NSaveClick);
+    ConnectCommand(bar(MainSrvnMenu, "NSSave", QStringLiteral("Запис")), &QAction::triggered, this,
+                   &TNormForm::NSaveClick);
     NSDeved = bar(MainSrvnMenu, "NSDeved", QStringLiteral("Ограничения за дажби"));
     NSKonc = bar(MainSrvnMenu, "NSKonc", QStringLiteral("Ограничения за концентрат"));
-    connect(bar(MainSrvnMenu, "NSEParamDB", QStringLiteral("Параметри в БД")), &QAction::triggered,
-            this, &TNormForm::NEParamDBClick);
+    ConnectCommand(bar(MainSrvnMenu, "NSEParamDB", QStringLiteral("Параметри в БД")),
+                   &QAction::triggered, this, &TNormForm::NEParamDBClick);
     NSExit = bar(MainSrvnMenu, "NSExit", QStringLiteral("Изход"));
-    connect(NSExit, &QAction::triggered, this, &TNormForm::NPExitClick);
+    ConnectCommand(NSExit, &QAction::triggered, this, &TNormForm::NPExitClick);
 }
 
 void TNormForm::buildIndicatorPage(QWidget *page)
@@ -617,7 +618,7 @@ void TNormForm::buildIndicatorPage(QWidget *page)
     SBEdit = new QToolButton(capAll);
     SBEdit->setObjectName(S("SBEdit"));
     capAll->layout()->addWidget(SBEdit);
-    connect(SBEdit, &QToolButton::clicked, this, &TNormForm::SBEditClick);
+    ConnectCommand(SBEdit, &QToolButton::clicked, this, &TNormForm::SBEditClick);
     LNabl = label("LNabl", QStringLiteral("Наблюдавани показатели"), capAll);
     PListDBGrid = grid("PListDBGrid", m_listLink, AllPkztPanel);
     PListDBGrid->setColumns({{S("PKZT_ORDER"), QStringLiteral("No")},
@@ -668,12 +669,12 @@ void TNormForm::buildIndicatorPage(QWidget *page)
 
     FullPopup = new QMenu(this);
     FullPopup->setObjectName(S("FullPopup"));
-    connect(item(FullPopup, "NFull", QStringLiteral("За пълна дажба")), &QAction::triggered, this,
-            [this] { m_norms->ToggleFull(); });
-    connect(item(FullPopup, "NOsn", QStringLiteral("За основна дажба")), &QAction::triggered, this,
-            [this] { m_norms->ToggleOsn(); });
-    connect(item(FullPopup, "NKnc", QStringLiteral("За концентрат")), &QAction::triggered, this,
-            [this] { m_norms->ToggleKnc(); });
+    ConnectCommand(item(FullPopup, "NFull", QStringLiteral("За пълна дажба")), &QAction::triggered,
+                   this, [this] { m_norms->ToggleFull(); });
+    ConnectCommand(item(FullPopup, "NOsn", QStringLiteral("За основна дажба")), &QAction::triggered,
+                   this, [this] { m_norms->ToggleOsn(); });
+    ConnectCommand(item(FullPopup, "NKnc", QStringLiteral("За концентрат")), &QAction::triggered,
+                   this, [this] { m_norms->ToggleKnc(); });
     for (const char *name : {"NFull", "NOsn", "NKnc"})
         FullPopup->findChild<QAction *>(S(name))->setCheckable(true);
     QMenu *edit = FullPopup->addMenu(QStringLiteral("Редакция"));
@@ -701,16 +702,16 @@ void TNormForm::buildIndicatorPage(QWidget *page)
         }
     PlusMinus = new QMenu(this);
     PlusMinus->setObjectName(S("PlusMinus"));
-    connect(item(PlusMinus, "NPlus", QStringLiteral("Нарастване (+)")), &QAction::triggered, this,
-            [this] { m_norms->PrecisionUp(); });
-    connect(item(PlusMinus, "NMinus", QStringLiteral("Намаляне  (-)")), &QAction::triggered, this,
-            [this] { m_norms->PrecisionDown(); });
+    ConnectCommand(item(PlusMinus, "NPlus", QStringLiteral("Нарастване (+)")), &QAction::triggered,
+                   this, [this] { m_norms->PrecisionUp(); });
+    ConnectCommand(item(PlusMinus, "NMinus", QStringLiteral("Намаляне  (-)")), &QAction::triggered,
+                   this, [this] { m_norms->PrecisionDown(); });
     PkztDim = new QMenu(this);
     PkztDim->setObjectName(S("PkztDim"));
     for (int code : NormEditor::NormUnitCodes()) {
         auto *a = PkztDim->addAction(AmountUnits[code].Name);
         a->setObjectName(QStringLiteral("P_%1").arg(code));
-        connect(a, &QAction::triggered, this, [this, a] { ChangeNormUnit(a); });
+        ConnectCommand(a, &QAction::triggered, this, [this, a] { ChangeNormUnit(a); });
     }
     connect(PkztDBGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) {
         if (QMenu *menu = PkztPopupForColumn(PkztDBGrid->currentIndex().column()))
@@ -750,8 +751,8 @@ void TNormForm::buildIndicatorPage(QWidget *page)
     BSave = new QPushButton(QStringLiteral("ДА"), capD);
     BSave->setObjectName(S("BSave"));
     capD->layout()->addWidget(BSave);
-    connect(BSave, &QPushButton::clicked, this, &TNormForm::BSaveClick);
-    connect(BCancel, &QPushButton::clicked, this, &TNormForm::BCancelClick);
+    ConnectCommand(BSave, &QPushButton::clicked, this, &TNormForm::BSaveClick);
+    ConnectCommand(BCancel, &QPushButton::clicked, this, &TNormForm::BCancelClick);
     auto *dRow = panel("DpndRow", DpndPanel, false);
     DpndPanel->layout()->addWidget(dRow);
     DpndDBGrid = grid("DpndDBGrid", m_dpndLink, dRow);
@@ -786,18 +787,18 @@ void TNormForm::buildIndicatorPage(QWidget *page)
     item(DpndPopup, "NFreeTerm", QStringLiteral("Свободен член или само параметрична зависимост"),
          &TNormForm::NFreeTermClick);
     item(DpndPopup, "NDDelete", QStringLiteral("Изтриване"), &TNormForm::NDDeleteClick);
-    connect(item(DpndPopup, "NDCut", QStringLiteral("Преместване (Cut)")), &QAction::triggered,
-            this, [this] {
-                if (DpndDBGrid->postEdit())
-                    m_norms->DpndCut();
-            });
-    connect(item(DpndPopup, "NDPaste", QStringLiteral("Поставяне (Paste)")), &QAction::triggered,
-            this, [this] {
-                m_norms->DpndPaste();
-                refreshFormulaLabels();
-            });
-    connect(item(DpndPopup, "NOperFunc", QStringLiteral("Параметри, операции, функции")),
-            &QAction::triggered, this, &TNormForm::NParOpFuClick);
+    ConnectCommand(item(DpndPopup, "NDCut", QStringLiteral("Преместване (Cut)")),
+                   &QAction::triggered, this, [this] {
+                       if (DpndDBGrid->postEdit())
+                           m_norms->DpndCut();
+                   });
+    ConnectCommand(item(DpndPopup, "NDPaste", QStringLiteral("Поставяне (Paste)")),
+                   &QAction::triggered, this, [this] {
+                       m_norms->DpndPaste();
+                       refreshFormulaLabels();
+                   });
+    ConnectCommand(item(DpndPopup, "NOperFunc", QStringLiteral("Параметри, операции, функции")),
+                   &QAction::triggered, this, &TNormForm::NParOpFuClick);
     for (const auto &[name, keys] : {std::pair{"NDCut", "Ctrl+R"}, std::pair{"NDPaste", "Ctrl+Q"},
                                      std::pair{"NOperFunc", "Ctrl+O"}}) {
         QAction *a = DpndPopup->findChild<QAction *>(S(name));
@@ -923,7 +924,7 @@ void TNormForm::buildParamPanel(QWidget *panelWidget)
     CutSpeedButton->setObjectName(S("CutSpeedButton"));
     CutSpeedButton->setText(QStringLiteral("Преместване (Cut)"));
     CutPanel->layout()->addWidget(CutSpeedButton);
-    connect(CutSpeedButton, &QToolButton::clicked, this, &TNormForm::CutSpeedButtonClick);
+    ConnectCommand(CutSpeedButton, &QToolButton::clicked, this, &TNormForm::CutSpeedButtonClick);
     CutPanel->hide();
     ParamDBGrid = grid("ParamDBGrid", m_paramLink, panelWidget);
     ParamDBGrid->setColumns({{S("DPARAM_CalcNAME"), QStringLiteral("Параметър")},
@@ -1292,7 +1293,9 @@ void TNormForm::NAddPkztClick()
 void TNormForm::NTowardClick()
 {
     NormEditor &n = *m_norms;
-    if (n.NrPkztTable.isEmpty() || n.PkztCutCode != -1)
+    // The reference is chosen for the stored row: a typed value goes in
+    // first, with its checks.
+    if (n.NrPkztTable.isEmpty() || n.PkztCutCode != -1 || !PkztDBGrid->postEdit())
         return;
     m_listMode = 1;
     LockPkztPage(false, false);
@@ -1492,6 +1495,10 @@ void TNormForm::NEditMaxClick()
 void TNormForm::openFormula(bool minimum)
 {
     NormEditor &n = *m_norms;
+    // The editor acts on the stored row: a row still holding a typed value is
+    // posted first, with its checks; a refusal opens no editor.
+    if (n.NrPkztTable.isEmpty() || n.PkztCutCode != -1 || !PkztDBGrid->postEdit())
+        return;
     n.OpenNormFormula(minimum);
     if (!n.FormulaOpen)
         return;

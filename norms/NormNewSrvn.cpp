@@ -7,10 +7,11 @@
 #include "core/utility.h"
 #include "documents/Mrgsetup.h"
 #include "documents/WdtPrint.h"
-#include "platform/print/CurrentPrinter.h"
-#include "platform/ui/Modal.h"
 #include "platform/db/Table.h"
+#include "platform/print/CurrentPrinter.h"
+#include "platform/ui/CommandGuard.h"
 #include "platform/ui/DBGrid.h"
+#include "platform/ui/Modal.h"
 
 #include <QAction>
 #include <QApplication>
@@ -45,18 +46,18 @@ void TNormForm::buildSrvnCommands()
         return a;
     };
     if (auto *a = MainPkztMenu->findChild<QAction *>(S("NAsDB")))
-        connect(a, &QAction::triggered, this, &TNormForm::NAsDBClick);
-    connect(NDeved, &QAction::triggered, this, &TNormForm::NDevedClick);
-    connect(NKonc, &QAction::triggered, this, &TNormForm::NKoncClick);
-    connect(NSDeved, &QAction::triggered, this, &TNormForm::NSDevedClick);
-    connect(NSKonc, &QAction::triggered, this, &TNormForm::NSKoncClick);
-    connect(barItem(MainPkztMenu, NPExit, "PrintPreview1", QStringLiteral("Print Preview")),
-            &QAction::triggered, this, [this] { PrintNorms(1); });
+        ConnectCommand(a, &QAction::triggered, this, &TNormForm::NAsDBClick);
+    ConnectCommand(NDeved, &QAction::triggered, this, &TNormForm::NDevedClick);
+    ConnectCommand(NKonc, &QAction::triggered, this, &TNormForm::NKoncClick);
+    ConnectCommand(NSDeved, &QAction::triggered, this, &TNormForm::NSDevedClick);
+    ConnectCommand(NSKonc, &QAction::triggered, this, &TNormForm::NSKoncClick);
+    ConnectCommand(barItem(MainPkztMenu, NPExit, "PrintPreview1", QStringLiteral("Print Preview")),
+                   &QAction::triggered, this, [this] { PrintNorms(1); });
     auto *print = barItem(MainPkztMenu, NPExit, "NPPrint", QStringLiteral("Печат"));
     print->setShortcut(QKeySequence(QStringLiteral("Ctrl+P")));
-    connect(print, &QAction::triggered, this, [this] { PrintNorms(2); });
-    connect(barItem(MainSrvnMenu, NSExit, "NSPrint", QStringLiteral("Печат")), &QAction::triggered,
-            this, [this] { PrintNorms(2); });
+    ConnectCommand(print, &QAction::triggered, this, [this] { PrintNorms(2); });
+    ConnectCommand(barItem(MainSrvnMenu, NSExit, "NSPrint", QStringLiteral("Печат")),
+                   &QAction::triggered, this, [this] { PrintNorms(2); });
     // "Настройки на печата" on both menus, sharing their handlers.
     auto setup = [this](QMenuBar *bar, QAction *before, const char *menuName, const char *page,
                         const char *printer, const char *font) {
@@ -69,8 +70,8 @@ void TNormForm::buildSrvnCommands()
     };
     setup(MainPkztMenu, NPExit, "NPPrintSetup", "NPPage", "NPPrinter", "NPFont");
     setup(MainSrvnMenu, NSExit, "NSPrintSetup", "NSPage", "NSPrinter", "NSFont");
-    connect(barItem(MainSrvnMenu, NSExit, "NSPrintPreview", QStringLiteral("PrintPreview")),
-            &QAction::triggered, this, [this] { PrintNorms(1); });
+    ConnectCommand(barItem(MainSrvnMenu, NSExit, "NSPrintPreview", QStringLiteral("PrintPreview")),
+                   &QAction::triggered, this, [this] { PrintNorms(1); });
 
     // The raw-material grid's pop-up menu; its items' states follow the row.
     NormSPopup = new QMenu(this);

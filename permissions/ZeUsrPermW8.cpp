@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "permissions/GrantPermissions.h"
+#include "platform/ui/CommandGuard.h"
 
 TForm1 *Form1 = nullptr;
 
@@ -28,7 +29,7 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent)
     setFont(f);
     Button1 = new QPushButton(QStringLiteral("System Permissions"), this);
     Button1->setObjectName(QStringLiteral("Button1"));
-    connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+    ConnectCommand(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
 }
 
 void TForm1::showEvent(QShowEvent *event)

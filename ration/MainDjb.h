@@ -753,7 +753,7 @@ protected:
     void onCommand(Sender *sender, Signal signal, Handler handler)
     {
         connect(sender, signal, this, [this, sender, handler] {
-            RunCommand(sender->objectName() + QStringLiteral("Click"), [&] {
+            RunControlCommand(sender, sender->objectName() + QStringLiteral("Click"), [&] {
                 if constexpr (std::is_member_function_pointer_v<Handler>)
                     (this->*handler)();
                 else

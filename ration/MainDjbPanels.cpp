@@ -36,6 +36,7 @@
 
 #include <algorithm>
 
+#include "platform/ui/CommandGuard.h"
 #include "platform/ui/TreeView.h"
 
 namespace {
@@ -134,7 +135,7 @@ void TDAJBIFORM::connectPanels()
         items.insert(a->objectName(), a);
         const auto handler = lp.handler;
         const QString name = QString::fromLatin1(lp.name);
-        connect(a, &QAction::triggered, this, [this, handler, name] {
+        ConnectCommand(a, &QAction::triggered, this, [this, handler, name] {
             if (Panels->PListTable.active() && !Panels->PListTable.isEmpty())
                 guarded(name + QStringLiteral("Click"), [this, handler] { (this->*handler)(); });
         });
@@ -153,7 +154,7 @@ void TDAJBIFORM::connectPanels()
     esc->setShortcut(QKeySequence(Qt::Key_Escape));
     esc->setShortcutContext(Qt::WidgetShortcut);
     PListDBGrid->addAction(esc);
-    connect(esc, &QAction::triggered, this, [this] {
+    ConnectCommand(esc, &QAction::triggered, this, [this] {
         RationPanelsHost &h = *Panels;
         if (!h.listShown || h.mode != RationChooser::Reference)
             return;

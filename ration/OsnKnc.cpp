@@ -23,6 +23,7 @@
 #include "documents/WdtPrint.h"
 #include "platform/db/DbError.h"
 #include "platform/db/FailureText.h"
+#include "platform/ui/CommandGuard.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DBNavigator.h"
 #include "platform/ui/Dialogs.h"
@@ -195,8 +196,8 @@ TOsnKncForm::TOsnKncForm(RationSplit &split, const QString &djbName, int nameLen
     bottom->addWidget(BCancel, 0, Qt::AlignVCenter);
     bottom->addStretch();
     layout->addWidget(BottomPanel);
-    connect(BSave, &QPushButton::clicked, this, &TOsnKncForm::BSaveClick);
-    connect(BCancel, &QPushButton::clicked, this, &QDialog::reject);
+    ConnectCommand(BSave, &QPushButton::clicked, this, &TOsnKncForm::BSaveClick);
+    ConnectCommand(BCancel, &QPushButton::clicked, this, &QDialog::reject);
 
     // Editing a row: the commands that change rows or close wait for its
     // post or cancel. Enter, another column of the row and leaving the grid
@@ -250,7 +251,7 @@ QAction *TOsnKncForm::addAction(QWidget *owner, const char *name, const QString 
 {
     auto *a = new QAction(caption, owner);
     a->setObjectName(QString::fromLatin1(name));
-    connect(a, &QAction::triggered, this, handler);
+    ConnectCommand(a, &QAction::triggered, this, handler);
     owner->addAction(a);
     return a;
 }

@@ -81,14 +81,14 @@ TRcChoiseForm::TRcChoiseForm(QWidget *parent) : QDialog(parent)
         ChoisePopup->popup(AllRcpDBGrid->viewport()->mapToGlobal(p));
     });
 
-    connect(BNew, &QPushButton::clicked, this, [this] { done(ModalResultYes); });
-    connect(BIzbor, &QPushButton::clicked, this, &QDialog::accept);
-    connect(BOtkaz, &QPushButton::clicked, this, &QDialog::reject);
-    connect(NIzbor, &QAction::triggered, this, &TRcChoiseForm::NIzborClick);
+    ConnectCommand(BNew, &QPushButton::clicked, this, [this] { done(ModalResultYes); });
+    ConnectCommand(BIzbor, &QPushButton::clicked, this, &QDialog::accept);
+    ConnectCommand(BOtkaz, &QPushButton::clicked, this, &QDialog::reject);
+    ConnectCommand(NIzbor, &QAction::triggered, this, &TRcChoiseForm::NIzborClick);
     // The delete and its cascade write the database: a refusal is shown by
     // the command guard and the chooser stays.
-    connect(NDel, &QAction::triggered, this,
-            [this] { RunCommand(QStringLiteral("NDelClick"), [this] { NDelClick(); }); });
+    ConnectCommand(NDel, &QAction::triggered, this,
+                   [this] { RunCommand(QStringLiteral("NDelClick"), [this] { NDelClick(); }); });
     connect(AllRcpDBGrid, &QAbstractItemView::doubleClicked, this, &TRcChoiseForm::NIzborClick);
     connect(AllRcpDBGrid, &DBGrid::titleClicked, this, &TRcChoiseForm::AllRcpDBGridTitleClick);
 

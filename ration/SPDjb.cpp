@@ -177,7 +177,7 @@ template <class Sender, class Signal, class Handler>
 void TSPDjbForm::onCommand(Sender *sender, Signal signal, Handler handler)
 {
     connect(sender, signal, this, [sender, handler] {
-        RunCommand(sender->objectName() + QStringLiteral("Click"), handler);
+        RunControlCommand(sender, sender->objectName() + QStringLiteral("Click"), handler);
     });
 }
 
@@ -196,7 +196,7 @@ TSPDjbForm::TSPDjbForm(QWidget *parent, RationMatrix *matrix) : QDialog(parent),
     MainMenu->setObjectName(QStringLiteral("MainMenu"));
     NExit = MainMenu->addAction(QStringLiteral("Изход"));
     NExit->setObjectName(QStringLiteral("NExit"));
-    connect(NExit, &QAction::triggered, this, [this] { done(QDialog::Accepted); });
+    ConnectCommand(NExit, &QAction::triggered, this, [this] { done(QDialog::Accepted); });
     auto menuItem = [this](QMenu *menu, const char *name, const QString &caption) {
         QAction *a = menu->addAction(caption);
         a->setObjectName(QString::fromLatin1(name));
@@ -324,13 +324,13 @@ TSPDjbForm::TSPDjbForm(QWidget *parent, RationMatrix *matrix) : QDialog(parent),
                      QStringLiteral("Редакция  на хранителната стойност на суровината"));
     NEditHrSt->setShortcut(QKeySequence(QStringLiteral("Ctrl+E")));
     addAction(NEditHrSt);
-    connect(NEditHrSt, &QAction::triggered, this, &TSPDjbForm::NEditHrStClick);
+    ConnectCommand(NEditHrSt, &QAction::triggered, this, &TSPDjbForm::NEditHrStClick);
     for (int n = 1; n <= MeasureCount; ++n) {
         if (n == 6 || n == 9 || n == 10 || n == 11)
             continue;
         QAction *a = NOtherDim->addAction(Measures[n].Name);
         a->setObjectName(QStringLiteral("P_") + QString::number(n));
-        connect(a, &QAction::triggered, this, [this, n] { chooseUnit(n); });
+        ConnectCommand(a, &QAction::triggered, this, [this, n] { chooseUnit(n); });
     }
     SPGrid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(SPGrid, &QWidget::customContextMenuRequested, this, &TSPDjbForm::popup);

@@ -15,18 +15,80 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <memory>
+
 namespace {
 
-QList<PendingCellEdit *> pendingEdits(QWidget *window)
+// An ending is under way: the commands it sets off (a post, its message)
+// end nothing again.
+bool g_ending = false;
+
+// A view of Qt's own (a table widget of a form) with a cell editor open: the
+// editor's text goes into its cell as a focus change would put it there.
+class PlainViewEdit : public PendingCellEdit {
+public:
+    explicit PlainViewEdit(QAbstractItemView *view) : m_view(view) {}
+
+    static QWidget *editorOf(const QAbstractItemView *view)
+    {
+        if (!Editing::of(view))
+            return nullptr;
+        const auto children = view->viewport()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+        for (QWidget *w : children)
+            if (w->isVisible() && !w->isWindow())
+                return w;
+        return nullptr;
+    }
+    bool hasPendingCellEdit() const override { return m_view && editorOf(m_view); }
+    bool endPendingCellEdit() override
+    {
+        QWidget *editor = m_view ? editorOf(m_view) : nullptr;
+        if (!editor)
+            return true;
+        QMetaObject::invokeMethod(m_view, "commitData", Qt::DirectConnection,
+                                  Q_ARG(QWidget *, editor));
+        if (m_view && editorOf(m_view) == editor)
+            QMetaObject::invokeMethod(
+                m_view, "closeEditor", Qt::DirectConnection, Q_ARG(QWidget *, editor),
+                Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
+        return true;
+    }
+    bool handlesOwnEnding(const QWidget *actor) const override
+    {
+        return actor && m_view && (actor == m_view || m_view->isAncestorOf(actor));
+    }
+
+private:
+    // Whether a view's own state is the edit of a cell (a state Qt keeps to
+    // the view and its kind).
+    struct Editing : QAbstractItemView {
+        static bool of(const QAbstractItemView *view)
+        {
+            return (view->*(&Editing::state))() == EditingState;
+        }
+    };
+
+    QPointer<QAbstractItemView> m_view;
+};
+
+// The open cell edits of a window's grids; the grids of the program know
+// theirs, a view of Qt's own is read from its editor.
+QList<std::shared_ptr<PendingCellEdit>> pendingEdits(QWidget *window)
 {
-    QList<PendingCellEdit *> out;
+    QList<std::shared_ptr<PendingCellEdit>> out;
     if (!window)
         return out;
     const auto views = window->findChildren<QAbstractItemView *>();
-    for (QAbstractItemView *v : views)
-        if (auto *p = dynamic_cast<PendingCellEdit *>(v);
-            p && v->window() == window && p->hasPendingCellEdit())
-            out << p;
+    for (QAbstractItemView *v : views) {
+        if (v->window() != window)
+            continue;
+        if (auto *p = dynamic_cast<PendingCellEdit *>(v)) {
+            if (p->hasPendingCellEdit())
+                out << std::shared_ptr<PendingCellEdit>(p, [](PendingCellEdit *) {});
+        } else if (PlainViewEdit::editorOf(v)) {
+            out << std::make_shared<PlainViewEdit>(v);
+        }
+    }
     return out;
 }
 
@@ -207,6 +269,40 @@ void install()
     qApp->installEventFilter(watch);
 }
 
+bool endBeforeCommand(const QObject *sender)
+{
+    if (g_ending)
+        return true;
+    // The windows the sender is shown in: a menu's command acts on the window
+    // that holds the menu.
+    QList<QPointer<QWidget>> windows;
+    auto addWindowOf = [&windows](QWidget *w) {
+        while (w && (qobject_cast<QMenu *>(w) || qobject_cast<QMenuBar *>(w)) && w->parentWidget())
+            w = w->parentWidget();
+        if (w && !qobject_cast<QMenu *>(w)) {
+            QWidget *top = w->window();
+            if (!windows.contains(top))
+                windows << top;
+        }
+    };
+    const QWidget *actor = qobject_cast<const QWidget *>(sender);
+    if (actor) {
+        addWindowOf(const_cast<QWidget *>(actor));
+    } else if (auto *action = qobject_cast<const QAction *>(sender)) {
+        const auto objects = action->associatedObjects();
+        for (QObject *o : objects)
+            addWindowOf(qobject_cast<QWidget *>(o));
+        if (windows.isEmpty())
+            addWindowOf(qobject_cast<QWidget *>(action->parent()));
+    }
+    if (windows.isEmpty() && QApplication::activeWindow())
+        windows << QApplication::activeWindow();
+    for (const QPointer<QWidget> &w : std::as_const(windows))
+        if (w && !endInWindow(w, actor))
+            return false;
+    return true;
+}
+
 void holdBack(QWidget *control)
 {
     if (theWatch() && control)
@@ -215,9 +311,10 @@ void holdBack(QWidget *control)
 
 bool endInWindow(QWidget *window, const QWidget *actor)
 {
+    const QScopedValueRollback<bool> ending(g_ending, true);
     bool ok = true;
     const auto edits = pendingEdits(window);
-    for (PendingCellEdit *p : edits) {
+    for (const std::shared_ptr<PendingCellEdit> &p : edits) {
         if (actor && p->handlesOwnEnding(actor))
             continue;
         if (!p->endPendingCellEdit())

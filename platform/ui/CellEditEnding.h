@@ -8,6 +8,7 @@
 // message once, keeps its editor open with the text, and the action does not
 // run. A message box or another window taking the focus ends nothing.
 
+class QObject;
 class QWidget;
 
 // A grid whose cell editor may hold typed text.
@@ -35,6 +36,13 @@ void install();
 // Ends the open cell edits of the grids of a window, but those that handle
 // the actor themselves. False when a typed text was refused.
 bool endInWindow(QWidget *window, const QWidget *actor = nullptr);
+
+// A command of a control is about to run, however it was set off (a click, a
+// key, a shortcut, a trigger from code): the typed text of the cells of the
+// sender's window is taken first (of the active window when the sender
+// belongs to none). False when a text was refused; its message was shown and
+// the command does not run. Nothing is done while an ending is under way.
+bool endBeforeCommand(const QObject *sender);
 
 // A refused text was told while the focus went to a control: the click that
 // sent it there, now under way, does not reach the control.

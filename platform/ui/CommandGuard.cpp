@@ -9,6 +9,7 @@
 
 #include "platform/db/DbError.h"
 #include "platform/db/FailureText.h"
+#include "platform/ui/CellEditEnding.h"
 #include "platform/ui/Dialogs.h"
 #include <stdexcept>
 
@@ -128,6 +129,18 @@ bool RunCommand(const QString &command, const std::function<void()> &body)
         showError(command, e);
         return false;
     }
+}
+
+bool RunControlCommand(const QObject *sender, const QString &command,
+                       const std::function<void()> &body)
+{
+    const QString name = command.isEmpty()
+                             ? GuardedApplication::commandName(const_cast<QObject *>(sender))
+                             : command;
+    bool taken = true;
+    if (!RunCommand(name, [&] { taken = CellEditEnding::endBeforeCommand(sender); }) || !taken)
+        return false;
+    return RunCommand(name, body);
 }
 
 GuardedApplication::GuardedApplication(int &argc, char **argv) : QApplication(argc, argv) {}

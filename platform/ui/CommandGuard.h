@@ -3,8 +3,11 @@
 #include <QApplication>
 #include <QString>
 
+#include <QObject>
+
 #include <exception>
 #include <functional>
+#include <type_traits>
 
 // The one boundary between a user command and the data layer. A command (a
 // menu or popup item, a tool button, a drop, an edit that posts) runs through
@@ -15,6 +18,44 @@
 //
 // Returns false when the command ended with an error.
 bool RunCommand(const QString &command, const std::function<void()> &body);
+
+// A command of a control (a menu or popup item, a shortcut, a tool or push
+// button), however it was set off: a click, a key, or a trigger from code (a
+// timer, a handler calling another command). The text typed into a cell of
+// the sender's window is taken first, as for a click; a text refused there
+// has shown its message, and the command does not run (false). An error is
+// told under the command's name, or the sender's when it has none.
+bool RunControlCommand(const QObject *sender, const QString &command,
+                       const std::function<void()> &body);
+
+// Connects a control's signal to a command that runs through
+// RunControlCommand. The handler is a member of the context or a callable,
+// with or without the signal's checked state.
+template <typename Sender, typename Signal, typename Context, typename Handler>
+QMetaObject::Connection ConnectCommand(Sender *sender, Signal signal, Context *context,
+                                       Handler handler)
+{
+    return QObject::connect(sender, signal, context, [sender, context, handler] {
+        RunControlCommand(sender, QString(), [&] {
+            if constexpr (std::is_member_function_pointer_v<Handler>) {
+                if constexpr (std::is_invocable_v<Handler, Context *>)
+                    (context->*handler)();
+                else
+                    (context->*handler)(sender->isChecked());
+            } else if constexpr (std::is_invocable_v<Handler>) {
+                handler();
+            } else {
+                handler(sender->isChecked());
+            }
+        });
+    });
+}
+
+template <typename Sender, typename Signal, typename Handler>
+QMetaObject::Connection ConnectCommand(Sender *sender, Signal signal, Handler handler)
+{
+    return ConnectCommand(sender, signal, sender, handler);
+}
 
 // The text shown for an error that left a command.
 QString CommandErrorText(const QString &command, const std::exception &error);

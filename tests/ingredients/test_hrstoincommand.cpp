@@ -4,6 +4,7 @@
 // event loop running beneath. A refused value, the update panel of the
 // dependents and its shortcuts.
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QHeaderView>
@@ -20,6 +21,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "common/ActiveWindow.h"
 #include "common/DialogScript.h"
@@ -31,6 +33,7 @@
 #include "core/RealUtil.h"
 #include "ingredients/Hrstoin.h"
 #include "platform/db/Session.h"
+#include "platform/ui/DBNavigator.h"
 #include "ration/MainDjb.h"
 
 namespace {
@@ -295,6 +298,160 @@ private slots:
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(", "))));
         QCOMPARE(found, QStringLiteral("СУРОВ ПРОТЕИН"));
         QCOMPARE(terms, 1);
+    }
+
+    // A value typed into its cell and not confirmed yet is taken before any
+    // control of the editor acts, however the control is set off (clicked by
+    // the user, or triggered by the program): the value is in its row
+    // afterwards, or still in its editor when the control did nothing; a
+    // value that does not read is told once and stays in its editor; nothing
+    // typed goes without a word.
+    void everyControlTakesTheTypedValue_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("typed");
+        // The navigator's buttons; the commands of the menus and of the
+        // grid's popups, enabled or locked while a value is typed; the
+        // find button and the update panel's save.
+        const char *controls[] = {
+            "button First",  "button Prior",     "button Next",  "button Last",   "button Post",
+            "action NAll",   "action NDel",      "action NCut",  "action NMulti", "action NPlus",
+            "action NMinus", "action NAddDpnd",  "action NSave", "action NPrint", "action NExit",
+            "button BSFind", "button UpdateSave"};
+        for (const char *control : controls)
+            for (const char *how : {"clicked", "triggered by code"})
+                for (const char *typed : {"1.7", "abc"}) {
+                    if (QByteArray(control).startsWith("action") && how == QByteArray("clicked"))
+                        continue; // a menu's click is the watch's, shown in the grid tests
+                    QTest::addRow("%s, %s, %s", control, how, typed)
+                        << QString::fromLatin1(control) << QString::fromLatin1(how)
+                        << QString::fromLatin1(typed);
+                }
+    }
+    void everyControlTakesTheTypedValue()
+    {
+        QFETCH(QString, control);
+        QFETCH(QString, how);
+        QFETCH(QString, typed);
+        const bool refused = typed == u"abc";
+        BarleyCatalogue c;
+        DialogScript script;
+        script.realBoxes();
+        // Every message is answered as a user who keeps what is stored would:
+        // OK, and no to the save question when the editor is left.
+        Dialogs::setAnswerer([](Dialogs::Kind kind, const QString &) {
+            return kind == Dialogs::Kind::Confirmation || kind == Dialogs::Kind::YesNoCancel
+                       ? Dialogs::Answer::No
+                       : Dialogs::Answer::Ok;
+        });
+        const QByteArray name = control.section(u' ', 1).toLatin1();
+        QStringList messages;
+        QString after, editorText = QStringLiteral("<none>");
+        bool stays = false;
+        QVERIFY(c.run([&](THrStoinForm *form) {
+            // A window the command opens is left at once.
+            Modal::ScopedHandler nested([](QDialog *) { return int(QDialog::Rejected); });
+            typeInto(form, 4, typed);
+            script.texts();
+            if (control.startsWith(u"button")) {
+                auto *b = child<QAbstractButton>(form, name.constData());
+                if (how == u"clicked" && b->isVisible())
+                    QTest::mouseClick(b, Qt::LeftButton);
+                else
+                    b->click();
+            } else {
+                child<QAction>(form, name.constData())->trigger();
+            }
+            messages = script.texts();
+            if (!form->isVisible())
+                return;
+            stays = true;
+            QTRY_VERIFY(openEditor(form) || !form->ValueEditOpen());
+            if (QLineEdit *e = openEditor(form))
+                editorText = e->text();
+            after = valueCell(form, 4).data().toString();
+            if (QLineEdit *e = openEditor(form))
+                QTest::keyClick(e, Qt::Key_Escape);
+            QTRY_VERIFY(!form->ValueEditOpen());
+            // A move, a marking or the term editor the command started is
+            // left, and the editor with it, without saving.
+            form->CancelMove();
+            if (form->DpndPanel->isVisible())
+                form->BCancelClick();
+            form->Model().SavedChanges = false;
+            child<QAction>(form, "NExit")->trigger();
+        }));
+        const QString where = QStringLiteral("value ") + after + QStringLiteral(", editor ") +
+                              editorText + QStringLiteral(", messages ") + messages.join(u'|');
+        QVERIFY2(stays, qPrintable(where));
+        if (refused) {
+            QVERIFY2(messages.size() <= 1, qPrintable(where));
+            QVERIFY2(editorText == typed, qPrintable(where));
+        } else {
+            QVERIFY2(messages.isEmpty(), qPrintable(where));
+            QVERIFY2(editorText == typed || after == typed, qPrintable(where));
+        }
+        QCOMPARE(stored(2, 4).toDouble(), 1.6);
+    }
+    // A coefficient typed into the term editor's grid (a table of Qt's own)
+    // is taken before a command of the editor acts, also one set off by the
+    // program, as in the program's grids: "Запис" saves the typed
+    // coefficient, and a new term leaves it in its row.
+    void typedCoefficientIsTakenFirst_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("Запис clicked by the program") << QStringLiteral("BSave");
+        QTest::newRow("Свободен член triggered") << QStringLiteral("NFreeTerm");
+    }
+    void typedCoefficientIsTakenFirst()
+    {
+        QFETCH(QString, command);
+        BarleyCatalogue c;
+        DialogScript script;
+        Dialogs::setAnswerer([](Dialogs::Kind, const QString &) { return Dialogs::Answer::No; });
+        std::optional<double> koef;
+        QString kept;
+        QVERIFY(c.run([&](THrStoinForm *form) {
+            QTableView *grid = valueGrid(form);
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                              grid->visualRect(valueCell(form, 4).siblingAtColumn(1)).center());
+            child<QAction>(form, "NAddDpnd")->trigger();
+            QTRY_VERIFY(form->DpndPanel->isVisible());
+            // A term of "СУРОВ ПРОТЕИН", chosen from the candidates.
+            auto *box = child<QComboBox>(form, "COFind");
+            box->setFocus();
+            box->setEditText(QStringLiteral("ПРОТ"));
+            QTest::keyClick(box->lineEdit(), Qt::Key_F, Qt::ControlModifier);
+            child<QAction>(form, "NOpr")->trigger();
+            QTableWidget *terms = form->DpndDBGrid;
+            QCOMPARE(terms->rowCount(), 1);
+            const QRect cell = terms->visualItemRect(terms->item(0, 2));
+            QTest::mouseClick(terms->viewport(), Qt::LeftButton, {}, cell.center());
+            QTest::mouseDClick(terms->viewport(), Qt::LeftButton, {}, cell.center());
+            QLineEdit *editor = nullptr;
+            QTRY_VERIFY((editor = terms->viewport()->findChild<QLineEdit *>()) &&
+                        editor->isVisible());
+            editor->selectAll();
+            QTest::keyClicks(editor, QStringLiteral("0.2"));
+            if (command == u"BSave") {
+                form->BSave->click();
+                QTRY_VERIFY(!form->DpndPanel->isVisible());
+                const auto saved = form->Model().TermsOf(4);
+                if (!saved.isEmpty())
+                    koef = saved.first().Koef;
+            } else {
+                child<QAction>(form, command.toLatin1().constData())->trigger();
+                if (!form->DpndEditor().Work().isEmpty())
+                    koef = form->DpndEditor().Work().first().Koef;
+                form->BCancelClick();
+            }
+            kept = script.texts().join(u'|');
+            form->Model().SavedChanges = false;
+            child<QAction>(form, "NExit")->trigger();
+        }));
+        QVERIFY2(koef.has_value(), qPrintable(kept));
+        QCOMPARE(*koef, 0.2);
     }
 };
 

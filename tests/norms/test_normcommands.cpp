@@ -106,6 +106,8 @@ private slots:
     void formulaEditorItems();
     void commandKeyKeepsATypedValue_data();
     void commandKeyKeepsATypedValue();
+    void subEditorOpensOnThePostedRow_data();
+    void subEditorOpensOnThePostedRow();
 
 private:
     std::unique_ptr<ShippedCopy> m_data;
@@ -552,6 +554,88 @@ void TestNormCommands::commandKeyKeepsATypedValue()
         // it (Esc closes the form once nothing is pending).
         n.NormChanged = false;
         QTest::keyClick(g, Qt::Key_Escape);
+    });
+    QVERIFY(ran);
+}
+
+void TestNormCommands::subEditorOpensOnThePostedRow_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("typed");
+    for (const char *how :
+         {"Ctrl+I", "Ctrl+A", "double click Мин.", "double click Макс.", "double click reference"})
+        for (const char *typed : {"7", "-5"})
+            QTest::addRow("%s, %s", how, typed) << QString::fromUtf8(how) << S(typed);
+}
+
+// The formula editor of a bound and the reference list act on the stored
+// row: a row that holds a value typed and confirmed with Enter, but not yet
+// posted, is posted first with its checks; a row its checks refuse is told
+// once, keeps the value, and no sub-editor opens on it.
+void TestNormCommands::subEditorOpensOnThePostedRow()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, typed);
+    const bool refused = typed.startsWith(u'-');
+    DialogScript script;
+    script.realBoxes();
+    if (refused)
+        script.ok();
+    const bool ran = inNormEditor(m_main, [&](TNormForm *form) {
+        NormEditor &n = form->Norms();
+        db::Table &t = n.NrPkztTable;
+        DBGrid *g = form->PkztDBGrid;
+        int row = 0;
+        for (; row < t.recordCount(); ++row) {
+            t.setRecNo(row + 1);
+            const int code = t.field(S("NRPKZT_CODE")).asInteger();
+            if (code != DM->SuhoCode && code != DM->WlagaCode)
+                break;
+        }
+        QLineEdit *editor = typeInto(g, row, "NRPKZT_PLUS", typed);
+        QVERIFY(editor);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_VERIFY(!g->isCellEditing());
+        QCOMPARE(t.state(), db::Table::State::Edit);
+        const int code = t.field(S("NRPKZT_CODE")).asInteger();
+        const bool reference = how == u"double click reference";
+        if (how.startsWith(u"Ctrl+")) {
+            QTest::keyClick(g, how == u"Ctrl+I" ? Qt::Key_I : Qt::Key_A, Qt::ControlModifier);
+        } else {
+            const char *field = reference                     ? "NRPKZT_CalcTOWARD"
+                                : how == u"double click Мин." ? "NRPKZT_CalcMIN"
+                                                              : "NRPKZT_CalcMAX";
+            doubleClickCell(g, g->model()->index(row, g->columnIndex(S(field))));
+        }
+        const auto opened = [&] {
+            return reference ? form->AllPkztPanel->isVisible() : n.FormulaOpen;
+        };
+        if (refused) {
+            QTRY_COMPARE(Dialogs::pendingAnswers(), 0);
+            QCOMPARE(script.texts(),
+                     QStringList{QStringLiteral("Стойността на \"+ %\" трябва да е >=0")});
+            QVERIFY(!opened());
+            QCOMPARE(t.state(), db::Table::State::Edit);
+            QCOMPARE(t.field(S("NRPKZT_CODE")).asInteger(), code);
+            QCOMPARE(t.field(S("NRPKZT_PLUS")).asString(), typed);
+            g->cancelEdit();
+        } else {
+            QTRY_VERIFY(opened());
+            QVERIFY(script.texts().isEmpty());
+            QCOMPARE(t.state(), db::Table::State::Browse);
+            QCOMPARE(t.field(S("NRPKZT_CODE")).asInteger(), code);
+            QCOMPARE(t.field(S("NRPKZT_PLUS")).asString(), typed);
+            // Left without a change, the sub-editor leaves the posted value.
+            if (reference) {
+                QTest::keyClick(form->PListDBGrid, Qt::Key_Escape);
+                QTRY_VERIFY(!form->AllPkztPanel->isVisible());
+            } else {
+                QTest::mouseClick(form->BCancel, Qt::LeftButton);
+                QTRY_VERIFY(!n.FormulaOpen);
+            }
+            QCOMPARE(textOf(t, "NRPKZT_CODE", code, "NRPKZT_PLUS"), typed);
+        }
+        n.NormChanged = false;
     });
     QVERIFY(ran);
 }

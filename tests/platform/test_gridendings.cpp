@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QStandardItemModel>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -15,6 +16,7 @@
 #include "common/DialogScript.h"
 #include "common/ModalForm.h"
 #include "common/TableFixture.h"
+#include "platform/ui/CommandGuard.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DBNavigator.h"
 #include "platform/ui/Modal.h"
@@ -228,6 +230,90 @@ private Q_SLOTS:
                 QVERIFY(form.grid->postEdit());
                 QCOMPARE(fx.openTable()->field(QStringLiteral("SRVN_KOL")).asFloat(), 7.5);
             }
+        });
+    }
+
+    // A command set off from code, not by a click or a key of the user (a
+    // trigger from another handler, a timer, a button clicked by the
+    // program, a command of the window that no menu shows), takes the typed
+    // text first as a click does: it acts on the value typed, or a refused
+    // text is told once, keeps its editor, and the command does not run.
+    void commandsSetOffFromCodeTakeTheTextFirst_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("modal");
+        QTest::addColumn<bool>("refused");
+        for (const char *how : {"menu command triggered", "timer", "button clicked by code",
+                                "window command triggered"})
+            for (bool modal : {false, true})
+                for (bool refused : {false, true})
+                    QTest::addRow("%s, %s, %s", how, modal ? "modal" : "modeless",
+                                  refused ? "refused" : "taken")
+                        << QString::fromLatin1(how) << modal << refused;
+    }
+    void commandsSetOffFromCodeTakeTheTextFirst()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, modal);
+        QFETCH(bool, refused);
+        TableFixture fx(
+            {{QStringLiteral("Maize"), 5, false}, {QStringLiteral("Barley"), 3, false}});
+        DialogScript script;
+        script.realBoxes();
+        if (refused)
+            script.ok();
+        const QString typed = refused ? QStringLiteral("abc") : QStringLiteral("7.5");
+        runForm(modal, *fx.table, [&](Form &form) {
+            int ran = 0;
+            double seen = -1;
+            const auto act = [&] {
+                ++ran;
+                seen = fx.table->field(QStringLiteral("SRVN_KOL")).asFloat();
+            };
+            auto *menuCommand = form.menu->addAction(QStringLiteral("Recalculate"));
+            menuCommand->setObjectName(QStringLiteral("NRecalc"));
+            auto *windowCommand = new QAction(&form);
+            windowCommand->setObjectName(QStringLiteral("NWindowCommand"));
+            auto *button = new QPushButton(QStringLiteral("Recalculate"), &form);
+            button->setAutoDefault(false);
+            form.layout()->addWidget(button);
+            ConnectCommand(menuCommand, &QAction::triggered, &form, act);
+            ConnectCommand(windowCommand, &QAction::triggered, &form, act);
+            ConnectCommand(button, &QPushButton::clicked, &form, act);
+            QLineEdit *editor = typeIntoAmount(form.grid, 0, typed);
+            QVERIFY(editor);
+            if (how == u"menu command triggered")
+                menuCommand->trigger();
+            else if (how == u"timer")
+                QTimer::singleShot(0, menuCommand, &QAction::trigger);
+            else if (how == u"button clicked by code")
+                button->click();
+            else if (how == u"window command triggered")
+                windowCommand->trigger();
+            // Done once the command ran or the refusal was answered.
+            if (refused)
+                QTRY_COMPARE(Dialogs::pendingAnswers(), 0);
+            else
+                QTRY_VERIFY(ran > 0);
+            const QStringList texts = script.texts();
+            if (refused) {
+                QCOMPARE(texts.size(), 1);
+                QCOMPARE(ran, 0);
+                QTRY_VERIFY(form.grid->isCellEditing());
+                auto *open = form.grid->viewport()->findChild<QLineEdit *>();
+                QVERIFY(open && open->isVisible());
+                QCOMPARE(open->text(), typed);
+                QCOMPARE(fx.openTable()->field(QStringLiteral("SRVN_KOL")).asFloat(), 5.0);
+                form.grid->cancelEdit();
+                return;
+            }
+            QVERIFY2(texts.isEmpty(), qPrintable(texts.join(u'\n')));
+            QCOMPARE(ran, 1);
+            QCOMPARE(seen, 7.5);
+            QVERIFY(!form.grid->isCellEditing());
+            QVERIFY(form.link->isEditing());
+            QVERIFY(form.grid->postEdit());
+            QCOMPARE(fx.openTable()->field(QStringLiteral("SRVN_KOL")).asFloat(), 7.5);
         });
     }
 
