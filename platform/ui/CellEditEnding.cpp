@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QScopedValueRollback>
 #include <QTabBar>
+#include <QTableView>
 #include <QTimer>
 #include <QWindow>
 
@@ -23,8 +24,11 @@ namespace {
 // end nothing again.
 bool g_ending = false;
 
-// A view of Qt's own (a table widget of a form) with a cell editor open: the
-// editor's text goes into its cell as a focus change would put it there.
+// A table view of Qt's own (a table widget of a form) with a cell editor
+// open: the editor's text goes into its cell as a focus change would put it
+// there. A tree's name edit is none of these: it ends by the tree's own rules
+// (Enter, or leaving the node), and a command of the tree's popup may give it
+// up ("Изтриване" of a node not yet named).
 class PlainViewEdit : public PendingCellEdit {
 public:
     explicit PlainViewEdit(QAbstractItemView *view) : m_view(view) {}
@@ -85,7 +89,7 @@ QList<std::shared_ptr<PendingCellEdit>> pendingEdits(QWidget *window)
         if (auto *p = dynamic_cast<PendingCellEdit *>(v)) {
             if (p->hasPendingCellEdit())
                 out << std::shared_ptr<PendingCellEdit>(p, [](PendingCellEdit *) {});
-        } else if (PlainViewEdit::editorOf(v)) {
+        } else if (qobject_cast<QTableView *>(v) && PlainViewEdit::editorOf(v)) {
             out << std::make_shared<PlainViewEdit>(v);
         }
     }
