@@ -34,14 +34,32 @@ struct Run {
     std::vector<int> artificialRow;
     // The start basis, the basis of every restart.
     std::vector<int> startBasis;
-    // Non-zero flags of the pivot row and the entering column, taken from the
-    // tableau before a pivot.
+    // The tableau of the method's rules. A basic column is the unit column of
+    // its row, so only the other columns are kept: slot s of every row holds
+    // column slotColumn[s] (columnSlot[k] is the slot of column k, -1 while k is
+    // basic). The entering column takes the slot of the column that leaves; an
+    // artificial column that leaves gives its slot up. The artificial columns
+    // are kept apart, as the rules treat them apart. LpMatrix gets the whole
+    // tableau back when the rules stop.
+    int width = 0;  // slots in use
+    int stride = 0; // slots per row
+    std::vector<double> cells;      // rows 0..m, row 0 unused
+    std::vector<int> columnSlot;    // columns 0..firstArtificial - 1
+    std::vector<int> slotColumn;    // slots 0..width - 1
+    int artificialCount = 0;
+    std::vector<double> artificialCells; // rows 0..m, artificialCount each
+    bool tableauTaken = false;
+    // Non-zero flags of the pivot row (per slot, then per artificial column)
+    // and of the entering column, taken from the tableau before a pivot.
     std::vector<char> pivotRowNonZero;
+    std::vector<char> pivotArtificialNonZero;
     std::vector<char> enteringColNonZero;
-    // Columns of the pivot row that change the other rows in a pivot.
-    std::vector<int> changingCols;
-    // The pivot row of the tableau after a pivot.
+    // The entering column of the tableau before a pivot, row by row.
+    RealArrayParam enteringCol;
+    // The pivot row of the tableau after a pivot, per slot and per artificial
+    // column.
     RealArrayParam newPivotRow;
+    RealArrayParam newPivotArtificials;
     // Rows that may hold non-zero entries in artificial columns.
     std::vector<char> artificialDirty;
     // While the run goes on in a programme whose coarse rows are brought to
@@ -86,6 +104,33 @@ bool isLess(int prec, double a, double b)
     return RealCompare(prec, a, b) == 255;
 }
 
+// flags[i] := x[i] is not zero at prec, for i in from..to: the test of isZero,
+// with the plain cases decided without a branch and only the values near half
+// a unit of the last decimal passed on to the text.
+void nonZeroFlags(int prec, const double *x, char *flags, int from, int to)
+{
+    static constexpr double Units[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    if (prec < 0 || prec > 15) {
+        for (int i = from; i <= to; ++i)
+            flags[i] = !isZero(prec, x[i]);
+        return;
+    }
+    const double unit = Units[prec];
+    bool unclear = false;
+    for (int i = from; i <= to; ++i) {
+        const double units = std::fabs(x[i]) * unit;
+        flags[i] = units >= 1.0;
+        unclear |= !(units >= 1.0) && !(units < 0.4);
+    }
+    if (unclear)
+        for (int i = from; i <= to; ++i) {
+            const double units = std::fabs(x[i]) * unit;
+            if (!(units >= 1.0) && !(units < 0.4))
+                flags[i] = !isZero(prec, x[i]);
+        }
+}
+
 // target[i] -= factor * source[i] for i in from..to: the row operation of
 // every pivot, in the widest vectors the processor has (no fused multiply-add,
 // so every processor computes the same values).
@@ -117,16 +162,31 @@ constexpr int ArchiveLimit = 250;
 void archiveBasis(const Run &run)
 {
     const int m = LpRowCount;
+    // The entry dropped at the limit lends its storage to the new one.
+    RealArrayParam values;
+    std::vector<int> basis;
     if (LpSolCount >= ArchiveLimit) {
+        values = std::move(LpSolArchive[1]);
+        basis = std::move(LpBasisArchive[1]);
         LpSolArchive.erase(LpSolArchive.begin() + 1);
         LpBasisArchive.erase(LpBasisArchive.begin() + 1);
         --LpSolCount;
     }
     ++LpSolCount;
-    LpSolArchive.resize(LpSolCount + 1, RealArrayParam(m + 1, 0.0));
-    LpBasisArchive.resize(LpSolCount + 1, std::vector<int>(m + 1, 0));
-    LpSolArchive[LpSolCount].assign(LpRhs.begin(), LpRhs.begin() + m + 1);
-    LpBasisArchive[LpSolCount].assign(run.basis->begin(), run.basis->begin() + m + 1);
+    if (static_cast<int>(LpSolArchive.size()) < LpSolCount)
+        LpSolArchive.resize(LpSolCount, RealArrayParam(m + 1, 0.0));
+    if (static_cast<int>(LpBasisArchive.size()) < LpSolCount)
+        LpBasisArchive.resize(LpSolCount, std::vector<int>(m + 1, 0));
+    values.assign(LpRhs.begin(), LpRhs.begin() + m + 1);
+    basis.assign(run.basis->begin(), run.basis->begin() + m + 1);
+    if (static_cast<int>(LpSolArchive.size()) == LpSolCount)
+        LpSolArchive.push_back(std::move(values));
+    else
+        LpSolArchive[LpSolCount] = std::move(values);
+    if (static_cast<int>(LpBasisArchive.size()) == LpSolCount)
+        LpBasisArchive.push_back(std::move(basis));
+    else
+        LpBasisArchive[LpSolCount] = std::move(basis);
     if (!run.valueFactor.empty())
         for (int j = 1; j <= m; ++j)
             LpSolArchive[LpSolCount][j] *= valueFactorOf(run, (*run.basis)[j]);
@@ -144,18 +204,6 @@ double artificialCost()
     while (largest >= d)
         d *= 10.0;
     return 10.0 * d;
-}
-
-// A column is a unit column of row j when its entry there is positive and it is
-// zero in every other row.
-bool isUnitColumnOf(int j, int k)
-{
-    if (!(LpMatrix[j][k] > 0.0))
-        return false;
-    for (int l = 1; l <= LpRowCount; ++l)
-        if (l != j && LpMatrix[l][k] != 0.0)
-            return false;
-    return true;
 }
 
 void appendArtificialColumn(Run &run, int row, double cost)
@@ -188,12 +236,26 @@ void BuildStartBasis(Run &run)
     const double bigM = artificialCost();
     run.firstArtificial = LpColCount + 1;
 
+    // Rows in which each column is not 0: a column with one such row is a
+    // unit column of that row where its entry is positive. Appended artificial
+    // columns are unit columns of earlier rows only, so they need no count.
+    const int n = LpColCount;
+    std::vector<int> nonZeroRows(n + 1, 0);
+    for (int j = 1; j <= m; ++j) {
+        const double *row = LpMatrix[j].data();
+        for (int k = 1; k <= n; ++k)
+            nonZeroRows[k] += row[k] != 0.0;
+    }
+
     for (int j = 1; j <= m; ++j) {
         basis[j] = 0;
         int found = 0;
-        for (int k = 1; k <= LpColCount && found == 0; ++k)
-            if (isUnitColumnOf(j, k))
-                found = k;
+        {
+            const double *row = LpMatrix[j].data();
+            for (int k = 1; k <= n && found == 0; ++k)
+                if (row[k] > 0.0 && nonZeroRows[k] == 1)
+                    found = k;
+        }
         if (found == 0) {
             appendArtificialColumn(run, j, bigM);
             continue;
@@ -202,8 +264,12 @@ void BuildStartBasis(Run &run)
         const double pivot = row[found];
         if (pivot != 1.0) {
             for (int i = 1; i <= LpColCount; ++i)
-                if (i != found && !isZero(run.p1, row[i]))
+                if (i != found && !isZero(run.p1, row[i])) {
                     row[i] /= pivot;
+                    // A quotient that underflows to 0 leaves the row.
+                    if (row[i] == 0.0 && i <= n)
+                        --nonZeroRows[i];
+                }
             if (!isZero(run.p1, LpRhs[j]))
                 LpRhs[j] /= pivot;
             row[found] = 1.0;
@@ -219,20 +285,25 @@ void BuildStartBasis(Run &run)
 void ComputeReducedCosts(const Run &run)
 {
     const int m = LpRowCount;
+    const int n = LpColCount;
     const auto &basis = *run.basis;
-    LpRedCost.assign(LpColCount + 1, 0.0);
-    std::vector<char> basicCostNonZero(m + 1, 0);
-    for (int j = 1; j <= m; ++j)
-        basicCostNonZero[j] = !isZero(run.p1, LpCost[basis[j]]);
-    for (int i = 1; i <= LpColCount; ++i) {
-        if (!run.nonBasicCols[i])
+    LpRedCost.assign(n + 1, 0.0);
+    // Row by row, each column's sum taking its terms in row order.
+    std::vector<char> entryNonZero(n + 1, 0);
+    double *sum = LpRedCost.data();
+    const char *nonBasic = run.nonBasicCols.data();
+    for (int j = 1; j <= m; ++j) {
+        const double basicCost = LpCost[basis[j]];
+        if (isZero(run.p1, basicCost))
             continue;
-        double sum = 0.0;
-        for (int j = 1; j <= m; ++j)
-            if (basicCostNonZero[j] && !isZero(run.p1, LpMatrix[j][i]))
-                sum += LpMatrix[j][i] * LpCost[basis[j]];
-        LpRedCost[i] = sum - LpCost[i];
+        const double *row = LpMatrix[j].data();
+        nonZeroFlags(run.p1, row, entryNonZero.data(), 1, n);
+        for (int i = 1; i <= n; ++i)
+            if (nonBasic[i] && entryNonZero[i])
+                sum[i] += row[i] * basicCost;
     }
+    for (int i = 1; i <= n; ++i)
+        LpRedCost[i] = nonBasic[i] ? sum[i] - LpCost[i] : 0.0;
 }
 
 // The column with the largest direction-weighted reduced cost that is positive
@@ -253,15 +324,17 @@ int ChooseEnteringColumn(const Run &run)
 }
 
 // The row of the smallest ratio among rows whose entry in the entering column is
-// positive. Ties of a zero ratio go to the larger pivot entry, all other ties to
-// the earlier row. 0 when no row qualifies.
+// positive (the entering column as takeEnteringColumn left it). Ties of a zero
+// ratio go to the larger pivot entry, all other ties to the earlier row. 0 when
+// no row qualifies.
 int ChooseLeavingRow(const Run &run, int e)
 {
     int leaving = 0;
     double bestRatio = 0.0;
     double bestEntry = 0.0;
+    (void)e;
     for (int i = 1; i <= LpRowCount; ++i) {
-        const double entry = LpMatrix[i][e];
+        const double entry = run.enteringCol[i];
         if (!isPositive(run.p1, entry))
             continue;
         const double ratio = isZero(run.p1, LpRhs[i]) ? 0.0 : LpRhs[i] / entry;
@@ -298,103 +371,214 @@ void ExchangeBasis(Run &run, int r, int e)
     run.nonBasicCols[e] = 0;
 }
 
+// The tableau of the rules from LpMatrix, before the first pivot.
+void takeTableau(Run &run)
+{
+    const int m = LpRowCount;
+    const int lastOriginal = run.firstArtificial - 1;
+    run.columnSlot.assign(lastOriginal + 1, -1);
+    run.slotColumn.clear();
+    for (int k = 1; k <= lastOriginal; ++k)
+        if (!run.basicCols[k]) {
+            run.columnSlot[k] = static_cast<int>(run.slotColumn.size());
+            run.slotColumn.push_back(k);
+        }
+    run.width = static_cast<int>(run.slotColumn.size());
+    run.stride = std::max(1, run.width);
+    run.cells.assign(static_cast<size_t>(m + 1) * run.stride, 0.0);
+    run.artificialCount = LpColCount - lastOriginal;
+    run.artificialCells.assign(static_cast<size_t>(m + 1) * run.artificialCount, 0.0);
+    for (int p = 1; p <= m; ++p) {
+        const double *row = LpMatrix[p].data();
+        double *cells = run.cells.data() + static_cast<size_t>(p) * run.stride;
+        for (int s = 0; s < run.width; ++s)
+            cells[s] = row[run.slotColumn[s]];
+        double *artificials =
+            run.artificialCells.data() + static_cast<size_t>(p) * run.artificialCount;
+        for (int a = 0; a < run.artificialCount; ++a)
+            artificials[a] = row[run.firstArtificial + a];
+    }
+    run.pivotRowNonZero.assign(run.stride, 0);
+    run.newPivotRow.assign(run.stride, 0.0);
+    run.pivotArtificialNonZero.assign(run.artificialCount + 1, 0);
+    run.newPivotArtificials.assign(run.artificialCount + 1, 0.0);
+    run.enteringCol.assign(m + 1, 0.0);
+    run.enteringColNonZero.assign(m + 1, 0);
+    run.tableauTaken = true;
+}
+
+// LpMatrix as the whole tableau of the rules: the kept columns, the unit
+// columns of the basic ones, the artificial columns; row 0 and column 0 are 0
+// as every pivot leaves them.
+void giveTableauBack(Run &run)
+{
+    if (!run.tableauTaken)
+        return;
+    const int m = LpRowCount;
+    const int n = LpColCount;
+    for (int p = 0; p <= m; ++p) {
+        auto &row = LpMatrix[p];
+        row.assign(n + 1, 0.0);
+        if (p == 0)
+            continue;
+        const double *cells = run.cells.data() + static_cast<size_t>(p) * run.stride;
+        for (int s = 0; s < run.width; ++s)
+            row[run.slotColumn[s]] = cells[s];
+        const double *artificials =
+            run.artificialCells.data() + static_cast<size_t>(p) * run.artificialCount;
+        for (int a = 0; a < run.artificialCount; ++a)
+            row[run.firstArtificial + a] = artificials[a];
+        const int k = (*run.basis)[p];
+        if (k >= 1 && k < run.firstArtificial)
+            row[k] = 1.0;
+    }
+    run.tableauTaken = false;
+}
+
+// The entering column of the tableau before the pivot, row by row.
+void takeEnteringColumn(Run &run, int e)
+{
+    const int m = LpRowCount;
+    const int slot = run.columnSlot[e];
+    const double *cells = run.cells.data() + slot;
+    run.enteringCol[0] = 0.0;
+    for (int p = 1; p <= m; ++p)
+        run.enteringCol[p] = cells[static_cast<size_t>(p) * run.stride];
+}
+
 // Non-zero flags of the pivot row and of the entering column before the pivot;
 // the updates below all decide on them.
 void takePivotFlags(Run &run, int r, int e)
 {
-    run.pivotRowNonZero.assign(LpColCount + 1, 0);
-    for (int i = 1; i <= LpColCount; ++i)
-        run.pivotRowNonZero[i] = !isZero(run.p1, LpMatrix[r][i]);
-    run.enteringColNonZero.assign(LpRowCount + 1, 0);
-    for (int p = 1; p <= LpRowCount; ++p)
-        run.enteringColNonZero[p] = !isZero(run.p1, LpMatrix[p][e]);
+    (void)e;
+    nonZeroFlags(run.p1, run.cells.data() + static_cast<size_t>(r) * run.stride,
+                 run.pivotRowNonZero.data(), 0, run.width - 1);
+    nonZeroFlags(run.p1,
+                 run.artificialCells.data() + static_cast<size_t>(r) * run.artificialCount,
+                 run.pivotArtificialNonZero.data(), 0, run.artificialCount - 1);
+    run.enteringColNonZero[0] = 0;
+    nonZeroFlags(run.p1, run.enteringCol.data(), run.enteringColNonZero.data(), 1, LpRowCount);
 }
 
-void UpdateReducedCosts(const Run &run, int r, int e)
+// On the tableau before the pivot; leaving is the column that left row r, its
+// entry there 1 as in every basic column.
+void UpdateReducedCosts(const Run &run, int r, int e, int leaving)
 {
     const double enteringCost = LpRedCost[e];
     const bool enteringCostNonZero = !isZero(run.p1, enteringCost);
-    const auto &pivotRow = LpMatrix[r];
-    const double pivot = pivotRow[e];
-    for (int i = 1; i <= LpColCount; ++i) {
-        if (i == e)
-            continue;
-        if (!run.nonBasicCols[i])
-            LpRedCost[i] = 0.0;
-        else if (enteringCostNonZero && run.pivotRowNonZero[i])
-            LpRedCost[i] = LpRedCost[i] - enteringCost * pivotRow[i] / pivot;
+    const double *pivotRow = run.cells.data() + static_cast<size_t>(r) * run.stride;
+    const double pivot = run.enteringCol[r];
+    const char *changes = run.pivotRowNonZero.data();
+    const int *column = run.slotColumn.data();
+    double *red = LpRedCost.data();
+    // Every kept column may enter; the basic and artificial columns keep
+    // their reduced cost of 0, and so does the entering column.
+    if (enteringCostNonZero) {
+        for (int s = 0; s < run.width; ++s)
+            if (changes[s]) {
+                const int i = column[s];
+                red[i] = red[i] - enteringCost * pivotRow[s] / pivot;
+            }
+        if (run.nonBasicCols[leaving] && !isZero(run.p1, 1.0))
+            red[leaving] = red[leaving] - enteringCost * 1.0 / pivot;
     }
-    LpRedCost[e] = 0.0;
+    red[e] = 0.0;
 }
 
 void UpdateRhs(const Run &run, int r, int e)
 {
     if (!isZero(run.p1, LpRhs[r]))
-        LpRhs[r] /= LpMatrix[r][e];
+        LpRhs[r] /= run.enteringCol[r];
     const double leavingValue = LpRhs[r];
     const bool leavingValueNonZero = !isZero(run.p1, leavingValue);
+    const double *column = run.enteringCol.data();
+    const char *columnNonZero = run.enteringColNonZero.data();
+    double *rhs = LpRhs.data();
     for (int i = 1; i <= LpRowCount; ++i) {
         if (i == r)
             continue;
-        if (leavingValueNonZero && run.enteringColNonZero[i])
-            LpRhs[i] = LpRhs[i] - leavingValue * LpMatrix[i][e];
-        if (LpRhs[i] < 0.0)
-            LpRhs[i] = 0.0;
+        if (leavingValueNonZero && columnNonZero[i])
+            rhs[i] = rhs[i] - leavingValue * column[i];
+        if (rhs[i] < 0.0)
+            rhs[i] = 0.0;
     }
+    (void)e;
 }
 
 // Builds the tableau after the pivot in place: each row other than the pivot
-// row depends only on itself and on the new pivot row.
-void PivotMatrix(Run &run, int r, int e)
+// row depends only on itself and on the new pivot row. The leaving column
+// takes the entering column's slot: 0 in every row before the pivot but its
+// own, where it is 1.
+void PivotMatrix(Run &run, int r, int e, int leaving)
 {
     const int m = LpRowCount;
-    const int n = LpColCount;
-    const int lastOriginal = run.firstArtificial - 1;
+    const int width = run.width;
+    const int slot = run.columnSlot[e];
+    const bool leavingKept = leaving < run.firstArtificial;
 
     // The pivot row divided by the pivot entry; only its entries that are not
     // zero at the zero precision change the other rows.
-    const auto &pivotRow = LpMatrix[r];
-    const double pivot = pivotRow[e];
-    auto &newPivotRow = run.newPivotRow;
-    newPivotRow.assign(n + 1, 0.0);
-    auto &changing = run.changingCols;
-    changing.clear();
-    for (int i = 1; i <= n; ++i) {
-        if (!run.pivotRowNonZero[i])
-            continue;
-        newPivotRow[i] = pivotRow[i] / pivot;
-        if (i <= lastOriginal && i != e)
-            changing.push_back(i);
+    double *pivotRow = run.cells.data() + static_cast<size_t>(r) * run.stride;
+    const double pivot = run.enteringCol[r];
+    double *next = run.newPivotRow.data();
+    const char *changes = run.pivotRowNonZero.data();
+    for (int s = 0; s < width; ++s) {
+        const double scaled = pivotRow[s] / pivot;
+        next[s] = changes[s] ? scaled : 0.0;
     }
-    newPivotRow[e] = 1.0;
+    next[slot] = leavingKept && !isZero(run.p1, 1.0) ? 1.0 / pivot : 0.0;
 
-    std::fill(LpMatrix[0].begin(), LpMatrix[0].end(), 0.0);
     for (int p = 1; p <= m; ++p) {
         if (p == r)
             continue;
-        auto &row = LpMatrix[p];
-        row[0] = 0.0;
-        if (run.enteringColNonZero[p]) {
-            const double factor = row[e];
-            if (4 * changing.size() < static_cast<size_t>(lastOriginal)) {
-                for (int i : changing)
-                    row[i] = row[i] - factor * newPivotRow[i];
-            } else {
-                // A dense pivot row: every entry, as the others are 0 in the
-                // new pivot row and leave the entry as it is.
-                subtractScaled(row.data(), newPivotRow.data(), factor, 1, lastOriginal);
-            }
-        }
-        // Artificial columns are zero outside the pivot row; only a former
-        // pivot row or a row with its own artificial column has entries there.
-        if (run.artificialDirty[p]) {
-            std::fill(row.begin() + lastOriginal + 1, row.end(), 0.0);
-            run.artificialDirty[p] = 0;
-        }
-        row[e] = 0.0;
+        double *row = run.cells.data() + static_cast<size_t>(p) * run.stride;
+        row[slot] = 0.0;
+        // Every slot, as the entries that are 0 in the new pivot row leave
+        // the row's entries as they are.
+        if (run.enteringColNonZero[p])
+            subtractScaled(row, next, run.enteringCol[p], 0, width - 1);
     }
-    std::swap(LpMatrix[r], newPivotRow);
+    std::copy(next, next + width, pivotRow);
+
+    // Artificial columns are zero outside the pivot row; only a former pivot
+    // row or a row with its own artificial column has entries there.
+    const int count = run.artificialCount;
+    if (count > 0) {
+        double *artificialPivotRow = run.artificialCells.data() + static_cast<size_t>(r) * count;
+        for (int a = 0; a < count; ++a) {
+            const double scaled = artificialPivotRow[a] / pivot;
+            run.newPivotArtificials[a] = run.pivotArtificialNonZero[a] ? scaled : 0.0;
+        }
+        for (int p = 1; p <= m; ++p)
+            if (p != r && run.artificialDirty[p]) {
+                double *row = run.artificialCells.data() + static_cast<size_t>(p) * count;
+                std::fill(row, row + count, 0.0);
+                run.artificialDirty[p] = 0;
+            }
+        std::copy(run.newPivotArtificials.begin(), run.newPivotArtificials.begin() + count,
+                  artificialPivotRow);
+    }
     run.artificialDirty[r] = 1;
+
+    run.columnSlot[e] = -1;
+    if (leavingKept) {
+        run.slotColumn[slot] = leaving;
+        run.columnSlot[leaving] = slot;
+    } else {
+        // An artificial column that leaves never comes back: its slot goes to
+        // the last kept column.
+        const int last = width - 1;
+        if (slot != last) {
+            for (int p = 1; p <= m; ++p) {
+                double *row = run.cells.data() + static_cast<size_t>(p) * run.stride;
+                row[slot] = row[last];
+            }
+            run.slotColumn[slot] = run.slotColumn[last];
+            run.columnSlot[run.slotColumn[slot]] = slot;
+        }
+        run.slotColumn.pop_back();
+        --run.width;
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -1145,6 +1329,7 @@ void SolveSimplex(int direction, int zeroPrec, int costPrec, int &status, std::v
     // The rules of the method as they stand, as long as they make progress: no
     // basis repeats, no artificial column is left basic, the cap is not reached.
     std::unordered_set<std::uint64_t> seen;
+    seen.reserve(2 * PivotCap);
     seen.insert(basisFingerprint(basis));
     bool goOn = false;
     int pivots = 0;
@@ -1156,6 +1341,9 @@ void SolveSimplex(int direction, int zeroPrec, int costPrec, int &status, std::v
             goOn = LastSimplexRun.artificialLeft = run.basicArtificialCount > 0;
             break;
         }
+        if (!run.tableauTaken)
+            takeTableau(run);
+        takeEnteringColumn(run, e);
         const int r = ChooseLeavingRow(run, e);
         if (r == 0) {
             status = 2;
@@ -1165,10 +1353,11 @@ void SolveSimplex(int direction, int zeroPrec, int costPrec, int &status, std::v
             archiveBasis(run);
 
         takePivotFlags(run, r, e);
+        const int leaving = basis[r];
         ExchangeBasis(run, r, e);
-        UpdateReducedCosts(run, r, e);
+        UpdateReducedCosts(run, r, e, leaving);
         UpdateRhs(run, r, e);
-        PivotMatrix(run, r, e);
+        PivotMatrix(run, r, e, leaving);
 
         ++pivots;
         if (!seen.insert(basisFingerprint(basis)).second) {
@@ -1180,6 +1369,7 @@ void SolveSimplex(int direction, int zeroPrec, int costPrec, int &status, std::v
             break;
         }
     }
+    giveTableauBack(run);
     // An optimum whose values the zero tests have carried off a row goes on
     // from its basis, which rebuilds the values from the programme.
     if (!goOn && status == 0 && largestViolation(original, run) > RowTolerance)
