@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <unordered_set>
 #include <utility>
 
 namespace {
@@ -235,6 +234,10 @@ void BuildStartBasis(Run &run)
 
     const double bigM = artificialCost();
     run.firstArtificial = LpColCount + 1;
+    // Room for an artificial column per row, so that appending them moves no
+    // row.
+    for (auto &matrixRow : LpMatrix)
+        matrixRow.reserve(LpColCount + m + 1);
 
     // Rows in which each column is not 0: a column with one such row is a
     // unit column of that row where its entry is positive. Appended artificial
@@ -675,16 +678,17 @@ Original takeOriginal(int zeroPrec)
 // slack or surplus column kept at +-1: such a row's slack then counts in the
 // row's own unit, and the tests of the continuation see it at the size of
 // the others. factor gets, per column, what turns a value of the copy back
-// into the programme's units. o itself when no row is scaled, or when a
-// column beyond the ingredient columns has more than one entry.
-Original inOwnUnits(const Original &o, int zeroPrec, std::vector<double> &factor)
+// into the programme's units. factor is left empty, and u as it is, when no
+// row is scaled, or when a column beyond the ingredient columns has more than
+// one entry: the continuation then works on o itself.
+void inOwnUnits(const Original &o, int zeroPrec, std::vector<double> &factor, Original &u)
 {
     factor.clear();
     bool any = false;
     for (int j = 1; j <= o.m; ++j)
         any = any || o.rowScale[j] < 1.0;
     if (!any)
-        return o;
+        return;
     const int ingredients = std::min(LpSrvnColCount, o.n);
     std::vector<double> columnFactor(o.n + 1, 1.0);
     for (int k = ingredients + 1; k <= o.n; ++k) {
@@ -695,9 +699,9 @@ Original inOwnUnits(const Original &o, int zeroPrec, std::vector<double> &factor
                 columnFactor[k] = std::min(1.0, o.rowScale[j]);
             }
         if (entries > 1)
-            return o;
+            return;
     }
-    Original u = o;
+    u = o;
     for (int j = 1; j <= o.m; ++j) {
         const double f = o.rowScale[j];
         if (!(f < 1.0))
@@ -709,7 +713,6 @@ Original inOwnUnits(const Original &o, int zeroPrec, std::vector<double> &factor
     }
     fillValueTolerance(u, zeroPrec);
     factor = columnFactor;
-    return u;
 }
 
 // Entry of column k in row j of the programme with its artificial columns.
@@ -1302,6 +1305,46 @@ std::uint64_t basisFingerprint(const std::vector<int> &basis)
     return sum;
 }
 
+// The fingerprints of the bases a run has passed, in a table of open
+// addressing that grows as it fills.
+class BasisSet {
+public:
+    // False when the fingerprint is in the set already.
+    bool insert(std::uint64_t fingerprint)
+    {
+        if (2 * (m_count + 1) > m_slots.size())
+            grow();
+        const size_t mask = m_slots.size() - 1;
+        for (size_t i = static_cast<size_t>(fingerprint) & mask;; i = (i + 1) & mask) {
+            if (!m_used[i]) {
+                m_used[i] = 1;
+                m_slots[i] = fingerprint;
+                ++m_count;
+                return true;
+            }
+            if (m_slots[i] == fingerprint)
+                return false;
+        }
+    }
+
+private:
+    void grow()
+    {
+        std::vector<std::uint64_t> entries = std::move(m_slots);
+        std::vector<char> used = std::move(m_used);
+        const size_t size = std::max<size_t>(1024, 2 * entries.size());
+        m_slots.assign(size, 0);
+        m_used.assign(size, 0);
+        m_count = 0;
+        for (size_t i = 0; i < entries.size(); ++i)
+            if (used[i])
+                insert(entries[i]);
+    }
+    std::vector<std::uint64_t> m_slots;
+    std::vector<char> m_used;
+    size_t m_count = 0;
+};
+
 } // namespace
 
 SimplexRunReport LastSimplexRun;
@@ -1328,8 +1371,7 @@ void SolveSimplex(int direction, int zeroPrec, int costPrec, int &status, std::v
 
     // The rules of the method as they stand, as long as they make progress: no
     // basis repeats, no artificial column is left basic, the cap is not reached.
-    std::unordered_set<std::uint64_t> seen;
-    seen.reserve(2 * PivotCap);
+    BasisSet seen;
     seen.insert(basisFingerprint(basis));
     bool goOn = false;
     int pivots = 0;
@@ -1360,7 +1402,7 @@ void SolveSimplex(int direction, int zeroPrec, int costPrec, int &status, std::v
         PivotMatrix(run, r, e, leaving);
 
         ++pivots;
-        if (!seen.insert(basisFingerprint(basis)).second) {
+        if (!seen.insert(basisFingerprint(basis))) {
             goOn = LastSimplexRun.repeatedBasis = true;
             break;
         }
@@ -1390,7 +1432,8 @@ void SolveSimplex(int direction, int zeroPrec, int costPrec, int &status, std::v
         // Coarse rows are brought to their own size for the continuation; its
         // values are turned back into the programme's units at the end.
         std::vector<double> factor;
-        const Original own = inOwnUnits(original, zeroPrec, factor);
+        Original own;
+        inOwnUnits(original, zeroPrec, factor, own);
         if (!factor.empty()) {
             factor.resize(LpColCount + 1, 1.0);
             for (int k = original.n + 1; k <= LpColCount; ++k)
