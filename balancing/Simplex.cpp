@@ -438,6 +438,46 @@ void giveTableauBack(Run &run)
     run.tableauTaken = false;
 }
 
+// The continuation's tableau from LpMatrix: every column but the basic ones
+// of the programme, which stay unit columns of their rows; the artificial
+// columns are kept as they are, basic or not, as the continuation leaves a
+// basic one as the rules left it.
+void takeWholeTableau(Run &run)
+{
+    const int m = LpRowCount;
+    const int n = LpColCount;
+    const int lastOriginal = run.firstArtificial - 1;
+    run.columnSlot.assign(n + 1, -1);
+    run.slotColumn.clear();
+    for (int k = 1; k <= n; ++k)
+        if (!(run.basicCols[k] && k <= lastOriginal)) {
+            run.columnSlot[k] = static_cast<int>(run.slotColumn.size());
+            run.slotColumn.push_back(k);
+        }
+    run.width = static_cast<int>(run.slotColumn.size());
+    run.stride = std::max(1, run.width);
+    run.cells.assign(static_cast<size_t>(m + 1) * run.stride, 0.0);
+    run.artificialCount = 0;
+    run.artificialCells.clear();
+    for (int p = 1; p <= m; ++p) {
+        const double *row = LpMatrix[p].data();
+        double *cells = run.cells.data() + static_cast<size_t>(p) * run.stride;
+        for (int s = 0; s < run.width; ++s)
+            cells[s] = row[run.slotColumn[s]];
+    }
+    run.enteringCol.assign(m + 1, 0.0);
+    run.tableauTaken = true;
+}
+
+// Entry of column k in row p of the tableau the run keeps.
+double tableauEntry(const Run &run, int p, int k)
+{
+    const int slot = run.columnSlot[k];
+    if (slot < 0)
+        return (*run.basis)[p] == k ? 1.0 : 0.0;
+    return run.cells[static_cast<size_t>(p) * run.stride + slot];
+}
+
 // The entering column of the tableau before the pivot, row by row.
 void takeEnteringColumn(Run &run, int e)
 {
@@ -996,55 +1036,78 @@ void reducedCostsFor(const Run &run, const RealArrayParam &cost)
 {
     const auto &basis = *run.basis;
     LpRedCost.assign(LpColCount + 1, 0.0);
+    // Only kept columns may enter; each column's sum takes its terms in row
+    // order.
+    double *red = LpRedCost.data();
+    const int *column = run.slotColumn.data();
     for (int j = 1; j <= LpRowCount; ++j) {
         const double cb = cost[basis[j]];
         if (cb == 0.0)
             continue;
-        const auto &row = LpMatrix[j];
-        for (int i = 1; i <= LpColCount; ++i)
-            if (run.nonBasicCols[i] && row[i] != 0.0)
-                LpRedCost[i] += row[i] * cb;
+        const double *row = run.cells.data() + static_cast<size_t>(j) * run.stride;
+        for (int s = 0; s < run.width; ++s) {
+            const int i = column[s];
+            if (run.nonBasicCols[i] && row[s] != 0.0)
+                red[i] += row[s] * cb;
+        }
     }
     for (int i = 1; i <= LpColCount; ++i)
         LpRedCost[i] = run.nonBasicCols[i] ? LpRedCost[i] - cost[i] : 0.0;
 }
 
 // One pivot of the continuation on row r and column e, with the reduced costs.
+// A column of the programme that leaves takes the entering column's slot, as
+// the unit column it was; an artificial one keeps its own, and the entering
+// column's slot goes.
 void continuationPivot(Run &run, int r, int e)
 {
     const int m = LpRowCount;
-    const int n = LpColCount;
-    auto &pivotRow = LpMatrix[r];
-    const double pivot = pivotRow[e];
+    const int width = run.width;
+    const int slot = run.columnSlot[e];
+    auto &basis = *run.basis;
+    const int old = basis[r];
+    const bool oldKept = run.columnSlot[old] >= 0;
+    double *pivotRow = run.cells.data() + static_cast<size_t>(r) * run.stride;
+    const double pivot = pivotRow[slot];
     const double inverse = 1.0 / pivot;
-    for (int i = 1; i <= n; ++i) {
-        const double v = pivotRow[i] * inverse;
-        pivotRow[i] = std::fabs(v) < 1e-14 ? 0.0 : v;
+    for (int s = 0; s < width; ++s) {
+        const double v = pivotRow[s] * inverse;
+        pivotRow[s] = std::fabs(v) < 1e-14 ? 0.0 : v;
     }
-    pivotRow[e] = 1.0;
+    if (!oldKept) {
+        const double v = 1.0 * inverse;
+        pivotRow[slot] = std::fabs(v) < 1e-14 ? 0.0 : v;
+    } else {
+        pivotRow[slot] = 1.0;
+    }
     LpRhs[r] /= pivot;
     if (LpRhs[r] < 0.0)
         LpRhs[r] = 0.0;
-    const double *source = pivotRow.data();
+    const double *source = pivotRow;
     for (int p = 1; p <= m; ++p) {
         if (p == r)
             continue;
-        auto &row = LpMatrix[p];
-        const double f = row[e];
+        double *row = run.cells.data() + static_cast<size_t>(p) * run.stride;
+        const double f = row[slot];
         if (f == 0.0)
             continue;
-        subtractScaled(row.data(), source, f, 1, n);
-        row[e] = 0.0;
+        if (!oldKept)
+            row[slot] = 0.0;
+        subtractScaled(row, source, f, 0, width - 1);
         LpRhs[p] -= f * LpRhs[r];
         if (LpRhs[p] < 0.0)
             LpRhs[p] = 0.0;
     }
+    if (!oldKept) {
+        run.slotColumn[slot] = old;
+        run.columnSlot[old] = slot;
+    }
     const double d = LpRedCost[e];
+    const int *column = run.slotColumn.data();
     if (d != 0.0)
-        subtractScaled(LpRedCost.data(), source, d, 1, n);
+        for (int s = 0; s < width; ++s)
+            LpRedCost[column[s]] -= d * source[s];
 
-    auto &basis = *run.basis;
-    const int old = basis[r];
     run.basicCols[old] = 0;
     if (run.artificialCols[old])
         --run.basicArtificialCount;
@@ -1053,9 +1116,26 @@ void continuationPivot(Run &run, int r, int e)
     basis[r] = e;
     run.basicCols[e] = 1;
     run.nonBasicCols[e] = 0;
-    for (int i = 1; i <= n; ++i)
-        if (!run.nonBasicCols[i])
-            LpRedCost[i] = 0.0;
+    // Every other column that may not enter has a reduced cost of 0 already.
+    for (int s = 0; s < width; ++s)
+        if (!run.nonBasicCols[column[s]])
+            LpRedCost[column[s]] = 0.0;
+    LpRedCost[e] = 0.0;
+
+    run.columnSlot[e] = -1;
+    if (oldKept) {
+        const int last = width - 1;
+        if (slot != last) {
+            for (int p = 1; p <= m; ++p) {
+                double *row = run.cells.data() + static_cast<size_t>(p) * run.stride;
+                row[slot] = row[last];
+            }
+            run.slotColumn[slot] = run.slotColumn[last];
+            run.columnSlot[run.slotColumn[slot]] = slot;
+        }
+        run.slotColumn.pop_back();
+        --run.width;
+    }
 }
 
 enum class PhaseEnd { Optimal, Unbounded, Bound };
@@ -1086,7 +1166,7 @@ PhaseEnd iterate(Run &run, Continuation &cont, double factor, double costScale,
     const auto &basis = *run.basis;
     const double costTolerance = ReducedCostTolerance * std::max(1.0, costScale);
     std::vector<double> edge(LpColCount + 1, 0.0);
-    std::vector<int> candidates;
+    std::vector<int> candidates, candidateSlots;
     for (;;) {
         int e = 0;
         if (cont.bland) {
@@ -1101,12 +1181,18 @@ PhaseEnd iterate(Run &run, Continuation &cont, double factor, double costScale,
             for (int i = 1; i <= LpColCount; ++i)
                 if (run.nonBasicCols[i] && factor * LpRedCost[i] > costTolerance)
                     candidates.push_back(i);
-            for (int i : candidates)
+            candidateSlots.clear();
+            for (int i : candidates) {
                 edge[i] = 1.0;
+                candidateSlots.push_back(run.columnSlot[i]);
+            }
+            const size_t count = candidates.size();
             for (int j = 1; j <= m; ++j) {
-                const double *row = LpMatrix[j].data();
-                for (int i : candidates)
-                    edge[i] += row[i] * row[i];
+                const double *row = run.cells.data() + static_cast<size_t>(j) * run.stride;
+                for (size_t c = 0; c < count; ++c) {
+                    const double entry = row[candidateSlots[c]];
+                    edge[candidates[c]] += entry * entry;
+                }
             }
             double best = 0.0;
             for (int i : candidates) {
@@ -1124,8 +1210,10 @@ PhaseEnd iterate(Run &run, Continuation &cont, double factor, double costScale,
 
         int r = 0;
         double bestRatio = 0.0;
+        const double *column = run.cells.data() + run.columnSlot[e];
+        const size_t stride = static_cast<size_t>(run.stride);
         for (int i = 1; i <= m; ++i) {
-            double entry = LpMatrix[i][e];
+            double entry = column[i * stride];
             double ratio = 0.0;
             if (entry > PivotTolerance) {
                 ratio = std::max(0.0, LpRhs[i]) / entry;
@@ -1150,7 +1238,7 @@ PhaseEnd iterate(Run &run, Continuation &cont, double factor, double costScale,
                 // A tie: Bland's rule takes the lowest basic column, otherwise
                 // the larger pivot entry keeps the tableau well conditioned.
                 const bool take =
-                    cont.bland ? basis[i] < basis[r] : entry > std::fabs(LpMatrix[r][e]);
+                    cont.bland ? basis[i] < basis[r] : entry > std::fabs(column[r * stride]);
                 if (take) {
                     r = i;
                     bestRatio = std::min(ratio, bestRatio);
@@ -1170,6 +1258,7 @@ PhaseEnd iterate(Run &run, Continuation &cont, double factor, double costScale,
             cont.sinceRebuild = 0;
             const std::vector<int> current = *run.basis;
             if (rebuildTableau(*cont.original, run, current)) {
+                takeWholeTableau(run);
                 for (int j = 1; j <= m; ++j)
                     if (LpRhs[j] < 0.0)
                         LpRhs[j] = 0.0;
@@ -1198,8 +1287,8 @@ void driveOutArtificials(Run &run, Continuation &cont)
         int k = 0;
         double best = PivotTolerance;
         for (int i = 1; i <= LpColCount; ++i)
-            if (run.nonBasicCols[i] && std::fabs(LpMatrix[j][i]) > best) {
-                best = std::fabs(LpMatrix[j][i]);
+            if (run.nonBasicCols[i] && std::fabs(tableauEntry(run, j, i)) > best) {
+                best = std::fabs(tableauEntry(run, j, i));
                 k = i;
             }
         if (k == 0)
@@ -1239,6 +1328,7 @@ int continueRun(Run &run, const Original &o, int &pivots, bool rebuildFirst)
         if (round > 0 || rebuildFirst) {
             // The tableau afresh at the current basis; the start basis when the
             // current one is singular or its values are not feasible.
+            giveTableauBack(run);
             const std::vector<int> current = *run.basis;
             bool rebuilt = rebuildTableau(o, run, current);
             for (int j = 1; j <= LpRowCount && rebuilt; ++j)
@@ -1250,6 +1340,8 @@ int continueRun(Run &run, const Original &o, int &pivots, bool rebuildFirst)
                 takeBasis(run, current);
             }
         }
+        if (!run.tableauTaken)
+            takeWholeTableau(run);
         for (int j = 1; j <= LpRowCount; ++j)
             if (LpRhs[j] < 0.0)
                 LpRhs[j] = 0.0;
@@ -1442,6 +1534,7 @@ void SolveSimplex(int direction, int zeroPrec, int costPrec, int &status, std::v
         }
         status = continueRun(run, factor.empty() ? original : own, LastSimplexRun.pivots,
                              !factor.empty());
+        giveTableauBack(run);
         if (!run.valueFactor.empty()) {
             for (int j = 1; j <= LpRowCount; ++j)
                 LpRhs[j] *= valueFactorOf(run, basis[j]);
