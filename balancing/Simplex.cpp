@@ -678,13 +678,17 @@ void fillValueTolerance(Original &o, int zeroPrec)
     // decimal as 0: so does the test, in each row's own scale.
     const double zero = std::max(LevelTolerance, 0.5 * std::pow(10.0, -zeroPrec));
     o.valueTolerance.assign(o.n + 1, 0.0);
-    for (int k = 1; k <= o.n; ++k) {
-        double room = std::numeric_limits<double>::infinity();
-        for (int j = 1; j <= o.m; ++j)
-            if (o.a[j][k] != 0.0)
-                room = std::min(room, o.rowScale[j] / std::fabs(o.a[j][k]));
-        o.valueTolerance[k] = zero * (std::isfinite(room) ? room : 1.0);
+    // Row by row: the least of each column's quotients.
+    std::vector<double> room(o.n + 1, std::numeric_limits<double>::infinity());
+    for (int j = 1; j <= o.m; ++j) {
+        const double *row = o.a[j].data();
+        const double scale = o.rowScale[j];
+        for (int k = 1; k <= o.n; ++k)
+            if (row[k] != 0.0)
+                room[k] = std::min(room[k], scale / std::fabs(row[k]));
     }
+    for (int k = 1; k <= o.n; ++k)
+        o.valueTolerance[k] = zero * (std::isfinite(room[k]) ? room[k] : 1.0);
 }
 
 Original takeOriginal(int zeroPrec)
@@ -918,21 +922,27 @@ bool confirmedOptimum(const Original &o, const Run &run, std::vector<double> *va
     for (int j = 1; j <= o.m; ++j)
         if (basis[j] <= o.n)
             basic[basis[j]] = 1;
+    // Row by row, each column's terms in row order.
+    std::vector<double> reduced(o.n + 1, 0.0), columnSize(o.n + 1, 0.0);
+    for (int k = 1; k <= o.n; ++k)
+        reduced[k] = -o.c[k];
+    for (int j = 1; j <= o.m; ++j) {
+        const double *row = o.a[j].data();
+        const double yj = y[j];
+        const double size = rowSize[j];
+        for (int k = 1; k <= o.n; ++k)
+            if (row[k] != 0.0) {
+                reduced[k] += yj * row[k];
+                columnSize[k] = std::max(columnSize[k], std::fabs(row[k]) / size);
+            }
+    }
     for (int k = 1; k <= o.n; ++k) {
         if (basic[k])
             continue;
         if (run.artificialCols[k])
             continue;
-        double d = -o.c[k];
-        double columnSize = 0.0;
-        for (int j = 1; j <= o.m; ++j)
-            if (o.a[j][k] != 0.0) {
-                d += y[j] * o.a[j][k];
-                columnSize = std::max(columnSize, std::fabs(o.a[j][k]) / rowSize[j]);
-            }
-        if (!(columnSize > 0.0))
-            columnSize = 1.0;
-        if (RealCompare(run.p2, run.direction * d / columnSize, 0.0) == 1)
+        const double size = columnSize[k] > 0.0 ? columnSize[k] : 1.0;
+        if (RealCompare(run.p2, run.direction * reduced[k] / size, 0.0) == 1)
             return false;
     }
     return true;
@@ -1167,6 +1177,7 @@ PhaseEnd iterate(Run &run, Continuation &cont, double factor, double costScale,
     const double costTolerance = ReducedCostTolerance * std::max(1.0, costScale);
     std::vector<double> edge(LpColCount + 1, 0.0);
     std::vector<int> candidates, candidateSlots;
+    std::vector<double> slotEdge;
     for (;;) {
         int e = 0;
         if (cont.bland) {
@@ -1181,18 +1192,33 @@ PhaseEnd iterate(Run &run, Continuation &cont, double factor, double costScale,
             for (int i = 1; i <= LpColCount; ++i)
                 if (run.nonBasicCols[i] && factor * LpRedCost[i] > costTolerance)
                     candidates.push_back(i);
-            candidateSlots.clear();
-            for (int i : candidates) {
-                edge[i] = 1.0;
-                candidateSlots.push_back(run.columnSlot[i]);
-            }
             const size_t count = candidates.size();
-            for (int j = 1; j <= m; ++j) {
-                const double *row = run.cells.data() + static_cast<size_t>(j) * run.stride;
-                for (size_t c = 0; c < count; ++c) {
-                    const double entry = row[candidateSlots[c]];
-                    edge[candidates[c]] += entry * entry;
+            if (3 * count < static_cast<size_t>(run.width)) {
+                candidateSlots.clear();
+                for (int i : candidates) {
+                    edge[i] = 1.0;
+                    candidateSlots.push_back(run.columnSlot[i]);
                 }
+                for (int j = 1; j <= m; ++j) {
+                    const double *row = run.cells.data() + static_cast<size_t>(j) * run.stride;
+                    for (size_t c = 0; c < count; ++c) {
+                        const double entry = row[candidateSlots[c]];
+                        edge[candidates[c]] += entry * entry;
+                    }
+                }
+            } else {
+                // Many candidates: the sums of every kept column, row by row
+                // in whole rows, the same sums in the same order.
+                slotEdge.assign(run.width, 1.0);
+                double *sums = slotEdge.data();
+                const int width = run.width;
+                for (int j = 1; j <= m; ++j) {
+                    const double *row = run.cells.data() + static_cast<size_t>(j) * run.stride;
+                    for (int c = 0; c < width; ++c)
+                        sums[c] += row[c] * row[c];
+                }
+                for (int i : candidates)
+                    edge[i] = sums[run.columnSlot[i]];
             }
             double best = 0.0;
             for (int i : candidates) {
