@@ -48,9 +48,8 @@ struct Run {
     int artificialCount = 0;
     std::vector<double> artificialCells; // rows 0..m, artificialCount each
     bool tableauTaken = false;
-    // Non-zero flags of the pivot row (per slot, then per artificial column)
-    // and of the entering column, taken from the tableau before a pivot.
-    std::vector<char> pivotRowNonZero;
+    // Non-zero flags of the pivot row's artificial part and of the entering
+    // column, taken from the tableau before a pivot.
     std::vector<char> pivotArtificialNonZero;
     std::vector<char> enteringColNonZero;
     // The entering column of the tableau before a pivot, row by row.
@@ -59,8 +58,10 @@ struct Run {
     // column.
     RealArrayParam newPivotRow;
     RealArrayParam newPivotArtificials;
-    // Rows that may hold non-zero entries in artificial columns.
-    std::vector<char> artificialDirty;
+    // Rows that may hold non-zero entries in artificial columns: every row
+    // before the first pivot, then the last pivot row.
+    bool everyRowDirty = true;
+    int dirtyRow = 0;
     // While the run goes on in a programme whose coarse rows are brought to
     // their own size: the factor that turns the value of each column back
     // into the programme's units (the slack or surplus and the artificial
@@ -101,6 +102,25 @@ bool isPositive(int prec, double x)
 bool isLess(int prec, double a, double b)
 {
     return RealCompare(prec, a, b) == 255;
+}
+
+// The factor of the plain cases of the zero test at prec (NaN where the text
+// decides every case).
+double unitsOf(int prec)
+{
+    static constexpr double Units[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    return prec >= 0 && prec <= 15 ? Units[prec] : std::numeric_limits<double>::quiet_NaN();
+}
+
+// !isZero(prec, x), unit being unitsOf(prec): the plain cases without a branch.
+inline bool notZero(int prec, double unit, double x)
+{
+    const double units = std::fabs(x) * unit;
+    bool nonZero = units >= 1.0;
+    if (!nonZero && !(units < 0.4))
+        nonZero = !isZero(prec, x);
+    return nonZero;
 }
 
 // flags[i] := x[i] is not zero at prec, for i in from..to: the test of isZero,
@@ -282,7 +302,8 @@ void BuildStartBasis(Run &run)
         run.basicCols[found] = 1;
     }
     run.startBasis = basis;
-    run.artificialDirty.assign(m + 1, 1);
+    run.everyRowDirty = true;
+    run.dirtyRow = 0;
 }
 
 void ComputeReducedCosts(const Run &run)
@@ -401,7 +422,6 @@ void takeTableau(Run &run)
         for (int a = 0; a < run.artificialCount; ++a)
             artificials[a] = row[run.firstArtificial + a];
     }
-    run.pivotRowNonZero.assign(run.stride, 0);
     run.newPivotRow.assign(run.stride, 0.0);
     run.pivotArtificialNonZero.assign(run.artificialCount + 1, 0);
     run.newPivotArtificials.assign(run.artificialCount + 1, 0.0);
@@ -489,13 +509,11 @@ void takeEnteringColumn(Run &run, int e)
         run.enteringCol[p] = cells[static_cast<size_t>(p) * run.stride];
 }
 
-// Non-zero flags of the pivot row and of the entering column before the pivot;
-// the updates below all decide on them.
+// Non-zero flags of the artificial part of the pivot row and of the entering
+// column before the pivot; the updates below decide on them.
 void takePivotFlags(Run &run, int r, int e)
 {
     (void)e;
-    nonZeroFlags(run.p1, run.cells.data() + static_cast<size_t>(r) * run.stride,
-                 run.pivotRowNonZero.data(), 0, run.width - 1);
     nonZeroFlags(run.p1,
                  run.artificialCells.data() + static_cast<size_t>(r) * run.artificialCount,
                  run.pivotArtificialNonZero.data(), 0, run.artificialCount - 1);
@@ -504,26 +522,42 @@ void takePivotFlags(Run &run, int r, int e)
 }
 
 // On the tableau before the pivot; leaving is the column that left row r, its
-// entry there 1 as in every basic column.
-void UpdateReducedCosts(const Run &run, int r, int e, int leaving)
+// entry there 1 as in every basic column. The same pass over the pivot row
+// divides it by the pivot entry for PivotMatrix: an entry that is zero at the
+// zero precision changes neither the reduced costs nor the other rows, and is
+// 0 in the new pivot row.
+void UpdateReducedCosts(Run &run, int r, int e, int leaving)
 {
     const double enteringCost = LpRedCost[e];
     const bool enteringCostNonZero = !isZero(run.p1, enteringCost);
     const double *pivotRow = run.cells.data() + static_cast<size_t>(r) * run.stride;
     const double pivot = run.enteringCol[r];
-    const char *changes = run.pivotRowNonZero.data();
     const int *column = run.slotColumn.data();
     double *red = LpRedCost.data();
+    double *next = run.newPivotRow.data();
+    const int prec = run.p1;
+    const double unit = unitsOf(prec);
     // Every kept column may enter; the basic and artificial columns keep
     // their reduced cost of 0, and so does the entering column.
     if (enteringCostNonZero) {
-        for (int s = 0; s < run.width; ++s)
-            if (changes[s]) {
-                const int i = column[s];
-                red[i] = red[i] - enteringCost * pivotRow[s] / pivot;
-            }
+        for (int s = 0; s < run.width; ++s) {
+            const double x = pivotRow[s];
+            const bool changes = notZero(prec, unit, x);
+            const double scaled = x / pivot;
+            next[s] = changes ? scaled : 0.0;
+            const int i = column[s];
+            const double current = red[i];
+            const double updated = current - enteringCost * x / pivot;
+            red[i] = changes ? updated : current;
+        }
         if (run.nonBasicCols[leaving] && !isZero(run.p1, 1.0))
             red[leaving] = red[leaving] - enteringCost * 1.0 / pivot;
+    } else {
+        for (int s = 0; s < run.width; ++s) {
+            const double x = pivotRow[s];
+            const double scaled = x / pivot;
+            next[s] = notZero(prec, unit, x) ? scaled : 0.0;
+        }
     }
     red[e] = 0.0;
 }
@@ -563,12 +597,7 @@ void PivotMatrix(Run &run, int r, int e, int leaving)
     // zero at the zero precision change the other rows.
     double *pivotRow = run.cells.data() + static_cast<size_t>(r) * run.stride;
     const double pivot = run.enteringCol[r];
-    double *next = run.newPivotRow.data();
-    const char *changes = run.pivotRowNonZero.data();
-    for (int s = 0; s < width; ++s) {
-        const double scaled = pivotRow[s] / pivot;
-        next[s] = changes[s] ? scaled : 0.0;
-    }
+    double *next = run.newPivotRow.data(); // divided by UpdateReducedCosts
     next[slot] = leavingKept && !isZero(run.p1, 1.0) ? 1.0 / pivot : 0.0;
 
     for (int p = 1; p <= m; ++p) {
@@ -592,16 +621,22 @@ void PivotMatrix(Run &run, int r, int e, int leaving)
             const double scaled = artificialPivotRow[a] / pivot;
             run.newPivotArtificials[a] = run.pivotArtificialNonZero[a] ? scaled : 0.0;
         }
-        for (int p = 1; p <= m; ++p)
-            if (p != r && run.artificialDirty[p]) {
-                double *row = run.artificialCells.data() + static_cast<size_t>(p) * count;
-                std::fill(row, row + count, 0.0);
-                run.artificialDirty[p] = 0;
-            }
+        const auto clear = [&](int p) {
+            double *row = run.artificialCells.data() + static_cast<size_t>(p) * count;
+            std::fill(row, row + count, 0.0);
+        };
+        if (run.everyRowDirty) {
+            for (int p = 1; p <= m; ++p)
+                if (p != r)
+                    clear(p);
+        } else if (run.dirtyRow >= 1 && run.dirtyRow != r) {
+            clear(run.dirtyRow);
+        }
         std::copy(run.newPivotArtificials.begin(), run.newPivotArtificials.begin() + count,
                   artificialPivotRow);
     }
-    run.artificialDirty[r] = 1;
+    run.everyRowDirty = false;
+    run.dirtyRow = r;
 
     run.columnSlot[e] = -1;
     if (leavingKept) {
@@ -1411,15 +1446,21 @@ int continueRun(Run &run, const Original &o, int &pivots, bool rebuildFirst)
 }
 
 // Order-independent fingerprint of a basis, for the test of a repeated basis.
+std::uint64_t columnFingerprint(int column)
+{
+    std::uint64_t z = static_cast<std::uint64_t>(column) * 0x9E3779B97F4A7C15ull;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
+// The sum of its columns' fingerprints: a pivot changes it by the entering
+// column's less the leaving one's.
 std::uint64_t basisFingerprint(const std::vector<int> &basis)
 {
     std::uint64_t sum = 0;
-    for (size_t j = 1; j < basis.size(); ++j) {
-        std::uint64_t z = static_cast<std::uint64_t>(basis[j]) * 0x9E3779B97F4A7C15ull;
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        sum += z ^ (z >> 31);
-    }
+    for (size_t j = 1; j < basis.size(); ++j)
+        sum += columnFingerprint(basis[j]);
     return sum;
 }
 
@@ -1490,7 +1531,8 @@ void SolveSimplex(int direction, int zeroPrec, int costPrec, int &status, std::v
     // The rules of the method as they stand, as long as they make progress: no
     // basis repeats, no artificial column is left basic, the cap is not reached.
     BasisSet seen;
-    seen.insert(basisFingerprint(basis));
+    std::uint64_t fingerprint = basisFingerprint(basis);
+    seen.insert(fingerprint);
     bool goOn = false;
     int pivots = 0;
     LastSimplexRun = SimplexRunReport();
@@ -1520,7 +1562,8 @@ void SolveSimplex(int direction, int zeroPrec, int costPrec, int &status, std::v
         PivotMatrix(run, r, e, leaving);
 
         ++pivots;
-        if (!seen.insert(basisFingerprint(basis))) {
+        fingerprint += columnFingerprint(e) - columnFingerprint(leaving);
+        if (!seen.insert(fingerprint)) {
             goOn = LastSimplexRun.repeatedBasis = true;
             break;
         }
