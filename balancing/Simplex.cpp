@@ -48,6 +48,9 @@ struct Run {
     int artificialCount = 0;
     std::vector<double> artificialCells; // rows 0..m, artificialCount each
     bool tableauTaken = false;
+    // Whether the rules made a pivot: each pivot leaves row 0 and column 0 of
+    // the tableau 0; before it they are as the caller gave them.
+    bool rulesPivoted = false;
     // Non-zero flags of the pivot row's artificial part and of the entering
     // column, taken from the tableau before a pivot.
     std::vector<char> pivotArtificialNonZero;
@@ -430,20 +433,22 @@ void takeTableau(Run &run)
     run.tableauTaken = true;
 }
 
-// LpMatrix as the whole tableau of the rules: the kept columns, the unit
-// columns of the basic ones, the artificial columns; row 0 and column 0 are 0
-// as every pivot leaves them.
+// LpMatrix as the whole tableau: the kept columns, the unit columns of the
+// basic ones, the artificial columns; row 0 and column 0 are 0 once the rules
+// have made a pivot, else as they were.
 void giveTableauBack(Run &run)
 {
     if (!run.tableauTaken)
         return;
     const int m = LpRowCount;
     const int n = LpColCount;
-    for (int p = 0; p <= m; ++p) {
+    if (run.rulesPivoted)
+        LpMatrix[0].assign(n + 1, 0.0);
+    for (int p = 1; p <= m; ++p) {
         auto &row = LpMatrix[p];
+        const double border = run.rulesPivoted ? 0.0 : row[0];
         row.assign(n + 1, 0.0);
-        if (p == 0)
-            continue;
+        row[0] = border;
         const double *cells = run.cells.data() + static_cast<size_t>(p) * run.stride;
         for (int s = 0; s < run.width; ++s)
             row[run.slotColumn[s]] = cells[s];
@@ -637,6 +642,7 @@ void PivotMatrix(Run &run, int r, int e, int leaving)
     }
     run.everyRowDirty = false;
     run.dirtyRow = r;
+    run.rulesPivoted = true;
 
     run.columnSlot[e] = -1;
     if (leavingKept) {
