@@ -869,8 +869,7 @@ public:
                 at(i, k) = f;
                 if (f == 0.0)
                     continue;
-                for (int j = k + 1; j < m; ++j)
-                    at(i, j) -= f * at(k, j);
+                subtractScaled(&at(i, 0), &at(k, 0), f, k + 1, m - 1);
             }
         }
         return true;
