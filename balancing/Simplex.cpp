@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <unordered_set>
 #include <utility>
 
 namespace {
@@ -34,16 +33,38 @@ struct Run {
     std::vector<int> artificialRow;
     // The start basis, the basis of every restart.
     std::vector<int> startBasis;
-    // Non-zero flags of the pivot row and the entering column, taken from the
-    // tableau before a pivot.
-    std::vector<char> pivotRowNonZero;
+    // The tableau of the method's rules. A basic column is the unit column of
+    // its row, so only the other columns are kept: slot s of every row holds
+    // column slotColumn[s] (columnSlot[k] is the slot of column k, -1 while k is
+    // basic). The entering column takes the slot of the column that leaves; an
+    // artificial column that leaves gives its slot up. The artificial columns
+    // are kept apart, as the rules treat them apart. LpMatrix gets the whole
+    // tableau back when the rules stop.
+    int width = 0;  // slots in use
+    int stride = 0; // slots per row
+    std::vector<double> cells;      // rows 0..m, row 0 unused
+    std::vector<int> columnSlot;    // columns 0..firstArtificial - 1
+    std::vector<int> slotColumn;    // slots 0..width - 1
+    int artificialCount = 0;
+    std::vector<double> artificialCells; // rows 0..m, artificialCount each
+    bool tableauTaken = false;
+    // Whether the rules made a pivot: each pivot leaves row 0 and column 0 of
+    // the tableau 0; before it they are as the caller gave them.
+    bool rulesPivoted = false;
+    // Non-zero flags of the pivot row's artificial part and of the entering
+    // column, taken from the tableau before a pivot.
+    std::vector<char> pivotArtificialNonZero;
     std::vector<char> enteringColNonZero;
-    // Columns of the pivot row that change the other rows in a pivot.
-    std::vector<int> changingCols;
-    // The pivot row of the tableau after a pivot.
+    // The entering column of the tableau before a pivot, row by row.
+    RealArrayParam enteringCol;
+    // The pivot row of the tableau after a pivot, per slot and per artificial
+    // column.
     RealArrayParam newPivotRow;
-    // Rows that may hold non-zero entries in artificial columns.
-    std::vector<char> artificialDirty;
+    RealArrayParam newPivotArtificials;
+    // Rows that may hold non-zero entries in artificial columns: every row
+    // before the first pivot, then the last pivot row.
+    bool everyRowDirty = true;
+    int dirtyRow = 0;
     // While the run goes on in a programme whose coarse rows are brought to
     // their own size: the factor that turns the value of each column back
     // into the programme's units (the slack or surplus and the artificial
@@ -86,6 +107,52 @@ bool isLess(int prec, double a, double b)
     return RealCompare(prec, a, b) == 255;
 }
 
+// The factor of the plain cases of the zero test at prec (NaN where the text
+// decides every case).
+double unitsOf(int prec)
+{
+    static constexpr double Units[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    return prec >= 0 && prec <= 15 ? Units[prec] : std::numeric_limits<double>::quiet_NaN();
+}
+
+// !isZero(prec, x), unit being unitsOf(prec): the plain cases without a branch.
+inline bool notZero(int prec, double unit, double x)
+{
+    const double units = std::fabs(x) * unit;
+    bool nonZero = units >= 1.0;
+    if (!nonZero && !(units < 0.4))
+        nonZero = !isZero(prec, x);
+    return nonZero;
+}
+
+// flags[i] := x[i] is not zero at prec, for i in from..to: the test of isZero,
+// with the plain cases decided without a branch and only the values near half
+// a unit of the last decimal passed on to the text.
+void nonZeroFlags(int prec, const double *x, char *flags, int from, int to)
+{
+    static constexpr double Units[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    if (prec < 0 || prec > 15) {
+        for (int i = from; i <= to; ++i)
+            flags[i] = !isZero(prec, x[i]);
+        return;
+    }
+    const double unit = Units[prec];
+    bool unclear = false;
+    for (int i = from; i <= to; ++i) {
+        const double units = std::fabs(x[i]) * unit;
+        flags[i] = units >= 1.0;
+        unclear |= !(units >= 1.0) && !(units < 0.4);
+    }
+    if (unclear)
+        for (int i = from; i <= to; ++i) {
+            const double units = std::fabs(x[i]) * unit;
+            if (!(units >= 1.0) && !(units < 0.4))
+                flags[i] = !isZero(prec, x[i]);
+        }
+}
+
 // target[i] -= factor * source[i] for i in from..to: the row operation of
 // every pivot, in the widest vectors the processor has (no fused multiply-add,
 // so every processor computes the same values).
@@ -117,16 +184,31 @@ constexpr int ArchiveLimit = 250;
 void archiveBasis(const Run &run)
 {
     const int m = LpRowCount;
+    // The entry dropped at the limit lends its storage to the new one.
+    RealArrayParam values;
+    std::vector<int> basis;
     if (LpSolCount >= ArchiveLimit) {
+        values = std::move(LpSolArchive[1]);
+        basis = std::move(LpBasisArchive[1]);
         LpSolArchive.erase(LpSolArchive.begin() + 1);
         LpBasisArchive.erase(LpBasisArchive.begin() + 1);
         --LpSolCount;
     }
     ++LpSolCount;
-    LpSolArchive.resize(LpSolCount + 1, RealArrayParam(m + 1, 0.0));
-    LpBasisArchive.resize(LpSolCount + 1, std::vector<int>(m + 1, 0));
-    LpSolArchive[LpSolCount].assign(LpRhs.begin(), LpRhs.begin() + m + 1);
-    LpBasisArchive[LpSolCount].assign(run.basis->begin(), run.basis->begin() + m + 1);
+    if (static_cast<int>(LpSolArchive.size()) < LpSolCount)
+        LpSolArchive.resize(LpSolCount, RealArrayParam(m + 1, 0.0));
+    if (static_cast<int>(LpBasisArchive.size()) < LpSolCount)
+        LpBasisArchive.resize(LpSolCount, std::vector<int>(m + 1, 0));
+    values.assign(LpRhs.begin(), LpRhs.begin() + m + 1);
+    basis.assign(run.basis->begin(), run.basis->begin() + m + 1);
+    if (static_cast<int>(LpSolArchive.size()) == LpSolCount)
+        LpSolArchive.push_back(std::move(values));
+    else
+        LpSolArchive[LpSolCount] = std::move(values);
+    if (static_cast<int>(LpBasisArchive.size()) == LpSolCount)
+        LpBasisArchive.push_back(std::move(basis));
+    else
+        LpBasisArchive[LpSolCount] = std::move(basis);
     if (!run.valueFactor.empty())
         for (int j = 1; j <= m; ++j)
             LpSolArchive[LpSolCount][j] *= valueFactorOf(run, (*run.basis)[j]);
@@ -144,18 +226,6 @@ double artificialCost()
     while (largest >= d)
         d *= 10.0;
     return 10.0 * d;
-}
-
-// A column is a unit column of row j when its entry there is positive and it is
-// zero in every other row.
-bool isUnitColumnOf(int j, int k)
-{
-    if (!(LpMatrix[j][k] > 0.0))
-        return false;
-    for (int l = 1; l <= LpRowCount; ++l)
-        if (l != j && LpMatrix[l][k] != 0.0)
-            return false;
-    return true;
 }
 
 void appendArtificialColumn(Run &run, int row, double cost)
@@ -187,13 +257,31 @@ void BuildStartBasis(Run &run)
 
     const double bigM = artificialCost();
     run.firstArtificial = LpColCount + 1;
+    // Room for an artificial column per row, so that appending them moves no
+    // row.
+    for (auto &matrixRow : LpMatrix)
+        matrixRow.reserve(LpColCount + m + 1);
+
+    // Rows in which each column is not 0: a column with one such row is a
+    // unit column of that row where its entry is positive. Appended artificial
+    // columns are unit columns of earlier rows only, so they need no count.
+    const int n = LpColCount;
+    std::vector<int> nonZeroRows(n + 1, 0);
+    for (int j = 1; j <= m; ++j) {
+        const double *row = LpMatrix[j].data();
+        for (int k = 1; k <= n; ++k)
+            nonZeroRows[k] += row[k] != 0.0;
+    }
 
     for (int j = 1; j <= m; ++j) {
         basis[j] = 0;
         int found = 0;
-        for (int k = 1; k <= LpColCount && found == 0; ++k)
-            if (isUnitColumnOf(j, k))
-                found = k;
+        {
+            const double *row = LpMatrix[j].data();
+            for (int k = 1; k <= n && found == 0; ++k)
+                if (row[k] > 0.0 && nonZeroRows[k] == 1)
+                    found = k;
+        }
         if (found == 0) {
             appendArtificialColumn(run, j, bigM);
             continue;
@@ -202,8 +290,12 @@ void BuildStartBasis(Run &run)
         const double pivot = row[found];
         if (pivot != 1.0) {
             for (int i = 1; i <= LpColCount; ++i)
-                if (i != found && !isZero(run.p1, row[i]))
+                if (i != found && !isZero(run.p1, row[i])) {
                     row[i] /= pivot;
+                    // A quotient that underflows to 0 leaves the row.
+                    if (row[i] == 0.0 && i <= n)
+                        --nonZeroRows[i];
+                }
             if (!isZero(run.p1, LpRhs[j]))
                 LpRhs[j] /= pivot;
             row[found] = 1.0;
@@ -213,26 +305,32 @@ void BuildStartBasis(Run &run)
         run.basicCols[found] = 1;
     }
     run.startBasis = basis;
-    run.artificialDirty.assign(m + 1, 1);
+    run.everyRowDirty = true;
+    run.dirtyRow = 0;
 }
 
 void ComputeReducedCosts(const Run &run)
 {
     const int m = LpRowCount;
+    const int n = LpColCount;
     const auto &basis = *run.basis;
-    LpRedCost.assign(LpColCount + 1, 0.0);
-    std::vector<char> basicCostNonZero(m + 1, 0);
-    for (int j = 1; j <= m; ++j)
-        basicCostNonZero[j] = !isZero(run.p1, LpCost[basis[j]]);
-    for (int i = 1; i <= LpColCount; ++i) {
-        if (!run.nonBasicCols[i])
+    LpRedCost.assign(n + 1, 0.0);
+    // Row by row, each column's sum taking its terms in row order.
+    std::vector<char> entryNonZero(n + 1, 0);
+    double *sum = LpRedCost.data();
+    const char *nonBasic = run.nonBasicCols.data();
+    for (int j = 1; j <= m; ++j) {
+        const double basicCost = LpCost[basis[j]];
+        if (isZero(run.p1, basicCost))
             continue;
-        double sum = 0.0;
-        for (int j = 1; j <= m; ++j)
-            if (basicCostNonZero[j] && !isZero(run.p1, LpMatrix[j][i]))
-                sum += LpMatrix[j][i] * LpCost[basis[j]];
-        LpRedCost[i] = sum - LpCost[i];
+        const double *row = LpMatrix[j].data();
+        nonZeroFlags(run.p1, row, entryNonZero.data(), 1, n);
+        for (int i = 1; i <= n; ++i)
+            if (nonBasic[i] && entryNonZero[i])
+                sum[i] += row[i] * basicCost;
     }
+    for (int i = 1; i <= n; ++i)
+        LpRedCost[i] = nonBasic[i] ? sum[i] - LpCost[i] : 0.0;
 }
 
 // The column with the largest direction-weighted reduced cost that is positive
@@ -253,15 +351,17 @@ int ChooseEnteringColumn(const Run &run)
 }
 
 // The row of the smallest ratio among rows whose entry in the entering column is
-// positive. Ties of a zero ratio go to the larger pivot entry, all other ties to
-// the earlier row. 0 when no row qualifies.
+// positive (the entering column as takeEnteringColumn left it). Ties of a zero
+// ratio go to the larger pivot entry, all other ties to the earlier row. 0 when
+// no row qualifies.
 int ChooseLeavingRow(const Run &run, int e)
 {
     int leaving = 0;
     double bestRatio = 0.0;
     double bestEntry = 0.0;
+    (void)e;
     for (int i = 1; i <= LpRowCount; ++i) {
-        const double entry = LpMatrix[i][e];
+        const double entry = run.enteringCol[i];
         if (!isPositive(run.p1, entry))
             continue;
         const double ratio = isZero(run.p1, LpRhs[i]) ? 0.0 : LpRhs[i] / entry;
@@ -298,103 +398,271 @@ void ExchangeBasis(Run &run, int r, int e)
     run.nonBasicCols[e] = 0;
 }
 
-// Non-zero flags of the pivot row and of the entering column before the pivot;
-// the updates below all decide on them.
-void takePivotFlags(Run &run, int r, int e)
+// The tableau of the rules from LpMatrix, before the first pivot.
+void takeTableau(Run &run)
 {
-    run.pivotRowNonZero.assign(LpColCount + 1, 0);
-    for (int i = 1; i <= LpColCount; ++i)
-        run.pivotRowNonZero[i] = !isZero(run.p1, LpMatrix[r][i]);
-    run.enteringColNonZero.assign(LpRowCount + 1, 0);
-    for (int p = 1; p <= LpRowCount; ++p)
-        run.enteringColNonZero[p] = !isZero(run.p1, LpMatrix[p][e]);
+    const int m = LpRowCount;
+    const int lastOriginal = run.firstArtificial - 1;
+    run.columnSlot.assign(lastOriginal + 1, -1);
+    run.slotColumn.clear();
+    for (int k = 1; k <= lastOriginal; ++k)
+        if (!run.basicCols[k]) {
+            run.columnSlot[k] = static_cast<int>(run.slotColumn.size());
+            run.slotColumn.push_back(k);
+        }
+    run.width = static_cast<int>(run.slotColumn.size());
+    run.stride = std::max(1, run.width);
+    run.cells.assign(static_cast<size_t>(m + 1) * run.stride, 0.0);
+    run.artificialCount = LpColCount - lastOriginal;
+    run.artificialCells.assign(static_cast<size_t>(m + 1) * run.artificialCount, 0.0);
+    for (int p = 1; p <= m; ++p) {
+        const double *row = LpMatrix[p].data();
+        double *cells = run.cells.data() + static_cast<size_t>(p) * run.stride;
+        for (int s = 0; s < run.width; ++s)
+            cells[s] = row[run.slotColumn[s]];
+        double *artificials =
+            run.artificialCells.data() + static_cast<size_t>(p) * run.artificialCount;
+        for (int a = 0; a < run.artificialCount; ++a)
+            artificials[a] = row[run.firstArtificial + a];
+    }
+    run.newPivotRow.assign(run.stride, 0.0);
+    run.pivotArtificialNonZero.assign(run.artificialCount + 1, 0);
+    run.newPivotArtificials.assign(run.artificialCount + 1, 0.0);
+    run.enteringCol.assign(m + 1, 0.0);
+    run.enteringColNonZero.assign(m + 1, 0);
+    run.tableauTaken = true;
 }
 
-void UpdateReducedCosts(const Run &run, int r, int e)
+// LpMatrix as the whole tableau: the kept columns, the unit columns of the
+// basic ones, the artificial columns; row 0 and column 0 are 0 once the rules
+// have made a pivot, else as they were.
+void giveTableauBack(Run &run)
+{
+    if (!run.tableauTaken)
+        return;
+    const int m = LpRowCount;
+    const int n = LpColCount;
+    if (run.rulesPivoted)
+        LpMatrix[0].assign(n + 1, 0.0);
+    for (int p = 1; p <= m; ++p) {
+        auto &row = LpMatrix[p];
+        const double border = run.rulesPivoted ? 0.0 : row[0];
+        row.assign(n + 1, 0.0);
+        row[0] = border;
+        const double *cells = run.cells.data() + static_cast<size_t>(p) * run.stride;
+        for (int s = 0; s < run.width; ++s)
+            row[run.slotColumn[s]] = cells[s];
+        const double *artificials =
+            run.artificialCells.data() + static_cast<size_t>(p) * run.artificialCount;
+        for (int a = 0; a < run.artificialCount; ++a)
+            row[run.firstArtificial + a] = artificials[a];
+        const int k = (*run.basis)[p];
+        if (k >= 1 && k < run.firstArtificial)
+            row[k] = 1.0;
+    }
+    run.tableauTaken = false;
+}
+
+// The continuation's tableau from LpMatrix: every column but the basic ones
+// of the programme, which stay unit columns of their rows; the artificial
+// columns are kept as they are, basic or not, as the continuation leaves a
+// basic one as the rules left it.
+void takeWholeTableau(Run &run)
+{
+    const int m = LpRowCount;
+    const int n = LpColCount;
+    const int lastOriginal = run.firstArtificial - 1;
+    run.columnSlot.assign(n + 1, -1);
+    run.slotColumn.clear();
+    for (int k = 1; k <= n; ++k)
+        if (!(run.basicCols[k] && k <= lastOriginal)) {
+            run.columnSlot[k] = static_cast<int>(run.slotColumn.size());
+            run.slotColumn.push_back(k);
+        }
+    run.width = static_cast<int>(run.slotColumn.size());
+    run.stride = std::max(1, run.width);
+    run.cells.assign(static_cast<size_t>(m + 1) * run.stride, 0.0);
+    run.artificialCount = 0;
+    run.artificialCells.clear();
+    for (int p = 1; p <= m; ++p) {
+        const double *row = LpMatrix[p].data();
+        double *cells = run.cells.data() + static_cast<size_t>(p) * run.stride;
+        for (int s = 0; s < run.width; ++s)
+            cells[s] = row[run.slotColumn[s]];
+    }
+    run.enteringCol.assign(m + 1, 0.0);
+    run.tableauTaken = true;
+}
+
+// Entry of column k in row p of the tableau the run keeps.
+double tableauEntry(const Run &run, int p, int k)
+{
+    const int slot = run.columnSlot[k];
+    if (slot < 0)
+        return (*run.basis)[p] == k ? 1.0 : 0.0;
+    return run.cells[static_cast<size_t>(p) * run.stride + slot];
+}
+
+// The entering column of the tableau before the pivot, row by row.
+void takeEnteringColumn(Run &run, int e)
+{
+    const int m = LpRowCount;
+    const int slot = run.columnSlot[e];
+    const double *cells = run.cells.data() + slot;
+    run.enteringCol[0] = 0.0;
+    for (int p = 1; p <= m; ++p)
+        run.enteringCol[p] = cells[static_cast<size_t>(p) * run.stride];
+}
+
+// Non-zero flags of the artificial part of the pivot row and of the entering
+// column before the pivot; the updates below decide on them.
+void takePivotFlags(Run &run, int r, int e)
+{
+    (void)e;
+    nonZeroFlags(run.p1,
+                 run.artificialCells.data() + static_cast<size_t>(r) * run.artificialCount,
+                 run.pivotArtificialNonZero.data(), 0, run.artificialCount - 1);
+    run.enteringColNonZero[0] = 0;
+    nonZeroFlags(run.p1, run.enteringCol.data(), run.enteringColNonZero.data(), 1, LpRowCount);
+}
+
+// On the tableau before the pivot; leaving is the column that left row r, its
+// entry there 1 as in every basic column. The same pass over the pivot row
+// divides it by the pivot entry for PivotMatrix: an entry that is zero at the
+// zero precision changes neither the reduced costs nor the other rows, and is
+// 0 in the new pivot row.
+void UpdateReducedCosts(Run &run, int r, int e, int leaving)
 {
     const double enteringCost = LpRedCost[e];
     const bool enteringCostNonZero = !isZero(run.p1, enteringCost);
-    const auto &pivotRow = LpMatrix[r];
-    const double pivot = pivotRow[e];
-    for (int i = 1; i <= LpColCount; ++i) {
-        if (i == e)
-            continue;
-        if (!run.nonBasicCols[i])
-            LpRedCost[i] = 0.0;
-        else if (enteringCostNonZero && run.pivotRowNonZero[i])
-            LpRedCost[i] = LpRedCost[i] - enteringCost * pivotRow[i] / pivot;
+    const double *pivotRow = run.cells.data() + static_cast<size_t>(r) * run.stride;
+    const double pivot = run.enteringCol[r];
+    const int *column = run.slotColumn.data();
+    double *red = LpRedCost.data();
+    double *next = run.newPivotRow.data();
+    const int prec = run.p1;
+    const double unit = unitsOf(prec);
+    // Every kept column may enter; the basic and artificial columns keep
+    // their reduced cost of 0, and so does the entering column.
+    if (enteringCostNonZero) {
+        for (int s = 0; s < run.width; ++s) {
+            const double x = pivotRow[s];
+            const bool changes = notZero(prec, unit, x);
+            const double scaled = x / pivot;
+            next[s] = changes ? scaled : 0.0;
+            const int i = column[s];
+            const double current = red[i];
+            const double updated = current - enteringCost * x / pivot;
+            red[i] = changes ? updated : current;
+        }
+        if (run.nonBasicCols[leaving] && !isZero(run.p1, 1.0))
+            red[leaving] = red[leaving] - enteringCost * 1.0 / pivot;
+    } else {
+        for (int s = 0; s < run.width; ++s) {
+            const double x = pivotRow[s];
+            const double scaled = x / pivot;
+            next[s] = notZero(prec, unit, x) ? scaled : 0.0;
+        }
     }
-    LpRedCost[e] = 0.0;
+    red[e] = 0.0;
 }
 
 void UpdateRhs(const Run &run, int r, int e)
 {
     if (!isZero(run.p1, LpRhs[r]))
-        LpRhs[r] /= LpMatrix[r][e];
+        LpRhs[r] /= run.enteringCol[r];
     const double leavingValue = LpRhs[r];
     const bool leavingValueNonZero = !isZero(run.p1, leavingValue);
+    const double *column = run.enteringCol.data();
+    const char *columnNonZero = run.enteringColNonZero.data();
+    double *rhs = LpRhs.data();
     for (int i = 1; i <= LpRowCount; ++i) {
         if (i == r)
             continue;
-        if (leavingValueNonZero && run.enteringColNonZero[i])
-            LpRhs[i] = LpRhs[i] - leavingValue * LpMatrix[i][e];
-        if (LpRhs[i] < 0.0)
-            LpRhs[i] = 0.0;
+        if (leavingValueNonZero && columnNonZero[i])
+            rhs[i] = rhs[i] - leavingValue * column[i];
+        if (rhs[i] < 0.0)
+            rhs[i] = 0.0;
     }
+    (void)e;
 }
 
 // Builds the tableau after the pivot in place: each row other than the pivot
-// row depends only on itself and on the new pivot row.
-void PivotMatrix(Run &run, int r, int e)
+// row depends only on itself and on the new pivot row. The leaving column
+// takes the entering column's slot: 0 in every row before the pivot but its
+// own, where it is 1.
+void PivotMatrix(Run &run, int r, int e, int leaving)
 {
     const int m = LpRowCount;
-    const int n = LpColCount;
-    const int lastOriginal = run.firstArtificial - 1;
+    const int width = run.width;
+    const int slot = run.columnSlot[e];
+    const bool leavingKept = leaving < run.firstArtificial;
 
     // The pivot row divided by the pivot entry; only its entries that are not
     // zero at the zero precision change the other rows.
-    const auto &pivotRow = LpMatrix[r];
-    const double pivot = pivotRow[e];
-    auto &newPivotRow = run.newPivotRow;
-    newPivotRow.assign(n + 1, 0.0);
-    auto &changing = run.changingCols;
-    changing.clear();
-    for (int i = 1; i <= n; ++i) {
-        if (!run.pivotRowNonZero[i])
-            continue;
-        newPivotRow[i] = pivotRow[i] / pivot;
-        if (i <= lastOriginal && i != e)
-            changing.push_back(i);
-    }
-    newPivotRow[e] = 1.0;
+    double *pivotRow = run.cells.data() + static_cast<size_t>(r) * run.stride;
+    const double pivot = run.enteringCol[r];
+    double *next = run.newPivotRow.data(); // divided by UpdateReducedCosts
+    next[slot] = leavingKept && !isZero(run.p1, 1.0) ? 1.0 / pivot : 0.0;
 
-    std::fill(LpMatrix[0].begin(), LpMatrix[0].end(), 0.0);
     for (int p = 1; p <= m; ++p) {
         if (p == r)
             continue;
-        auto &row = LpMatrix[p];
-        row[0] = 0.0;
-        if (run.enteringColNonZero[p]) {
-            const double factor = row[e];
-            if (4 * changing.size() < static_cast<size_t>(lastOriginal)) {
-                for (int i : changing)
-                    row[i] = row[i] - factor * newPivotRow[i];
-            } else {
-                // A dense pivot row: every entry, as the others are 0 in the
-                // new pivot row and leave the entry as it is.
-                subtractScaled(row.data(), newPivotRow.data(), factor, 1, lastOriginal);
-            }
-        }
-        // Artificial columns are zero outside the pivot row; only a former
-        // pivot row or a row with its own artificial column has entries there.
-        if (run.artificialDirty[p]) {
-            std::fill(row.begin() + lastOriginal + 1, row.end(), 0.0);
-            run.artificialDirty[p] = 0;
-        }
-        row[e] = 0.0;
+        double *row = run.cells.data() + static_cast<size_t>(p) * run.stride;
+        row[slot] = 0.0;
+        // Every slot, as the entries that are 0 in the new pivot row leave
+        // the row's entries as they are.
+        if (run.enteringColNonZero[p])
+            subtractScaled(row, next, run.enteringCol[p], 0, width - 1);
     }
-    std::swap(LpMatrix[r], newPivotRow);
-    run.artificialDirty[r] = 1;
+    std::copy(next, next + width, pivotRow);
+
+    // Artificial columns are zero outside the pivot row; only a former pivot
+    // row or a row with its own artificial column has entries there.
+    const int count = run.artificialCount;
+    if (count > 0) {
+        double *artificialPivotRow = run.artificialCells.data() + static_cast<size_t>(r) * count;
+        for (int a = 0; a < count; ++a) {
+            const double scaled = artificialPivotRow[a] / pivot;
+            run.newPivotArtificials[a] = run.pivotArtificialNonZero[a] ? scaled : 0.0;
+        }
+        const auto clear = [&](int p) {
+            double *row = run.artificialCells.data() + static_cast<size_t>(p) * count;
+            std::fill(row, row + count, 0.0);
+        };
+        if (run.everyRowDirty) {
+            for (int p = 1; p <= m; ++p)
+                if (p != r)
+                    clear(p);
+        } else if (run.dirtyRow >= 1 && run.dirtyRow != r) {
+            clear(run.dirtyRow);
+        }
+        std::copy(run.newPivotArtificials.begin(), run.newPivotArtificials.begin() + count,
+                  artificialPivotRow);
+    }
+    run.everyRowDirty = false;
+    run.dirtyRow = r;
+    run.rulesPivoted = true;
+
+    run.columnSlot[e] = -1;
+    if (leavingKept) {
+        run.slotColumn[slot] = leaving;
+        run.columnSlot[leaving] = slot;
+    } else {
+        // An artificial column that leaves never comes back: its slot goes to
+        // the last kept column.
+        const int last = width - 1;
+        if (slot != last) {
+            for (int p = 1; p <= m; ++p) {
+                double *row = run.cells.data() + static_cast<size_t>(p) * run.stride;
+                row[slot] = row[last];
+            }
+            run.slotColumn[slot] = run.slotColumn[last];
+            run.columnSlot[run.slotColumn[slot]] = slot;
+        }
+        run.slotColumn.pop_back();
+        --run.width;
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -451,13 +719,17 @@ void fillValueTolerance(Original &o, int zeroPrec)
     // decimal as 0: so does the test, in each row's own scale.
     const double zero = std::max(LevelTolerance, 0.5 * std::pow(10.0, -zeroPrec));
     o.valueTolerance.assign(o.n + 1, 0.0);
-    for (int k = 1; k <= o.n; ++k) {
-        double room = std::numeric_limits<double>::infinity();
-        for (int j = 1; j <= o.m; ++j)
-            if (o.a[j][k] != 0.0)
-                room = std::min(room, o.rowScale[j] / std::fabs(o.a[j][k]));
-        o.valueTolerance[k] = zero * (std::isfinite(room) ? room : 1.0);
+    // Row by row: the least of each column's quotients.
+    std::vector<double> room(o.n + 1, std::numeric_limits<double>::infinity());
+    for (int j = 1; j <= o.m; ++j) {
+        const double *row = o.a[j].data();
+        const double scale = o.rowScale[j];
+        for (int k = 1; k <= o.n; ++k)
+            if (row[k] != 0.0)
+                room[k] = std::min(room[k], scale / std::fabs(row[k]));
     }
+    for (int k = 1; k <= o.n; ++k)
+        o.valueTolerance[k] = zero * (std::isfinite(room[k]) ? room[k] : 1.0);
 }
 
 Original takeOriginal(int zeroPrec)
@@ -491,16 +763,17 @@ Original takeOriginal(int zeroPrec)
 // slack or surplus column kept at +-1: such a row's slack then counts in the
 // row's own unit, and the tests of the continuation see it at the size of
 // the others. factor gets, per column, what turns a value of the copy back
-// into the programme's units. o itself when no row is scaled, or when a
-// column beyond the ingredient columns has more than one entry.
-Original inOwnUnits(const Original &o, int zeroPrec, std::vector<double> &factor)
+// into the programme's units. factor is left empty, and u as it is, when no
+// row is scaled, or when a column beyond the ingredient columns has more than
+// one entry: the continuation then works on o itself.
+void inOwnUnits(const Original &o, int zeroPrec, std::vector<double> &factor, Original &u)
 {
     factor.clear();
     bool any = false;
     for (int j = 1; j <= o.m; ++j)
         any = any || o.rowScale[j] < 1.0;
     if (!any)
-        return o;
+        return;
     const int ingredients = std::min(LpSrvnColCount, o.n);
     std::vector<double> columnFactor(o.n + 1, 1.0);
     for (int k = ingredients + 1; k <= o.n; ++k) {
@@ -511,9 +784,9 @@ Original inOwnUnits(const Original &o, int zeroPrec, std::vector<double> &factor
                 columnFactor[k] = std::min(1.0, o.rowScale[j]);
             }
         if (entries > 1)
-            return o;
+            return;
     }
-    Original u = o;
+    u = o;
     for (int j = 1; j <= o.m; ++j) {
         const double f = o.rowScale[j];
         if (!(f < 1.0))
@@ -525,7 +798,6 @@ Original inOwnUnits(const Original &o, int zeroPrec, std::vector<double> &factor
     }
     fillValueTolerance(u, zeroPrec);
     factor = columnFactor;
-    return u;
 }
 
 // Entry of column k in row j of the programme with its artificial columns.
@@ -597,8 +869,7 @@ public:
                 at(i, k) = f;
                 if (f == 0.0)
                     continue;
-                for (int j = k + 1; j < m; ++j)
-                    at(i, j) -= f * at(k, j);
+                subtractScaled(&at(i, 0), &at(k, 0), f, k + 1, m - 1);
             }
         }
         return true;
@@ -691,21 +962,27 @@ bool confirmedOptimum(const Original &o, const Run &run, std::vector<double> *va
     for (int j = 1; j <= o.m; ++j)
         if (basis[j] <= o.n)
             basic[basis[j]] = 1;
+    // Row by row, each column's terms in row order.
+    std::vector<double> reduced(o.n + 1, 0.0), columnSize(o.n + 1, 0.0);
+    for (int k = 1; k <= o.n; ++k)
+        reduced[k] = -o.c[k];
+    for (int j = 1; j <= o.m; ++j) {
+        const double *row = o.a[j].data();
+        const double yj = y[j];
+        const double size = rowSize[j];
+        for (int k = 1; k <= o.n; ++k)
+            if (row[k] != 0.0) {
+                reduced[k] += yj * row[k];
+                columnSize[k] = std::max(columnSize[k], std::fabs(row[k]) / size);
+            }
+    }
     for (int k = 1; k <= o.n; ++k) {
         if (basic[k])
             continue;
         if (run.artificialCols[k])
             continue;
-        double d = -o.c[k];
-        double columnSize = 0.0;
-        for (int j = 1; j <= o.m; ++j)
-            if (o.a[j][k] != 0.0) {
-                d += y[j] * o.a[j][k];
-                columnSize = std::max(columnSize, std::fabs(o.a[j][k]) / rowSize[j]);
-            }
-        if (!(columnSize > 0.0))
-            columnSize = 1.0;
-        if (RealCompare(run.p2, run.direction * d / columnSize, 0.0) == 1)
+        const double size = columnSize[k] > 0.0 ? columnSize[k] : 1.0;
+        if (RealCompare(run.p2, run.direction * reduced[k] / size, 0.0) == 1)
             return false;
     }
     return true;
@@ -809,55 +1086,78 @@ void reducedCostsFor(const Run &run, const RealArrayParam &cost)
 {
     const auto &basis = *run.basis;
     LpRedCost.assign(LpColCount + 1, 0.0);
+    // Only kept columns may enter; each column's sum takes its terms in row
+    // order.
+    double *red = LpRedCost.data();
+    const int *column = run.slotColumn.data();
     for (int j = 1; j <= LpRowCount; ++j) {
         const double cb = cost[basis[j]];
         if (cb == 0.0)
             continue;
-        const auto &row = LpMatrix[j];
-        for (int i = 1; i <= LpColCount; ++i)
-            if (run.nonBasicCols[i] && row[i] != 0.0)
-                LpRedCost[i] += row[i] * cb;
+        const double *row = run.cells.data() + static_cast<size_t>(j) * run.stride;
+        for (int s = 0; s < run.width; ++s) {
+            const int i = column[s];
+            if (run.nonBasicCols[i] && row[s] != 0.0)
+                red[i] += row[s] * cb;
+        }
     }
     for (int i = 1; i <= LpColCount; ++i)
         LpRedCost[i] = run.nonBasicCols[i] ? LpRedCost[i] - cost[i] : 0.0;
 }
 
 // One pivot of the continuation on row r and column e, with the reduced costs.
+// A column of the programme that leaves takes the entering column's slot, as
+// the unit column it was; an artificial one keeps its own, and the entering
+// column's slot goes.
 void continuationPivot(Run &run, int r, int e)
 {
     const int m = LpRowCount;
-    const int n = LpColCount;
-    auto &pivotRow = LpMatrix[r];
-    const double pivot = pivotRow[e];
+    const int width = run.width;
+    const int slot = run.columnSlot[e];
+    auto &basis = *run.basis;
+    const int old = basis[r];
+    const bool oldKept = run.columnSlot[old] >= 0;
+    double *pivotRow = run.cells.data() + static_cast<size_t>(r) * run.stride;
+    const double pivot = pivotRow[slot];
     const double inverse = 1.0 / pivot;
-    for (int i = 1; i <= n; ++i) {
-        const double v = pivotRow[i] * inverse;
-        pivotRow[i] = std::fabs(v) < 1e-14 ? 0.0 : v;
+    for (int s = 0; s < width; ++s) {
+        const double v = pivotRow[s] * inverse;
+        pivotRow[s] = std::fabs(v) < 1e-14 ? 0.0 : v;
     }
-    pivotRow[e] = 1.0;
+    if (!oldKept) {
+        const double v = 1.0 * inverse;
+        pivotRow[slot] = std::fabs(v) < 1e-14 ? 0.0 : v;
+    } else {
+        pivotRow[slot] = 1.0;
+    }
     LpRhs[r] /= pivot;
     if (LpRhs[r] < 0.0)
         LpRhs[r] = 0.0;
-    const double *source = pivotRow.data();
+    const double *source = pivotRow;
     for (int p = 1; p <= m; ++p) {
         if (p == r)
             continue;
-        auto &row = LpMatrix[p];
-        const double f = row[e];
+        double *row = run.cells.data() + static_cast<size_t>(p) * run.stride;
+        const double f = row[slot];
         if (f == 0.0)
             continue;
-        subtractScaled(row.data(), source, f, 1, n);
-        row[e] = 0.0;
+        if (!oldKept)
+            row[slot] = 0.0;
+        subtractScaled(row, source, f, 0, width - 1);
         LpRhs[p] -= f * LpRhs[r];
         if (LpRhs[p] < 0.0)
             LpRhs[p] = 0.0;
     }
+    if (!oldKept) {
+        run.slotColumn[slot] = old;
+        run.columnSlot[old] = slot;
+    }
     const double d = LpRedCost[e];
+    const int *column = run.slotColumn.data();
     if (d != 0.0)
-        subtractScaled(LpRedCost.data(), source, d, 1, n);
+        for (int s = 0; s < width; ++s)
+            LpRedCost[column[s]] -= d * source[s];
 
-    auto &basis = *run.basis;
-    const int old = basis[r];
     run.basicCols[old] = 0;
     if (run.artificialCols[old])
         --run.basicArtificialCount;
@@ -866,9 +1166,26 @@ void continuationPivot(Run &run, int r, int e)
     basis[r] = e;
     run.basicCols[e] = 1;
     run.nonBasicCols[e] = 0;
-    for (int i = 1; i <= n; ++i)
-        if (!run.nonBasicCols[i])
-            LpRedCost[i] = 0.0;
+    // Every other column that may not enter has a reduced cost of 0 already.
+    for (int s = 0; s < width; ++s)
+        if (!run.nonBasicCols[column[s]])
+            LpRedCost[column[s]] = 0.0;
+    LpRedCost[e] = 0.0;
+
+    run.columnSlot[e] = -1;
+    if (oldKept) {
+        const int last = width - 1;
+        if (slot != last) {
+            for (int p = 1; p <= m; ++p) {
+                double *row = run.cells.data() + static_cast<size_t>(p) * run.stride;
+                row[slot] = row[last];
+            }
+            run.slotColumn[slot] = run.slotColumn[last];
+            run.columnSlot[run.slotColumn[slot]] = slot;
+        }
+        run.slotColumn.pop_back();
+        --run.width;
+    }
 }
 
 enum class PhaseEnd { Optimal, Unbounded, Bound };
@@ -899,7 +1216,8 @@ PhaseEnd iterate(Run &run, Continuation &cont, double factor, double costScale,
     const auto &basis = *run.basis;
     const double costTolerance = ReducedCostTolerance * std::max(1.0, costScale);
     std::vector<double> edge(LpColCount + 1, 0.0);
-    std::vector<int> candidates;
+    std::vector<int> candidates, candidateSlots;
+    std::vector<double> slotEdge;
     for (;;) {
         int e = 0;
         if (cont.bland) {
@@ -914,12 +1232,33 @@ PhaseEnd iterate(Run &run, Continuation &cont, double factor, double costScale,
             for (int i = 1; i <= LpColCount; ++i)
                 if (run.nonBasicCols[i] && factor * LpRedCost[i] > costTolerance)
                     candidates.push_back(i);
-            for (int i : candidates)
-                edge[i] = 1.0;
-            for (int j = 1; j <= m; ++j) {
-                const double *row = LpMatrix[j].data();
+            const size_t count = candidates.size();
+            if (3 * count < static_cast<size_t>(run.width)) {
+                candidateSlots.clear();
+                for (int i : candidates) {
+                    edge[i] = 1.0;
+                    candidateSlots.push_back(run.columnSlot[i]);
+                }
+                for (int j = 1; j <= m; ++j) {
+                    const double *row = run.cells.data() + static_cast<size_t>(j) * run.stride;
+                    for (size_t c = 0; c < count; ++c) {
+                        const double entry = row[candidateSlots[c]];
+                        edge[candidates[c]] += entry * entry;
+                    }
+                }
+            } else {
+                // Many candidates: the sums of every kept column, row by row
+                // in whole rows, the same sums in the same order.
+                slotEdge.assign(run.width, 1.0);
+                double *sums = slotEdge.data();
+                const int width = run.width;
+                for (int j = 1; j <= m; ++j) {
+                    const double *row = run.cells.data() + static_cast<size_t>(j) * run.stride;
+                    for (int c = 0; c < width; ++c)
+                        sums[c] += row[c] * row[c];
+                }
                 for (int i : candidates)
-                    edge[i] += row[i] * row[i];
+                    edge[i] = sums[run.columnSlot[i]];
             }
             double best = 0.0;
             for (int i : candidates) {
@@ -937,8 +1276,10 @@ PhaseEnd iterate(Run &run, Continuation &cont, double factor, double costScale,
 
         int r = 0;
         double bestRatio = 0.0;
+        const double *column = run.cells.data() + run.columnSlot[e];
+        const size_t stride = static_cast<size_t>(run.stride);
         for (int i = 1; i <= m; ++i) {
-            double entry = LpMatrix[i][e];
+            double entry = column[i * stride];
             double ratio = 0.0;
             if (entry > PivotTolerance) {
                 ratio = std::max(0.0, LpRhs[i]) / entry;
@@ -963,7 +1304,7 @@ PhaseEnd iterate(Run &run, Continuation &cont, double factor, double costScale,
                 // A tie: Bland's rule takes the lowest basic column, otherwise
                 // the larger pivot entry keeps the tableau well conditioned.
                 const bool take =
-                    cont.bland ? basis[i] < basis[r] : entry > std::fabs(LpMatrix[r][e]);
+                    cont.bland ? basis[i] < basis[r] : entry > std::fabs(column[r * stride]);
                 if (take) {
                     r = i;
                     bestRatio = std::min(ratio, bestRatio);
@@ -983,6 +1324,7 @@ PhaseEnd iterate(Run &run, Continuation &cont, double factor, double costScale,
             cont.sinceRebuild = 0;
             const std::vector<int> current = *run.basis;
             if (rebuildTableau(*cont.original, run, current)) {
+                takeWholeTableau(run);
                 for (int j = 1; j <= m; ++j)
                     if (LpRhs[j] < 0.0)
                         LpRhs[j] = 0.0;
@@ -1011,8 +1353,8 @@ void driveOutArtificials(Run &run, Continuation &cont)
         int k = 0;
         double best = PivotTolerance;
         for (int i = 1; i <= LpColCount; ++i)
-            if (run.nonBasicCols[i] && std::fabs(LpMatrix[j][i]) > best) {
-                best = std::fabs(LpMatrix[j][i]);
+            if (run.nonBasicCols[i] && std::fabs(tableauEntry(run, j, i)) > best) {
+                best = std::fabs(tableauEntry(run, j, i));
                 k = i;
             }
         if (k == 0)
@@ -1052,6 +1394,7 @@ int continueRun(Run &run, const Original &o, int &pivots, bool rebuildFirst)
         if (round > 0 || rebuildFirst) {
             // The tableau afresh at the current basis; the start basis when the
             // current one is singular or its values are not feasible.
+            giveTableauBack(run);
             const std::vector<int> current = *run.basis;
             bool rebuilt = rebuildTableau(o, run, current);
             for (int j = 1; j <= LpRowCount && rebuilt; ++j)
@@ -1063,6 +1406,8 @@ int continueRun(Run &run, const Original &o, int &pivots, bool rebuildFirst)
                 takeBasis(run, current);
             }
         }
+        if (!run.tableauTaken)
+            takeWholeTableau(run);
         for (int j = 1; j <= LpRowCount; ++j)
             if (LpRhs[j] < 0.0)
                 LpRhs[j] = 0.0;
@@ -1106,17 +1451,63 @@ int continueRun(Run &run, const Original &o, int &pivots, bool rebuildFirst)
 }
 
 // Order-independent fingerprint of a basis, for the test of a repeated basis.
+std::uint64_t columnFingerprint(int column)
+{
+    std::uint64_t z = static_cast<std::uint64_t>(column) * 0x9E3779B97F4A7C15ull;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
+// The sum of its columns' fingerprints: a pivot changes it by the entering
+// column's less the leaving one's.
 std::uint64_t basisFingerprint(const std::vector<int> &basis)
 {
     std::uint64_t sum = 0;
-    for (size_t j = 1; j < basis.size(); ++j) {
-        std::uint64_t z = static_cast<std::uint64_t>(basis[j]) * 0x9E3779B97F4A7C15ull;
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        sum += z ^ (z >> 31);
-    }
+    for (size_t j = 1; j < basis.size(); ++j)
+        sum += columnFingerprint(basis[j]);
     return sum;
 }
+
+// The fingerprints of the bases a run has passed, in a table of open
+// addressing that grows as it fills.
+class BasisSet {
+public:
+    // False when the fingerprint is in the set already.
+    bool insert(std::uint64_t fingerprint)
+    {
+        if (2 * (m_count + 1) > m_slots.size())
+            grow();
+        const size_t mask = m_slots.size() - 1;
+        for (size_t i = static_cast<size_t>(fingerprint) & mask;; i = (i + 1) & mask) {
+            if (!m_used[i]) {
+                m_used[i] = 1;
+                m_slots[i] = fingerprint;
+                ++m_count;
+                return true;
+            }
+            if (m_slots[i] == fingerprint)
+                return false;
+        }
+    }
+
+private:
+    void grow()
+    {
+        std::vector<std::uint64_t> entries = std::move(m_slots);
+        std::vector<char> used = std::move(m_used);
+        const size_t size = std::max<size_t>(1024, 2 * entries.size());
+        m_slots.assign(size, 0);
+        m_used.assign(size, 0);
+        m_count = 0;
+        for (size_t i = 0; i < entries.size(); ++i)
+            if (used[i])
+                insert(entries[i]);
+    }
+    std::vector<std::uint64_t> m_slots;
+    std::vector<char> m_used;
+    size_t m_count = 0;
+};
 
 } // namespace
 
@@ -1144,8 +1535,9 @@ void SolveSimplex(int direction, int zeroPrec, int costPrec, int &status, std::v
 
     // The rules of the method as they stand, as long as they make progress: no
     // basis repeats, no artificial column is left basic, the cap is not reached.
-    std::unordered_set<std::uint64_t> seen;
-    seen.insert(basisFingerprint(basis));
+    BasisSet seen;
+    std::uint64_t fingerprint = basisFingerprint(basis);
+    seen.insert(fingerprint);
     bool goOn = false;
     int pivots = 0;
     LastSimplexRun = SimplexRunReport();
@@ -1156,6 +1548,9 @@ void SolveSimplex(int direction, int zeroPrec, int costPrec, int &status, std::v
             goOn = LastSimplexRun.artificialLeft = run.basicArtificialCount > 0;
             break;
         }
+        if (!run.tableauTaken)
+            takeTableau(run);
+        takeEnteringColumn(run, e);
         const int r = ChooseLeavingRow(run, e);
         if (r == 0) {
             status = 2;
@@ -1165,13 +1560,15 @@ void SolveSimplex(int direction, int zeroPrec, int costPrec, int &status, std::v
             archiveBasis(run);
 
         takePivotFlags(run, r, e);
+        const int leaving = basis[r];
         ExchangeBasis(run, r, e);
-        UpdateReducedCosts(run, r, e);
+        UpdateReducedCosts(run, r, e, leaving);
         UpdateRhs(run, r, e);
-        PivotMatrix(run, r, e);
+        PivotMatrix(run, r, e, leaving);
 
         ++pivots;
-        if (!seen.insert(basisFingerprint(basis)).second) {
+        fingerprint += columnFingerprint(e) - columnFingerprint(leaving);
+        if (!seen.insert(fingerprint)) {
             goOn = LastSimplexRun.repeatedBasis = true;
             break;
         }
@@ -1180,6 +1577,7 @@ void SolveSimplex(int direction, int zeroPrec, int costPrec, int &status, std::v
             break;
         }
     }
+    giveTableauBack(run);
     // An optimum whose values the zero tests have carried off a row goes on
     // from its basis, which rebuilds the values from the programme.
     if (!goOn && status == 0 && largestViolation(original, run) > RowTolerance)
@@ -1200,7 +1598,8 @@ void SolveSimplex(int direction, int zeroPrec, int costPrec, int &status, std::v
         // Coarse rows are brought to their own size for the continuation; its
         // values are turned back into the programme's units at the end.
         std::vector<double> factor;
-        const Original own = inOwnUnits(original, zeroPrec, factor);
+        Original own;
+        inOwnUnits(original, zeroPrec, factor, own);
         if (!factor.empty()) {
             factor.resize(LpColCount + 1, 1.0);
             for (int k = original.n + 1; k <= LpColCount; ++k)
@@ -1209,6 +1608,7 @@ void SolveSimplex(int direction, int zeroPrec, int costPrec, int &status, std::v
         }
         status = continueRun(run, factor.empty() ? original : own, LastSimplexRun.pivots,
                              !factor.empty());
+        giveTableauBack(run);
         if (!run.valueFactor.empty()) {
             for (int j = 1; j <= LpRowCount; ++j)
                 LpRhs[j] *= valueFactorOf(run, basis[j]);
