@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontDialog>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QPrinter>
@@ -24,6 +25,7 @@
 #include "platform/print/CurrentPrinter.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Modal.h"
 #include "platform/ui/StringGrid.h"
 
 QString MsgOutOfMeasureRange;
@@ -189,6 +191,21 @@ void ApplyFontRecord(const TFontRec &Rec, QWidget *Widget)
     FontInfo f = widgetFont(Widget);
     ApplyFontRecord(Rec, f);
     applyWidgetFont(Widget, f);
+}
+
+bool ChoosePrinterFont(QWidget *parent)
+{
+    FontInfo start;
+    ApplyFontRecord(PrinterFont, start);
+    QFontDialog dialog(start.font, parent);
+    dialog.setObjectName(QStringLiteral("PrinterFontDialog"));
+    if (Modal::run(&dialog) != QDialog::Accepted)
+        return false;
+    FontInfo chosen;
+    chosen.font = dialog.currentFont();
+    chosen.color = PrinterFont.Color;
+    FontToRecord(chosen, PrinterFont);
+    return true;
 }
 
 quint8 CompareFonts(const FontInfo &A, const FontInfo &B)

@@ -63,6 +63,9 @@ void ApplyFontRecord(const TFontRec &Rec, FontInfo &Font);
 void ApplyFontRecord(const TFontRec &Rec, QWidget *Widget);
 // 0 equal; +10 when the names (letter case included), sizes or styles differ;
 // +1 when the colours or character sets differ.
+// The printer font chosen in a font dialog that starts on it; a confirmed
+// choice is kept with the colour the font had. False when given up.
+bool ChoosePrinterFont(QWidget *parent);
 quint8 CompareFonts(const FontInfo &A, const FontInfo &B);
 quint8 CompareFonts(const QWidget *A, const QWidget *B);
 quint8 CompareFontToRecord(const FontInfo &Font, const TFontRec &Rec);

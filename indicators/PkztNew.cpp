@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFontDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -212,18 +211,7 @@ void TGreenPokazForm::BuildMenus()
     ConnectCommand(item(m_printSetup, QStringLiteral("N5"), QStringLiteral("Принтер")),
                    &QAction::triggered, this, [this] { RunPrinterSetup(this); });
     ConnectCommand(item(m_printSetup, QStringLiteral("N6"), QStringLiteral("Шрифт")),
-                   &QAction::triggered, this, [this] {
-                       FontInfo start;
-                       ApplyFontRecord(PrinterFont, start);
-                       QFontDialog dialog(start.font, this);
-                       dialog.setObjectName(QStringLiteral("PrinterFontDialog"));
-                       if (Modal::run(&dialog) == QDialog::Accepted) {
-                           FontInfo chosen;
-                           chosen.font = dialog.currentFont();
-                           chosen.color = PrinterFont.Color;
-                           FontToRecord(chosen, PrinterFont);
-                       }
-                   });
+                   &QAction::triggered, this, [this] { ChoosePrinterFont(this); });
     m_preview = m_menuBar->addAction(QStringLiteral("Print Preview"));
     m_preview->setObjectName(QStringLiteral("PrintPreview1"));
     ConnectCommand(m_preview, &QAction::triggered, this, [this] { PrintCatalog(1); });

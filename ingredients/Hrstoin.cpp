@@ -5,7 +5,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFont>
-#include <QFontDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -43,6 +42,7 @@
 #include "platform/ui/CellEditorKeys.h"
 #include "platform/ui/CommandGuard.h"
 #include "platform/ui/DBNavigator.h"
+#include "platform/ui/ViewRowsLink.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FontInfo.h"
 #include "platform/ui/Modal.h"
@@ -437,56 +437,6 @@ private:
     THrStoinForm *m_form;
 };
 
-// The candidate list as its navigator sees it: rows to move through, none
-// to change.
-class HrStListLink : public DataLink {
-public:
-    explicit HrStListLink(THrStoinForm *form) : DataLink(form), m_form(form)
-    {
-        QTableWidget *grid = form->PListDBGrid;
-        attachView(grid);
-        connect(grid, &QTableWidget::currentCellChanged, this,
-                [this] { Q_EMIT currentRowChanged(currentRow()); });
-        connect(form, &THrStoinForm::dpndEditorShown, this, [this] {
-            Q_EMIT dataChanged();
-            Q_EMIT viewsChanged();
-        });
-    }
-    bool isOpen() const override
-    {
-        return m_form->DpndEditor().IsOpen() && m_form->DpndEditor().Editable();
-    }
-    int rowCount() const override { return m_form->PListDBGrid->rowCount(); }
-    int currentRow() const override
-    {
-        return rowCount() > 0 ? m_form->PListDBGrid->currentRow() : -1;
-    }
-    bool moveTo(int row) override
-    {
-        QTableWidget *grid = m_form->PListDBGrid;
-        if (row < 0 || row >= grid->rowCount())
-            return false;
-        grid->setCurrentCell(row, std::max(grid->currentColumn(), 0));
-        return true;
-    }
-    State state() const override { return State::Browse; }
-    bool isModified() const override { return false; }
-    bool controlsDisabled() const override { return false; }
-    FieldInfo fieldInfo(const QString &) const override { return {}; }
-    QString displayText(int, const QString &) const override { return {}; }
-    QVariant value(int, const QString &) const override { return {}; }
-    QString editText(const QString &) const override { return {}; }
-    bool edit(QString *) override { return false; }
-    bool insert(bool, QString *) override { return false; }
-    bool setFieldText(const QString &, const QString &, QString *) override { return false; }
-    bool post(QString *) override { return true; }
-    void cancel() override {}
-    bool remove(QString *) override { return false; }
-    void refresh() override {}
-
-private:
-    THrStoinForm *m_form;
-};
 
 } // namespace
 
@@ -742,18 +692,7 @@ void THrStoinForm::buildMenus()
         Modal::run(&page);
     });
     onCommand(this, N6, &QAction::triggered, [this] { RunPrinterSetup(this); });
-    onCommand(this, N7, &QAction::triggered, [this] {
-        FontInfo start;
-        ApplyFontRecord(PrinterFont, start);
-        QFontDialog dialog(start.font, this);
-        dialog.setObjectName(QStringLiteral("PrinterFontDialog"));
-        if (Modal::run(&dialog) == QDialog::Accepted) {
-            FontInfo chosen;
-            chosen.font = dialog.currentFont();
-            chosen.color = PrinterFont.Color;
-            FontToRecord(chosen, PrinterFont);
-        }
-    });
+    onCommand(this, N7, &QAction::triggered, [this] { ChoosePrinterFont(this); });
     onCommand(this, PrintPreview1, &QAction::triggered, [this] { PrintSrvnCard(1); });
     onCommand(this, NPrint, &QAction::triggered, [this] { PrintSrvnCard(2); });
     onCommand(this, NPkztEdit, &QAction::triggered, [this] { NPkztEditClick(); });
@@ -1012,7 +951,14 @@ void THrStoinForm::buildDpndPanel()
     DpndPanel->hide();
 
     DpndDBNavi->setDataLink(new HrStTermLink(this));
-    PListDBNavi->setDataLink(new HrStListLink(this));
+    // The candidate list: rows to move through while the editor is open,
+    // none to change.
+    auto *list = new ViewRowsLink(
+        PListDBGrid,
+        [this](int r) { PListDBGrid->setCurrentCell(r, std::max(PListDBGrid->currentColumn(), 0)); },
+        [this] { return DpndEditor().IsOpen() && DpndEditor().Editable(); });
+    connect(this, &THrStoinForm::dpndEditorShown, list, &ViewRowsLink::openChanged);
+    PListDBNavi->setDataLink(list);
     // A delete from the navigator is the popup's, with its question and its
     // renumbering; no term is inserted from it.
     DpndDBNavi->beforeAction = [this](DBNavigator::Button b) {

@@ -27,6 +27,7 @@
 #include "ingredients/ColumnLayout.h"
 #include "platform/ui/CommandGuard.h"
 #include "platform/ui/DBNavigator.h"
+#include "platform/ui/ViewRowsLink.h"
 #include "platform/ui/DataLink.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/StringGrid.h"
@@ -130,56 +131,6 @@ public:
 
 private:
     QList<SManyPrpModel::Component> m_rows;
-};
-
-// The rows of a grid kept in memory as a navigator sees them: it only moves
-// the current row (first, prior, next, last); nothing is edited through it.
-class ViewRowsLink : public DataLink {
-public:
-    ViewRowsLink(QTableView *view, std::function<void(int)> moveTo)
-        : DataLink(view), m_view(view), m_moveTo(std::move(moveTo))
-    {
-        QAbstractItemModel *m = view->model();
-        connect(m, &QAbstractItemModel::modelReset, this, &DataLink::dataChanged);
-        connect(m, &QAbstractItemModel::layoutChanged, this, &DataLink::dataChanged);
-        connect(m, &QAbstractItemModel::rowsInserted, this, &DataLink::dataChanged);
-        connect(m, &QAbstractItemModel::rowsRemoved, this, &DataLink::dataChanged);
-        connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-                [this] { Q_EMIT currentRowChanged(currentRow()); });
-    }
-    bool isOpen() const override { return true; }
-    int rowCount() const override { return m_view->model()->rowCount(); }
-    // With no current cell the first row is the current one.
-    int currentRow() const override
-    {
-        const QModelIndex i = m_view->currentIndex();
-        return i.isValid() ? i.row() : (rowCount() > 0 ? 0 : -1);
-    }
-    bool moveTo(int row) override
-    {
-        if (row < 0 || row >= rowCount())
-            return false;
-        m_moveTo(row);
-        return true;
-    }
-    State state() const override { return State::Browse; }
-    bool isModified() const override { return false; }
-    bool controlsDisabled() const override { return false; }
-    FieldInfo fieldInfo(const QString &) const override { return {}; }
-    QString displayText(int, const QString &) const override { return {}; }
-    QVariant value(int, const QString &) const override { return {}; }
-    QString editText(const QString &) const override { return {}; }
-    bool edit(QString *) override { return false; }
-    bool insert(bool, QString *) override { return false; }
-    bool setFieldText(const QString &, const QString &, QString *) override { return false; }
-    bool post(QString *) override { return true; }
-    void cancel() override {}
-    bool remove(QString *) override { return false; }
-    void refresh() override {}
-
-private:
-    QTableView *m_view;
-    std::function<void(int)> m_moveTo;
 };
 
 DBNavigator *rowNavigator(const char *name, QTableView *view, std::function<void(int)> moveTo,

@@ -15,7 +15,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QFontDialog>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QMenu>
@@ -419,16 +418,7 @@ void TNormForm::NPPrinterClick()
 // The printer font: the dialog starts on it and a confirmed choice is kept.
 void TNormForm::NPFontClick()
 {
-    FontInfo start;
-    ApplyFontRecord(PrinterFont, start);
-    QFontDialog dialog(start.font, this);
-    dialog.setObjectName(S("PrinterFontDialog"));
-    if (Modal::run(&dialog) == QDialog::Accepted) {
-        FontInfo chosen;
-        chosen.font = dialog.currentFont();
-        chosen.color = PrinterFont.Color;
-        FontToRecord(chosen, PrinterFont);
-    }
+    ChoosePrinterFont(this);
 }
 
 void TNormForm::PrintNorms(int mode)
