@@ -382,6 +382,22 @@ int ChooseLeavingRow(const Run &run, int e)
     return leaving;
 }
 
+// A kept column's slot given up: the last kept column takes it.
+void dropSlot(Run &run, int slot)
+{
+    const int last = run.width - 1;
+    if (slot != last) {
+        for (int p = 1; p <= LpRowCount; ++p) {
+            double *row = run.cells.data() + static_cast<size_t>(p) * run.stride;
+            row[slot] = row[last];
+        }
+        run.slotColumn[slot] = run.slotColumn[last];
+        run.columnSlot[run.slotColumn[slot]] = slot;
+    }
+    run.slotColumn.pop_back();
+    --run.width;
+}
+
 void ExchangeBasis(Run &run, int r, int e)
 {
     auto &basis = *run.basis;
@@ -649,19 +665,8 @@ void PivotMatrix(Run &run, int r, int e, int leaving)
         run.slotColumn[slot] = leaving;
         run.columnSlot[leaving] = slot;
     } else {
-        // An artificial column that leaves never comes back: its slot goes to
-        // the last kept column.
-        const int last = width - 1;
-        if (slot != last) {
-            for (int p = 1; p <= m; ++p) {
-                double *row = run.cells.data() + static_cast<size_t>(p) * run.stride;
-                row[slot] = row[last];
-            }
-            run.slotColumn[slot] = run.slotColumn[last];
-            run.columnSlot[run.slotColumn[slot]] = slot;
-        }
-        run.slotColumn.pop_back();
-        --run.width;
+        // An artificial column that leaves never comes back.
+        dropSlot(run, slot);
     }
 }
 
@@ -1173,19 +1178,8 @@ void continuationPivot(Run &run, int r, int e)
     LpRedCost[e] = 0.0;
 
     run.columnSlot[e] = -1;
-    if (oldKept) {
-        const int last = width - 1;
-        if (slot != last) {
-            for (int p = 1; p <= m; ++p) {
-                double *row = run.cells.data() + static_cast<size_t>(p) * run.stride;
-                row[slot] = row[last];
-            }
-            run.slotColumn[slot] = run.slotColumn[last];
-            run.columnSlot[run.slotColumn[slot]] = slot;
-        }
-        run.slotColumn.pop_back();
-        --run.width;
-    }
+    if (oldKept)
+        dropSlot(run, slot);
 }
 
 enum class PhaseEnd { Optimal, Unbounded, Bound };

@@ -358,18 +358,10 @@ public:
     bool endPendingCellEdit() override { return m_form->PostSrvnTermEdit(); }
     bool handlesOwnEnding(const QWidget *actor) const override
     {
-        if (!actor)
-            return false;
-        if (actor == horizontalHeader() || horizontalHeader()->isAncestorOf(actor))
-            return false;
-        if (actor == this || isAncestorOf(actor))
-            return true;
         // The terms' own navigator takes the text itself when it posts or
         // moves, and drops it when it cancels.
-        for (const QWidget *w = actor; w; w = w->parentWidget())
-            if (auto *navigator = qobject_cast<const DBNavigator *>(w))
-                return navigator == m_form->DpndDBNavi;
-        return false;
+        return CellEditEnding::gridHandlesOwnEnding(
+            this, actor, [this](const DBNavigator *n) { return n == m_form->DpndDBNavi; });
     }
 
 private:

@@ -18,6 +18,8 @@
 
 #include <memory>
 
+#include "platform/ui/DBNavigator.h"
+
 namespace {
 
 // An ending is under way: the commands it sets off (a post, its message)
@@ -330,3 +332,21 @@ bool endInWindow(QWidget *window, const QWidget *actor)
 }
 
 } // namespace CellEditEnding
+
+bool CellEditEnding::gridHandlesOwnEnding(
+    const QAbstractItemView *grid, const QWidget *actor,
+    const std::function<bool(const DBNavigator *)> &ownNavigator)
+{
+    if (!grid || !actor)
+        return false;
+    const auto *table = qobject_cast<const QTableView *>(grid);
+    const QHeaderView *titles = table ? table->horizontalHeader() : nullptr;
+    if (titles && (actor == titles || titles->isAncestorOf(actor)))
+        return false;
+    if (actor == grid || grid->isAncestorOf(actor))
+        return true;
+    for (const QWidget *w = actor; w; w = w->parentWidget())
+        if (auto *navigator = qobject_cast<const DBNavigator *>(w))
+            return ownNavigator(navigator);
+    return false;
+}

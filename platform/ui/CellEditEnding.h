@@ -8,6 +8,10 @@
 // message once, keeps its editor open with the text, and the action does not
 // run. A message box or another window taking the focus ends nothing.
 
+#include <functional>
+
+class DBNavigator;
+class QAbstractItemView;
 class QObject;
 class QWidget;
 
@@ -47,5 +51,12 @@ bool endBeforeCommand(const QObject *sender);
 // A refused text was told while the focus went to a control: the click that
 // sent it there, now under way, does not reach the control.
 void holdBack(QWidget *control);
+
+// Which controls of a grid end its edit themselves: its cells and scroll
+// bars do, its titles do not (a click there, a sort or a width dragged,
+// takes the typed text first); of the navigators only the grid's own, as
+// ownNavigator tells, which post, move and cancel the row themselves.
+bool gridHandlesOwnEnding(const QAbstractItemView *grid, const QWidget *actor,
+                          const std::function<bool(const DBNavigator *)> &ownNavigator);
 
 } // namespace CellEditEnding

@@ -687,20 +687,11 @@ bool DBGrid::endPendingCellEdit()
 
 bool DBGrid::handlesOwnEnding(const QWidget *actor) const
 {
-    if (!actor)
-        return false;
-    // The titles are no cells: a click on them (a sort, a width dragged)
-    // takes the typed text first.
-    if (actor == horizontalHeader() || horizontalHeader()->isAncestorOf(actor))
-        return false;
-    if (actor == this || isAncestorOf(actor))
-        return true;
     // The navigator of the grid's table takes the text itself when it posts
     // or moves, and drops it when it cancels.
-    for (const QWidget *w = actor; w; w = w->parentWidget())
-        if (auto *navigator = qobject_cast<const DBNavigator *>(w))
-            return m_link && navigator->dataLink() == m_link;
-    return false;
+    return CellEditEnding::gridHandlesOwnEnding(this, actor, [this](const DBNavigator *n) {
+        return m_link && n->dataLink() == m_link;
+    });
 }
 
 void DBGrid::changeEvent(QEvent *event)
