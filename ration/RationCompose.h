@@ -158,6 +158,8 @@ private:
     };
     void loadCatalogue();
     const PkztInfo *pkztInfo(qint32 code) const;
+    // The matrix column of a catalogue indicator, put last.
+    void addColumn(RationMatrix &m, qint32 code) const;
     void buildColumns();
     void readStored(quint8 kind, qint32 animalCode, qint32 code);
     void newRationSteps(quint8 kind, qint32 animalCode, bool keepIndicators, bool keepIngredients,

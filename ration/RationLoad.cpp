@@ -174,21 +174,25 @@ const RationCompose::PkztInfo *RationCompose::pkztInfo(qint32 code) const
     return it == m_pkzt.end() ? nullptr : &it->second;
 }
 
+void RationCompose::addColumn(RationMatrix &m, qint32 code) const
+{
+    const PkztInfo &i = m_pkzt.at(code);
+    auto col = std::make_unique<TNaDiPrec>();
+    col->Name = i.name;
+    col->Dim = quint8(i.dim);
+    col->Prec = qint8(i.prec);
+    col->NonNeg = !i.zero;
+    col->IsMicro = i.me;
+    col->Mark = -1;
+    m.addColumn(code, std::move(col), i.ozn);
+}
+
 void RationCompose::buildColumns()
 {
     RationMatrix &m = *s.matrix();
     m.clear();
-    for (qint32 code : m_pkztOrder) {
-        const PkztInfo &i = m_pkzt.at(code);
-        auto col = std::make_unique<TNaDiPrec>();
-        col->Name = i.name;
-        col->Dim = quint8(i.dim);
-        col->Prec = qint8(i.prec);
-        col->NonNeg = !i.zero;
-        col->IsMicro = i.me;
-        col->Mark = -1;
-        m.addColumn(code, std::move(col), i.ozn);
-    }
+    for (qint32 code : m_pkztOrder)
+        addColumn(m, code);
 }
 
 int RationCompose::AddCatalogueColumns()
@@ -203,15 +207,7 @@ int RationCompose::AddCatalogueColumns()
     for (qint32 code : m_pkztOrder) {
         if (m->colOf(code) > 0)
             continue;
-        const PkztInfo &i = m_pkzt.at(code);
-        auto col = std::make_unique<TNaDiPrec>();
-        col->Name = i.name;
-        col->Dim = quint8(i.dim);
-        col->Prec = qint8(i.prec);
-        col->NonNeg = !i.zero;
-        col->IsMicro = i.me;
-        col->Mark = -1;
-        m->addColumn(code, std::move(col), i.ozn);
+        addColumn(*m, code);
         ++added;
     }
     return added;
